@@ -1,0 +1,68 @@
+#include "classes/file/cfile.h"
+
+#include "platform/file/native_file.h"
+
+namespace velmora {
+
+CFile::~CFile() {
+  if (stream_) std::fclose(stream_);
+}
+
+CFile* CFile::Clone(bool copyState) {
+  CFile* clone = new CFile();
+  if (copyState) ReopenInto(*clone);
+  return clone;
+}
+
+bool CFile::ReopenInto(CFile& clone) {
+  if (!stream_) return false;
+  long position = std::ftell(stream_);
+  if (clone.CFile::Open(path_.c_str())) return true;
+  if (position > 0) std::fseek(clone.stream_, position, SEEK_SET);
+  return false;
+}
+
+bool CFile::Open(const char* name) {
+  if (stream_) Close();
+  if (!name) return true;
+  stream_ = platform::OpenFile(name, "rb");
+  if (!stream_) return true;
+  path_ = name;
+  return false;
+}
+
+uint32_t CFile::Read(void* buffer, uint32_t count) {
+  if (!stream_ || !buffer) return 0;
+  return static_cast<uint32_t>(std::fread(buffer, 1, count, stream_));
+}
+
+int32_t CFile::Seek(int32_t offset, int32_t origin) {
+  if (!stream_) return -1;
+  return std::fseek(stream_, offset, origin);
+}
+
+int32_t CFile::Tell() {
+  if (!stream_) return -1;
+  return static_cast<int32_t>(std::ftell(stream_));
+}
+
+int32_t CFile::GetSize() {
+  if (!stream_) return -1;
+  long position = std::ftell(stream_);
+  if (position < 0 || std::fseek(stream_, 0, SEEK_END) != 0) return -1;
+  long size = std::ftell(stream_);
+  std::fseek(stream_, position, SEEK_SET);
+  return size < 0 ? -1 : static_cast<int32_t>(size);
+}
+
+int32_t CFile::Close() {
+  if (!stream_) return -1;
+  int result = std::fclose(stream_);
+  stream_ = nullptr;
+  path_.clear();
+  return result;
+}
+
+const std::string& CFile::GetPath() { return path_; }
+
+}  // namespace velmora

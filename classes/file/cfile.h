@@ -1,0 +1,44 @@
+// A read-only file over a C stdio stream opened as bytes; the base of every file kind.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace velmora {
+
+class CFile {
+ public:
+  CFile() = default;
+  virtual ~CFile();
+
+  // A new, closed file of the same kind, owned by the caller. With copyState the
+  // clone opens the same path again at the same position: two objects never own one
+  // stream.
+  virtual CFile* Clone(bool copyState);
+  // True on failure; the object is then closed with an empty path.
+  virtual bool Open(const char* name);
+  virtual uint32_t Read(void* buffer, uint32_t count);
+  // origin: 0 from the start, 1 from the current position, 2 from the end.
+  virtual int32_t Seek(int32_t offset, int32_t origin);
+  virtual int32_t Tell();
+  virtual int32_t GetSize();
+  virtual int32_t Close();
+  virtual const std::string& GetPath();
+
+  bool IsOpen() const { return stream_ != nullptr; }
+
+ protected:
+  // Reopens this file's path into `clone` at the current position (the copyState
+  // half of Clone, shared by the derived kinds). True on failure.
+  bool ReopenInto(CFile& clone);
+
+ private:
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+
+  FILE* stream_ = nullptr;
+  std::string path_;
+};
+
+}  // namespace velmora

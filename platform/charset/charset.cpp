@@ -1,0 +1,100 @@
+#include "platform/charset/charset.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+namespace velmora::platform {
+namespace {
+
+int g_gameCharsetKind = 0;
+
+bool IsUnicodeTarget(const char* name) {
+  return strncasecmp(name, "UTF", 3) == 0 || strncasecmp(name, "UCS", 3) == 0;
+}
+
+// The replacement for one bad sequence, already in the target character set.
+std::string ReplacementIn(const char* to) {
+  std::string replacement;
+  if (IsUnicodeTarget(to)) {
+    std::string converted;
+    if (!ConvertCharset("\xEF\xBF\xBD", "UTF-8", to, converted, InvalidInput::kStop)) return converted;
+  }
+  if (!ConvertCharset("?", "ASCII", to, replacement, InvalidInput::kStop)) return replacement;
+  return "?";
+}
+
+}  // namespace
+
+bool ConvertCharset(const std::string& text, const char* from, const char* to, std::string& out,
+                    InvalidInput invalid) {
+  out.clear();
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return true;
+
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  char buffer[4096];
+  bool failed = false;
+  std::string replacement;
+  // The final call with no input flushes a stateful encoding's shift sequence.
+  for (bool flushing = false;;) {
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    size_t result = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft) : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, outPtr);
+    if (result != static_cast<size_t>(-1)) {
+      if (flushing) break;
+      flushing = true;
+      continue;
+    }
+    if (errno == E2BIG) continue;
+    // EILSEQ (a bad sequence) or EINVAL (a sequence cut off at the end).
+    if (invalid == InvalidInput::kStop || flushing) {
+      failed = true;
+      break;
+    }
+    if (invalid == InvalidInput::kReplace) {
+      if (replacement.empty()) replacement = ReplacementIn(to);
+      out += replacement;
+    }
+    ++in;  // skip one byte and resynchronise
+    --inLeft;
+  }
+  iconv_close(cd);
+  return failed;
+}
+
+const char* CharsetKindName(int charsetKind) {
+  switch (charsetKind) {
+    case 0: return "CP932";
+    case 1: return "EUC-JP";
+    case 2: return "UTF-8";
+    default: return "ISO-8859-1";
+  }
+}
+
+void SetGameCharsetKind(int charsetKind) { g_gameCharsetKind = charsetKind; }
+int GetGameCharsetKind() { return g_gameCharsetKind; }
+
+std::string GameTextToUtf8(const std::string& text) {
+  if (g_gameCharsetKind == 2) return text;
+  bool ascii = true;
+  for (unsigned char c : text) ascii = ascii && c < 0x80;
+  if (ascii) return text;
+  std::string out;
+  ConvertCharset(text, CharsetKindName(g_gameCharsetKind), "UTF-8", out, InvalidInput::kReplace);
+  return out;
+}
+
+std::string Utf8ToGameText(const std::string& text) {
+  if (g_gameCharsetKind == 2) return text;
+  bool ascii = true;
+  for (unsigned char c : text) ascii = ascii && c < 0x80;
+  if (ascii) return text;
+  std::string out;
+  ConvertCharset(text, "UTF-8", CharsetKindName(g_gameCharsetKind), out, InvalidInput::kReplace);
+  return out;
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,37 @@
+// Character-set conversion: stands in for the Windows code-page services.
+//
+// Offers conversions between named character sets through glibc's iconv, and the
+// game's own character set (the charset kind of the string utilities) for the seams
+// where engine text meets Linux: file names, window titles, the terminal.
+// Does not: guess encodings, or normalise Unicode.
+#pragma once
+
+#include <string>
+
+namespace velmora::platform {
+
+enum class InvalidInput {
+  kReplace,  // put "?" (or U+FFFD when the target is Unicode) for each bad sequence
+  kSkip,     // drop each bad sequence and go on
+  kStop,     // stop at the first bad sequence and report failure
+};
+
+// Converts `text` from one iconv character-set name to another. Returns true on
+// failure (unknown character set, or bad input under kStop); `out` then holds what
+// was converted before the failure.
+bool ConvertCharset(const std::string& text, const char* from, const char* to, std::string& out,
+                    InvalidInput invalid = InvalidInput::kReplace);
+
+// The iconv name for a charset kind: 0 "CP932", 1 "EUC-JP", 2 "UTF-8"; other kinds
+// have no multibyte characters and are taken as "ISO-8859-1".
+const char* CharsetKindName(int charsetKind);
+
+// The game's character set, set once at start-up from the settings; CP932 until then.
+void SetGameCharsetKind(int charsetKind);
+int GetGameCharsetKind();
+
+// Game text to UTF-8 and back, for the seams to Linux. UTF-8 games pass through.
+std::string GameTextToUtf8(const std::string& text);
+std::string Utf8ToGameText(const std::string& text);
+
+}  // namespace velmora::platform

@@ -1,0 +1,153 @@
+#include "platform/file/native_file.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+#include "platform/charset/charset.h"
+
+namespace velmora::platform {
+namespace {
+
+bool IsShiftJisLeadByte(unsigned char byte) { return static_cast<unsigned>((byte ^ 0x20) - 0xA1) < 0x3C; }
+
+// "\" to "/", leaving the trailing byte of a double-byte Shift_JIS character alone.
+std::string ToSlashes(const std::string& name) {
+  std::string result = name;
+  bool shiftJis = GetGameCharsetKind() == 0;
+  for (size_t i = 0; i < result.size(); ++i) {
+    if (shiftJis && IsShiftJisLeadByte(static_cast<unsigned char>(result[i]))) {
+      ++i;
+      continue;
+    }
+    if (result[i] == '\\') result[i] = '/';
+  }
+  return result;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] && i < b.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return !a[i] && i == b.size();
+}
+
+// The entry of `folder` whose name equals `component` ignoring ASCII case; empty when
+// none does.
+std::string FindIgnoringCase(const std::string& folder, const std::string& component) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return std::string();
+  std::string found;
+  while (dirent* entry = readdir(dir)) {
+    if (EqualsIgnoringCase(entry->d_name, component)) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// Walks the path component by component, replacing each that does not exist by the
+// entry that matches it ignoring case.
+std::string ResolveCase(const std::string& path) {
+  if (path.empty() || Exists(path)) return path;
+  std::string resolved;
+  size_t pos = 0;
+  if (path[0] == '/') {
+    resolved = "/";
+    pos = 1;
+  }
+  bool searching = true;  // once a component matches nothing, the rest is kept as written
+  while (pos <= path.size()) {
+    size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    std::string component = path.substr(pos, slash - pos);
+    std::string candidate = resolved + component;
+    if (searching && !component.empty() && component != "." && component != ".." && !Exists(candidate)) {
+      std::string match = FindIgnoringCase(resolved, component);
+      if (match.empty())
+        searching = false;
+      else
+        candidate = resolved + match;
+    }
+    resolved = candidate;
+    if (slash < path.size()) resolved += '/';
+    pos = slash + 1;
+  }
+  return resolved;
+}
+
+}  // namespace
+
+std::string ToNativePath(const std::string& name) { return ResolveCase(GameTextToUtf8(ToSlashes(name))); }
+
+std::string FromNativePath(const std::string& nativePath) {
+  std::string result = Utf8ToGameText(nativePath);
+  for (char& c : result)
+    if (c == '/') c = '\\';
+  return result;
+}
+
+FILE* OpenFile(const std::string& name, const char* mode) {
+  if (name.empty()) return nullptr;
+  return std::fopen(ToNativePath(name).c_str(), mode);
+}
+
+FileInfo GetFileInfo(const std::string& name) {
+  FileInfo info;
+  struct stat st;
+  if (name.empty() || stat(ToNativePath(name).c_str(), &st) != 0) return info;
+  info.exists = true;
+  info.isDirectory = S_ISDIR(st.st_mode);
+  info.size = st.st_size;
+  info.modifiedTime = st.st_mtime;
+  return info;
+}
+
+bool MakeDirectory(const std::string& name) { return name.empty() || mkdir(ToNativePath(name).c_str(), 0777) != 0; }
+
+bool RemoveFile(const std::string& name) { return name.empty() || unlink(ToNativePath(name).c_str()) != 0; }
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return from.empty() || to.empty() || std::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) != 0;
+}
+
+bool SetCurrentDirectory(const std::string& name) { return name.empty() || chdir(ToNativePath(name).c_str()) != 0; }
+
+std::string GetCurrentDirectory() {
+  char buffer[PATH_MAX];
+  if (!getcwd(buffer, sizeof buffer)) return std::string();
+  return FromNativePath(buffer);
+}
+
+std::string GetProgramPath() {
+  char buffer[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return std::string();
+  return FromNativePath(std::string(buffer, static_cast<size_t>(length)));
+}
+
+std::vector<std::string> ListDirectory(const std::string& name) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(name.empty() ? "." : ToNativePath(name).c_str());
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    names.push_back(FromNativePath(entry->d_name));
+  }
+  closedir(dir);
+  return names;
+}
+
+}  // namespace velmora::platform

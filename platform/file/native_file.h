@@ -1,0 +1,50 @@
+// Files and folders: stands in for the Windows file API.
+//
+// Game data names files the Windows way: "\" between folders and bytes in the game's
+// character set. This is the one place where such a name becomes a Linux path: "\"
+// becomes "/" (except a 0x5C that is the trailing byte of a double-byte Shift_JIS
+// character), the bytes are converted to UTF-8, and a component that does not exist
+// as written is matched case-insensitively in its folder, as Windows file systems do.
+// Paths that come from Linux (the current folder, the program's path) are handed to
+// the engine in the same Windows form, so every path inside the engine looks alike.
+//
+// Results follow the engine's convention: a bool is true on failure.
+// Does not: follow drive letters, or resolve short (8.3) names.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace velmora::platform {
+
+// A game-form name as a Linux path (UTF-8), with the case of existing components
+// resolved. Components that match nothing are kept as written (for files to create).
+std::string ToNativePath(const std::string& name);
+
+// A Linux path (UTF-8) in the game's form: "/" as "\", bytes in the game's charset.
+std::string FromNativePath(const std::string& nativePath);
+
+// fopen of a game-form name; null on failure.
+FILE* OpenFile(const std::string& name, const char* mode);
+
+struct FileInfo {
+  bool exists = false;
+  bool isDirectory = false;
+  int64_t size = 0;
+  int64_t modifiedTime = 0;  // seconds since 1970-01-01 UTC
+};
+FileInfo GetFileInfo(const std::string& name);
+
+bool MakeDirectory(const std::string& name);  // true on failure (an existing folder too)
+bool RemoveFile(const std::string& name);     // true on failure
+bool RenameFile(const std::string& from, const std::string& to);  // replaces `to`
+bool SetCurrentDirectory(const std::string& name);                // true on failure
+std::string GetCurrentDirectory();                                // game form
+std::string GetProgramPath();                                     // game form
+
+// The names in a folder (game form, without "." and ".."); empty when unreadable.
+std::vector<std::string> ListDirectory(const std::string& name);
+
+}  // namespace velmora::platform

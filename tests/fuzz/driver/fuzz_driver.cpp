@@ -1,0 +1,138 @@
+// A small mutation driver for fuzz targets written against the libFuzzer entry point.
+// It replays the seed corpus, then mutates random seeds for a fixed time. Crashes are
+// left to the process (and to the sanitizers when built with them); the input that
+// is being run is written to "fuzz-crash-input" first so that a failure can be replayed.
+#include <csignal>
+#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const Bytes* g_current_input = nullptr;
+
+void WriteCurrentInputAndDie(int signal_number) {
+  if (g_current_input) {
+    int fd = open("fuzz-crash-input", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      ssize_t ignored = write(fd, g_current_input->data(), g_current_input->size());
+      (void)ignored;
+      close(fd);
+    }
+  }
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void Run(const Bytes& input) {
+  g_current_input = &input;
+  LLVMFuzzerTestOneInput(input.empty() ? nullptr : input.data(), input.size());
+}
+
+// Byte values that tend to sit on the boundaries parsers care about.
+const uint8_t kInterestingBytes[] = {0x00, 0x01, 0x0A, 0x0D, 0x20, 0x22, 0x24, 0x2C, 0x3B, 0x3D, 0x40,
+                                     0x5B, 0x5C, 0x5D, 0x7F, 0x80, 0x81, 0x9F, 0xE0, 0xFC, 0xFF};
+
+Bytes Mutate(Bytes input, const std::vector<Bytes>& corpus, std::mt19937& rng) {
+  auto pick = [&](size_t bound) { return bound == 0 ? size_t{0} : static_cast<size_t>(rng() % bound); };
+  int steps = 1 + static_cast<int>(pick(4));
+  for (int i = 0; i < steps; ++i) {
+    switch (pick(7)) {
+      case 0:  // flip a bit
+        if (!input.empty()) input[pick(input.size())] ^= static_cast<uint8_t>(1u << pick(8));
+        break;
+      case 1:  // replace a byte by an interesting one
+        if (!input.empty()) input[pick(input.size())] = kInterestingBytes[pick(sizeof kInterestingBytes)];
+        break;
+      case 2:  // insert a random byte
+        input.insert(input.begin() + static_cast<long>(pick(input.size() + 1)), static_cast<uint8_t>(rng()));
+        break;
+      case 3:  // erase a run
+        if (!input.empty()) {
+          size_t at = pick(input.size());
+          size_t length = 1 + pick(std::min<size_t>(16, input.size() - at));
+          input.erase(input.begin() + static_cast<long>(at), input.begin() + static_cast<long>(at + length));
+        }
+        break;
+      case 4:  // truncate
+        input.resize(pick(input.size() + 1));
+        break;
+      case 5: {  // splice in a piece of another seed
+        const Bytes& other = corpus[pick(corpus.size())];
+        if (!other.empty()) {
+          size_t from = pick(other.size());
+          size_t length = 1 + pick(std::min<size_t>(64, other.size() - from));
+          input.insert(input.begin() + static_cast<long>(pick(input.size() + 1)), other.begin() + static_cast<long>(from),
+                       other.begin() + static_cast<long>(from + length));
+        }
+        break;
+      }
+      default:  // overwrite four bytes with a boundary integer
+        if (input.size() >= 4) {
+          const uint32_t values[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x10000};
+          uint32_t value = values[pick(6)];
+          std::memcpy(&input[pick(input.size() - 3)], &value, 4);
+        }
+        break;
+    }
+  }
+  if (input.size() > (1u << 20)) input.resize(1u << 20);
+  return input;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 5;
+  unsigned seed = 20261213;
+  std::vector<Bytes> corpus;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--seconds=", 0) == 0) {
+      seconds = std::stod(arg.substr(10));
+    } else if (arg.rfind("--seed=", 0) == 0) {
+      seed = static_cast<unsigned>(std::stoul(arg.substr(7)));
+    } else if (arg.rfind("--corpus=", 0) == 0) {
+      std::filesystem::path dir = arg.substr(9);
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+        if (entry.is_regular_file()) corpus.push_back(ReadWholeFile(entry.path()));
+    } else {
+      // A plain argument is an input to replay.
+      Bytes input = ReadWholeFile(arg);
+      Run(input);
+      return 0;
+    }
+  }
+  for (int signal_number : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) std::signal(signal_number, WriteCurrentInputAndDie);
+  corpus.push_back({});
+  for (const Bytes& input : corpus) Run(input);
+
+  std::mt19937 rng(seed);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  long runs = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (int batch = 0; batch < 64; ++batch, ++runs) Run(Mutate(corpus[rng() % corpus.size()], corpus, rng));
+  }
+  std::cout << "fuzz: " << runs << " mutated inputs, " << corpus.size() << " seeds, no crash\n";
+  return 0;
+}

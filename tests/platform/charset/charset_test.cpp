@@ -1,0 +1,54 @@
+#include "platform/charset/charset.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::platform {
+namespace {
+
+// "あいう" in each encoding.
+const std::string kUtf8 = "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86";
+const std::string kShiftJis = "\x82\xA0\x82\xA2\x82\xA4";
+const std::string kEucJp = "\xA4\xA2\xA4\xA4\xA4\xA6";
+
+TEST(ConvertCharset, RoundTripsJapaneseText) {
+  std::string out;
+  EXPECT_FALSE(ConvertCharset(kShiftJis, "CP932", "UTF-8", out));
+  EXPECT_EQ(out, kUtf8);
+  EXPECT_FALSE(ConvertCharset(kUtf8, "UTF-8", "EUC-JP", out));
+  EXPECT_EQ(out, kEucJp);
+  std::string jis;
+  EXPECT_FALSE(ConvertCharset(kUtf8, "UTF-8", "ISO-2022-JP", jis));
+  EXPECT_EQ(jis.substr(0, 3), "\x1B$B");     // switched into JIS X 0208
+  EXPECT_EQ(jis.substr(jis.size() - 3), "\x1B(B");  // and back, flushed at the end
+  EXPECT_FALSE(ConvertCharset(jis, "ISO-2022-JP", "UTF-8", out));
+  EXPECT_EQ(out, kUtf8);
+}
+
+TEST(ConvertCharset, HandlesBadInputByPolicy) {
+  const std::string bad = "a\xFF" "b";
+  std::string out;
+  EXPECT_FALSE(ConvertCharset(bad, "UTF-8", "CP932", out, InvalidInput::kReplace));
+  EXPECT_EQ(out, "a?b");
+  EXPECT_FALSE(ConvertCharset(bad, "UTF-8", "UTF-16LE", out, InvalidInput::kReplace));
+  EXPECT_EQ(out, std::string("a\0\xFD\xFF" "b\0", 6));
+  EXPECT_FALSE(ConvertCharset(bad, "UTF-8", "CP932", out, InvalidInput::kSkip));
+  EXPECT_EQ(out, "ab");
+  EXPECT_TRUE(ConvertCharset(bad, "UTF-8", "CP932", out, InvalidInput::kStop));
+  EXPECT_EQ(out, "a");
+  EXPECT_TRUE(ConvertCharset("x", "NO-SUCH-CHARSET", "UTF-8", out));
+}
+
+TEST(GameText, ConvertsThroughTheGamesCharset) {
+  SetGameCharsetKind(0);
+  EXPECT_EQ(GameTextToUtf8(kShiftJis), kUtf8);
+  EXPECT_EQ(Utf8ToGameText(kUtf8), kShiftJis);
+  SetGameCharsetKind(1);
+  EXPECT_EQ(GameTextToUtf8(kEucJp), kUtf8);
+  SetGameCharsetKind(2);
+  EXPECT_EQ(GameTextToUtf8(kUtf8), kUtf8);
+  SetGameCharsetKind(0);
+  EXPECT_EQ(CharsetKindName(0), std::string("CP932"));
+}
+
+}  // namespace
+}  // namespace velmora::platform

@@ -1,0 +1,71 @@
+#include "platform/file/native_file.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/charset/charset.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora::platform {
+namespace {
+
+class NativeFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SetGameCharsetKind(0); }
+  test::TempDir dir_;
+};
+
+TEST_F(NativeFileTest, BackslashesBecomeSlashesExceptInsideShiftJisCharacters) {
+  // U+30BD (katakana "so") is 0x83 0x5C in Shift_JIS: its trailing byte is a backslash.
+  dir_.Write("\xE3\x82\xBD/file.txt", "x");
+  std::string name = dir_.Game() + "\\\x83\x5C\\file.txt";
+  EXPECT_EQ(ToNativePath(name), dir_.Native("\xE3\x82\xBD/file.txt"));
+  FILE* file = OpenFile(name, "rb");
+  ASSERT_NE(file, nullptr);
+  fclose(file);
+}
+
+TEST_F(NativeFileTest, Utf8GamesPassThrough) {
+  SetGameCharsetKind(2);
+  dir_.Write("\xE3\x82\xBD.txt", "x");
+  EXPECT_TRUE(GetFileInfo(dir_.Game() + "\\\xE3\x82\xBD.txt").exists);
+}
+
+TEST_F(NativeFileTest, MatchesComponentsIgnoringCase) {
+  dir_.Write("Data/BG/Sky.PNG", "x");
+  EXPECT_EQ(ToNativePath(dir_.Game("data\\bg\\sky.png")), dir_.Native("Data/BG/Sky.PNG"));
+  // A component that matches nothing is kept as written, with the rest after it.
+  EXPECT_EQ(ToNativePath(dir_.Game("DATA\\new\\File.txt")), dir_.Native("Data/new/File.txt"));
+}
+
+TEST_F(NativeFileTest, FoldersFilesAndRenames) {
+  EXPECT_FALSE(MakeDirectory(dir_.Game("save")));
+  EXPECT_TRUE(MakeDirectory(dir_.Game("save")));  // already there
+  FILE* file = OpenFile(dir_.Game("save\\a.tmp"), "wb");
+  ASSERT_NE(file, nullptr);
+  fputs("hello", file);
+  fclose(file);
+  EXPECT_FALSE(RenameFile(dir_.Game("save\\a.tmp"), dir_.Game("save\\a.dat")));
+  FileInfo info = GetFileInfo(dir_.Game("save\\a.dat"));
+  EXPECT_TRUE(info.exists);
+  EXPECT_FALSE(info.isDirectory);
+  EXPECT_EQ(info.size, 5);
+  EXPECT_GT(info.modifiedTime, 0);
+  EXPECT_TRUE(GetFileInfo(dir_.Game("save")).isDirectory);
+  EXPECT_EQ(ListDirectory(dir_.Game("save")), std::vector<std::string>{"a.dat"});
+  EXPECT_FALSE(RemoveFile(dir_.Game("save\\a.dat")));
+  EXPECT_FALSE(GetFileInfo(dir_.Game("save\\a.dat")).exists);
+  EXPECT_TRUE(RemoveFile(dir_.Game("save\\a.dat")));
+}
+
+TEST_F(NativeFileTest, CurrentFolderAndProgramPathInGameForm) {
+  test::ScopedCurrentDir inside(dir_.path());
+  EXPECT_EQ(GetCurrentDirectory(), dir_.Game());
+  EXPECT_FALSE(SetCurrentDirectory(dir_.Game()));
+  EXPECT_TRUE(SetCurrentDirectory(dir_.Game("absent")));
+  std::string program = GetProgramPath();
+  EXPECT_EQ(program.front(), '\\');
+  EXPECT_EQ(program.find('/'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora::platform

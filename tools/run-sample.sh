@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs the engine on a game folder. With a display it runs until the window closes;
+# without one it runs under a virtual X server for a few seconds and is then ended,
+# so that this never hangs.
+set -euo pipefail
+program=$(realpath "$1")
+game=$2
+cd "$game"
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  exec "$program"
+fi
+echo "run-sample: no display; running under xvfb-run for a few seconds"
+status=0
+SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} timeout --signal=INT --kill-after=5 8 \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$program" || status=$?
+# 124 is timeout's own report that it ended the run.
+[[ $status -eq 0 || $status -eq 124 ]] || exit "$status"
