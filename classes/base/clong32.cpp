@@ -36,7 +36,8 @@ ParsedNumber Parse(const char* text, int base) {
   const char* digits = p;
   for (; DigitValue(*p) < base; ++p) {
     if (!result.overflow) {
-      result.magnitude = result.magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(DigitValue(*p));
+      result.magnitude =
+          result.magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(DigitValue(*p));
       if (result.magnitude > 0xFFFFFFFFull) result.overflow = true;
     }
   }
@@ -65,6 +66,8 @@ uint32_t StrToULong32(const char* text, const char** end, int base) {
   return n.negative ? static_cast<uint32_t>(0u - value) : value;
 }
 
-int32_t Atoi32(const char* text) { return StrToLong32(text, nullptr, 10); }
+int32_t Atoi32(const char* text) {
+  return StrToLong32(text, nullptr, 10);
+}
 
 }  // namespace velmora

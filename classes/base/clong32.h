@@ -22,6 +22,8 @@ uint32_t StrToULong32(const char* text, const char** end, int base);
 
 // atoi: leading white space, an optional sign, decimal digits; 0 when there are none.
 int32_t Atoi32(const char* text);
-inline int32_t Atoi32(const std::string& text) { return Atoi32(text.c_str()); }
+inline int32_t Atoi32(const std::string& text) {
+  return Atoi32(text.c_str());
+}
 
 }  // namespace velmora

@@ -15,10 +15,18 @@ void CDynamicVariables::ReleaseInstance() {
   g_instance = nullptr;
 }
 
-void CDynamicVariables::Set(const std::string& name, bool value) { values_[name] = value; }
-void CDynamicVariables::Set(const std::string& name, int32_t value) { values_[name] = value; }
-void CDynamicVariables::Set(const std::string& name, std::string value) { values_[name] = std::move(value); }
-void CDynamicVariables::Set(const std::string& name, StringMap value) { values_[name] = std::move(value); }
+void CDynamicVariables::Set(const std::string& name, bool value) {
+  values_[name] = value;
+}
+void CDynamicVariables::Set(const std::string& name, int32_t value) {
+  values_[name] = value;
+}
+void CDynamicVariables::Set(const std::string& name, std::string value) {
+  values_[name] = std::move(value);
+}
+void CDynamicVariables::Set(const std::string& name, StringMap value) {
+  values_[name] = std::move(value);
+}
 
 template <typename T>
 const T* CDynamicVariables::Find(const std::string& name) const {

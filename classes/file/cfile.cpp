@@ -63,6 +63,8 @@ int32_t CFile::Close() {
   return result;
 }
 
-const std::string& CFile::GetPath() { return path_; }
+const std::string& CFile::GetPath() {
+  return path_;
+}
 
 }  // namespace velmora

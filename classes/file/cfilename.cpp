@@ -33,6 +33,8 @@ std::string CFileName::GetExtension() const {
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-std::string CFileName::GetPathWithoutExtension() const { return GetDirectoryWithSeparator() + GetBaseName(); }
+std::string CFileName::GetPathWithoutExtension() const {
+  return GetDirectoryWithSeparator() + GetBaseName();
+}
 
 }  // namespace velmora

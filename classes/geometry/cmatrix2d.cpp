@@ -6,7 +6,9 @@
 namespace velmora {
 namespace {
 
-bool Near(float x, float y) { return std::fabs(x - y) < CMatrix2D::kTolerance; }
+bool Near(float x, float y) {
+  return std::fabs(x - y) < CMatrix2D::kTolerance;
+}
 
 void Snap(float& value) {
   if (std::fabs(value) < CMatrix2D::kTolerance) value = 0.0f;

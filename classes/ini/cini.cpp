@@ -8,7 +8,9 @@
 namespace velmora {
 namespace {
 
-bool IsBlank(char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
+bool IsBlank(char c) {
+  return c == '\r' || c == '\n' || c == '\t' || c == ' ';
+}
 
 // Trims CR, LF, TAB and blank from both ends; a trailing byte of a multibyte
 // character is never taken for white space.
@@ -139,9 +141,13 @@ std::string CIni::GetString(const char* section, const char* key) const {
   return value ? *value : std::string();
 }
 
-int32_t CIni::GetInt(const char* section, const char* key) const { return GetInt(section, key, 0); }
+int32_t CIni::GetInt(const char* section, const char* key) const {
+  return GetInt(section, key, 0);
+}
 
-bool CIni::GetBool(const char* section, const char* key) const { return GetBool(section, key, false); }
+bool CIni::GetBool(const char* section, const char* key) const {
+  return GetBool(section, key, false);
+}
 
 std::string CIni::GetString(const char* section, const char* key, std::string defaultValue) const {
   const std::string* value = Find(section, key);

@@ -128,16 +128,35 @@ void Split(const char* text, std::vector<std::string>& out, const std::string& s
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   if (from.empty()) return text;  // nothing to look for
-  size_t pos = 0;
+  auto characterLength = [](char lead) {
+    int trail = 0;
+    return IsLeadByte(static_cast<unsigned char>(lead), &trail, CHARSET_SHIFT_JIS)
+               ? static_cast<size_t>(trail) + 1
+               : 1;
+  };
+  // The result is built in one pass. `boundary` is a character start (in the input)
+  // at or before the search position; a match that starts between boundaries lies
+  // inside a double-byte character and is skipped. Inserted text is never searched
+  // again, but a lead byte at its end still takes the next input byte as its trail.
+  std::string result;
+  result.reserve(text.size());
+  size_t boundary = 0, copied = 0, pos = 0;
   while ((pos = text.find(from, pos)) != std::string::npos) {
-    if (pos > 0 && CharPosition(text.c_str(), static_cast<int>(pos), CHARSET_SHIFT_JIS) >= 2) {
+    while (boundary < pos) boundary += characterLength(text[boundary]);
+    if (boundary != pos) {
       ++pos;
       continue;
     }
-    text.replace(pos, from.size(), to);
-    pos += to.size();
+    result.append(text, copied, pos - copied);
+    result += to;
+    size_t end = 0;
+    while (end < to.size()) end += characterLength(to[end]);
+    pos += from.size();
+    copied = pos;
+    boundary = pos + (end - to.size());
   }
-  return text;
+  result.append(text, copied, std::string::npos);
+  return result;
 }
 
 std::string SubstrByChars(const std::string& text, int start, int count, int charsetKind) {
@@ -181,6 +200,8 @@ std::string FormatHex(int value, bool withPrefix, bool upperCase) {
   return buffer;
 }
 
-int FixedToHundredths(int value) { return (value / 65536) * 100 + ((value % 65536) * 100) / 65536; }
+int FixedToHundredths(int value) {
+  return (value / 65536) * 100 + ((value % 65536) * 100) / 65536;
+}
 
 }  // namespace velmora

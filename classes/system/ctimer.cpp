@@ -17,6 +17,8 @@ void CTimer::ReleaseInstance() {
   g_instance = nullptr;
 }
 
-uint32_t CTimer::GetTime() const { return platform::ClockMilliseconds(); }
+uint32_t CTimer::GetTime() const {
+  return platform::ClockMilliseconds();
+}
 
 }  // namespace velmora

@@ -1,8 +1,8 @@
 #include "platform/charset/charset.h"
 
+#include <iconv.h>
 #include <cerrno>
 #include <cstring>
-#include <iconv.h>
 
 namespace velmora::platform {
 namespace {
@@ -41,7 +41,8 @@ bool ConvertCharset(const std::string& text, const char* from, const char* to, s
   for (bool flushing = false;;) {
     char* outPtr = buffer;
     size_t outLeft = sizeof buffer;
-    size_t result = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft) : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    size_t result = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
+                             : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
     out.append(buffer, outPtr);
     if (result != static_cast<size_t>(-1)) {
       if (flushing) break;
@@ -67,15 +68,23 @@ bool ConvertCharset(const std::string& text, const char* from, const char* to, s
 
 const char* CharsetKindName(int charsetKind) {
   switch (charsetKind) {
-    case 0: return "CP932";
-    case 1: return "EUC-JP";
-    case 2: return "UTF-8";
-    default: return "ISO-8859-1";
+    case 0:
+      return "CP932";
+    case 1:
+      return "EUC-JP";
+    case 2:
+      return "UTF-8";
+    default:
+      return "ISO-8859-1";
   }
 }
 
-void SetGameCharsetKind(int charsetKind) { g_gameCharsetKind = charsetKind; }
-int GetGameCharsetKind() { return g_gameCharsetKind; }
+void SetGameCharsetKind(int charsetKind) {
+  g_gameCharsetKind = charsetKind;
+}
+int GetGameCharsetKind() {
+  return g_gameCharsetKind;
+}
 
 std::string GameTextToUtf8(const std::string& text) {
   if (g_gameCharsetKind == 2) return text;

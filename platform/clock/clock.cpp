@@ -10,7 +10,8 @@ ClockSource* g_source = nullptr;
 uint32_t MonotonicMilliseconds() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                               static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
 }  // namespace
@@ -20,6 +21,8 @@ uint32_t ClockMilliseconds() {
   return now == 0 ? 1 : now;
 }
 
-void SetClockSource(ClockSource* source) { g_source = source; }
+void SetClockSource(ClockSource* source) {
+  g_source = source;
+}
 
 }  // namespace velmora::platform

@@ -12,7 +12,9 @@
 namespace velmora::platform {
 namespace {
 
-bool IsShiftJisLeadByte(unsigned char byte) { return static_cast<unsigned>((byte ^ 0x20) - 0xA1) < 0x3C; }
+bool IsShiftJisLeadByte(unsigned char byte) {
+  return static_cast<unsigned>((byte ^ 0x20) - 0xA1) < 0x3C;
+}
 
 // "\" to "/", leaving the trailing byte of a double-byte Shift_JIS character alone.
 std::string ToSlashes(const std::string& name) {
@@ -33,7 +35,9 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualsIgnoringCase(const char* a, const std::string& b) {
   size_t i = 0;
@@ -90,7 +94,9 @@ std::string ResolveCase(const std::string& path) {
 
 }  // namespace
 
-std::string ToNativePath(const std::string& name) { return ResolveCase(GameTextToUtf8(ToSlashes(name))); }
+std::string ToNativePath(const std::string& name) {
+  return ResolveCase(GameTextToUtf8(ToSlashes(name)));
+}
 
 std::string FromNativePath(const std::string& nativePath) {
   std::string result = Utf8ToGameText(nativePath);
@@ -115,15 +121,21 @@ FileInfo GetFileInfo(const std::string& name) {
   return info;
 }
 
-bool MakeDirectory(const std::string& name) { return name.empty() || mkdir(ToNativePath(name).c_str(), 0777) != 0; }
+bool MakeDirectory(const std::string& name) {
+  return name.empty() || mkdir(ToNativePath(name).c_str(), 0777) != 0;
+}
 
-bool RemoveFile(const std::string& name) { return name.empty() || unlink(ToNativePath(name).c_str()) != 0; }
+bool RemoveFile(const std::string& name) {
+  return name.empty() || unlink(ToNativePath(name).c_str()) != 0;
+}
 
 bool RenameFile(const std::string& from, const std::string& to) {
   return from.empty() || to.empty() || std::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) != 0;
 }
 
-bool SetCurrentDirectory(const std::string& name) { return name.empty() || chdir(ToNativePath(name).c_str()) != 0; }
+bool SetCurrentDirectory(const std::string& name) {
+  return name.empty() || chdir(ToNativePath(name).c_str()) != 0;
+}
 
 std::string GetCurrentDirectory() {
   char buffer[PATH_MAX];

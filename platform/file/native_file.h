@@ -37,8 +37,8 @@ struct FileInfo {
 };
 FileInfo GetFileInfo(const std::string& name);
 
-bool MakeDirectory(const std::string& name);  // true on failure (an existing folder too)
-bool RemoveFile(const std::string& name);     // true on failure
+bool MakeDirectory(const std::string& name);                      // true on failure (an existing folder too)
+bool RemoveFile(const std::string& name);                         // true on failure
 bool RenameFile(const std::string& from, const std::string& to);  // replaces `to`
 bool SetCurrentDirectory(const std::string& name);                // true on failure
 std::string GetCurrentDirectory();                                // game form

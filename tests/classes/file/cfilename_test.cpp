@@ -39,7 +39,9 @@ TEST(CFileName, SplitsPathsIntoTheirParts) {
 
 TEST(CFileName, SplitsAtATrailingByteThatEqualsTheSeparator) {
   // Bytewise, as its callers expect: 0x83 0x5C splits after 0x83.
-  CFileName name("\x83\x5C" "a.txt");
+  CFileName name(
+      "\x83\x5C"
+      "a.txt");
   EXPECT_EQ(name.GetDirectory(), "\x83");
   EXPECT_EQ(name.GetFileName(), "a.txt");
 }

@@ -12,7 +12,8 @@ CIni Parsed(const char* text) {
 }
 
 TEST(CIni, ReadsTypedValuesFromASection) {
-  CIni ini = Parsed("[WINDOWS]\r\nWIDTH = 800\r\nTITLE=My Game \r\nNEG=-3\r\nWORD=true\r\nHEX=0x10\r\nLAST=7");
+  CIni ini =
+      Parsed("[WINDOWS]\r\nWIDTH = 800\r\nTITLE=My Game \r\nNEG=-3\r\nWORD=true\r\nHEX=0x10\r\nLAST=7");
   EXPECT_EQ(ini.GetInt("WINDOWS", "WIDTH"), 800);
   EXPECT_EQ(ini.GetString("WINDOWS", "TITLE"), "My Game");
   EXPECT_TRUE(ini.GetBool("WINDOWS", "NEG"));
@@ -61,7 +62,12 @@ TEST(CIni, FollowsTheParserRules) {
       {"[S]\na=1\n[S]\nb=2\n", "S", "a", nullptr},
       // Double-byte keys whose trailing byte is "=" or "\" are read whole.
       {"[S]\n\x81\x3D=x\n", "S", "\x81\x3D", "x"},
-      {"[S]\n\x83\x5C" "a=y\n", "S", "\x83\x5C" "a", "y"},
+      {"[S]\n\x83\x5C"
+       "a=y\n",
+       "S",
+       "\x83\x5C"
+       "a",
+       "y"},
       {"[S]\nk=\x83\x5C\n", "S", "k", "\x83\x5C"},
   };
   for (const Case& c : cases) {

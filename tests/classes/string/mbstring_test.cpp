@@ -15,11 +15,11 @@ TEST(IsLeadByte, FollowsEachCharsetsTable) {
     int trail;
   };
   const Case cases[] = {
-      {0x80, 0, false, -9}, {0x81, 0, true, 1},  {0x9F, 0, true, 1},  {0xA0, 0, false, -9},
-      {0xDF, 0, false, -9}, {0xE0, 0, true, 1},  {0xFC, 0, true, 1},  {0xFD, 0, false, -9},
-      {0x8E, 1, true, 1},   {0xA0, 1, false, -9}, {0xA1, 1, true, 1}, {0xF4, 1, true, 1},
-      {0xF5, 1, false, -9}, {0x80, 2, true, 0},  {0xC3, 2, true, 1},  {0xE3, 2, true, 2},
-      {0xF0, 2, true, 3},   {0xFF, 2, true, 7},  {0x7F, 2, false, -9}, {0x81, 3, false, -9},
+      {0x80, 0, false, -9}, {0x81, 0, true, 1},   {0x9F, 0, true, 1},   {0xA0, 0, false, -9},
+      {0xDF, 0, false, -9}, {0xE0, 0, true, 1},   {0xFC, 0, true, 1},   {0xFD, 0, false, -9},
+      {0x8E, 1, true, 1},   {0xA0, 1, false, -9}, {0xA1, 1, true, 1},   {0xF4, 1, true, 1},
+      {0xF5, 1, false, -9}, {0x80, 2, true, 0},   {0xC3, 2, true, 1},   {0xE3, 2, true, 2},
+      {0xF0, 2, true, 3},   {0xFF, 2, true, 7},   {0x7F, 2, false, -9}, {0x81, 3, false, -9},
   };
   for (const Case& c : cases) {
     int trail = -9;
@@ -43,7 +43,10 @@ TEST(CharPosition, GivesThePlaceInsideTheCharacter) {
 TEST(ToLower, LeavesDoubleByteCharactersAlone) {
   // 0x82 0x60 is a full-width "A" whose trailing byte is an ASCII capital letter.
   EXPECT_EQ(ToLower("ABC\x82\x60"), "abc\x82\x60");
-  EXPECT_EQ(ToLower("\x83\x5C" "A"), "\x83\x5C" "a");
+  EXPECT_EQ(ToLower("\x83\x5C"
+                    "A"),
+            "\x83\x5C"
+            "a");
 }
 
 TEST(SplitString, SplitsAtSeparatorsHonouringEscapes) {
@@ -65,7 +68,13 @@ TEST(SplitString, SplitsAtSeparatorsHonouringEscapes) {
       {"a;;b", ";;", "", {"a", "b"}},
       {"ab\\", ",", "\\", {"ab"}},
       // A double-byte character whose trailing byte is the separator is not split.
-      {"\x83\x2C" "a,b", ",", "", {"\x83\x2C" "a", "b"}},
+      {"\x83\x2C"
+       "a,b",
+       ",",
+       "",
+       {"\x83\x2C"
+        "a",
+        "b"}},
       // An escaped lead byte: its trailing byte is looked at afresh.
       {"\\\x83,b", ",", "\\", {"\x83", "b"}},
   };
@@ -88,11 +97,19 @@ TEST(ReplaceAll, SkipsMatchesInsideDoubleByteCharacters) {
   EXPECT_EQ(ReplaceAll("a,b,c", ",", "\\,"), "a\\,b\\,c");
   EXPECT_EQ(ReplaceAll("yyyy/MM", "yyyy", "2026"), "2026/MM");
   EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");
+  // A lead byte at the end of the inserted text takes the next byte as its trail, so
+  // the separator after it is no longer a character of its own.
+  EXPECT_EQ(ReplaceAll("a,,b", ",", "\x83"), "a\x83,b");
+  EXPECT_EQ(ReplaceAll("x,\\,\\", ",", "\x83"), "x\x83\\\x83\\");
 }
 
 TEST(SubstrByChars, CountsCharactersNotBytes) {
-  const std::string text = "a\x82\xA0" "b\x82\xA2";
-  EXPECT_EQ(SubstrByChars(text, 1, 2, 0), "\x82\xA0" "b");
+  const std::string text =
+      "a\x82\xA0"
+      "b\x82\xA2";
+  EXPECT_EQ(SubstrByChars(text, 1, 2, 0),
+            "\x82\xA0"
+            "b");
   EXPECT_EQ(SubstrByChars(text, 0, 100, 0), text);
   EXPECT_EQ(SubstrByChars(text, 4, 1, 0), "");
   EXPECT_EQ(SubstrByChars(text, 2, -1, 0), "b\x82\xA2");
@@ -123,7 +140,8 @@ TEST(NumberTexts, MatchTheCFormats) {
 }
 
 TEST(FixedToHundredths, TruncatesTowardZero) {
-  const std::pair<int, int> cases[] = {{65536, 100}, {98304, 150}, {32767, 49}, {-98304, -150}, {-1, 0}, {0, 0}};
+  const std::pair<int, int> cases[] = {{65536, 100},   {98304, 150}, {32767, 49},
+                                       {-98304, -150}, {-1, 0},      {0, 0}};
   for (auto [fixed, hundredths] : cases) EXPECT_EQ(FixedToHundredths(fixed), hundredths) << fixed;
 }
 

@@ -2,10 +2,10 @@
 // It replays the seed corpus, then mutates random seeds for a fixed time. Crashes are
 // left to the process (and to the sanitizers when built with them); the input that
 // is being run is written to "fuzz-crash-input" first so that a failure can be replayed.
-#include <csignal>
-#include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -81,7 +81,8 @@ Bytes Mutate(Bytes input, const std::vector<Bytes>& corpus, std::mt19937& rng) {
         if (!other.empty()) {
           size_t from = pick(other.size());
           size_t length = 1 + pick(std::min<size_t>(64, other.size() - from));
-          input.insert(input.begin() + static_cast<long>(pick(input.size() + 1)), other.begin() + static_cast<long>(from),
+          input.insert(input.begin() + static_cast<long>(pick(input.size() + 1)),
+                       other.begin() + static_cast<long>(from),
                        other.begin() + static_cast<long>(from + length));
         }
         break;
@@ -123,7 +124,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  for (int signal_number : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) std::signal(signal_number, WriteCurrentInputAndDie);
+  for (int signal_number : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL})
+    std::signal(signal_number, WriteCurrentInputAndDie);
   corpus.push_back({});
   for (const Bytes& input : corpus) Run(input);
 

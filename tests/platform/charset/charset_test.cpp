@@ -18,19 +18,23 @@ TEST(ConvertCharset, RoundTripsJapaneseText) {
   EXPECT_EQ(out, kEucJp);
   std::string jis;
   EXPECT_FALSE(ConvertCharset(kUtf8, "UTF-8", "ISO-2022-JP", jis));
-  EXPECT_EQ(jis.substr(0, 3), "\x1B$B");     // switched into JIS X 0208
+  EXPECT_EQ(jis.substr(0, 3), "\x1B$B");            // switched into JIS X 0208
   EXPECT_EQ(jis.substr(jis.size() - 3), "\x1B(B");  // and back, flushed at the end
   EXPECT_FALSE(ConvertCharset(jis, "ISO-2022-JP", "UTF-8", out));
   EXPECT_EQ(out, kUtf8);
 }
 
 TEST(ConvertCharset, HandlesBadInputByPolicy) {
-  const std::string bad = "a\xFF" "b";
+  const std::string bad =
+      "a\xFF"
+      "b";
   std::string out;
   EXPECT_FALSE(ConvertCharset(bad, "UTF-8", "CP932", out, InvalidInput::kReplace));
   EXPECT_EQ(out, "a?b");
   EXPECT_FALSE(ConvertCharset(bad, "UTF-8", "UTF-16LE", out, InvalidInput::kReplace));
-  EXPECT_EQ(out, std::string("a\0\xFD\xFF" "b\0", 6));
+  EXPECT_EQ(out, std::string("a\0\xFD\xFF"
+                             "b\0",
+                             6));
   EXPECT_FALSE(ConvertCharset(bad, "UTF-8", "CP932", out, InvalidInput::kSkip));
   EXPECT_EQ(out, "ab");
   EXPECT_TRUE(ConvertCharset(bad, "UTF-8", "CP932", out, InvalidInput::kStop));
