@@ -1,0 +1,345 @@
+#include "classes/script/ccompute.h"
+
+#include "classes/base/clong32.h"
+#include "classes/string/mbstring.h"
+
+namespace velmora {
+namespace {
+
+// The levels in the order they are applied.
+constexpr int32_t kLevelMasks[] = {
+    CCompute::OP_MUL | CCompute::OP_DIV | CCompute::OP_MOD,
+    CCompute::OP_ADD | CCompute::OP_SUB,
+    CCompute::OP_LT | CCompute::OP_GT | CCompute::OP_LE | CCompute::OP_GE,
+    CCompute::OP_EQ | CCompute::OP_NE,
+    CCompute::OP_AND,
+    CCompute::OP_OR,
+};
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsHexLetter(char c) {
+  return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Wrapping 32-bit arithmetic: scripts were written against a machine that wraps.
+int32_t Wrap(uint32_t value) {
+  return static_cast<int32_t>(value);
+}
+int32_t WrappingAdd(int32_t a, int32_t b) {
+  return Wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t WrappingSub(int32_t a, int32_t b) {
+  return Wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+int32_t WrappingMul(int32_t a, int32_t b) {
+  return Wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+bool LastIsValue(const std::vector<CCompute::COneWord>& words) {
+  return !words.empty() && words.back().kind == CCompute::COneWord::VALUE;
+}
+
+}  // namespace
+
+int32_t CCompute::GetOperator(const char** position) {
+  const char* p = *position;
+  const char c1 = p[0];
+  const char c2 = c1 ? p[1] : '\0';
+  int32_t op = OP_NONE;
+  int length = 2;
+  if (c2 == '=') {
+    if (c1 == '!') op = OP_NE;
+    if (c1 == '<') op = OP_LE;
+    if (c1 == '=') op = OP_EQ;
+    if (c1 == '>') op = OP_GE;
+  } else if (c2 == '&') {
+    if (c1 == '&') op = OP_AND;
+  } else if (c2 == '|') {
+    if (c1 == '|') op = OP_OR;
+  } else {
+    length = 1;
+    switch (c1) {
+      case '%':
+        op = OP_MOD;
+        break;
+      case '*':
+        op = OP_MUL;
+        break;
+      case '+':
+        op = OP_ADD;
+        break;
+      case '-':
+        op = OP_SUB;
+        break;
+      case '/':
+        op = OP_DIV;
+        break;
+      case '<':
+        op = OP_LT;
+        break;
+      case '>':
+        op = OP_GT;
+        break;
+      default:
+        break;
+    }
+  }
+  if (op != OP_NONE) *position = p + length;
+  return op;
+}
+
+CVariant* CCompute::FindOrCreate(const std::string& name) {
+  CVariant* value = Find(name);
+  if (value) return value;
+  SetInt(name, 0);
+  return Find(name);
+}
+
+CVariant* CCompute::NewInt(int32_t value) {
+  temporaries_.emplace_back();
+  temporaries_.back().SetInt(value);
+  return &temporaries_.back();
+}
+
+CVariant* CCompute::NewString(const std::string& value) {
+  temporaries_.emplace_back();
+  temporaries_.back().SetString(value);
+  return &temporaries_.back();
+}
+
+std::string CCompute::EvaluateText(const std::string& text) {
+  const char* position = text.c_str();
+  CVariant* result = Evaluate(&position);
+  std::string answer = result ? result->ToString() : std::string();
+  temporaries_.clear();
+  return answer;
+}
+
+CVariant* CCompute::Evaluate(const char** position) {
+  return EvaluateNested(position, 0);
+}
+
+bool CCompute::ReadTextLiteral(const char** position, std::string* text) const {
+  const char* p = *position + 1;
+  text->clear();
+  while (*p) {
+    const char c = *p;
+    if (IsLeadByte(static_cast<unsigned char>(c), nullptr, charset_)) {
+      // A multibyte character is taken whole, so that none of its trailing bytes
+      // passes for a quote or a backslash.
+      const char* next = NextChar(p, charset_);
+      text->append(p, next);
+      p = next;
+    } else if (c == '\\') {
+      if (!p[1]) break;  // nothing left to escape: the literal is unterminated
+      const char* next = NextChar(p + 1, charset_);
+      text->append(p + 1, next);
+      p = next;
+    } else if (IsQuote(c)) {
+      *position = p + 1;
+      return true;
+    } else {
+      text->push_back(c);
+      ++p;
+    }
+  }
+  while (*p) ++p;
+  *position = p;
+  return false;
+}
+
+CVariant* CCompute::EvaluateNested(const char** position, int depth) {
+  if (depth > kMaxNesting) return nullptr;
+  WordList words;
+  const char* p = *position;
+  std::string name;
+  bool inName = false;
+  bool failed = false;
+
+  // Ends the name being collected; false when it would follow another value.
+  auto endName = [&]() {
+    inName = false;
+    if (LastIsValue(words)) return false;
+    words.push_back({COneWord::VALUE, FindOrCreate(name), OP_NONE});
+    return true;
+  };
+
+  // Phase 1: cut the text into words.
+  while (!failed) {
+    const char c = *p;
+    if (inName) {
+      if (c == '\0') {
+        failed = !endName();
+        break;
+      }
+      if (IsBlank(c)) {
+        ++p;
+        failed = !endName();
+      } else if (IsQuote(c)) {
+        failed = true;
+      } else if (c == '(') {
+        ++p;
+        CVariant* part = EvaluateNested(&p, depth + 1);
+        if (part) {
+          name += part->ToString();
+        } else {
+          failed = true;
+        }
+      } else if (c == ')') {
+        ++p;
+        failed = !endName();
+        break;
+      } else {
+        const char* probe = p;
+        if (GetOperator(&probe) != OP_NONE) {
+          failed = !endName();  // the operator is read next, between words
+        } else {
+          name.push_back(c);
+          ++p;
+        }
+      }
+      continue;
+    }
+
+    if (c == '\0') break;
+    if (IsBlank(c)) {
+      ++p;
+    } else if (IsDigit(c)) {
+      const char* start = p;
+      bool hex = false;
+      for (;; ++p) {
+        if (IsDigit(*p) || (hex && IsHexLetter(*p))) continue;
+        if (!hex && p == start + 1 && *start == '0' && (*p == 'x' || *p == 'X')) {
+          hex = true;
+          continue;
+        }
+        break;
+      }
+      bool negate = false;
+      if (!words.empty()) {
+        if (LastIsValue(words)) {
+          failed = true;
+          break;
+        }
+        const size_t count = words.size();
+        if (count == 1 || words[count - 2].kind == COneWord::OPERATOR) {
+          // An operator with no value before it is the literal's sign.
+          const int32_t sign = words.back().op;
+          if (sign != OP_SUB && sign != OP_ADD) {
+            failed = true;
+            break;
+          }
+          negate = (sign == OP_SUB);
+          words.pop_back();
+        }
+      }
+      const std::string literal(start, p);
+      // Digits only, so the clamped value is at most INT32_MAX and negates safely.
+      int32_t value = StrToLong32(literal.c_str(), nullptr, hex ? 16 : 10);
+      words.push_back({COneWord::VALUE, NewInt(negate ? -value : value), OP_NONE});
+    } else if (IsQuote(c)) {
+      std::string text;
+      if (ReadTextLiteral(&p, &text)) {
+        if (LastIsValue(words)) {
+          failed = true;
+        } else {
+          words.push_back({COneWord::VALUE, NewString(text), OP_NONE});
+        }
+      }
+    } else if (int32_t op = GetOperator(&p)) {
+      words.push_back({COneWord::OPERATOR, nullptr, op});
+    } else if (c == '(') {
+      if (LastIsValue(words)) {
+        failed = true;
+      } else {
+        ++p;
+        words.push_back({COneWord::VALUE, EvaluateNested(&p, depth + 1), OP_NONE});
+      }
+    } else if (c == ')') {
+      ++p;
+      break;
+    } else {
+      inName = true;
+      name.clear();
+    }
+  }
+  *position = p;
+  if (failed) return nullptr;
+  return Reduce(words);
+}
+
+CVariant* CCompute::Reduce(WordList& words) {
+  if (words.empty()) return nullptr;
+  for (const COneWord& word : words) {
+    if (word.kind == COneWord::VALUE && !word.value) return nullptr;
+  }
+  for (int32_t mask : kLevelMasks) {
+    // Left to right within a level, so operators of one level associate to the left.
+    size_t kept = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+      const COneWord& word = words[i];
+      if (word.kind != COneWord::OPERATOR || !(word.op & mask)) {
+        words[kept++] = word;
+        continue;
+      }
+      if (kept == 0 || words[kept - 1].kind != COneWord::VALUE || i + 1 >= words.size() ||
+          words[i + 1].kind != COneWord::VALUE) {
+        return nullptr;
+      }
+      CVariant* result = Apply(word.op, *words[kept - 1].value, *words[i + 1].value);
+      if (!result) return nullptr;
+      words[kept - 1].value = result;
+      ++i;
+    }
+    words.resize(kept);
+  }
+  const COneWord& first = words.front();
+  return first.kind == COneWord::VALUE ? first.value : nullptr;
+}
+
+CVariant* CCompute::Apply(int32_t op, const CVariant& left, const CVariant& right) {
+  switch (op) {
+    case OP_MUL:
+      return NewInt(WrappingMul(left.ToInt(), right.ToInt()));
+    case OP_DIV:
+    case OP_MOD: {
+      const int32_t l = left.ToInt();
+      const int32_t r = right.ToInt();
+      if (r == 0) return nullptr;
+      if (r == -1) return NewInt(op == OP_DIV ? WrappingSub(0, l) : 0);  // INT32_MIN / -1 would trap
+      return NewInt(op == OP_DIV ? l / r : l % r);
+    }
+    case OP_ADD:
+      if (left.IsNumeric() && right.IsNumeric()) return NewInt(WrappingAdd(left.ToInt(), right.ToInt()));
+      return NewString(left.ToString() + right.ToString());
+    case OP_SUB:
+      return NewInt(WrappingSub(left.ToInt(), right.ToInt()));
+    case OP_LT:
+      return NewInt(left.ToInt() < right.ToInt());
+    case OP_GT:
+      return NewInt(left.ToInt() > right.ToInt());
+    case OP_LE:
+      return NewInt(left.ToInt() <= right.ToInt());
+    case OP_GE:
+      return NewInt(left.ToInt() >= right.ToInt());
+    case OP_EQ:
+    case OP_NE: {
+      bool equal = (left.IsString() || right.IsString()) ? left.ToString() == right.ToString()
+                                                         : left.ToInt() == right.ToInt();
+      return NewInt(equal == (op == OP_EQ));
+    }
+    case OP_AND:
+      return NewInt(left.ToInt() != 0 && right.ToInt() != 0);
+    case OP_OR:
+      return NewInt(left.ToInt() != 0 || right.ToInt() != 0);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,97 @@
+// Expressions of the scenario language, evaluated over a store's variables.
+//
+// The language has integer and text values, variable names (with computed parts in
+// parentheses), number and quoted text literals, parentheses and thirteen
+// two-operand operators in six precedence levels; no assignment, no functions.
+// Evaluation cuts the text into words and then reduces the word list one precedence
+// level at a time. An invalid expression gives no result (null, or the empty text);
+// nothing is logged here.
+//
+// Integer arithmetic is 32-bit two's complement and wraps. INT32_MIN / -1 gives
+// INT32_MIN and INT32_MIN % -1 gives 0 rather than trapping; a zero divisor fails.
+// Parentheses nest at most kMaxNesting deep; deeper text fails instead of
+// exhausting the stack.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "classes/script/cvariables.h"
+
+namespace velmora {
+
+class CCompute : public CVariables {
+ public:
+  // Operator codes are single bits so that a precedence level is a mask.
+  enum OPERATOR : int32_t {
+    OP_NONE = 0,
+    OP_MUL = 0x4,
+    OP_DIV = 0x8,
+    OP_MOD = 0x10,
+    OP_ADD = 0x20,
+    OP_SUB = 0x40,
+    OP_LT = 0x200,
+    OP_GT = 0x400,
+    OP_LE = 0x800,
+    OP_GE = 0x1000,
+    OP_EQ = 0x2000,
+    OP_NE = 0x4000,
+    OP_AND = 0x40000,
+    OP_OR = 0x80000,
+  };
+
+  // One word of an expression: a value or an operator.
+  struct COneWord {
+    enum KIND : int32_t { VALUE = 1, OPERATOR = 2 };
+    int32_t kind = VALUE;
+    CVariant* value = nullptr;  // a variable's own value or a temporary; null for a failed sub-expression
+    int32_t op = OP_NONE;
+  };
+
+  static constexpr int kMaxNesting = 256;
+
+  // A byte that opens and closes text literals (the engine adds "'").
+  void AddQuote(char quote) { quoteChars_.insert(quote); }
+  // The multibyte rules for text literals (CHARSET_KIND of classes/string/mbstring.h).
+  void SetCharset(int32_t kind) { charset_ = kind; }
+  int32_t GetCharset() const { return charset_; }
+
+  // Evaluates the expression at *position and moves *position past what it read
+  // (past the ")" that ended it, if any). The result is a variable's own value or a
+  // temporary that lives until the next EvaluateText; null when invalid.
+  CVariant* Evaluate(const char** position);
+  // The result of the expression as text ("" when invalid); whatever follows a ")"
+  // that ends the top-level expression is ignored. Frees every temporary.
+  std::string EvaluateText(const std::string& text);
+
+  // The operator at *position, moving past it; OP_NONE (position unchanged) if none.
+  static int32_t GetOperator(const char** position);
+  // The named variable (innermost scope first in the engine's store), created with
+  // the integer 0 when absent.
+  CVariant* FindOrCreate(const std::string& name);
+
+ protected:
+  std::set<char> quoteChars_;
+  int32_t charset_ = 0;
+
+ private:
+  using WordList = std::vector<COneWord>;
+
+  CVariant* EvaluateNested(const char** position, int depth);
+  bool IsQuote(char c) const { return quoteChars_.count(c) != 0; }
+  // Reads the text literal whose opening quote is at *position; false when the text
+  // ends before the closing quote (then *position is at the end).
+  bool ReadTextLiteral(const char** position, std::string* text) const;
+  CVariant* Reduce(WordList& words);
+  CVariant* Apply(int32_t op, const CVariant& left, const CVariant& right);
+  CVariant* NewInt(int32_t value);
+  CVariant* NewString(const std::string& value);
+
+  // Values made during an evaluation; a deque keeps their addresses stable.
+  std::deque<CVariant> temporaries_;
+};
+
+}  // namespace velmora

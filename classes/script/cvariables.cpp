@@ -1,0 +1,46 @@
+#include "classes/script/cvariables.h"
+
+namespace velmora {
+
+CVariant* CVariables::Find(const std::string& name) {
+  auto found = table_.find(name);
+  return found == table_.end() ? nullptr : &found->second;
+}
+
+int32_t CVariables::GetInt(const std::string& name) {
+  CVariant* value = CVariables::Find(name);
+  return value ? value->ToInt() : 0;
+}
+
+std::string CVariables::GetString(const std::string& name) {
+  CVariant* value = CVariables::Find(name);
+  return value ? value->ToString() : std::string();
+}
+
+bool CVariables::SetInt(const std::string& name, int32_t value) {
+  table_[name].SetInt(value);
+  return false;
+}
+
+bool CVariables::SetString(const std::string& name, const std::string& value) {
+  table_[name].SetString(value);
+  return false;
+}
+
+void CVariables::Erase(const std::string& name) {
+  if (name.empty()) {
+    table_.clear();
+    return;
+  }
+  if (table_.erase(name) != 0) return;
+  const std::string prefix = name + ".";
+  for (auto it = table_.begin(); it != table_.end();) {
+    if (it->first.compare(0, prefix.size(), prefix) == 0) {
+      it = table_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace velmora

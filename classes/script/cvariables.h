@@ -1,0 +1,43 @@
+// Named script values: a hash table from variable name to `CVariant`.
+//
+// Reading an absent name gives 0 or the empty text; assigning creates the variable.
+// Names are byte strings compared exactly. Dots mean something only to `Erase`, which
+// treats "name." as the prefix of an array or record group. The operations are
+// virtual so that the engine's store can add scopes and change tracking.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "classes/script/cvariant.h"
+
+namespace velmora {
+
+class CVariables {
+ public:
+  using Table = std::unordered_map<std::string, CVariant>;
+
+  CVariables() = default;
+  virtual ~CVariables() = default;
+
+  // The variable, or null when absent. The pointer stays valid until the variable
+  // is erased (adding other variables does not move it).
+  virtual CVariant* Find(const std::string& name);
+  virtual int32_t GetInt(const std::string& name);
+  virtual std::string GetString(const std::string& name);
+  // Both return false: assignment cannot fail.
+  virtual bool SetInt(const std::string& name, int32_t value);
+  virtual bool SetString(const std::string& name, const std::string& value);
+  // The empty name removes everything; an existing name removes that variable only;
+  // any other name removes every variable that begins with it followed by ".".
+  virtual void Erase(const std::string& name);
+
+  // This store's own variables, in no meaningful order.
+  const Table& GetTable() const { return table_; }
+
+ protected:
+  Table table_;
+};
+
+}  // namespace velmora

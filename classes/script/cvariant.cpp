@@ -1,0 +1,58 @@
+#include "classes/script/cvariant.h"
+
+#include "classes/base/clong32.h"
+#include "classes/string/mbstring.h"
+
+namespace velmora {
+
+std::string CVariant::ToString() const {
+  if (!isString_ && !cached_) {
+    text_ = velmora::ToString(number_);
+    cached_ = true;
+  }
+  return text_;
+}
+
+int32_t CVariant::ToInt() const {
+  if (isString_ && !cached_) {
+    // Only the first two characters choose the base: " 0x10" is read in base 10.
+    int base = (text_.size() >= 2 && text_[0] == '0' && (text_[1] == 'x' || text_[1] == 'X')) ? 16 : 10;
+    number_ = static_cast<int32_t>(StrToULong32(text_.c_str(), nullptr, base));
+    cached_ = true;
+  }
+  return number_;
+}
+
+void CVariant::SetString(const std::string& text) {
+  text_ = text;
+  isString_ = true;
+  cached_ = false;
+}
+
+void CVariant::SetInt(int32_t number) {
+  number_ = number;
+  isString_ = false;
+  cached_ = false;
+}
+
+bool CVariant::IsNumeric() const {
+  if (!isString_) return true;
+  if (text_.empty()) return false;
+  size_t i = 0;
+  bool hex = false;
+  if (text_.size() >= 2 && text_[0] == '0' && (text_[1] == 'x' || text_[1] == 'X')) {
+    hex = true;
+    i = 2;
+  } else if (text_[0] == '-') {
+    i = 1;
+  }
+  for (; i < text_.size(); ++i) {
+    char c = text_[i];
+    bool digit = c >= '0' && c <= '9';
+    if (hex) digit = digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!digit) return false;
+  }
+  return true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,40 @@
+// The single value type of the scenario language: a text or a 32-bit integer.
+//
+// One representation is authoritative (the one last assigned); the other is
+// produced on the first read that asks for it and kept until the next assignment,
+// so repeated reads of a variable convert once. Scripts see no type tag: operations
+// read a value as a text or as a number as they need it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velmora {
+
+class CVariant {
+ public:
+  CVariant() = default;
+  virtual ~CVariant() = default;
+  CVariant(const CVariant&) = default;
+  CVariant& operator=(const CVariant&) = default;
+
+  // "%d" of an integer value; a text value unchanged.
+  virtual std::string ToString() const;
+  // A text value through strtoul (base 16 after a leading "0x"), as a 32-bit long
+  // gives it: overflow reads as -1, "-5" as -5, no digits as 0.
+  virtual int32_t ToInt() const;
+  virtual void SetString(const std::string& text);
+  virtual void SetInt(int32_t number);
+  virtual bool IsString() const { return isString_; }
+  // Stricter than ToInt: only digits after an optional "-" (or hexadecimal digits
+  // after "0x"); the empty text is not numeric, a lone "-" or "0x" is.
+  virtual bool IsNumeric() const;
+
+ private:
+  bool isString_ = false;
+  mutable bool cached_ = false;
+  mutable std::string text_;
+  mutable int32_t number_ = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,63 @@
+#include "classes/script/cvariables.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+std::vector<std::string> Names(const CVariables& store) {
+  std::vector<std::string> names;
+  for (const auto& entry : store.GetTable()) names.push_back(entry.first);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(CVariables, AbsentNamesReadAsDefaultsWithoutBeingCreated) {
+  CVariables store;
+  EXPECT_EQ(store.Find("x"), nullptr);
+  EXPECT_EQ(store.GetInt("x"), 0);
+  EXPECT_EQ(store.GetString("x"), "");
+  EXPECT_TRUE(store.GetTable().empty());
+}
+
+TEST(CVariables, AssignmentCreatesAndReplaces) {
+  CVariables store;
+  EXPECT_FALSE(store.SetInt("x", 5));
+  EXPECT_EQ(store.GetString("x"), "5");
+  EXPECT_FALSE(store.SetString("x", "hello"));
+  EXPECT_EQ(store.GetString("x"), "hello");
+  EXPECT_EQ(store.GetInt("x"), 0);
+  ASSERT_NE(store.Find("x"), nullptr);
+  EXPECT_TRUE(store.Find("x")->IsString());
+  // Names are case-sensitive.
+  EXPECT_EQ(store.Find("X"), nullptr);
+}
+
+TEST(CVariables, PointersSurviveOtherAssignments) {
+  CVariables store;
+  store.SetInt("first", 1);
+  CVariant* first = store.Find("first");
+  for (int i = 0; i < 1000; ++i) store.SetInt("v" + std::to_string(i), i);
+  EXPECT_EQ(store.Find("first"), first);
+  EXPECT_EQ(first->ToInt(), 1);
+}
+
+TEST(CVariables, EraseRemovesAVariableOrItsGroup) {
+  CVariables store;
+  for (const char* name : {"a", "a.size", "a.0", "ab", "ab.0", "b"}) store.SetInt(name, 1);
+
+  store.Erase("a");  // exists: only itself
+  EXPECT_EQ(Names(store), (std::vector<std::string>{"a.0", "a.size", "ab", "ab.0", "b"}));
+  store.Erase("a");  // no longer exists: the group "a."
+  EXPECT_EQ(Names(store), (std::vector<std::string>{"ab", "ab.0", "b"}));
+  store.Erase("nothing");
+  EXPECT_EQ(Names(store), (std::vector<std::string>{"ab", "ab.0", "b"}));
+  store.Erase("");
+  EXPECT_TRUE(store.GetTable().empty());
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,97 @@
+#include "classes/script/cvariant.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+CVariant Text(const std::string& text) {
+  CVariant value;
+  value.SetString(text);
+  return value;
+}
+
+TEST(CVariant, NewValueIsTheIntegerZero) {
+  CVariant value;
+  EXPECT_EQ(value.ToString(), "0");
+  EXPECT_EQ(value.ToInt(), 0);
+  EXPECT_TRUE(value.IsNumeric());
+  EXPECT_FALSE(value.IsString());
+}
+
+struct TextCase {
+  const char* text;
+  int32_t number;
+  bool numeric;
+};
+
+TEST(CVariant, ReadsTextAsA32BitUnsignedConversion) {
+  const TextCase cases[] = {
+      {"0x1F", 31, true},
+      {"0X1f", 31, true},
+      {"0x", 0, true},
+      {"0xG", 0, false},
+      {"-", 0, true},
+      {"--1", 0, false},
+      {"007", 7, true},
+      {"-1", -1, true},
+      {"-5", -5, true},
+      {"12abc", 12, false},
+      {"abc", 0, false},
+      {"", 0, false},
+      {"+5", 5, false},
+      {"5x", 5, false},
+      {" 5", 5, false},
+      {" 0x10", 0, false},
+      // strtoul with a 32-bit unsigned long: overflow answers 4294967295.
+      {"4294967295", -1, true},
+      {"4294967296", -1, true},
+      {"99999999999", -1, true},
+      {"2147483648", INT32_MIN, true},
+      {"0xFFFFFFFF", -1, true},
+      {"0x100000000", -1, true},
+      {"-4294967295", 1, true},
+  };
+  for (const TextCase& c : cases) {
+    CVariant value = Text(c.text);
+    EXPECT_EQ(value.ToInt(), c.number) << '"' << c.text << '"';
+    EXPECT_EQ(value.IsNumeric(), c.numeric) << '"' << c.text << '"';
+    EXPECT_TRUE(value.IsString());
+    EXPECT_EQ(value.ToString(), c.text);
+  }
+}
+
+TEST(CVariant, PrintsIntegersInDecimal) {
+  const std::pair<int32_t, const char*> cases[] = {
+      {0, "0"}, {-12, "-12"}, {2147483647, "2147483647"}, {INT32_MIN, "-2147483648"}};
+  for (const auto& [number, text] : cases) {
+    CVariant value;
+    value.SetInt(number);
+    EXPECT_EQ(value.ToString(), text);
+    EXPECT_EQ(value.ToInt(), number);
+  }
+}
+
+TEST(CVariant, AssignmentDropsTheKeptConversion) {
+  CVariant value;
+  value.SetInt(-12);
+  EXPECT_EQ(value.ToString(), "-12");
+  EXPECT_FALSE(value.IsString());
+  value.SetString("abc");
+  EXPECT_EQ(value.ToInt(), 0);
+  value.SetInt(7);
+  EXPECT_EQ(value.ToString(), "7");
+  EXPECT_FALSE(value.IsString());
+}
+
+TEST(CVariant, CopiesCarryBothRepresentations) {
+  CVariant value = Text("42");
+  EXPECT_EQ(value.ToInt(), 42);
+  CVariant copy = value;
+  EXPECT_TRUE(copy.IsString());
+  EXPECT_EQ(copy.ToString(), "42");
+  EXPECT_EQ(copy.ToInt(), 42);
+}
+
+}  // namespace
+}  // namespace velmora
