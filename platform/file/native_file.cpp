@@ -107,7 +107,15 @@ std::string FromNativePath(const std::string& nativePath) {
 
 FILE* OpenFile(const std::string& name, const char* mode) {
   if (name.empty()) return nullptr;
-  return std::fopen(ToNativePath(name).c_str(), mode);
+  FILE* file = std::fopen(ToNativePath(name).c_str(), mode);
+  // Linux opens a folder for reading; Windows refuses, and callers that probe names
+  // (archives named after folders) rely on that.
+  struct stat st;
+  if (file && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
 }
 
 FileInfo GetFileInfo(const std::string& name) {

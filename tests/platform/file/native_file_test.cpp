@@ -24,6 +24,11 @@ TEST_F(NativeFileTest, BackslashesBecomeSlashesExceptInsideShiftJisCharacters) {
   fclose(file);
 }
 
+TEST_F(NativeFileTest, FoldersDoNotOpenAsFiles) {
+  dir_.Write("img/a.png", "x");
+  EXPECT_EQ(OpenFile(dir_.Game("img"), "rb"), nullptr);
+}
+
 TEST_F(NativeFileTest, Utf8GamesPassThrough) {
   SetGameCharsetKind(2);
   dir_.Write("\xE3\x82\xBD.txt", "x");
