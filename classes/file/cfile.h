@@ -32,6 +32,9 @@ class CFile {
   // Reopens this file's path into `clone` at the current position (the copyState
   // half of Clone, shared by the derived kinds). True on failure.
   bool ReopenInto(CFile& clone);
+  // For kinds whose path names something other than the file they opened (an archive
+  // entry read from its archive file).
+  void SetPath(const std::string& path) { path_ = path; }
 
  private:
   CFile(const CFile&) = delete;

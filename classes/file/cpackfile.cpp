@@ -1,0 +1,216 @@
+#include "classes/file/cpackfile.h"
+
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "classes/file/cpackindexreader.h"
+#include "classes/string/mbstring.h"
+
+namespace velmora {
+
+std::string CPackFile::s_defaultPackName = "root.pfs";
+const std::string CPackFile::s_packExtension = ".pfs";
+std::unordered_map<std::string, CPackFile::EntryTable> CPackFile::s_packs;
+std::unordered_set<std::string> CPackFile::s_missingNames;
+
+namespace {
+
+constexpr int kLastPartNumber = 999;
+
+std::string JoinComponents(const std::vector<std::string>& components, size_t from, size_t to) {
+  std::string joined;
+  for (size_t i = from; i < to; ++i) {
+    if (i > from) joined += '\\';
+    joined += components[i];
+  }
+  return joined;
+}
+
+const CPackFile::CHeader* FindEntry(const std::string& archive, const std::string& entryName) {
+  auto pack = CPackFile::s_packs.find(archive);
+  if (pack == CPackFile::s_packs.end()) return nullptr;
+  auto entry = pack->second.find(entryName);
+  return entry == pack->second.end() ? nullptr : &entry->second;
+}
+
+}  // namespace
+
+void ClearFileCaches() {
+  CPackFile::s_packs.clear();
+  CPackFile::s_missingNames.clear();
+}
+
+CPackFile::~CPackFile() = default;
+
+CFile* CPackFile::Clone(bool copyState) {
+  CPackFile* clone = new CPackFile();
+  if (copyState) CopyStateInto(*clone);
+  return clone;
+}
+
+void CPackFile::CopyStateInto(CPackFile& clone) {
+  if (!IsOpen()) return;
+  int32_t position = CFile::Tell();
+  const std::string& file = entry_.packPath.empty() ? GetPath() : entry_.packPath;
+  if (clone.CFile::Open(file.c_str())) return;
+  clone.SetPath(GetPath());
+  clone.entry_ = entry_;
+  if (position > 0) clone.CFile::Seek(position, SEEK_SET);
+}
+
+bool CPackFile::Open(const char* name) {
+  if (!name) {
+    if (IsOpen()) Close();
+    return true;
+  }
+  std::string converted = name;
+  bool hasSeparator = false;
+  for (char& c : converted) {
+    if (c == '/') c = '\\';
+    if (c == '\\') hasSeparator = true;
+  }
+
+  if (!CFile::Open(converted.c_str())) {
+    int32_t size = CFile::GetSize();
+    entry_ = CHeader(0, size < 0 ? 0 : size);
+    return false;
+  }
+
+  if (!LoadPack(s_defaultPackName.c_str())) {
+    if (const CHeader* entry = FindEntry(s_defaultPackName, converted)) return OpenEntry(converted, *entry);
+  }
+  if (!hasSeparator || s_missingNames.count(converted)) return true;
+
+  std::vector<std::string> components;
+  Split(converted.c_str(), components, "\\");
+  // Archives already loaded are searched before any new archive is read.
+  for (bool load : {false, true}) {
+    for (size_t k = 1; k <= components.size(); ++k) {
+      std::string prefix = JoinComponents(components, 0, k);
+      std::string rest = JoinComponents(components, k, components.size());
+      if (const CHeader* entry = FindInFolderArchive(prefix, rest, load)) return OpenEntry(converted, *entry);
+    }
+  }
+  s_missingNames.insert(converted);
+  return true;
+}
+
+const CPackFile::CHeader* CPackFile::FindInFolderArchive(const std::string& prefix, const std::string& rest,
+                                                         bool load) {
+  std::string archive;
+  if (load ? !LoadPack(prefix.c_str()) : s_packs.count(prefix) != 0) {
+    archive = prefix;
+  } else {
+    std::string withExtension = prefix + s_packExtension;
+    if (load ? LoadPack(withExtension.c_str()) : s_packs.count(withExtension) == 0) return nullptr;
+    archive = withExtension;
+  }
+  return FindEntry(archive, rest);
+}
+
+bool CPackFile::OpenEntry(const std::string& name, const CHeader& entry) {
+  CHeader found = entry;  // the table may change while the archive file is opened
+  // The archive was readable when it was loaded; if it has gone since, the entry is
+  // reported missing rather than left current without a stream.
+  if (CFile::Open(found.packPath.c_str())) return true;
+  entry_ = found;
+  SetPath(name);
+  if (CFile::Seek(entry_.offset, SEEK_SET) != 0) {
+    Close();
+    return true;
+  }
+  return false;
+}
+
+uint32_t CPackFile::Read(void* buffer, uint32_t count) {
+  int32_t position = Tell();
+  if (position < 0) return 0;
+  uint32_t left = static_cast<uint32_t>(entry_.size - position);
+  return CFile::Read(buffer, count < left ? count : left);
+}
+
+int32_t CPackFile::Seek(int32_t offset, int32_t origin) {
+  if (!IsOpen()) return -1;
+  int64_t target;
+  switch (origin) {
+    case SEEK_SET:
+      target = int64_t{entry_.offset} + offset;
+      break;
+    case SEEK_END:
+      target = int64_t{entry_.offset} + entry_.size + offset;
+      break;
+    case SEEK_CUR: {
+      int32_t current = CFile::Tell();
+      if (current < 0) return -1;
+      target = int64_t{current} + offset;
+      if (target < entry_.offset || target > int64_t{entry_.offset} + entry_.size) return -1;
+      break;
+    }
+    default:
+      return -1;
+  }
+  if (target < 0 || target > std::numeric_limits<int32_t>::max()) return -1;
+  return CFile::Seek(static_cast<int32_t>(target), SEEK_SET);
+}
+
+int32_t CPackFile::Tell() {
+  int32_t position = CFile::Tell();
+  if (position < 0 || position < entry_.offset) return -1;
+  int64_t relative = int64_t{position} - entry_.offset;
+  return relative > entry_.size ? -1 : static_cast<int32_t>(relative);
+}
+
+int32_t CPackFile::GetSize() {
+  return IsOpen() ? entry_.size : -1;
+}
+
+int32_t CPackFile::Close() {
+  if (!IsOpen()) return -1;
+  entry_ = CHeader();
+  return CFile::Close();
+}
+
+std::string CPackFile::GetPackPath() {
+  return entry_.packPath;
+}
+
+bool CPackFile::GetEntryNames(const char* archiveName, std::list<std::string>& names) {
+  if (LoadPack(archiveName)) return true;
+  names.clear();
+  auto pack = s_packs.find(archiveName);
+  if (pack == s_packs.end()) return false;
+  for (const auto& entry : pack->second) names.push_back(entry.first);
+  return false;
+}
+
+bool CPackFile::LoadPack(const char* name) {
+  return LoadPack(name, false);
+}
+
+bool CPackFile::LoadPack(const char* name, bool isPart) {
+  if (!name) return true;
+  std::string archive = name;
+  if (s_packs.count(archive)) return false;
+  // A file of its own, so that loading an archive never disturbs this object's entry.
+  CFile file;
+  if (file.Open(archive.c_str())) return true;
+  // From here on the archive counts as loaded, whatever its content turns out to be.
+  EntryTable& table = s_packs[archive];
+  if (CPackIndexReader(file, archive).Read(table)) return true;
+
+  if (!isPart) {
+    // Later parts replace earlier entries of the same name; a missing number does not
+    // end the scan.
+    for (int number = 0; number <= kLastPartNumber; ++number) {
+      char suffix[8];
+      std::snprintf(suffix, sizeof suffix, ".%03d", number);
+      std::string part = archive + suffix;
+      if (LoadPack(part.c_str(), true)) continue;
+      for (const auto& entry : s_packs[part]) s_packs[archive][entry.first] = entry.second;
+    }
+  }
+  return false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,99 @@
+// A file found either loose under the game folder or as an entry of a pack archive
+// (".pfs"). Once open, reads, seeks, positions and the size are relative to the entry,
+// so a loader cannot tell an entry from a plain file.
+//
+// Archive indexes are read once per process and kept in the tables below; names that
+// were searched for in vain are remembered so that folder archives are not searched
+// again for them. ClearFileCaches forgets both. The engine only reads archives.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "classes/file/cfile.h"
+
+namespace velmora {
+
+class CPackFile : public CFile {
+ public:
+  // Where an entry's bytes lie: the archive file that holds them (as it was given to
+  // LoadPack; "" for a plain file), the position of the first byte in that file, and
+  // the length.
+  class CHeader {
+   public:
+    CHeader() = default;
+    CHeader(int32_t offset, int32_t size) : offset(offset), size(size) {}
+    CHeader(const std::string& packPath, int32_t offset, int32_t size)
+        : packPath(packPath), offset(offset), size(size) {}
+    CHeader(const CHeader&) = default;
+    CHeader& operator=(const CHeader&) = default;
+    virtual ~CHeader() = default;
+
+    std::string packPath;
+    int32_t offset = 0;
+    int32_t size = 0;
+  };
+
+  using EntryTable = std::unordered_map<std::string, CHeader>;
+
+  CPackFile() = default;
+  ~CPackFile() override;
+
+  CFile* Clone(bool copyState) override;
+  // Tries the name as a plain file, then as an entry of the default archive, then as
+  // an entry of an archive named after one of its folders. "/" counts as "\". True on
+  // failure.
+  bool Open(const char* name) override;
+  // At most the bytes left in the entry; 0 while the position lies outside it.
+  uint32_t Read(void* buffer, uint32_t count) override;
+  // Origins 0 and 2 count from the entry's start and end. A relative move must stay
+  // within the entry; one that would leave it moves nothing and fails (-1).
+  int32_t Seek(int32_t offset, int32_t origin) override;
+  // The position within the entry; -1 when it lies outside the entry.
+  int32_t Tell() override;
+  // The entry's size; -1 when nothing is open.
+  int32_t GetSize() override;
+  int32_t Close() override;
+
+  // The archive that holds the current entry; "" for a plain file.
+  virtual std::string GetPackPath();
+  // Replaces `names` by every entry name of the archive. True (list untouched) when
+  // the archive cannot be loaded.
+  virtual bool GetEntryNames(const char* archiveName, std::list<std::string>& names);
+  // Reads the archive's index into s_packs unless it is there already; an archive
+  // that is not itself a part also takes in its numbered parts (".000" to ".999").
+  // True on failure. This object's own file and entry stay as they were.
+  virtual bool LoadPack(const char* name, bool isPart);
+  virtual bool LoadPack(const char* name);
+
+  // Start-up names the default archive before the first file is opened.
+  static std::string s_defaultPackName;
+  static const std::string s_packExtension;
+  // Every archive whose file could be opened, by the name it was loaded under, with
+  // whatever entries could be read from it.
+  static std::unordered_map<std::string, EntryTable> s_packs;
+  // Names ("\" form) that no archive held.
+  static std::unordered_set<std::string> s_missingNames;
+
+ protected:
+  // Puts this file's open entry, at its current position, into `clone` through a
+  // stream of the clone's own (the copyState half of Clone for every pack kind).
+  void CopyStateInto(CPackFile& clone);
+
+ private:
+  // Opens `entry` of an archive and makes it current under `name`. True on failure.
+  bool OpenEntry(const std::string& name, const CHeader& entry);
+  // The entry called `rest` in the archive `prefix` or `prefix` + ".pfs"; with `load`,
+  // archives not loaded yet are loaded first.
+  const CHeader* FindInFolderArchive(const std::string& prefix, const std::string& rest, bool load);
+
+  CHeader entry_;
+};
+
+// Forgets every loaded archive and every missing name; open files keep their entry.
+void ClearFileCaches();
+
+}  // namespace velmora

@@ -1,0 +1,95 @@
+#include "classes/file/cpackindexreader.h"
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+// Head of a "pf0" record: a NUL-terminated name field, then offset and size.
+constexpr uint32_t kFlatNameLength = 260;
+constexpr uint32_t kFlatRecordLength = kFlatNameLength + 8;
+// Magic, then a 4-byte count or length.
+constexpr uint32_t kHeadLength = 3 + 4;
+// An executable keeps the archive's start in a reserved field of its DOS header.
+constexpr int64_t kExecutableStartField = 28;
+
+uint32_t LittleEndian32(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+}  // namespace
+
+CPackIndexReader::CPackIndexReader(CFile& file, const std::string& name) : file_(file), name_(name) {
+  fileSize_ = file_.GetSize();
+  if (fileSize_ < 0) fileSize_ = 0;
+}
+
+bool CPackIndexReader::Read(CPackFile::EntryTable& table) {
+  uint32_t start = 0;
+  std::string magic;
+  if (FindStart(start, magic)) return true;
+  if (magic == "pf0") return ReadFlatIndex(start, table);
+  if (magic == "pf1" || magic == "pf2" || magic == "pf3") return ReadSerializedIndex(magic[2], start, table);
+  return true;
+}
+
+bool CPackIndexReader::ReadAt(int64_t position, void* buffer, uint32_t count) {
+  if (position < 0 || position > fileSize_ || count > fileSize_ - position) return true;
+  if (file_.Seek(static_cast<int32_t>(position), SEEK_SET) != 0) return true;
+  return file_.Read(buffer, count) != count;
+}
+
+bool CPackIndexReader::ReadUInt32At(int64_t position, uint32_t& value) {
+  uint8_t bytes[4];
+  if (ReadAt(position, bytes, sizeof bytes)) return true;
+  value = LittleEndian32(bytes);
+  return false;
+}
+
+bool CPackIndexReader::FindStart(uint32_t& start, std::string& magic) {
+  char head[3];
+  if (ReadAt(0, head, sizeof head)) return true;
+  start = 0;
+  if (head[0] == 'M' && head[1] == 'Z') {
+    if (ReadUInt32At(kExecutableStartField, start)) return true;
+    if (start == 0 && ReadUInt32At(fileSize_ - 4, start)) return true;
+    if (ReadAt(start, head, sizeof head)) return true;
+  }
+  magic.assign(head, sizeof head);
+  return false;
+}
+
+bool CPackIndexReader::ReadFlatIndex(uint32_t start, CPackFile::EntryTable& table) {
+  uint32_t count = 0;
+  if (ReadUInt32At(int64_t{start} + 3, count)) return true;
+  // The count is never used to reserve anything: records are read one by one until
+  // the count is reached or the file ends.
+  int64_t position = int64_t{start} + kHeadLength;
+  uint8_t record[kFlatRecordLength];
+  for (uint32_t i = 0; i < count; ++i, position += kFlatRecordLength) {
+    if (ReadAt(position, record, sizeof record)) return true;
+    const char* nameField = reinterpret_cast<const char*>(record);
+    std::string entryName(nameField, strnlen(nameField, kFlatNameLength));
+    AddEntry(table, entryName, int64_t{start} + LittleEndian32(record + kFlatNameLength),
+             LittleEndian32(record + kFlatNameLength + 4));
+  }
+  return false;
+}
+
+bool CPackIndexReader::ReadSerializedIndex(char kind, uint32_t start, CPackFile::EntryTable& table) {
+  (void)kind;
+  (void)start;
+  (void)table;
+  return true;
+}
+
+void CPackIndexReader::AddEntry(CPackFile::EntryTable& table, const std::string& entryName, int64_t offset,
+                                int64_t size) {
+  if (offset < 0 || size < 0 || offset > fileSize_ || size > fileSize_ - offset) return;
+  table[entryName] = CPackFile::CHeader(name_, static_cast<int32_t>(offset), static_cast<int32_t>(size));
+}
+
+}  // namespace velmora
