@@ -1,0 +1,196 @@
+// The tagged-field archive of the save files and the pack indexes.
+//
+// Values are written one after the other, little-endian and unpadded. A value written
+// under a non-zero field id gets an entry in the id table that GetData puts in front
+// (uint32 count, then int32 id and uint32 offset per entry, offsets counted from the
+// first byte of the archive), so a reader fetches fields by id in any order and a field
+// the archive lacks leaves the value exactly as it was. Id 0 values are positional.
+//
+// Encodings: 1-byte and 4-byte scalars as held in memory (bool as 0 or 1); strings a
+// uint32 length and the bytes; pairs both members; containers a uint32 count and the
+// elements (each under id 0); ISerializable objects, by value or through a pointer, a
+// uint32 length and a nested archive of their own written by their Save. Values of any
+// other type are stored like objects through the serializer extensions.
+//
+// Reading never trusts the data: counts and lengths are bounded by the bytes that
+// really remain, and nothing is read past the end.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "classes/serialize/iserializable.h"
+#include "classes/serialize/serializertraits.h"
+#include "classes/stream/cbinarystream.h"
+
+namespace velmora {
+
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "CSerializer copies scalars as held in memory and needs a little-endian target"
+#endif
+
+class CSerializer {
+ public:
+  CSerializer();
+  // Every archive of the engine has an id table; only the writer of a table has none.
+  explicit CSerializer(bool useOffsets);
+  ~CSerializer();
+  CSerializer(const CSerializer&) = delete;
+  CSerializer& operator=(const CSerializer&) = delete;
+
+  // Finishes writing and returns the archive, owned by the serializer; null when
+  // nothing was written. Valid until the next write, Reset, SetData or the
+  // serializer's end. Calling it again returns the same archive.
+  const CBinaryStream::CMemoryInfo* GetData();
+  // Starts reading `length` bytes at `data` (not copied: the caller keeps them alive
+  // while reading) and loads the id table.
+  void SetData(const void* data, uint32_t length);
+  // Empties the archive and the id table.
+  void Reset();
+
+  // Before each value: enters the id in the table and, for an object, readies the
+  // child archive that the object is written into.
+  void BeginWrite(int32_t id, bool isObject);
+  // After an object was written into the child: its length and its archive follow.
+  void EndObject();
+  // True when the field is absent (nothing read, position unchanged). Otherwise moves
+  // to the field and, for an object, gives the child the object's archive.
+  bool BeginRead(int32_t id, bool isObject);
+  // The archive of the object being written or read (valid after BeginWrite or
+  // BeginRead with isObject).
+  CSerializer& GetChild();
+
+  template <typename T>
+  void Write(const T& value, int32_t id = 0);
+  void Write(const char* text, int32_t id = 0) { Write(std::string(text), id); }
+
+  // An absent field, or one whose bytes are not there, leaves `value` as it was.
+  template <typename T>
+  void Read(T& value, int32_t id = 0);
+
+ private:
+  template <typename T>
+  void WriteValue(const T& value);
+  template <typename T>
+  void ReadValue(T& value);
+
+  void WriteBytes(const void* data, uint32_t count) { stream_->Write(data, count); }
+  bool ReadBytes(void* out, uint32_t count) { return stream_->Read(out, count); }
+  void WriteString(const std::string& text);
+  void ReadString(std::string& text);
+  // The count of a container, at most as many elements as the remaining bytes can hold.
+  uint32_t ReadCount(uint32_t minElementSize);
+  void WriteThroughExtensions(const std::any& value);
+  void ReadThroughExtensions(const std::any& value);
+
+  void PrependOffsetTable();
+  // Writing after GetData: takes the id table off the front again.
+  void ReopenForWriting();
+
+  std::unique_ptr<CBinaryStream> stream_;
+  bool useOffsets_;
+  std::unique_ptr<CSerializer> child_;
+  // Writing: where each id's value starts, counted from the first value. Reading: the
+  // archive's id table, counted from its first byte.
+  std::unordered_map<int32_t, uint32_t> offsets_;
+  // Size of the id table in front of the data, 0 while none is there.
+  uint32_t tableSize_ = 0;
+  bool tableInFront_ = false;
+  const CBinaryStream::CMemoryInfo* archive_ = nullptr;
+};
+
+template <typename T>
+void CSerializer::Write(const T& value, int32_t id) {
+  BeginWrite(id, serializer_traits::IsStoredAsObject<T>);
+  WriteValue(value);
+}
+
+template <typename T>
+void CSerializer::Read(T& value, int32_t id) {
+  if (BeginRead(id, serializer_traits::IsStoredAsObject<T>)) return;
+  ReadValue(value);
+}
+
+template <typename T>
+void CSerializer::WriteValue(const T& value) {
+  using namespace serializer_traits;
+  static_assert(!std::is_arithmetic_v<T> || IsScalar<T>,
+                "the archive holds 1-byte and 4-byte scalars only; use int32_t or uint32_t");
+  static_assert(!std::is_array_v<T>, "write arrays as std::string or a container");
+  if constexpr (IsObject<T>) {
+    value.Save(*child_);
+    EndObject();
+  } else if constexpr (std::is_pointer_v<T>) {
+    static_assert(IsObject<std::remove_cv_t<std::remove_pointer_t<T>>>,
+                  "only pointers to ISerializable objects can be stored");
+    // A null pointer is stored as an object without fields.
+    if (value) value->Save(*child_);
+    EndObject();
+  } else if constexpr (std::is_same_v<T, bool>) {
+    const uint8_t byte = value ? 1 : 0;
+    WriteBytes(&byte, 1);
+  } else if constexpr (IsScalar<T>) {
+    WriteBytes(&value, sizeof(T));
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    WriteString(value);
+  } else if constexpr (IsPair<T>::value) {
+    Write(value.first, 0);
+    Write(value.second, 0);
+  } else if constexpr (IsContainer<T>) {
+    const uint32_t count = static_cast<uint32_t>(value.size());
+    WriteBytes(&count, 4);
+    for (const auto& element : value) Write(element, 0);
+  } else {
+    WriteThroughExtensions(std::any(&value));
+    EndObject();
+  }
+}
+
+template <typename T>
+void CSerializer::ReadValue(T& value) {
+  using namespace serializer_traits;
+  static_assert(!std::is_arithmetic_v<T> || IsScalar<T>,
+                "the archive holds 1-byte and 4-byte scalars only; use int32_t or uint32_t");
+  static_assert(!std::is_const_v<T>, "cannot read into a constant");
+  if constexpr (IsObject<T>) {
+    value.Load(*child_);
+  } else if constexpr (std::is_pointer_v<T>) {
+    using Object = std::remove_pointer_t<T>;
+    static_assert(IsObject<Object>, "only pointers to ISerializable objects can be stored");
+    // Whatever the pointer held before belongs to its owner, who deletes it.
+    Object* object = new Object();
+    value = object;
+    object->Load(*child_);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    uint8_t byte = 0;
+    if (!ReadBytes(&byte, 1)) value = byte != 0;
+  } else if constexpr (IsScalar<T>) {
+    ReadBytes(&value, sizeof(T));
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    ReadString(value);
+  } else if constexpr (IsPair<T>::value) {
+    Read(value.first, 0);
+    Read(value.second, 0);
+  } else if constexpr (IsContainer<T>) {
+    using Element = typename ReadElement<T>::type;
+    value.clear();
+    const uint32_t count = ReadCount(MinEncodedSize<Element>());
+    if constexpr (IsVector<T>::value) value.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      Element element{};
+      Read(element, 0);
+      if constexpr (IsSequence<T>::value) {
+        value.push_back(std::move(element));
+      } else {
+        value.insert(std::move(element));
+      }
+    }
+  } else {
+    ReadThroughExtensions(std::any(&value));
+  }
+}
+
+}  // namespace velmora
