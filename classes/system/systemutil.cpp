@@ -1,0 +1,102 @@
+#include "classes/system/systemutil.h"
+
+#include "classes/string/mbstring.h"
+#include "platform/charset/charset.h"
+#include "platform/file/native_file.h"
+#include "platform/folders/special_folders.h"
+#include "platform/localtime/local_time.h"
+#include "platform/shell/shell_open.h"
+#include "platform/sleep/sleep.h"
+
+namespace velmora {
+namespace {
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// "scheme:..." with a scheme of at least two characters, so that a drive letter such
+// as "C:" stays a path.
+bool IsUrl(const std::string& target) {
+  if (target.empty() || !IsAsciiLetter(target[0])) return false;
+  size_t i = 1;
+  while (i < target.size() && (IsAsciiLetter(target[i]) || IsAsciiDigit(target[i]) || target[i] == '+' ||
+                               target[i] == '-' || target[i] == '.'))
+    ++i;
+  return i >= 2 && i < target.size() && target[i] == ':';
+}
+
+}  // namespace
+
+bool ChangeDirectory(const std::string& path) {
+  return platform::SetCurrentDirectory(path);
+}
+
+bool CreateFileWithDirectories(const std::string& path, FILE** out) {
+  std::string name = path;
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  // Only a "\" of its own separates folders: in Shift_JIS it may also be the trailing
+  // byte of a double-byte character, which must not cut the name there.
+  const int charsetKind = platform::GetGameCharsetKind();
+  const char* begin = name.c_str();
+  for (const char* p = begin; *p; p = NextChar(p, charsetKind)) {
+    if (*p == '\\' && p != begin) platform::MakeDirectory(name.substr(0, static_cast<size_t>(p - begin)));
+  }
+  FILE* file = platform::OpenFile(name, "wb");
+  if (!file) return true;
+  if (out)
+    *out = file;
+  else
+    std::fclose(file);
+  return false;
+}
+
+int64_t GetFileModifiedTime(const std::string& path, std::tm* out) {
+  platform::FileInfo info = platform::GetFileInfo(path);
+  if (!info.exists || info.isDirectory) return 0;
+  FILE* file = platform::OpenFile(path, "rb");
+  if (!file) return 0;
+  std::fclose(file);
+  // The real modification time: rebuilding it from the local fields with summer time
+  // switched off would put it an hour late for half of the year.
+  std::tm local;
+  if (out && !platform::ToLocalTime(info.modifiedTime, local)) *out = local;
+  return info.modifiedTime;
+}
+
+std::string GetSpecialFolderPath(int csidl) {
+  std::string folder = platform::GetSpecialFolder(csidl);
+  return folder.empty() ? std::string() : platform::FromNativePath(folder);
+}
+
+bool IsWindows9x() {
+  return false;
+}
+
+void ShellOpen(const std::string& target) {
+  if (target.empty()) return;
+  platform::OpenWithAssociatedProgram(IsUrl(target) ? platform::GameTextToUtf8(target)
+                                                    : platform::ToNativePath(target));
+}
+
+void GetLocalDateTime(int& year, int& month, int& day, int& hour, int& minute, int& second) {
+  std::tm local{};
+  platform::ToLocalTime(platform::CalendarNow(), local);
+  year = local.tm_year + 1900;
+  month = local.tm_mon + 1;
+  day = local.tm_mday;
+  hour = local.tm_hour;
+  minute = local.tm_min;
+  second = local.tm_sec;
+}
+
+void SleepMilliseconds(uint32_t milliseconds) {
+  platform::SleepFor(milliseconds);
+}
+
+}  // namespace velmora

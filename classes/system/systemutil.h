@@ -1,0 +1,49 @@
+// System utilities: files and folders, special folders, opening a document or an
+// address with its program, local time and sleeping. Each goes through its platform
+// seam; paths are in the engine's form ("\" separators, the game's character set).
+// The font list and the calls into plug-in libraries are in fontnames.h and
+// callnative.h, included here so that one header brings every utility.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "classes/system/callnative.h"
+#include "classes/system/fontnames.h"
+
+namespace velmora {
+
+// Makes `path` the current folder. True on failure (callers may ignore it).
+bool ChangeDirectory(const std::string& path);
+
+// Creates the missing folders on `path` ("/" counts as "\") and an empty file opened
+// for writing bytes, replacing any file of that name. The stream goes to `out` when
+// given (the caller closes it), else it is closed. True when the file cannot be
+// opened (a folder that could not be made shows up as that).
+bool CreateFileWithDirectories(const std::string& path, FILE** out = nullptr);
+
+// The file's last-write time in seconds since 1970-01-01 UTC, and its local time in
+// `out` when given; 0 when the file cannot be opened for reading (or is a folder),
+// leaving `out` untouched.
+int64_t GetFileModifiedTime(const std::string& path, std::tm* out = nullptr);
+
+// The special folder of a CSIDL value (see platform/folders); empty when it cannot be
+// resolved.
+std::string GetSpecialFolderPath(int csidl);
+
+// Windows 95, 98 and Me only: never here.
+bool IsWindows9x();
+
+// Opens a URL or a file (relative to the current folder) with its associated program,
+// without waiting. Failures are silent.
+void ShellOpen(const std::string& target);
+
+// The current local time: full year, month 1..12, day 1..31, hour 0..23, minute,
+// second.
+void GetLocalDateTime(int& year, int& month, int& day, int& hour, int& minute, int& second);
+
+void SleepMilliseconds(uint32_t milliseconds);
+
+}  // namespace velmora

@@ -1,0 +1,54 @@
+// Sleeping: stands in for Sleep.
+//
+// Offers: suspends the calling thread for a number of milliseconds (nanosleep, resumed
+// after an interrupting signal so that the whole time passes). Tests may put a fake in
+// place that only counts, and moves a fake clock on by the time slept, so that code
+// which sleeps until the clock reaches a time ends at once.
+// Does not: give up the rest of a time slice for 0 milliseconds as Windows does; 0
+// returns at once.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock/clock.h"
+
+namespace velmora::platform {
+
+class SleepSource {
+ public:
+  virtual ~SleepSource() = default;
+  virtual void Sleep(uint32_t milliseconds) = 0;
+};
+
+void SleepFor(uint32_t milliseconds);
+
+// Replaces the real sleep (nullptr puts it back). The caller keeps the source alive.
+void SetSleepSource(SleepSource* source);
+
+// A sleep that returns at once, counting the calls and the time asked for, and moving
+// `clock` on by that time when one is given.
+class FakeSleep : public SleepSource {
+ public:
+  explicit FakeSleep(FakeClock* clock = nullptr) : clock_(clock) {}
+  void Sleep(uint32_t milliseconds) override {
+    ++calls_;
+    total_ += milliseconds;
+    if (clock_) clock_->Advance(milliseconds);
+  }
+  uint32_t calls() const { return calls_; }
+  uint64_t total() const { return total_; }
+
+ private:
+  FakeClock* clock_;
+  uint32_t calls_ = 0;
+  uint64_t total_ = 0;
+};
+
+// Holds a fake sleep in place for the lifetime of the object.
+class ScopedFakeSleep : public FakeSleep {
+ public:
+  explicit ScopedFakeSleep(FakeClock* clock = nullptr) : FakeSleep(clock) { SetSleepSource(this); }
+  ~ScopedFakeSleep() override { SetSleepSource(nullptr); }
+};
+
+}  // namespace velmora::platform

@@ -1,0 +1,34 @@
+/* A game plug-in as the callnative tag loads it: C functions that take one text and
+   return a text they allocated, handed back through "Delete". */
+#include <stdlib.h>
+#include <string.h>
+
+#define EXPORT __attribute__((visibility("default")))
+
+static char* Concat(const char* a, const char* b) {
+  size_t lengthA = strlen(a);
+  size_t lengthB = strlen(b);
+  char* text = malloc(lengthA + lengthB + 1);
+  if (!text) return NULL;
+  memcpy(text, a, lengthA);
+  memcpy(text + lengthA, b, lengthB + 1);
+  return text;
+}
+
+EXPORT char* Echo(const char* argument) {
+  return Concat("echo:", argument);
+}
+
+EXPORT char* ReturnNull(const char* argument) {
+  (void)argument;
+  return NULL;
+}
+
+#ifndef WITHOUT_DELETE
+/* Leaves a mark in the environment, which outlives the library, so that a test can see
+   that the text came back. */
+EXPORT void Delete(char* text) {
+  setenv("VELMORA_TEST_PLUGIN_DELETED", text, 1);
+  free(text);
+}
+#endif
