@@ -1,0 +1,55 @@
+// The script cursor: which file runs, which block comes next, what the engine waits
+// for, which blocks are queued to run first, and the engine state.
+//
+// The engine object owns one current cursor and names this class CVelmora::CCaret;
+// copies of cursors form its call stack and are written into save data.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "engine/cscriptblock.h"
+#include "engine/enginestatus.h"
+
+namespace velmora {
+
+class CCaret {
+ public:
+  using STATUS = EngineStatus::STATUS;
+
+  CCaret() = default;
+  CCaret(const std::string& file, int32_t index);
+  CCaret(const CCaret& other) = default;
+  CCaret& operator=(const CCaret& other) = default;
+  virtual ~CCaret() = default;
+
+  STATUS GetStatus() const { return status; }
+  // Remembers the state being left, so that RestoreStatus can go back to it.
+  void SetStatus(STATUS newStatus);
+  void RestoreStatus() { status = previousStatus; }
+
+  // The script as it was loaded (with ".iet" when the lookup added it); empty: none.
+  std::string file;
+  // The next block to run in the file's block list.
+  int32_t index = 0;
+  // Clock time (ms) at which a timed wait ends; 0 for none.
+  int32_t waitUntil = 0;
+  bool waitCharTweens = false;   // until the message layer has no per-character tween
+  bool waitExtraTweens = false;  // until the message layer's second tween set is empty
+  bool waitSound = false;
+  int32_t waitSoundHandle = 0;
+  bool waitVideo = false;
+  std::string waitVideoLayer;
+  // Blocks to run before the next block of the file, front first.
+  std::deque<CScriptBlock> queue;
+  // The click-wait glyph is shown for the current wait.
+  bool glyphShown = false;
+  // Copy of the block at `index` when save data was written, to find the position
+  // again after the script has changed.
+  CScriptBlock resumeBlock;
+  STATUS status = EngineStatus::RUNNING;
+  STATUS previousStatus = EngineStatus::RUNNING;
+};
+
+}  // namespace velmora

@@ -1,0 +1,325 @@
+#include "engine/compiler/cvelmoraparser.h"
+
+#include <cstring>
+
+#include "classes/base/clong32.h"
+#include "classes/string/mbstring.h"
+#include "engine/compiler/scriptsource.h"
+
+namespace velmora {
+namespace {
+
+const char kGoto[] = "\vgoto";
+const char kIndex[] = "\vindex";
+const char kLuaEnd[] = "[/lua]";
+
+const char kLineTagWithoutSettings[] =
+    "スクリプト内にラインタグを見つけましたが、タグ設定ファイルが見つからないため、無視されます。";
+const char kLineTagNotConfigured[] =
+    "スクリプト内にラインタグを見つけましたが、タグ設定ファイルに該当のタグの設定が見つからないか、"
+    "不足しているため、無視されます。";
+const char kElseIfWithoutIf[] = "elseif に対応する if が見つかりません。";
+const char kElseIfAfterElse[] = "else の次に elseif がきています。";
+const char kElseWithoutIf[] = "else に対応する if が見つかりません。";
+const char kElseAfterElse[] = "else の次に else がきています。";
+const char kEndIfWithoutIf[] = "/if に対応する if が見つかりません。";
+const char kEndLoopWithoutLoop[] = "/loop に対応する loop が見つかりません。";
+const char kIfNotClosed[] = "if に対応する /if が見つかりません。";
+const char kLoopNotClosed[] = "loop に対応する /loop が見つかりません。";
+const char kBadScpSupportMode[] = "&scpsupport modeパラメータが不正です。";
+const char kInternalName[] = "内部用のタグ名やパラメータ名はスクリプトに書けません。無視されます。";
+
+bool IsInternal(const std::string& name) {
+  return !name.empty() && name[0] == '\v';
+}
+
+const std::string* Find(const CScriptParser::Params& params, const char* key) {
+  auto found = params.find(key);
+  return found != params.end() ? &found->second : nullptr;
+}
+
+std::string Get(const CScriptParser::Params& params, const char* key) {
+  const std::string* value = Find(params, key);
+  return value ? *value : std::string();
+}
+
+}  // namespace
+
+CVelmoraParser::CVelmoraParser() {
+  atChars_ = {'@'};
+  lineHeadChars_ = {'*'};
+  tagChars_ = {{'[', ']'}};
+  lineCommentMarkers_ = {"//", ";"};
+  blockCommentMarkers_ = {{"/*", "*/"}};
+  letterLineTags_ = true;
+  escapeChar_ = '\\';
+
+  std::string settings;
+  if (!ReadScriptSource("tag.ini", settings)) {
+    tagSettings_ = std::make_unique<CIni>();
+    tagSettings_->Parse(settings.c_str());
+  }
+}
+
+CVelmoraParser::~CVelmoraParser() = default;
+
+void CVelmoraParser::Parse() {
+  CScriptParser::Parse();
+  // Left open, a false condition would jump to block 0 and start the file over.
+  for (int32_t line : ifLines_) AddWarningAt(line, kIfNotClosed);
+  for (int32_t loopBlock : loopStack_) AddWarningAt(blocks_[loopBlock]->line, kLoopNotClosed);
+}
+
+void CVelmoraParser::AddWarning(const std::string& message) {
+  AddWarningAt(lineNumber_, message);
+}
+
+void CVelmoraParser::AddWarningAt(int32_t line, const std::string& message) {
+  warnings_.push_back("(" + ToString(line) + "): " + message);
+}
+
+CScriptBlock& CVelmoraParser::Append(const std::string& command, int32_t line) {
+  blocks_.push_back(std::make_unique<CScriptBlock>(command, line));
+  return *blocks_.back();
+}
+
+void CVelmoraParser::SetJumpTarget(int32_t blockIndex, int32_t target) {
+  blocks_[blockIndex]->params[kIndex] = ToString(target);
+}
+
+void CVelmoraParser::ScanText() {
+  textRunStart_ = position_;
+  textRunLine_ = lineNumber_;
+  CScriptParser::ScanText();
+}
+
+void CVelmoraParser::OnAtChar(char /*atChar*/) {
+  Append("@", lineNumber_);
+}
+
+void CVelmoraParser::OnText(const std::string& run) {
+  size_t leadingSpaces = 0;
+  while (leadingSpaces < run.size() && run[leadingSpaces] == ' ') ++leadingSpaces;
+  if (leadingSpaces > 0 && textRunStart_) {
+    // An escaped space keeps itself and everything after it.
+    const char* raw = textRunStart_;
+    while (*raw == ' ') ++raw;
+    if (raw[0] == escapeChar_ && raw[1] == ' ') leadingSpaces = static_cast<size_t>(raw - textRunStart_);
+  }
+  if (leadingSpaces == run.size()) return;
+  Append("print", textRunLine_).params["data"] = run.substr(leadingSpaces);
+}
+
+void CVelmoraParser::OnLineTag(char head, const std::string& name, const std::vector<std::string>& args) {
+  if (head == '*') {
+    labels_[name] = BlockCount();  // a later definition wins
+    return;
+  }
+  if (!args.empty() && !tagSettings_) {
+    AddWarningAt(tagLine_, kLineTagWithoutSettings);
+    return;
+  }
+  Params params;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string key = tagSettings_->GetString(name.c_str(), ToString(static_cast<int>(i)).c_str());
+    if (key.empty()) {
+      AddWarningAt(tagLine_, kLineTagNotConfigured);
+      return;
+    }
+    params[key] = args[i];
+  }
+  OnTag('[', ']', name, params);
+}
+
+void CVelmoraParser::OnTag(char /*open*/, char /*close*/, const std::string& name, const Params& params) {
+  if (!name.empty() && name[0] == '&') {
+    OnPreprocessor(name, params);
+    return;
+  }
+  if (IsInternal(name)) {
+    AddWarningAt(tagLine_, kInternalName);
+    return;
+  }
+  Params clean;
+  for (const auto& [key, value] : params) {
+    if (IsInternal(key)) {
+      AddWarningAt(tagLine_, kInternalName);
+      continue;
+    }
+    clean.emplace_hint(clean.end(), key, value);
+  }
+  if (name == "if" || name == "elseif" || name == "else" || name == "/if" || name == "loop" ||
+      name == "/loop") {
+    OnIfFamily(name, clean);
+    return;
+  }
+  CScriptBlock& block = Append(name, tagLine_);
+  block.params.swap(clean);
+  if (name == "lua") CutLuaScript(block);
+}
+
+void CVelmoraParser::OnIfFamily(const std::string& name, const Params& params) {
+  if (name == "if") {
+    ifStack_.push_back(BlockCount());
+    jumpLists_.emplace_back();
+    ifLines_.push_back(tagLine_);
+    Append(name, tagLine_).params = params;
+  } else if (name == "elseif" || name == "else") {
+    bool isElse = name == "else";
+    if (ifStack_.empty()) {
+      AddWarningAt(tagLine_, isElse ? kElseWithoutIf : kElseIfWithoutIf);
+      return;
+    }
+    if (ifStack_.back() < 0) {
+      AddWarningAt(tagLine_, isElse ? kElseAfterElse : kElseIfAfterElse);
+      return;
+    }
+    // The branch before this one ends in a jump to the end of the chain.
+    jumpLists_.back().push_back(BlockCount());
+    Append(kGoto, 0);
+    SetJumpTarget(ifStack_.back(), BlockCount());
+    if (isElse) {
+      ifStack_.back() = -1;
+    } else {
+      ifStack_.back() = BlockCount();
+      Append(name, tagLine_).params = params;
+    }
+  } else if (name == "/if") {
+    if (ifStack_.empty()) {
+      AddWarningAt(tagLine_, kEndIfWithoutIf);
+      return;
+    }
+    if (ifStack_.back() >= 0) SetJumpTarget(ifStack_.back(), BlockCount());
+    for (int32_t jump : jumpLists_.back()) SetJumpTarget(jump, BlockCount());
+    ifStack_.pop_back();
+    jumpLists_.pop_back();
+    ifLines_.pop_back();
+  } else if (name == "loop") {
+    loopStack_.push_back(BlockCount());
+    Append(name, tagLine_).params = params;
+  } else if (name == "/loop") {
+    if (loopStack_.empty()) {
+      AddWarningAt(tagLine_, kEndLoopWithoutLoop);
+      return;
+    }
+    int32_t loopBlock = loopStack_.back();
+    loopStack_.pop_back();
+    Append(kGoto, 0).params[kIndex] = ToString(loopBlock);
+    SetJumpTarget(loopBlock, BlockCount());
+  }
+}
+
+void CVelmoraParser::CutLuaScript(CScriptBlock& block) {
+  const size_t endLength = std::strlen(kLuaEnd);
+  const char* scan = position_;
+  int32_t newlines = 0;
+  while (*scan && std::strncmp(scan, kLuaEnd, endLength) != 0) {
+    if (*scan == '\n') ++newlines;
+    scan = NextChar(scan, charsetKind_);
+  }
+  if (*scan) {
+    block.params["script"].assign(position_, scan);
+    scan += endLength;
+    lineStartCount_ = 0;
+  }
+  position_ = scan;
+  // The Lua text's lines are lines of the file: what follows keeps its true line.
+  lineNumber_ += newlines;
+}
+
+void CVelmoraParser::OnPreprocessor(const std::string& name, const Params& params) {
+  if (name == "&linetag") {
+    const std::string* prefix = Find(params, "prefix");
+    if (Atoi32(Get(params, "allow")) == 0) {
+      lineHeadChars_ = {'*'};
+      letterLineTags_ = false;
+    } else if (prefix && !prefix->empty()) {
+      lineHeadChars_.insert((*prefix)[0]);
+      letterLineTags_ = false;
+    } else {
+      lineHeadChars_ = {'*'};
+      letterLineTags_ = true;
+    }
+  } else if (name == "&scpsupport") {
+    if (params.empty()) {
+      lineEndChars_.clear();
+      return;
+    }
+    const std::string* mode = Find(params, "mode");
+    if (mode && *mode == "init") {
+      lineEndChars_.clear();
+    } else if (mode && (*mode == "add" || *mode == "addsp")) {
+      std::string command = Get(params, "command");
+      lineEndChars_[Get(params, "char")] += !command.empty() && command[0] == '@' ? "@" : "[" + command + "]";
+    } else {
+      AddWarningAt(tagLine_, kBadScpSupportMode);
+    }
+  } else if (name == "&autoinsert") {
+    std::string target = Get(params, "target");
+    if (target == "blankline") {
+      blankLineInsert_ = Get(params, "command");
+    } else if (target == "linehead") {
+      lineHeadInsert_ = Get(params, "command");
+    } else if (target == "lineend") {
+      lineEndInsert_ = Get(params, "command");
+    }
+  } else {
+    AddWarningAt(tagLine_, "未知のプリプロセッサ " + name + " が見つかりました。無視されます。");
+  }
+}
+
+void CVelmoraParser::OnLineHead() {
+  if (!lineHeadInsert_.empty()) ParseFragment(lineHeadInsert_);
+}
+
+void CVelmoraParser::OnLineEnd(const std::string& lastChar) {
+  auto entry = lineEndChars_.find(lastChar);
+  if (entry == lineEndChars_.end()) entry = lineEndChars_.find(std::string());
+  if (entry != lineEndChars_.end()) ParseFragment(entry->second);
+  if (!lineEndInsert_.empty()) ParseFragment(lineEndInsert_);
+}
+
+void CVelmoraParser::OnBlankLine() {
+  if (!blankLineInsert_.empty()) ParseFragment(blankLineInsert_);
+}
+
+void CVelmoraParser::ParseFragment(const std::string& text) {
+  if (inFragment_) return;
+  // A copy: a directive inside the fragment may replace the very text being compiled.
+  const std::string fragment = text;
+  const char* savedStart = textStart_;
+  const char* savedPosition = position_;
+  const char* savedEnd = textEnd_;
+  const int32_t savedLineStart = lineStartCount_;
+  // Restored too: the fragment's own newlines must not shift the lines of the file,
+  // and its text runs must not leave the outer run pointing into the fragment.
+  const int32_t savedLine = lineNumber_;
+  const char* savedRunStart = textRunStart_;
+  const int32_t savedRunLine = textRunLine_;
+  const int32_t savedTagLine = tagLine_;
+
+  const size_t firstBlock = blocks_.size();
+
+  textStart_ = position_ = fragment.c_str();
+  textEnd_ = textStart_ + std::strlen(textStart_);
+  lineStartCount_ = 1;
+  inFragment_ = true;
+  RunMainLoop();
+  inFragment_ = false;
+
+  // Everything the fragment made belongs to the line where it was inserted.
+  for (size_t i = firstBlock; i < blocks_.size(); ++i) {
+    if (blocks_[i]->line > 0) blocks_[i]->line = savedLine;
+  }
+
+  textStart_ = savedStart;
+  position_ = savedPosition;
+  textEnd_ = savedEnd;
+  lineStartCount_ = savedLineStart;
+  lineNumber_ = savedLine;
+  textRunStart_ = savedRunStart;
+  textRunLine_ = savedRunLine;
+  tagLine_ = savedTagLine;
+}
+
+}  // namespace velmora

@@ -1,0 +1,28 @@
+#include "engine/cscriptblock.h"
+
+#include "classes/string/mbstring.h"
+
+namespace velmora {
+
+CScriptBlock::CScriptBlock(const std::string& command) : command(command) {}
+
+CScriptBlock::CScriptBlock(const std::string& command, int32_t line) : command(command), line(line) {}
+
+CScriptBlock::CScriptBlock(const std::string& command, const std::string& key, const std::string& value)
+    : command(command), params{{key, value}} {}
+
+CScriptBlock::CScriptBlock(const std::string& command, const std::string& key, const std::string& value,
+                           int32_t line)
+    : command(command), params{{key, value}}, line(line) {}
+
+bool CScriptBlock::operator==(const CScriptBlock& other) const {
+  return line == other.line && command == other.command && params == other.params;
+}
+
+std::string CScriptBlock::MakeErrorMessage(const std::string& file, const std::string& message) const {
+  std::string text = file + "(" + ToString(line) + "): [" + command;
+  for (const auto& [key, value] : params) text += " " + key + "=\"" + value + "\"";
+  return text + "] " + message;
+}
+
+}  // namespace velmora

@@ -1,0 +1,44 @@
+// One compiled script command: a tag name, its parameters and the source line.
+//
+// The compiler makes them, the engine keeps one list per script file, tag handlers
+// receive them, and copies travel in the script cursor's queue and in save data.
+// Commands and parameter keys that begin with the vertical tab (0x0B), such as
+// "\vgoto" and "\vindex", are made only by the compiler.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace velmora {
+
+class CScriptBlock {
+ public:
+  using Params = std::map<std::string, std::string>;
+
+  CScriptBlock() = default;
+  explicit CScriptBlock(const std::string& command);
+  CScriptBlock(const std::string& command, int32_t line);
+  CScriptBlock(const std::string& command, const std::string& key, const std::string& value);
+  CScriptBlock(const std::string& command, const std::string& key, const std::string& value, int32_t line);
+  CScriptBlock(const CScriptBlock& other) = default;
+  CScriptBlock& operator=(const CScriptBlock& other) = default;
+  virtual ~CScriptBlock() = default;
+
+  // Same line, command and parameters.
+  bool operator==(const CScriptBlock& other) const;
+  bool operator!=(const CScriptBlock& other) const { return !(*this == other); }
+
+  // `file`(line): [command key="value" ...] message
+  std::string MakeErrorMessage(const std::string& file, const std::string& message) const;
+
+  // The tag name; "print" for a run of text, "@" for the at sign, empty for nothing.
+  std::string command;
+  // Bare words are stored under "0", "1", ... in their order.
+  Params params;
+  // 1-based source line; 0 for blocks the compiler adds for control flow or the engine
+  // builds itself, -1 for blocks issued from Lua.
+  int32_t line = 0;
+};
+
+}  // namespace velmora
