@@ -1,12 +1,60 @@
 #include "engine/ccaret.h"
 
+#include "classes/serialize/cserializer.h"
+
 namespace velmora {
+namespace {
+
+bool IsTransient(int32_t status) {
+  return status == EngineStatus::TRANSITION ||
+         (status >= EngineStatus::HIDDEN && status <= EngineStatus::HELD);
+}
+
+// A state read from save data; anything outside the known states leaves `status` as it
+// was, as an absent field does.
+void ReadStatus(CSerializer& from, int32_t id, CCaret::STATUS& status) {
+  int32_t value = -1;
+  from.Read(value, id);
+  if (value >= EngineStatus::RUNNING && value <= EngineStatus::EXIT)
+    status = static_cast<CCaret::STATUS>(value);
+}
+
+}  // namespace
 
 CCaret::CCaret(const std::string& file, int32_t index) : file(file), index(index) {}
 
 void CCaret::SetStatus(STATUS newStatus) {
   previousStatus = status;
   status = newStatus;
+}
+
+void CCaret::Save(CSerializer& into) const {
+  int32_t resumeStatus = status;
+  int32_t savedPrevious = previousStatus;
+  if (waitUntil != 0 || waitCharTweens || waitExtraTweens) {
+    resumeStatus = EngineStatus::RUNNING;
+    savedPrevious = status;
+  } else if (IsTransient(status)) {
+    resumeStatus = previousStatus;
+  }
+  into.Write(resumeStatus, 1);
+  into.Write(savedPrevious, 2);
+  into.Write(file, 3);
+  into.Write(index, 4);
+  into.Write(queue, 6);
+  into.Write(glyphShown, 7);
+  into.Write(resumeBlock, 8);
+}
+
+void CCaret::Load(CSerializer& from) {
+  ReadStatus(from, 1, status);
+  ReadStatus(from, 2, previousStatus);
+  from.Read(file, 3);
+  from.Read(index, 4);
+  from.Read(waitUntil, 5);
+  from.Read(queue, 6);
+  from.Read(glyphShown, 7);
+  from.Read(resumeBlock, 8);
 }
 
 }  // namespace velmora

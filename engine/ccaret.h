@@ -9,12 +9,13 @@
 #include <deque>
 #include <string>
 
+#include "classes/serialize/iserializable.h"
 #include "engine/cscriptblock.h"
 #include "engine/enginestatus.h"
 
 namespace velmora {
 
-class CCaret {
+class CCaret : public ISerializable {
  public:
   using STATUS = EngineStatus::STATUS;
 
@@ -22,12 +23,21 @@ class CCaret {
   CCaret(const std::string& file, int32_t index);
   CCaret(const CCaret& other) = default;
   CCaret& operator=(const CCaret& other) = default;
-  virtual ~CCaret() = default;
+  ~CCaret() override = default;
 
   STATUS GetStatus() const { return status; }
   // Remembers the state being left, so that RestoreStatus can go back to it.
   void SetStatus(STATUS newStatus);
   void RestoreStatus() { status = previousStatus; }
+
+  // Field ids 1 the state to resume in, 2 the previous state, 3 file, 4 index, 6 queue,
+  // 7 glyphShown, 8 resumeBlock; they are part of the save format. No wait is saved: a
+  // cursor saved in a timed wait or a wait for message-layer tweens resumes running,
+  // one saved in a transient state (transition, hidden window, backlog, video, HTTP,
+  // dialog, held by Lua) resumes in the state before it.
+  void Save(CSerializer& into) const override;
+  // Also reads field 5, `waitUntil`, when an archive holds it.
+  void Load(CSerializer& from) override;
 
   // The script as it was loaded (with ".iet" when the lookup added it); empty: none.
   std::string file;

@@ -1,5 +1,6 @@
 #include "engine/cscriptblock.h"
 
+#include "classes/serialize/cserializer.h"
 #include "classes/string/mbstring.h"
 
 namespace velmora {
@@ -17,6 +18,24 @@ CScriptBlock::CScriptBlock(const std::string& command, const std::string& key, c
 
 bool CScriptBlock::operator==(const CScriptBlock& other) const {
   return line == other.line && command == other.command && params == other.params;
+}
+
+void CScriptBlock::Save(CSerializer& into) const {
+  into.Write(line, 2);
+  into.Write(command, 3);
+  into.Write(params, 4);
+}
+
+void CScriptBlock::Load(CSerializer& from) {
+  from.Read(line, 2);
+  from.Read(command, 3);
+  from.Read(params, 4);
+  int32_t legacyKind = -1;
+  from.Read(legacyKind, 1);
+  if (legacyKind == 0) {
+    params["data"] = command;
+    command = "print";
+  }
 }
 
 std::string CScriptBlock::MakeErrorMessage(const std::string& file, const std::string& message) const {

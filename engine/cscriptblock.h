@@ -10,9 +10,11 @@
 #include <map>
 #include <string>
 
+#include "classes/serialize/iserializable.h"
+
 namespace velmora {
 
-class CScriptBlock {
+class CScriptBlock : public ISerializable {
  public:
   using Params = std::map<std::string, std::string>;
 
@@ -23,11 +25,17 @@ class CScriptBlock {
   CScriptBlock(const std::string& command, const std::string& key, const std::string& value, int32_t line);
   CScriptBlock(const CScriptBlock& other) = default;
   CScriptBlock& operator=(const CScriptBlock& other) = default;
-  virtual ~CScriptBlock() = default;
+  ~CScriptBlock() override = default;
 
   // Same line, command and parameters.
   bool operator==(const CScriptBlock& other) const;
   bool operator!=(const CScriptBlock& other) const { return !(*this == other); }
+
+  // Field ids 2 line, 3 command, 4 params; they are part of the save format.
+  void Save(CSerializer& into) const override;
+  // Also reads the legacy field 1, never written: 0 marks an old text block, whose
+  // text stood in the command.
+  void Load(CSerializer& from) override;
 
   // `file`(line): [command key="value" ...] message
   std::string MakeErrorMessage(const std::string& file, const std::string& message) const;

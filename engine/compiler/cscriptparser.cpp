@@ -8,7 +8,8 @@ namespace velmora {
 namespace {
 
 bool StartsWith(const char* text, const std::string& marker) {
-  return !marker.empty() && std::strncmp(text, marker.c_str(), marker.size()) == 0;
+  // The first byte alone rules out nearly every position.
+  return !marker.empty() && *text == marker[0] && std::strncmp(text, marker.c_str(), marker.size()) == 0;
 }
 
 bool IsAsciiLetter(char c) {
@@ -227,7 +228,7 @@ void CScriptParser::ScanLineTag(char head) {
 void CScriptParser::ScanText() {
   if (lineStartCount_) OnLineHead();
   std::string run;
-  std::string lastChar;
+  size_t lastCharStart = 0;  // in `run`
   for (;;) {
     if (SkipComment(false, false)) continue;
     char c = *position_;
@@ -237,7 +238,7 @@ void CScriptParser::ScanText() {
     }
     if (c == '\n') {
       OnText(run);
-      OnLineEnd(lastChar);
+      OnLineEnd(run.substr(lastCharStart));
       Advance();
       return;
     }
@@ -245,9 +246,8 @@ void CScriptParser::ScanText() {
       Advance();
       if (!*position_) continue;
     }
-    const char* start = position_;
+    lastCharStart = run.size();
     TakeChar(run);
-    lastChar.assign(start, position_);
   }
 }
 

@@ -2,19 +2,18 @@
 
 #include <cstdint>
 
-#include "classes/file/cfile.h"
+#include "classes/file/cvelmorapackfile.h"
 
 namespace velmora {
 
 bool ReadScriptSource(const std::string& name, std::string& bytes) {
   bytes.clear();
-  CFile file;
+  CVelmoraPackFile file;
   if (file.Open(name.c_str())) return true;
   int32_t size = file.GetSize();
-  if (size < 0) return true;
+  if (size <= 0) return false;
   bytes.resize(static_cast<size_t>(size));
-  uint32_t got = size ? file.Read(&bytes[0], static_cast<uint32_t>(size)) : 0;
-  bytes.resize(got);
+  bytes.resize(file.Read(&bytes[0], static_cast<uint32_t>(size)));
   return false;
 }
 

@@ -1,0 +1,75 @@
+// The scenario compiler's throughput on a large generated scenario, beside plain
+// passes over the same bytes in memory, so that the ratio shows what compiling costs.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "classes/string/mbstring.h"
+#include "engine/compiler/cvelmoraparser.h"
+
+namespace {
+
+// About 2 MB of Shift_JIS scenario: labels, text lines with ruby and click waits,
+// layer tags with quoted values, conditionals, loops, comments and line tags.
+const std::string& Scenario() {
+  static const std::string text = [] {
+    // あいうえお、かきくけこ。 and ソース with the trailing byte 0x5C.
+    const std::string line =
+        "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8\x81\x41\x82\xa9\x82\xab\x82\xad\x82\xaf\x82\xb1"
+        "\x81\x42\x83\x5c\x81\x5b\x83\x58";
+    std::string t = "; generated scenario\n";
+    for (int scene = 0; t.size() < 2 * 1024 * 1024; ++scene) {
+      const std::string n = std::to_string(scene);
+      t += "*scene" + n + "\n";
+      t += "[lyc id=bg" + n + " file=\"bg/scene" + n + ".png\" x=0 y=0 alpha=255]\n";
+      t += "[if estimate=\"$f.flag" + n + " == 1\"]\n";
+      t += line + "[ruby text=\"\x82\xa9\x82\xc8\"]" + line + "[/ruby]@\n";
+      t += "[elseif estimate=$f.count]\n  " + line + "\\;" + line + "\n";
+      t += "[else]\n" + line + "; comment\n[/if]\n";
+      t += "[loop estimate=\"$t.i < 3\"][var name=t.i op=add value=1][/loop]\n";
+      t += "/* a block\n   comment */\n";
+      t += "wait\n\n";
+      t += line + line + "[r]" + line + "[p]\n";
+    }
+    return t;
+  }();
+  return text;
+}
+
+void BM_Baseline_CopyScenario(benchmark::State& state) {
+  std::vector<char> copy(Scenario().size() + 1);
+  for (auto _ : state) {
+    std::memcpy(copy.data(), Scenario().c_str(), copy.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Scenario().size()));
+}
+BENCHMARK(BM_Baseline_CopyScenario);
+
+// The lead-byte walk every reader of script text does, with nothing built.
+void BM_Baseline_WalkCharacters(benchmark::State& state) {
+  for (auto _ : state) {
+    size_t characters = 0;
+    for (const char* p = Scenario().c_str(); *p; p = velmora::NextChar(p, velmora::CHARSET_SHIFT_JIS))
+      ++characters;
+    benchmark::DoNotOptimize(characters);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Scenario().size()));
+}
+BENCHMARK(BM_Baseline_WalkCharacters);
+
+void BM_CompileScenario(benchmark::State& state) {
+  for (auto _ : state) {
+    velmora::CVelmoraParser parser;
+    parser.Init(Scenario().c_str(), velmora::CHARSET_SHIFT_JIS);
+    parser.Parse();
+    benchmark::DoNotOptimize(parser.GetBlocks().size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Scenario().size()));
+}
+BENCHMARK(BM_CompileScenario)->Unit(benchmark::kMillisecond);
+
+}  // namespace

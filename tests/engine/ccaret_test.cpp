@@ -1,0 +1,145 @@
+#include "engine/ccaret.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "classes/serialize/cserializer.h"
+
+namespace velmora {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using S = EngineStatus;
+
+Bytes Archive(const std::function<void(CSerializer&)>& write) {
+  CSerializer writer;
+  write(writer);
+  const CBinaryStream::CMemoryInfo* data = writer.GetData();
+  return data ? Bytes(data->data, data->data + data->size) : Bytes();
+}
+
+template <typename T>
+void Load(const Bytes& archive, T& value) {
+  CSerializer reader;
+  reader.SetData(archive.data(), static_cast<uint32_t>(archive.size()));
+  value.Load(reader);
+}
+
+TEST(CCaret, SavesTheStateToResumeIn) {
+  struct Case {
+    const char* what;
+    CCaret::STATUS status;
+    CCaret::STATUS previous;
+    int32_t waitUntil;
+    bool waitCharTweens;
+    bool waitExtraTweens;
+    int32_t savedStatus;
+    int32_t savedPrevious;
+  };
+  const Case cases[] = {
+      {"timed wait resumes running", S::WAIT, S::RUNNING, 5000, false, false, 0, 4},
+      {"wait for character tweens", S::CLICK_WAIT, S::STOP, 0, true, false, 0, 1},
+      {"wait for the second tween set", S::WAIT, S::STOP, 0, false, true, 0, 4},
+      {"backlog resumes the state before", S::BACKLOG, S::CLICK_WAIT, 0, false, false, 1, 1},
+      {"transition", S::TRANSITION, S::STOP, 0, false, false, 3, 3},
+      {"held by Lua", S::HELD, S::RUNNING, 0, false, false, 0, 0},
+      {"click wait is kept", S::CLICK_WAIT, S::RUNNING, 0, false, false, 1, 0},
+      {"wait for a sound is kept", S::WAIT, S::RUNNING, 0, false, false, 4, 0},
+      {"restoring is kept", S::RESTORING, S::STOP, 0, false, false, 11, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CCaret caret("main.iet", 3);
+    caret.status = c.status;
+    caret.previousStatus = c.previous;
+    caret.waitUntil = c.waitUntil;
+    caret.waitCharTweens = c.waitCharTweens;
+    caret.waitExtraTweens = c.waitExtraTweens;
+    const Bytes archive = Archive([&](CSerializer& s) { caret.Save(s); });
+
+    CSerializer reader;
+    reader.SetData(archive.data(), static_cast<uint32_t>(archive.size()));
+    int32_t saved = -1, savedPrevious = -1, waitUntil = -1;
+    reader.Read(saved, 1);
+    reader.Read(savedPrevious, 2);
+    reader.Read(waitUntil, 5);
+    EXPECT_EQ(saved, c.savedStatus);
+    EXPECT_EQ(savedPrevious, c.savedPrevious);
+    EXPECT_EQ(waitUntil, -1);  // never written
+  }
+}
+
+TEST(CCaret, RoundTripsPositionQueueAndResumeBlock) {
+  CCaret caret("scenario\\ch1.iet", 42);
+  caret.queue.push_back(CScriptBlock("handler", "a", "1", 0));
+  caret.queue.push_back(CScriptBlock("print", "data", "テキスト", -1));
+  caret.glyphShown = true;
+  caret.resumeBlock = CScriptBlock("lyc", "file", "bg.png", 41);
+  caret.status = S::CLICK_WAIT;
+  caret.previousStatus = S::RUNNING;
+  // Waits are not saved.
+  caret.waitSound = true;
+  caret.waitSoundHandle = 9;
+  caret.waitVideo = true;
+  caret.waitVideoLayer = "0.movie";
+
+  // A call stack: carets nested in a container, blocks nested in them.
+  const std::deque<CCaret> stack{caret, CCaret("macro.iet", 1)};
+  const Bytes archive = Archive([&](CSerializer& s) { s.Write(stack, 1); });
+  std::deque<CCaret> loaded;
+  CSerializer reader;
+  reader.SetData(archive.data(), static_cast<uint32_t>(archive.size()));
+  reader.Read(loaded, 1);
+
+  ASSERT_EQ(loaded.size(), 2u);
+  const CCaret& back = loaded[0];
+  EXPECT_EQ(back.file, caret.file);
+  EXPECT_EQ(back.index, 42);
+  EXPECT_EQ(back.queue, caret.queue);
+  EXPECT_TRUE(back.glyphShown);
+  EXPECT_EQ(back.resumeBlock, caret.resumeBlock);
+  EXPECT_EQ(back.status, S::CLICK_WAIT);
+  EXPECT_EQ(back.previousStatus, S::RUNNING);
+  EXPECT_FALSE(back.waitSound);
+  EXPECT_EQ(back.waitSoundHandle, 0);
+  EXPECT_FALSE(back.waitVideo);
+  EXPECT_EQ(back.waitVideoLayer, "");
+  EXPECT_EQ(loaded[1].file, "macro.iet");
+  EXPECT_EQ(loaded[1].index, 1);
+  EXPECT_TRUE(loaded[1].queue.empty());
+}
+
+TEST(CCaret, LoadReadsWaitUntilAndIgnoresUnknownStates) {
+  const Bytes archive = Archive([](CSerializer& s) {
+    s.Write(int32_t{99}, 1);  // no such state
+    s.Write(int32_t{3}, 2);
+    s.Write(int32_t{123456}, 5);
+  });
+  CCaret caret("kept.iet", 7);
+  caret.status = S::CLICK_WAIT;
+  Load(archive, caret);
+  EXPECT_EQ(caret.status, S::CLICK_WAIT);
+  EXPECT_EQ(caret.previousStatus, S::STOP);
+  EXPECT_EQ(caret.waitUntil, 123456);
+  EXPECT_EQ(caret.file, "kept.iet");  // absent fields leave the members alone
+  EXPECT_EQ(caret.index, 7);
+}
+
+TEST(CCaret, RestoreGoesBackOneStateOnly) {
+  CCaret caret;
+  caret.SetStatus(S::CLICK_WAIT);
+  caret.SetStatus(S::WAIT);
+  EXPECT_EQ(caret.GetStatus(), S::WAIT);
+  caret.RestoreStatus();
+  EXPECT_EQ(caret.GetStatus(), S::CLICK_WAIT);
+  caret.RestoreStatus();
+  EXPECT_EQ(caret.GetStatus(), S::CLICK_WAIT);
+}
+
+}  // namespace
+}  // namespace velmora
