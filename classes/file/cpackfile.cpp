@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "classes/file/cpackindexreader.h"
+#include "classes/serialize/cserializer.h"
 #include "classes/string/mbstring.h"
 
 namespace velmora {
@@ -39,6 +40,18 @@ const CPackFile::CHeader* FindEntry(const std::string& archive, const std::strin
 void ClearFileCaches() {
   CPackFile::s_packs.clear();
   CPackFile::s_missingNames.clear();
+}
+
+void CPackFile::CHeader::Save(CSerializer& into) const {
+  into.Write(packPath, 0);
+  into.Write(offset, 0);
+  into.Write(size, 0);
+}
+
+void CPackFile::CHeader::Load(CSerializer& from) {
+  from.Read(packPath, 0);
+  from.Read(offset, 0);
+  from.Read(size, 0);
 }
 
 CPackFile::~CPackFile() = default;

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "classes/file/cfile.h"
+#include "classes/serialize/iserializable.h"
 
 namespace velmora {
 
@@ -22,7 +23,7 @@ class CPackFile : public CFile {
   // Where an entry's bytes lie: the archive file that holds them (as it was given to
   // LoadPack; "" for a plain file), the position of the first byte in that file, and
   // the length.
-  class CHeader {
+  class CHeader : public ISerializable {
    public:
     CHeader() = default;
     CHeader(int32_t offset, int32_t size) : offset(offset), size(size) {}
@@ -30,7 +31,11 @@ class CPackFile : public CFile {
         : packPath(packPath), offset(offset), size(size) {}
     CHeader(const CHeader&) = default;
     CHeader& operator=(const CHeader&) = default;
-    virtual ~CHeader() = default;
+    ~CHeader() override = default;
+
+    // packPath, offset and size, in this order, each a positional field.
+    void Save(CSerializer& into) const override;
+    void Load(CSerializer& from) override;
 
     std::string packPath;
     int32_t offset = 0;

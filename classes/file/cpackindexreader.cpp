@@ -1,8 +1,11 @@
 #include "classes/file/cpackindexreader.h"
 
 #include <cstring>
-#include <limits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "classes/serialize/cserializer.h"
 
 namespace velmora {
 namespace {
@@ -14,6 +17,11 @@ constexpr uint32_t kFlatRecordLength = kFlatNameLength + 8;
 constexpr uint32_t kHeadLength = 3 + 4;
 // An executable keeps the archive's start in a reserved field of its DOS header.
 constexpr int64_t kExecutableStartField = 28;
+
+// "pf3" indexes are stored XORed with this table, repeated from the index's first byte.
+// Archives in the field depend on every byte of it.
+constexpr uint8_t kIndexScramble[20] = {0xCB, 0xC0, 0xED, 0xB2, 0x46, 0x05, 0x7E, 0xCF, 0xE1, 0x0F,
+                                        0x28, 0xFA, 0xFD, 0x74, 0x52, 0x42, 0x3E, 0x41, 0xC0, 0xA4};
 
 uint32_t LittleEndian32(const uint8_t* bytes) {
   return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
@@ -80,10 +88,30 @@ bool CPackIndexReader::ReadFlatIndex(uint32_t start, CPackFile::EntryTable& tabl
 }
 
 bool CPackIndexReader::ReadSerializedIndex(char kind, uint32_t start, CPackFile::EntryTable& table) {
-  (void)kind;
-  (void)start;
-  (void)table;
-  return true;
+  uint32_t length = 0;
+  if (ReadUInt32At(int64_t{start} + 3, length)) return true;
+  const int64_t indexStart = int64_t{start} + kHeadLength;
+  // The length is held against the file before any buffer is made for it.
+  if (length > fileSize_ - indexStart) return true;
+  std::vector<uint8_t> index(length);
+  if (length != 0 && ReadAt(indexStart, index.data(), length)) return true;
+  if (kind == '3') {
+    for (size_t i = 0; i < index.size(); ++i) index[i] ^= kIndexScramble[i % sizeof kIndexScramble];
+  }
+
+  CSerializer serializer;
+  serializer.SetData(index.data(), length);
+  if (kind == '1') {
+    std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> entries;
+    serializer.Read(entries, 0);
+    for (const auto& [entryName, place] : entries) AddEntry(table, entryName, place.first, place.second);
+  } else {
+    // The archive name stored with each entry is not used: the entry lies in this file.
+    CPackFile::EntryTable entries;
+    serializer.Read(entries, 0);
+    for (const auto& [entryName, header] : entries) AddEntry(table, entryName, header.offset, header.size);
+  }
+  return false;
 }
 
 void CPackIndexReader::AddEntry(CPackFile::EntryTable& table, const std::string& entryName, int64_t offset,

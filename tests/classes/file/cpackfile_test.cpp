@@ -14,6 +14,7 @@
 
 #include "classes/file/cvelmorapackfile.h"
 #include "classes/file/cvelmorapackfilefactory.h"
+#include "classes/serialize/cserializer.h"
 #include "tests/support/pack_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,6 +24,26 @@ namespace {
 using test::BuildPack;
 using test::PackEntry;
 using test::PackFormat;
+
+TEST(CPackFileHeader, StoresArchiveOffsetAndSizeAsPositionalFields) {
+  CSerializer writer;
+  writer.Write(CPackFile::CHeader("data.pfs", 12, 34), 0);
+  const CBinaryStream::CMemoryInfo* archive = writer.GetData();
+  ASSERT_NE(archive, nullptr);
+  const std::string bytes(reinterpret_cast<const char*>(archive->data), archive->size);
+  const std::string nested = test::LittleEndian32(0) + test::LittleEndian32(8) + "data.pfs" +
+                             test::LittleEndian32(12) + test::LittleEndian32(34);
+  EXPECT_EQ(bytes,
+            test::LittleEndian32(0) + test::LittleEndian32(static_cast<uint32_t>(nested.size())) + nested);
+
+  CSerializer reader;
+  reader.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  CPackFile::CHeader loaded;
+  reader.Read(loaded, 0);
+  EXPECT_EQ(loaded.packPath, "data.pfs");
+  EXPECT_EQ(loaded.offset, 12);
+  EXPECT_EQ(loaded.size, 34);
+}
 
 // Every test runs in a fresh game folder with empty archive tables.
 class PackTest : public ::testing::Test {
@@ -57,7 +78,7 @@ class PackTest : public ::testing::Test {
   test::ScopedCurrentDir inGameFolder_{dir_.path()};
 };
 
-const PackFormat kAllFormats[] = {PackFormat::kPf0};
+const PackFormat kAllFormats[] = {PackFormat::kPf0, PackFormat::kPf1, PackFormat::kPf2, PackFormat::kPf3};
 
 std::string FormatName(const ::testing::TestParamInfo<PackFormat>& info) {
   return "pf" + std::to_string(static_cast<int>(info.param));
@@ -206,6 +227,28 @@ TEST_P(PackFormatTest, CountsAndLengthsBeyondTheFileAreNotTrusted) {
   }
 }
 
+TEST_P(PackFormatTest, CorruptBytesNeverYieldAnEntryThatCannotBeRead) {
+  const std::string whole = BuildPack(GetParam(), kGameEntries);
+  for (size_t position = 0; position < whole.size(); ++position) {
+    for (char value : {'\x00', '\x7F', '\xFF'}) {
+      std::string corrupt = whole;
+      corrupt[position] = value;
+      ClearFileCaches();
+      dir_.Write("root.pfs", corrupt);
+      CPackFile file;
+      file.LoadPack("root.pfs", true);
+      std::list<std::string> names;
+      file.GetEntryNames("root.pfs", names);
+      for (const std::string& name : names) {
+        if (file.Open(name.c_str())) continue;  // names with "/" or a NUL cannot be asked for
+        int32_t size = file.GetSize();
+        ASSERT_LE(size, static_cast<int32_t>(corrupt.size()));
+        EXPECT_EQ(static_cast<int32_t>(ReadAll(file).size()), size) << "byte " << position;
+      }
+    }
+  }
+}
+
 TEST_F(PackTest, EntriesWhoseBytesLieOutsideTheFileAreLeftOut) {
   std::string archive = BuildPack(PackFormat::kPf0, {{"inside", "12345"}, {"huge", "x"}, {"far", "y"}});
   const size_t record = 268;
@@ -247,7 +290,7 @@ TEST_F(PackTest, GetEntryNamesKeepsTheListWhenTheArchiveIsMissing) {
 }
 
 TEST_F(PackTest, APlainFileWinsOverAnEntryOfTheSameName) {
-  dir_.Write("root.pfs", BuildPack(PackFormat::kPf0, {{"image\\bg.png", "packed"}}));
+  dir_.Write("root.pfs", BuildPack(PackFormat::kPf2, {{"image\\bg.png", "packed"}}));
   dir_.Write("image/bg.png", "loose");
   CPackFile file;
   ASSERT_FALSE(file.Open("image/bg.png"));
@@ -265,10 +308,10 @@ TEST_F(PackTest, TheDefaultArchiveComesBeforeFolderArchives) {
 
 TEST_F(PackTest, FolderArchivesHoldTheRestOfThePath) {
   // No default archive at all.
-  dir_.Write("image.pfs", BuildPack(PackFormat::kPf0, {{"bg.png", "bg"}}));
-  dir_.Write("chara.pfs", BuildPack(PackFormat::kPf0, {{"face\\smile.png", "smile"}}));
-  dir_.Write("se", BuildPack(PackFormat::kPf0, {{"click.ogg", "bare"}}));
-  dir_.Write("se.pfs", BuildPack(PackFormat::kPf0, {{"click.ogg", "with extension"}}));
+  dir_.Write("image.pfs", BuildPack(PackFormat::kPf1, {{"bg.png", "bg"}}));
+  dir_.Write("chara.pfs", BuildPack(PackFormat::kPf3, {{"face\\smile.png", "smile"}}));
+  dir_.Write("se", BuildPack(PackFormat::kPf2, {{"click.ogg", "bare"}}));
+  dir_.Write("se.pfs", BuildPack(PackFormat::kPf2, {{"click.ogg", "with extension"}}));
   EXPECT_EQ(Contents("image/bg.png"), "bg");
   EXPECT_EQ(Contents("chara/face/smile.png"), "smile");
   EXPECT_EQ(Contents("se\\click.ogg"), "bare");  // the bare folder name is tried first
@@ -289,7 +332,7 @@ TEST_F(PackTest, ARealFolderBesideItsArchiveDoesNotHideTheArchive) {
 
 TEST_F(PackTest, FolderArchivesTakeInTheirParts) {
   dir_.Write("image.pfs", BuildPack(PackFormat::kPf0, {{"bg.png", "old"}}));
-  dir_.Write("image.pfs.002", BuildPack(PackFormat::kPf0, {{"bg.png", "new"}}));
+  dir_.Write("image.pfs.002", BuildPack(PackFormat::kPf1, {{"bg.png", "new"}}));
   EXPECT_EQ(Contents("image/bg.png"), "new");
 }
 
