@@ -1,0 +1,130 @@
+#include "engine/cvelmoravariables.h"
+
+#include <unordered_map>
+
+#include "classes/serialize/cserializer.h"
+
+namespace velmora {
+namespace {
+
+using Image = std::unordered_map<std::string, std::string>;
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// Scopes hold no scopes of their own in anything the engine writes. A save file that
+// nests them deeper is corrupt or hostile: beyond this depth the nested scopes are
+// not read, so that loading can neither exhaust the stack nor copy the same bytes
+// once per level.
+constexpr int kMaxScopeNesting = 16;
+thread_local int loadDepth = 0;
+
+struct LoadDepthGuard {
+  LoadDepthGuard() { ++loadDepth; }
+  ~LoadDepthGuard() { --loadDepth; }
+};
+
+bool IsKeptElsewhere(const std::string& name) {
+  return StartsWith(name, "g.") || StartsWith(name, "s.") || StartsWith(name, "t.");
+}
+
+}  // namespace
+
+CVelmoraVariables::~CVelmoraVariables() = default;
+
+CVariant* CVelmoraVariables::Find(const std::string& name) {
+  if (!scopes_.empty()) {
+    if (CVariant* local = scopes_.back()->CVariables::Find(name)) return local;
+  }
+  return CVariables::Find(name);
+}
+
+int32_t CVelmoraVariables::GetInt(const std::string& name) {
+  CVariant* value = Find(name);
+  return value ? value->ToInt() : 0;
+}
+
+std::string CVelmoraVariables::GetString(const std::string& name) {
+  CVariant* value = Find(name);
+  return value ? value->ToString() : std::string();
+}
+
+bool CVelmoraVariables::SetInt(const std::string& name, int32_t value) {
+  if (const CVariant* held = CVariables::Find(name)) {
+    // A text is only equal when it is a number: "hello" reads as 0 but is not 0.
+    if ((!held->IsString() || held->IsNumeric()) && held->ToInt() == value) return false;
+  }
+  if (StartsWith(name, "g.")) globalChanged_ = true;
+  return CVariables::SetInt(name, value);
+}
+
+bool CVelmoraVariables::SetString(const std::string& name, const std::string& value) {
+  if (const CVariant* held = CVariables::Find(name)) {
+    if (held->ToString() == value) return false;
+  }
+  if (StartsWith(name, "g.")) globalChanged_ = true;
+  return CVariables::SetString(name, value);
+}
+
+CVelmoraVariables* CVelmoraVariables::PushScope() {
+  auto scope = std::make_unique<CVelmoraVariables>();
+  scope->SetCharset(GetCharset());
+  scopes_.push_back(std::move(scope));
+  return scopes_.back().get();
+}
+
+void CVelmoraVariables::PopScope() {
+  if (!scopes_.empty()) scopes_.pop_back();
+}
+
+CVelmoraVariables* CVelmoraVariables::CurrentScope() const {
+  return scopes_.empty() ? nullptr : scopes_.back().get();
+}
+
+void CVelmoraVariables::Save(CSerializer& into) const {
+  into.Write(quoteChars_, 1);
+
+  Image image;
+  for (const auto& [name, value] : table_) {
+    if (!IsKeptElsewhere(name)) image.emplace(name, value.ToString());
+  }
+  into.Write(image, 2);
+
+  std::deque<const CVelmoraVariables*> scopes;
+  for (const auto& scope : scopes_) scopes.push_back(scope.get());
+  into.Write(scopes, 3);
+}
+
+void CVelmoraVariables::Load(CSerializer& from) {
+  LoadDepthGuard depth;
+  from.Read(quoteChars_, 1);
+
+  Image image;
+  from.Read(image, 2);
+  table_.clear();
+  for (const auto& [name, text] : image) table_[name].SetString(text);
+
+  scopes_.clear();
+  if (loadDepth > kMaxScopeNesting) return;
+  // The serializer hands out the scopes it creates; they are owned from here on.
+  std::deque<CVelmoraVariables*> loaded;
+  from.Read(loaded, 3);
+  for (CVelmoraVariables* scope : loaded) scopes_.emplace_back(scope);
+}
+
+void CVelmoraVariables::SaveByPrefix(CSerializer& into, const std::string& prefix, int32_t id) const {
+  Image image;
+  for (const auto& [name, value] : table_) {
+    if (name.compare(0, prefix.size(), prefix) == 0) image.emplace(name, value.ToString());
+  }
+  into.Write(image, id);
+}
+
+void CVelmoraVariables::LoadByPrefix(CSerializer& from, int32_t id) {
+  Image image;
+  from.Read(image, id);
+  for (const auto& [name, text] : image) table_[name].SetString(text);
+}
+
+}  // namespace velmora

@@ -1,0 +1,73 @@
+// The engine's variable store: the expression-capable table of game variables, plus
+// the local scopes of macro calls and the change mark of the game-wide variables.
+//
+// Reads look at the innermost local scope first and then at the store's own table;
+// writes always go to the store's own table, so a macro parameter keeps shadowing
+// the global variable of its name until the macro returns. A write that stores a
+// value equal to the one held changes nothing: the variable keeps its representation
+// and the game-wide change mark stays as it was.
+//
+// Name prefixes decide where a variable is kept: "s." in system.dat, "g." in
+// saveg.dat (written only when marked changed), "t." nowhere, anything else in the
+// slot saves through Save and Load.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "classes/script/ccompute.h"
+#include "classes/serialize/iserializable.h"
+
+namespace velmora {
+
+class CSerializer;
+
+class CVelmoraVariables : public CCompute, public ISerializable {
+ public:
+  CVelmoraVariables() = default;
+  ~CVelmoraVariables() override;
+  CVelmoraVariables(const CVelmoraVariables&) = delete;
+  CVelmoraVariables& operator=(const CVelmoraVariables&) = delete;
+
+  CVariant* Find(const std::string& name) override;
+  int32_t GetInt(const std::string& name) override;
+  std::string GetString(const std::string& name) override;
+  // Skipped when the own table already holds this number, or a numeric text of the
+  // same value ("05" stays "05" when assigned 5). A change of a "g." name marks the
+  // game-wide variables changed. Returns false.
+  bool SetInt(const std::string& name, int32_t value) override;
+  // Skipped when the own table's value already reads as exactly this text (the
+  // number 5 stays a number when assigned "5"). Returns false.
+  bool SetString(const std::string& name, const std::string& value) override;
+
+  // A new innermost scope with this store's charset; the store owns it.
+  CVelmoraVariables* PushScope();
+  // Deletes the innermost scope; nothing when there is none.
+  void PopScope();
+  // The innermost scope, or null outside every call.
+  CVelmoraVariables* CurrentScope() const;
+
+  bool IsGlobalChanged() const { return globalChanged_; }
+  void SetGlobalChanged(bool changed) { globalChanged_ = changed; }
+
+  // The slot-save image: field 1 the quote set, field 2 the variables other than
+  // "g.", "s." and "t." as texts, field 3 the scopes. Loading replaces everything
+  // (the "g.", "s." and "t." variables too) and leaves every loaded value a text.
+  void Save(CSerializer& into) const override;
+  void Load(CSerializer& from) override;
+
+  // The image of the own variables whose names begin with `prefix`, as one field.
+  void SaveByPrefix(CSerializer& into, const std::string& prefix, int32_t id) const;
+  // Assigns the texts of such an image; other variables and the change mark stay.
+  void LoadByPrefix(CSerializer& from, int32_t id);
+
+ private:
+  using Scopes = std::deque<std::unique_ptr<CVelmoraVariables>>;
+
+  bool globalChanged_ = false;
+  Scopes scopes_;
+};
+
+}  // namespace velmora
