@@ -1,5 +1,7 @@
 // Expressions of the scenario language, evaluated over a store's variables.
 //
+// A tag parameter that begins with "$" is replaced by EvaluateText of the rest, once
+// per leading "$"; the Lua function var evaluates its argument the same way.
 // The language has integer and text values, variable names (with computed parts in
 // parentheses), number and quoted text literals, parentheses and thirteen
 // two-operand operators in six precedence levels; no assignment, no functions.
