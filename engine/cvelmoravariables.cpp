@@ -1,8 +1,12 @@
 #include "engine/cvelmoravariables.h"
 
+#include <ctime>
 #include <unordered_map>
 
+#include "classes/config/cdynamicvariables.h"
 #include "classes/serialize/cserializer.h"
+#include "classes/system/systemutil.h"
+#include "engine/savefiledate.h"
 
 namespace velmora {
 namespace {
@@ -125,6 +129,23 @@ void CVelmoraVariables::LoadByPrefix(CSerializer& from, int32_t id) {
   Image image;
   from.Read(image, id);
   for (const auto& [name, text] : image) table_[name].SetString(text);
+}
+
+bool CVelmoraVariables::SetFileUpdateTime(const std::string& name, const std::string& file,
+                                          const std::string& format) {
+  CDynamicVariables* settings = CDynamicVariables::GetInstance();
+  // A relative name is taken below the save folder, never from the game folder or
+  // the archives.
+  ChangeDirectory(settings->GetString("SaveDataPath"));
+  std::tm local{};
+  const int64_t time = GetFileModifiedTime(file, &local);
+  ChangeDirectory(settings->GetString("GameDataPath"));
+  if (time == 0) return true;
+
+  const SaveFileDate date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                          local.tm_hour,        local.tm_min,     local.tm_sec};
+  table_[name].SetString(FormatSaveFileDate(format, date));
+  return false;
 }
 
 }  // namespace velmora

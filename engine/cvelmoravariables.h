@@ -63,6 +63,12 @@ class CVelmoraVariables : public CCompute, public ISerializable {
   // Assigns the texts of such an image; other variables and the change mark stay.
   void LoadByPrefix(CSerializer& from, int32_t id);
 
+  // Stores the last-write time (local time) of `file` in the save folder under
+  // `name` as a text, formatted by `format` (FormatSaveFileDate), without the "g."
+  // change mark. True, storing nothing, when the file cannot be opened. The game
+  // folder is the current folder afterwards.
+  bool SetFileUpdateTime(const std::string& name, const std::string& file, const std::string& format);
+
  private:
   using Scopes = std::deque<std::unique_ptr<CVelmoraVariables>>;
 
