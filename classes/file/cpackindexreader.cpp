@@ -65,6 +65,11 @@ bool CPackIndexReader::FindStart(uint32_t& start, std::string& magic) {
     if (ReadUInt32At(kExecutableStartField, start)) return true;
     if (start == 0 && ReadUInt32At(fileSize_ - 4, start)) return true;
     if (ReadAt(start, head, sizeof head)) return true;
+  } else if (head[0] == '\x7F' && head[1] == 'E' && head[2] == 'L') {
+    // Our own program file is an ELF executable: its header has no spare field, so
+    // an archive appended to it names its start in the last four bytes.
+    if (ReadUInt32At(fileSize_ - 4, start)) return true;
+    if (ReadAt(start, head, sizeof head)) return true;
   }
   magic.assign(head, sizeof head);
   return false;

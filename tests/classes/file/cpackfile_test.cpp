@@ -185,6 +185,18 @@ INSTANTIATE_TEST_SUITE_P(Formats, ExecutableArchiveTest, ::testing::ValuesIn(All
                                                                                     : "_LastFourBytes");
                          });
 
+TEST_F(PackTest, ALinuxProgramNamesTheStartOfItsArchiveInTheLastFourBytes) {
+  std::string program =
+      "\x7F"
+      "ELF";
+  program.resize(64, '\0');
+  const uint32_t start = static_cast<uint32_t>(program.size());
+  program += test::BuildPack(PackFormat::kPf2, kGameEntries, start) + test::LittleEndian32(start);
+  dir_.Write("velmora", program);
+  CPackFile::s_defaultPackName = "velmora";
+  for (const PackEntry& expected : kGameEntries) EXPECT_EQ(Contents(expected.name.c_str()), expected.data);
+}
+
 TEST_P(PackFormatTest, TruncatedArchivesListOnlyEntriesThatAreThere) {
   const std::string whole = BuildPack(GetParam(), kGameEntries);
   for (size_t length = 0; length <= whole.size(); ++length) {
