@@ -1,6 +1,7 @@
 #include "classes/serialize/cserializer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,9 @@ namespace velmora {
 
 namespace {
 constexpr uint32_t kTableEntrySize = 8;
+// Nested objects up to this size are copied behind their length, larger ones moved
+// block by block.
+constexpr uint32_t kMoveAboveBytes = 4096;
 }  // namespace
 
 CSerializer::CSerializer() : CSerializer(true) {}
@@ -66,10 +70,22 @@ void CSerializer::BeginWrite(int32_t id, bool isObject) {
 }
 
 void CSerializer::EndObject() {
-  child_->PrependOffsetTable();
-  const uint32_t length = child_->stream_->GetPosition();
+  CSerializer& child = *child_;
+  if (child.stream_->GetPosition() > kMoveAboveBytes) {
+    child.PrependOffsetTable();
+    const uint32_t length = child.stream_->GetPosition();
+    WriteBytes(&length, 4);
+    stream_->Append(*child.stream_, false);
+    return;
+  }
+  // A small object is cheaper to copy than to move: moving costs this stream a new
+  // block after every object.
+  const std::vector<uint8_t> table =
+      child.stream_->GetPosition() == 0 ? std::vector<uint8_t>() : child.BuildOffsetTable();
+  const uint32_t length = static_cast<uint32_t>(table.size()) + child.stream_->GetPosition();
   WriteBytes(&length, 4);
-  stream_->Append(*child_->stream_, false);
+  if (!table.empty()) WriteBytes(table.data(), static_cast<uint32_t>(table.size()));
+  child.stream_->CopyTo(*stream_);
 }
 
 bool CSerializer::BeginRead(int32_t id, bool isObject) {
@@ -132,22 +148,33 @@ void CSerializer::ReadThroughExtensions(const std::any& value) {
   }
 }
 
-void CSerializer::PrependOffsetTable() {
-  // Nothing written: an empty archive has no table either.
-  if (tableInFront_ || stream_->GetPosition() == 0) return;
+std::vector<uint8_t> CSerializer::BuildOffsetTable() const {
   // Sorted by id, so that the same values always give the same bytes.
   std::vector<std::pair<int32_t, uint32_t>> entries(offsets_.begin(), offsets_.end());
   std::sort(entries.begin(), entries.end());
   const uint32_t count = static_cast<uint32_t>(entries.size());
-  tableSize_ = 4 + kTableEntrySize * count;
-  CBinaryStream table;
-  table.Write(&count, 4);
+  const uint32_t size = 4 + kTableEntrySize * count;
+  std::vector<uint8_t> table(size);
+  uint8_t* out = table.data();
+  std::memcpy(out, &count, 4);
+  out += 4;
   for (const auto& [id, offset] : entries) {
-    const uint32_t fromArchiveStart = offset + tableSize_;
-    table.Write(&id, 4);
-    table.Write(&fromArchiveStart, 4);
+    const uint32_t fromArchiveStart = offset + size;
+    std::memcpy(out, &id, 4);
+    std::memcpy(out + 4, &fromArchiveStart, 4);
+    out += kTableEntrySize;
   }
-  stream_->Append(table, true);
+  return table;
+}
+
+void CSerializer::PrependOffsetTable() {
+  // Nothing written: an empty archive has no table either.
+  if (tableInFront_ || stream_->GetPosition() == 0) return;
+  const std::vector<uint8_t> table = BuildOffsetTable();
+  tableSize_ = static_cast<uint32_t>(table.size());
+  CBinaryStream tableStream;
+  tableStream.Write(table.data(), tableSize_);
+  stream_->Append(tableStream, true);
   tableInFront_ = true;
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "classes/serialize/iserializable.h"
 #include "classes/serialize/serializertraits.h"
@@ -86,6 +87,9 @@ class CSerializer {
   void WriteThroughExtensions(const std::any& value);
   void ReadThroughExtensions(const std::any& value);
 
+  // The id table for the values written so far (offsets counted from the table's
+  // first byte).
+  std::vector<uint8_t> BuildOffsetTable() const;
   void PrependOffsetTable();
   // Writing after GetData: takes the id table off the front again.
   void ReopenForWriting();
@@ -142,7 +146,12 @@ void CSerializer::WriteValue(const T& value) {
   } else if constexpr (IsContainer<T>) {
     const uint32_t count = static_cast<uint32_t>(value.size());
     WriteBytes(&count, 4);
-    for (const auto& element : value) Write(element, 0);
+    if constexpr (IsScalarVector<T>) {
+      // Contiguous and held as the archive holds them: the same bytes in one write.
+      if (count != 0) WriteBytes(value.data(), count * sizeof(typename T::value_type));
+    } else {
+      for (const auto& element : value) Write(element, 0);
+    }
   } else {
     WriteThroughExtensions(std::any(&value));
     EndObject();
@@ -178,6 +187,12 @@ void CSerializer::ReadValue(T& value) {
     using Element = typename ReadElement<T>::type;
     value.clear();
     const uint32_t count = ReadCount(MinEncodedSize<Element>());
+    if constexpr (IsScalarVector<T>) {
+      // The count is bounded by the remaining bytes, so all elements are there.
+      value.resize(count);
+      if (count != 0) ReadBytes(value.data(), count * sizeof(Element));
+      return;
+    }
     if constexpr (IsVector<T>::value) value.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
       Element element{};

@@ -72,6 +72,20 @@ struct IsVector : std::false_type {};
 template <typename T, typename A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
 
+// Vectors whose elements are stored as held in memory (bool is not: any non-zero
+// byte reads as true).
+template <typename T>
+constexpr bool IsScalarVectorType() {
+  if constexpr (IsVector<T>::value) {
+    using Element = typename T::value_type;
+    return IsScalar<Element> && !std::is_same_v<Element, bool>;
+  } else {
+    return false;
+  }
+}
+template <typename T>
+constexpr bool IsScalarVector = IsScalarVectorType<T>();
+
 // Objects, pointers to objects and values for the extensions are nested archives.
 template <typename T>
 constexpr bool IsStoredAsObject = IsObject<T> || std::is_pointer_v<T> ||

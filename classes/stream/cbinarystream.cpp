@@ -95,6 +95,14 @@ void CBinaryStream::Append(CBinaryStream& other, bool atFront) {
   other.Clear();
 }
 
+void CBinaryStream::CopyTo(CBinaryStream& target) const {
+  for (const auto& block : blocks_) {
+    // The last block may still be open: only its used bytes count.
+    const uint32_t size = block == blocks_.back() && free_ != 0 ? used_ : block->size;
+    target.Write(block->data, size);
+  }
+}
+
 const CBinaryStream::CMemoryInfo* CBinaryStream::GetMemory() {
   if (blocks_.empty()) return nullptr;
   CloseLastBlock();

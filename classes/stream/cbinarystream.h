@@ -58,6 +58,9 @@ class CBinaryStream {
   // copying; `other` is left empty. Does nothing when either stream has no blocks.
   void Append(CBinaryStream& other, bool atFront);
 
+  // Writes a copy of this stream's written bytes to the end of `target`.
+  void CopyTo(CBinaryStream& target) const;
+
   // The written bytes in one block owned by the stream, valid until the next
   // GetMemory, SetMemory, Clear or the stream's end; null when nothing was written.
   const CMemoryInfo* GetMemory();

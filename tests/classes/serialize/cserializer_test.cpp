@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <list>
 #include <map>
@@ -283,6 +284,40 @@ TEST(CSerializer, ObjectsNestThreeLevelsDeep) {
               s.Read(read, 1);
               EXPECT_EQ(read, outer);
             });
+}
+
+TEST(CSerializer, LargeObjectsNestLikeSmallOnes) {
+  // Big enough at every level that the nested archives are moved rather than copied.
+  test::Outer outer = test::SampleOuter();
+  outer.middle.inner.text.assign(9000, 'i');
+  outer.middle.list[1].text.assign(5000, 'l');
+  CSerializer writer;
+  writer.Write(int32_t{1}, 4);
+  writer.Write(outer, 1);
+  writer.Write(outer.middle.list, 2);
+  writer.Write(std::string("after"), 0);
+  const Bytes bytes = ArchiveBytes(writer.GetData());
+
+  CSerializer reader;
+  reader.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  test::Outer read;
+  std::vector<test::Inner> list;
+  std::string after;
+  reader.Read(list, 2);
+  reader.Read(after, 0);
+  reader.Read(read, 1);
+  EXPECT_EQ(read, outer);
+  EXPECT_EQ(list, outer.middle.list);
+  EXPECT_EQ(after, "after");
+
+  // The object's length covers its table and values exactly: 4 + 8 * 3 table bytes.
+  uint32_t length = 0;
+  std::memcpy(&length, bytes.data() + 4 + 8 * 3 + 4, 4);
+  CSerializer nested;
+  nested.SetData(bytes.data() + 4 + 8 * 3 + 8, length);
+  test::Outer again;
+  again.Load(nested);
+  EXPECT_EQ(again, outer);
 }
 
 TEST(CSerializer, NestedObjectIsALengthAndAnArchiveOfItsOwn) {

@@ -99,6 +99,19 @@ TEST(CBinaryStream, AppendMovesBlocksToEitherEnd) {
   EXPECT_EQ(Bytes(data.GetMemory()), "frontdataback!");
 }
 
+TEST(CBinaryStream, CopyToAppendsTheWrittenBytesAndKeepsThem) {
+  CBinaryStream source;
+  const std::string big(3000, 'b');
+  WriteText(source, "a");
+  WriteText(source, big);
+  CBinaryStream target;
+  WriteText(target, "<");
+  source.CopyTo(target);
+  source.CopyTo(target);
+  EXPECT_EQ(Bytes(target.GetMemory()), "<a" + big + "a" + big);
+  EXPECT_EQ(Bytes(source.GetMemory()), "a" + big);
+}
+
 TEST(CBinaryStream, AppendToAnEmptyStreamDoesNothing) {
   CBinaryStream empty;
   CBinaryStream other;
