@@ -1,6 +1,7 @@
 #include "platform/charset/charset.h"
 
 #include <iconv.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -24,6 +25,21 @@ std::string ReplacementIn(const char* to) {
   return "?";
 }
 
+// How many bytes of `in` form one character of the source set that `probe` (a
+// converter from that set to UTF-32) accepts; 0 when they are no such character. A
+// character the target set lacks is then skipped whole: skipping only its first byte
+// would let a trailing byte such as 0x40 come out as "@".
+size_t SourceCharacterLength(iconv_t probe, const char* in, size_t inLeft) {
+  iconv(probe, nullptr, nullptr, nullptr, nullptr);
+  char* p = const_cast<char*>(in);
+  size_t left = inLeft;
+  char one[4];  // room for exactly one UTF-32 character
+  char* outPtr = one;
+  size_t outLeft = sizeof one;
+  iconv(probe, &p, &left, &outPtr, &outLeft);
+  return outLeft == 0 ? inLeft - left : 0;
+}
+
 }  // namespace
 
 bool ConvertCharset(const std::string& text, const char* from, const char* to, std::string& out,
@@ -37,6 +53,7 @@ bool ConvertCharset(const std::string& text, const char* from, const char* to, s
   char buffer[4096];
   bool failed = false;
   std::string replacement;
+  iconv_t probe = reinterpret_cast<iconv_t>(-1);
   // The final call with no input flushes a stateful encoding's shift sequence.
   for (bool flushing = false;;) {
     char* outPtr = buffer;
@@ -59,9 +76,20 @@ bool ConvertCharset(const std::string& text, const char* from, const char* to, s
       if (replacement.empty()) replacement = ReplacementIn(to);
       out += replacement;
     }
-    ++in;  // skip one byte and resynchronise
-    --inLeft;
+    // One bad sequence: a sequence cut off by the end of the text is the rest of it;
+    // otherwise a whole character of the source set, or else one byte.
+    size_t skip = 1;
+    if (errno == EINVAL) {
+      skip = inLeft;
+    } else {
+      if (probe == reinterpret_cast<iconv_t>(-1)) probe = iconv_open("UTF-32LE", from);
+      if (probe != reinterpret_cast<iconv_t>(-1))
+        skip = std::max<size_t>(1, SourceCharacterLength(probe, in, inLeft));
+    }
+    in += skip;
+    inLeft -= skip;
   }
+  if (probe != reinterpret_cast<iconv_t>(-1)) iconv_close(probe);
   iconv_close(cd);
   return failed;
 }

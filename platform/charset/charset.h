@@ -10,6 +10,9 @@
 
 namespace velmora::platform {
 
+// A bad sequence is a character of the source set that the target set lacks (taken
+// as a whole), a byte that starts no character of the source set, or a sequence cut
+// off by the end of the text.
 enum class InvalidInput {
   kReplace,  // put "?" (or U+FFFD when the target is Unicode) for each bad sequence
   kSkip,     // drop each bad sequence and go on

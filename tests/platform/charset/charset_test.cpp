@@ -42,6 +42,45 @@ TEST(ConvertCharset, HandlesBadInputByPolicy) {
   EXPECT_TRUE(ConvertCharset("x", "NO-SUCH-CHARSET", "UTF-8", out));
 }
 
+TEST(ConvertCharset, ReplacesACharacterTheTargetLacksAsAWhole) {
+  struct Case {
+    const char* description;
+    std::string text;
+    const char* from;
+    const char* to;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // The NEC circled one has no JIS X 0208 code; its trailing byte 0x40 must not
+      // come out as "@".
+      {"double-byte character",
+       "a\x87\x40"
+       "b",
+       "CP932", "ISO-2022-JP", "a?b"},
+      {"four-byte UTF-8 character",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       "UTF-8", "CP932", "a?b"},
+      {"two characters in a row", "\xC3\xA9\xC3\xA8", "UTF-8", "CP932", "??"},
+      {"cut off at the end", "a\xE3\x81", "UTF-8", "CP932", "a?"},
+      {"stray trailing byte",
+       "a\x80"
+       "b",
+       "UTF-8", "EUC-JP", "a?b"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_FALSE(ConvertCharset(c.text, c.from, c.to, out)) << c.description;
+    EXPECT_EQ(out, c.expected) << c.description;
+  }
+  std::string out;
+  EXPECT_FALSE(
+      ConvertCharset("a\x87\x40"
+                     "b",
+                     "CP932", "ISO-2022-JP", out, InvalidInput::kSkip));
+  EXPECT_EQ(out, "ab");
+}
+
 TEST(GameText, ConvertsThroughTheGamesCharset) {
   SetGameCharsetKind(0);
   EXPECT_EQ(GameTextToUtf8(kShiftJis), kUtf8);

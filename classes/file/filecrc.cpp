@@ -1,0 +1,22 @@
+#include "classes/file/filecrc.h"
+
+#include <memory>
+
+#include <boost/crc.hpp>
+
+#include "classes/file/cfile.h"
+
+namespace velmora {
+
+bool FileCrc32(const std::string& name, uint32_t& crc) {
+  CFile file;
+  if (file.Open(name.c_str())) return true;
+  constexpr uint32_t kChunkSize = 1048576;
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kChunkSize]);
+  boost::crc_32_type checksum;
+  while (uint32_t count = file.Read(buffer.get(), kChunkSize)) checksum.process_bytes(buffer.get(), count);
+  crc = checksum.checksum();
+  return false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,15 @@
+// The CRC-32 of a plain file (the CRC of zlib and PNG), for scripts that check their
+// data files. The pack archives are not consulted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velmora {
+
+// Reads the file named in the engine's form through `CFile` in chunks of one
+// megabyte. True, leaving `crc` alone, when the file cannot be opened; a read error
+// ends the reading, and the checksum covers the bytes read until then.
+bool FileCrc32(const std::string& name, uint32_t& crc);
+
+}  // namespace velmora

@@ -1,0 +1,55 @@
+// What one `var` block works with: its parameters, the variable store, the random
+// source and the log. The engine builds one per block; tests build one without an
+// engine.
+//
+// Parameter rules shared by every operation: a key in the block's map is present
+// whatever its value; an absent text reads as ""; a number reads like atoi with a
+// 32-bit long (absent gives 0); a switch is on when present with any value other than
+// exactly "0". `name` is the destination and is never checked.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/cscriptblock.h"
+
+namespace velmora {
+
+class CVelmoraVariables;
+
+class CVarContext {
+ public:
+  // One draw of the engine's generator: 0..65535.
+  using RandomSource = std::function<int32_t()>;
+  // One line for the engine's log at the given level.
+  using Logger = std::function<void(int32_t level, const std::string& line)>;
+
+  CVarContext(const CScriptBlock& block, CVelmoraVariables& variables, std::string scriptFile,
+              RandomSource random, Logger logger);
+
+  const CScriptBlock& Block() const { return block_; }
+  CVelmoraVariables& Variables() const { return variables_; }
+
+  bool Has(const std::string& key) const;
+  const std::string& Text(const std::string& key) const;
+  // The value of a present parameter, `fallback` for an absent one.
+  const std::string& TextOr(const std::string& key, const std::string& fallback) const;
+  int32_t Number(const std::string& key) const;
+  bool Switch(const std::string& key) const;
+  // The destination variable: `name`, "" when absent.
+  const std::string& Name() const { return Text("name"); }
+
+  int32_t DrawRandom() const;
+  // Logs "file(line): message" at level 1, the form of script errors.
+  void LogError(const std::string& message) const;
+
+ private:
+  const CScriptBlock& block_;
+  CVelmoraVariables& variables_;
+  std::string scriptFile_;
+  RandomSource random_;
+  Logger logger_;
+};
+
+}  // namespace velmora

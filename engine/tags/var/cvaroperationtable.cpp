@@ -1,0 +1,41 @@
+#include "engine/tags/var/cvaroperationtable.h"
+
+#include <utility>
+
+#include "engine/cvelmoravariables.h"
+#include "engine/tags/var/charsetoperations.h"
+#include "engine/tags/var/codecoperations.h"
+#include "engine/tags/var/cvarcontext.h"
+#include "engine/tags/var/stringoperations.h"
+#include "engine/tags/var/variableoperations.h"
+
+namespace velmora {
+
+void CVarOperationTable::Add(const std::string& system, Operation operation) {
+  operations_[system] = std::move(operation);
+}
+
+bool CVarOperationTable::Contains(const std::string& system) const {
+  return operations_.count(system) != 0;
+}
+
+void CVarOperationTable::Run(const CVarContext& context) const {
+  if (context.Has("data")) {
+    context.Variables().SetString(context.Name(), context.Text("data"));
+    return;
+  }
+  if (!context.Has("system")) return;
+  auto found = operations_.find(context.Text("system"));
+  if (found != operations_.end()) found->second(context);
+}
+
+CVarOperationTable MakeBasicVarOperations() {
+  CVarOperationTable table;
+  AddVariableOperations(table);
+  AddStringOperations(table);
+  AddCharsetOperations(table);
+  AddCodecOperations(table);
+  return table;
+}
+
+}  // namespace velmora

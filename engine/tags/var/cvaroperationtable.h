@@ -1,0 +1,36 @@
+// The operations of the `var` tag, by the value of its `system` parameter.
+//
+// Each family of operations adds its entries; operations that query the engine's
+// subsystems are added by the engine as those subsystems arrive. A `system` value
+// with no entry does nothing and logs nothing, as an unknown value does.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+namespace velmora {
+
+class CVarContext;
+
+class CVarOperationTable {
+ public:
+  using Operation = std::function<void(const CVarContext&)>;
+
+  // Adds or replaces the operation for a `system` value (compared exactly).
+  void Add(const std::string& system, Operation operation);
+  bool Contains(const std::string& system) const;
+
+  // A present `data` is stored as text under `name` and wins over `system`;
+  // otherwise the operation named by `system` runs, if there is one.
+  void Run(const CVarContext& context) const;
+
+ private:
+  std::unordered_map<std::string, Operation> operations_;
+};
+
+// The operations that need nothing of the engine but its variables, random source
+// and log: variables, strings, character sets and codecs.
+CVarOperationTable MakeBasicVarOperations();
+
+}  // namespace velmora

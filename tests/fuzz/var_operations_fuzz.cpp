@@ -1,0 +1,49 @@
+// Any bytes as the parameters of `var` blocks: the text operations must neither
+// crash, hang nor read past their input, whatever the escapes, references, percent
+// signs or character sets. The input is cut at NUL bytes into values for `source`,
+// `string`/`delimiter`, `escape`, `position`, `length`, `from` and `to`; every
+// operation that reads no file then runs on them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/cvelmoravariables.h"
+#include "engine/tags/var/cvarcontext.h"
+#include "engine/tags/var/cvaroperationtable.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const velmora::CVarOperationTable table = velmora::MakeBasicVarOperations();
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0 && parts.size() < 7) {
+      parts.emplace_back();
+    } else {
+      parts.back().push_back(static_cast<char>(data[i]));
+    }
+  }
+  parts.resize(7);
+
+  velmora::CVelmoraVariables variables;
+  variables.SetInt("arr.size", static_cast<int32_t>(parts[4].size() % 64));
+  int32_t draw = static_cast<int32_t>(size);
+  for (const char* system : {"length", "find", "substr", "implode", "explode", "convert_encoding", "to_utf8",
+                             "to_sjis", "character_reference_to_utf8", "url_encode", "url_decode",
+                             "base64_encode", "hmac_sha1_base64", "random", "var_exist", "array", "delete"}) {
+    velmora::CScriptBlock block("var", 1);
+    block.params = {{"name", "arr"},        {"system", system},      {"source", parts[0]},
+                    {"string", parts[1]},   {"delimiter", parts[1]}, {"escape", parts[2]},
+                    {"position", parts[3]}, {"length", parts[4]},    {"min", parts[3]},
+                    {"max", parts[4]},      {"from", parts[5]},      {"to", parts[6]},
+                    {"key", parts[0]},      {"message", parts[1]},   {"target", parts[2]}};
+    velmora::CVarContext context(
+        block, variables, "fuzz.iet", [&draw] { return (draw++ * 40503) & 0xFFFF; }, nullptr);
+    table.Run(context);
+    if (std::string(system) == "explode") {
+      // implode then reads the array that explode wrote
+      block.params["source"] = "arr";
+      table.Run(context);
+    }
+  }
+  return 0;
+}
