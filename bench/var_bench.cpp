@@ -34,7 +34,7 @@ void RunVar(benchmark::State& state, velmora::CScriptBlock::Params params,
   if (!block.params.count("name")) block.params["name"] = "result";
   int32_t draw = 0;
   velmora::CVarContext context(
-      block, variables, "bench.iet", [&draw] { return draw++ & 0xFFFF; }, nullptr);
+      block, variables, [&draw] { return draw++ & 0xFFFF; }, nullptr);
   for (auto _ : state) Table().Run(context);
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(LongText().size()));
@@ -61,7 +61,7 @@ void BM_Implode(benchmark::State& s) {
   velmora::CVelmoraVariables variables;
   velmora::CScriptBlock explode("var", 1);
   explode.params = {{"name", "parts"}, {"system", "explode"}, {"source", LongText()}};
-  Table().Run(velmora::CVarContext(explode, variables, "bench.iet", nullptr, nullptr));
+  Table().Run(velmora::CVarContext(explode, variables, nullptr, nullptr));
   RunVar(s, {{"system", "implode"}, {"source", "parts"}}, variables);
 }
 void BM_ToUtf8(benchmark::State& s) {

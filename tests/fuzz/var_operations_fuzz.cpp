@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     {"max", parts[4]},      {"from", parts[5]},      {"to", parts[6]},
                     {"key", parts[0]},      {"message", parts[1]},   {"target", parts[2]}};
     velmora::CVarContext context(
-        block, variables, "fuzz.iet", [&draw] { return (draw++ * 40503) & 0xFFFF; }, nullptr);
+        block, variables, [&draw] { return (draw++ * 40503) & 0xFFFF; }, nullptr);
     table.Run(context);
     if (std::string(system) == "explode") {
       // implode then reads the array that explode wrote

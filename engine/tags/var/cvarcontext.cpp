@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "classes/base/clong32.h"
-#include "classes/string/mbstring.h"
 
 namespace velmora {
 namespace {
@@ -12,13 +11,9 @@ const std::string kEmpty;
 
 }  // namespace
 
-CVarContext::CVarContext(const CScriptBlock& block, CVelmoraVariables& variables, std::string scriptFile,
-                         RandomSource random, Logger logger)
-    : block_(block),
-      variables_(variables),
-      scriptFile_(std::move(scriptFile)),
-      random_(std::move(random)),
-      logger_(std::move(logger)) {}
+CVarContext::CVarContext(const CScriptBlock& block, CVelmoraVariables& variables, RandomSource random,
+                         Logger logger)
+    : block_(block), variables_(variables), random_(std::move(random)), logger_(std::move(logger)) {}
 
 bool CVarContext::Has(const std::string& key) const {
   return block_.params.count(key) != 0;
@@ -47,7 +42,7 @@ int32_t CVarContext::DrawRandom() const {
 }
 
 void CVarContext::LogError(const std::string& message) const {
-  if (logger_) logger_(1, scriptFile_ + "(" + ToString(block_.line) + "): " + message);
+  if (logger_) logger_(1, message);
 }
 
 }  // namespace velmora

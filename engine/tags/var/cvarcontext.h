@@ -22,11 +22,12 @@ class CVarContext {
  public:
   // One draw of the engine's generator: 0..65535.
   using RandomSource = std::function<int32_t()>;
-  // One line for the engine's log at the given level.
-  using Logger = std::function<void(int32_t level, const std::string& line)>;
+  // A script error for the engine's log at the given level: the message as written
+  // in the source (UTF-8), to which the log puts the script file and the block's line
+  // in front.
+  using Logger = std::function<void(int32_t level, const std::string& message)>;
 
-  CVarContext(const CScriptBlock& block, CVelmoraVariables& variables, std::string scriptFile,
-              RandomSource random, Logger logger);
+  CVarContext(const CScriptBlock& block, CVelmoraVariables& variables, RandomSource random, Logger logger);
 
   const CScriptBlock& Block() const { return block_; }
   CVelmoraVariables& Variables() const { return variables_; }
@@ -41,13 +42,12 @@ class CVarContext {
   const std::string& Name() const { return Text("name"); }
 
   int32_t DrawRandom() const;
-  // Logs "file(line): message" at level 1, the form of script errors.
+  // Logs a script error at level 1.
   void LogError(const std::string& message) const;
 
  private:
   const CScriptBlock& block_;
   CVelmoraVariables& variables_;
-  std::string scriptFile_;
   RandomSource random_;
   Logger logger_;
 };

@@ -22,13 +22,13 @@ const std::map<std::string, std::string> kJapanese = {
 };
 
 const char kMissing[] =
-    "1 main.iet(12): [var system=\"convert_encoding\"] "
+    "1 [var system=\"convert_encoding\"] "
     "変換元文字コード(from)または変換先文字コード(to)の指定がありません。";
 const char kUnknownTo[] =
-    "1 main.iet(12): [var system=\"convert_encoding\"] "
+    "1 [var system=\"convert_encoding\"] "
     "変換先文字コード(to)に未知の文字コードが指定されています。";
 const char kUnknownFrom[] =
-    "1 main.iet(12): [var system=\"convert_encoding\"] "
+    "1 [var system=\"convert_encoding\"] "
     "変換元文字コード(from)に未知の文字コードが指定されています。";
 
 TEST(ConvertEncoding, ConvertsJapaneseTextBetweenEveryPair) {

@@ -55,7 +55,7 @@ TEST(CVarContext, ReadsParametersByTheSharedRules) {
   CScriptBlock block("var", 3);
   block.params = {{"n", " -12abc"}, {"empty", ""}, {"zero", "0"}, {"one", "1"}, {"big", "99999999999"}};
   CVelmoraVariables variables;
-  CVarContext context(block, variables, "a.iet", nullptr, nullptr);
+  CVarContext context(block, variables, nullptr, nullptr);
   EXPECT_EQ(context.Number("n"), -12);
   EXPECT_EQ(context.Number("absent"), 0);
   EXPECT_EQ(context.Number("big"), 2147483647);

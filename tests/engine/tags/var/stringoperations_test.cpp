@@ -7,10 +7,9 @@
 namespace velmora {
 namespace {
 
-const char kNegative[] =
-    "1 main.iet(12): positionパラメータまたはlengthパラメータに負の値が設定されています。";
+const char kNegative[] = "1 positionパラメータまたはlengthパラメータに負の値が設定されています。";
 const char kBeyond[] =
-    "1 main.iet(12): positionパラメータとlengthパラメータの合計が、sourceパラメータの長さを超えています。";
+    "1 positionパラメータとlengthパラメータの合計が、sourceパラメータの長さを超えています。";
 
 TEST(Length, CountsBytes) {
   const std::pair<std::string, int32_t> cases[] = {{"", 0},

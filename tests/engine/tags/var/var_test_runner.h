@@ -17,12 +17,12 @@ namespace velmora::test {
 
 class VarRunner {
  public:
-  // Runs one block with these parameters, written in the script "main.iet" at line 12.
+  // Runs one block with these parameters; the log keeps "level message".
   void Run(const CScriptBlock::Params& params) {
     CScriptBlock block("var", 12);
     block.params = params;
     CVarContext context(
-        block, variables, "main.iet",
+        block, variables,
         [this] {
           int32_t draw = draws.empty() ? 0 : draws.front();
           if (!draws.empty()) draws.pop_front();
