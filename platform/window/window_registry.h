@@ -1,0 +1,80 @@
+// The window layer's own records: classes, windows, the queue and the input state.
+// Internal to platform/window.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "platform/window/window_types.h"
+
+namespace velmora::platform::detail {
+
+struct WindowClassRecord {
+  WindowProcedure procedure = nullptr;
+  IconHandle icon = nullptr;
+  int32_t windowCount = 0;
+};
+
+struct WindowRecord {
+  std::string className;
+  WindowProcedure procedure = nullptr;
+  SDL_Window* sdlWindow = nullptr;  // null for child windows
+  WindowHandle parent = nullptr;
+  uint32_t style = 0;
+  bool visible = false;
+  // The geometry as the engine last set or confirmed it: the client area's top-left
+  // corner on the screen (in the parent's client area for a child) and its size.
+  // Events that change it are compared with it to tell the user's sizing from ours.
+  int32_t clientX = 0;
+  int32_t clientY = 0;
+  int32_t clientWidth = 0;
+  int32_t clientHeight = 0;
+  FrameExtents frame;  // this window's decoration
+  std::map<std::string, void*> properties;
+};
+
+struct WindowSystemState {
+  bool sdlStarted = false;
+  uintptr_t nextHandle = 1;
+  std::map<std::string, WindowClassRecord> classes;
+  std::unordered_map<uintptr_t, WindowRecord> windows;
+  std::unordered_map<uint32_t, uintptr_t> bySdlId;  // SDL window id -> handle
+  std::deque<Message> queue;
+  bool quitPosted = false;
+  int32_t quitCode = 0;
+  bool decorationMeasured = false;
+  FrameExtents decoration;
+  WindowHandle foreground = nullptr;
+  std::array<bool, 256> keyDown{};
+  int32_t cursorX = 0;
+  int32_t cursorY = 0;
+  bool buttonsSwapped = false;
+};
+
+WindowSystemState& State();
+// Starts SDL on first use; true on failure.
+bool EnsureStarted();
+
+inline uintptr_t HandleValue(WindowHandle window) { return reinterpret_cast<uintptr_t>(window); }
+inline WindowHandle ToHandle(uintptr_t value) { return reinterpret_cast<WindowHandle>(value); }
+// The record of a live window, or null.
+WindowRecord* Find(WindowHandle window);
+WindowHandle FindBySdlId(uint32_t sdlWindowId);
+
+bool IsDecorated(uint32_t style);
+FrameExtents ExtentsForStyle(uint32_t style);
+// Reads the window's decoration from the window manager when it reports one.
+void MeasureFrame(WindowRecord& record);
+// The client origin on the screen of a window or child window.
+void ClientOriginOnScreen(WindowHandle window, int32_t& x, int32_t& y);
+
+// Turns the SDL events that wait into queued messages.
+void PumpEvents();
+
+}  // namespace velmora::platform::detail
