@@ -2,6 +2,7 @@
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/gui/win32/cinput.h"
+#include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
 #include "platform/charset/charset.h"
 #include "platform/messagebox/message_box.h"
@@ -38,6 +39,7 @@ bool CMainWindow::OnCreate(int32_t x, int32_t y, int32_t width, int32_t height, 
 void CMainWindow::OnFrame() {
   if (!engine_) return;
   uint32_t now = fps_->GetTime();
+  UpdateTweens(now);
   if (engine_->GetStatus() != CVelmora::DIALOG && input_) input_->Update(now);
   engine_->Update(now);
   if (engine_->GetStatus() == CVelmora::EXIT) PostDestroy();

@@ -1,7 +1,7 @@
 #include "engine/cvelmora.h"
 
 #include "classes/config/cdynamicvariables.h"
-#include "classes/file/cfile.h"
+#include "classes/file/cvelmorapackfile.h"
 #include "classes/gui/win32/cinput.h"
 #include "engine/cmainwindow.h"
 #include "engine/cvelmorakeyconfig.h"
@@ -16,8 +16,8 @@ CVelmora::CVelmora(CMainWindow* window)
 CVelmora::~CVelmora() = default;
 
 bool CVelmora::Init() {
-  status_ = RUNNING;
-  CFile boot;
+  caret = CCaret();
+  CVelmoraPackFile boot;
   return boot.Open(CDynamicVariables::GetInstance()->GetString("ini.Boot").c_str());
 }
 

@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/ccaret.h"
+#include "engine/enginestatus.h"
+
 namespace velmora {
 
 class CInput;
@@ -19,21 +22,21 @@ class CMainWindow;
 
 class CVelmora {
  public:
-  enum STATUS {
-    RUNNING = 0,
-    CLICK_WAIT = 1,
-    TRANSITION = 2,
-    STOP = 3,
-    WAIT = 4,
-    HIDDEN = 5,
-    BACKLOG = 6,
-    VIDEO = 7,
-    HTTP = 8,
-    DIALOG = 9,
-    HELD = 10,
-    RESTORING = 11,
-    EXIT = 12,
-  };
+  using STATUS = EngineStatus::STATUS;
+  static constexpr STATUS RUNNING = EngineStatus::RUNNING;
+  static constexpr STATUS CLICK_WAIT = EngineStatus::CLICK_WAIT;
+  static constexpr STATUS TRANSITION = EngineStatus::TRANSITION;
+  static constexpr STATUS STOP = EngineStatus::STOP;
+  static constexpr STATUS WAIT = EngineStatus::WAIT;
+  static constexpr STATUS HIDDEN = EngineStatus::HIDDEN;
+  static constexpr STATUS BACKLOG = EngineStatus::BACKLOG;
+  static constexpr STATUS VIDEO = EngineStatus::VIDEO;
+  static constexpr STATUS HTTP = EngineStatus::HTTP;
+  static constexpr STATUS DIALOG = EngineStatus::DIALOG;
+  static constexpr STATUS HELD = EngineStatus::HELD;
+  static constexpr STATUS RESTORING = EngineStatus::RESTORING;
+  static constexpr STATUS EXIT = EngineStatus::EXIT;
+  using CCaret = velmora::CCaret;
   class CVelmoraKeyConfig;
 
   // The input singleton must exist: the key configuration takes it.
@@ -45,8 +48,9 @@ class CVelmora {
   bool Init();
   void Update(uint32_t now);
   void Draw();
-  STATUS GetStatus() const { return status_; }
-  void SetState(STATUS status) { status_ = status; }
+  STATUS GetStatus() const { return caret.GetStatus(); }
+  // For now only the cursor's state changes.
+  void SetState(STATUS status) { caret.SetStatus(status); }
   // Skipping is allowed and command or control skip is on.
   bool IsSkipping() const { return skipAllowed && (commandSkip || controlSkip); }
   // The window is being closed in any state but EXIT.
@@ -64,13 +68,13 @@ class CVelmora {
   bool controlSkip = false;
   CInput* input;
   std::unique_ptr<CVelmoraKeyConfig> keyConfig;
+  CCaret caret;
 
  private:
   CVelmora(const CVelmora&) = delete;
   CVelmora& operator=(const CVelmora&) = delete;
 
   CMainWindow* window_;
-  STATUS status_ = RUNNING;
 };
 
 }  // namespace velmora

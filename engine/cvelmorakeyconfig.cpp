@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "classes/serialize/cserializer.h"
+
 namespace velmora {
 namespace {
 
@@ -46,5 +48,9 @@ void CVelmora::CVelmoraKeyConfig::AddDefaultRoles() {
   for (const DefaultRole& entry : kDefaultRoles)
     for (int32_t key : entry.keys) Add(entry.role, key);
 }
+
+void CVelmora::CVelmoraKeyConfig::Save(CSerializer& into) const { into.Write(keys_, 1); }
+
+void CVelmora::CVelmoraKeyConfig::Load(CSerializer& from) { from.Read(keys_, 1); }
 
 }  // namespace velmora

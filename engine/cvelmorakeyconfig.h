@@ -5,11 +5,12 @@
 #pragma once
 
 #include "classes/gui/ckeyconfig.h"
+#include "classes/serialize/iserializable.h"
 #include "engine/cvelmora.h"
 
 namespace velmora {
 
-class CVelmora::CVelmoraKeyConfig : public CKeyConfig {
+class CVelmora::CVelmoraKeyConfig : public CKeyConfig, public ISerializable {
  public:
   CVelmoraKeyConfig() = default;
   ~CVelmoraKeyConfig() override = default;
@@ -17,6 +18,11 @@ class CVelmora::CVelmoraKeyConfig : public CKeyConfig {
   // Adds the engine's default roles 0 to 14.
   void AddDefaultRoles();
   const KeyMap& GetKeys() const { return keys_; }
+
+  // Field 1: the keys of every role (a map of int to a set of int).
+  void Save(CSerializer& into) const override;
+  // Replaces the keys when field 1 is there; the wheel flags stay.
+  void Load(CSerializer& from) override;
 };
 
 }  // namespace velmora

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "classes/file/cfile.h"
+#include "classes/file/cvelmorapackfile.h"
 
 namespace velmora {
 namespace {
@@ -78,7 +78,7 @@ void LoadSystemIni() {
   CDynamicVariables* variables = CDynamicVariables::GetInstance();
   StoreDefaults(*variables);
   auto ini = std::make_shared<CIni>();
-  CFile file;
+  CVelmoraPackFile file;
   if (!file.Open("system.ini")) {
     int32_t size = file.GetSize();
     if (size > 0) {

@@ -1,7 +1,7 @@
 #include "classes/gui/cfps.h"
 
 #include "classes/system/ctimer.h"
-#include "platform/clock/clock.h"
+#include "classes/system/systemutil.h"
 
 namespace velmora {
 namespace {
@@ -62,7 +62,7 @@ void CFps::Wait() {
     late_ = false;
     return;
   }
-  platform::Sleep(static_cast<uint32_t>(remain >> 10));
+  SleepMilliseconds(static_cast<uint32_t>(remain >> 10));
   uint32_t after = Now();
   lastFrameTime_ = after;
   carry_ = remain - static_cast<int32_t>(after - now);

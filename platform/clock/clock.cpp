@@ -2,8 +2,6 @@
 
 #include <time.h>
 
-#include <cerrno>
-
 namespace velmora::platform {
 namespace {
 
@@ -16,23 +14,7 @@ uint32_t MonotonicMilliseconds() {
                                static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
-// Sleeps the whole time even when a signal interrupts it.
-void NanoSleep(uint32_t milliseconds) {
-  timespec duration{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&duration, &duration) != 0 && errno == EINTR) {
-  }
-}
-
 }  // namespace
-
-void ClockSource::Sleep(uint32_t milliseconds) { NanoSleep(milliseconds); }
-
-void Sleep(uint32_t milliseconds) {
-  if (g_source)
-    g_source->Sleep(milliseconds);
-  else
-    NanoSleep(milliseconds);
-}
 
 uint32_t ClockMilliseconds() {
   uint32_t now = g_source ? g_source->Milliseconds() : MonotonicMilliseconds();

@@ -3,9 +3,7 @@
 // Offers a wrapping 32-bit millisecond count from CLOCK_MONOTONIC. The engine treats
 // a time of 0 as "not started" or "no wait", so the clock never reads 0: the one
 // millisecond of each wrap that would read 0 reads 1. Holding the timer resolution
-// has nothing to do on Linux. Sleeping belongs to the clock as well, so that a fake
-// source can stand in for both: a fake clock moves forward instead of sleeping.
-// Tests may put a fake source in place of the real one.
+// has nothing to do on Linux. Tests may put a fake source in place of the real one.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +14,10 @@ class ClockSource {
  public:
   virtual ~ClockSource() = default;
   virtual uint32_t Milliseconds() = 0;
-  // Blocks the thread (nanosleep); a fake source advances its time instead.
-  virtual void Sleep(uint32_t milliseconds);
 };
 
 // The current time in milliseconds; never 0.
 uint32_t ClockMilliseconds();
-
-// Sleeps through the current source.
-void Sleep(uint32_t milliseconds);
 
 // Replaces the real clock (nullptr puts it back). The caller keeps the source alive.
 void SetClockSource(ClockSource* source);
@@ -33,7 +26,6 @@ void SetClockSource(ClockSource* source);
 class FakeClock : public ClockSource {
  public:
   uint32_t Milliseconds() override { return now_; }
-  void Sleep(uint32_t milliseconds) override { now_ += milliseconds; }
   void Set(uint32_t now) { now_ = now; }
   void Advance(uint32_t milliseconds) { now_ += milliseconds; }
 

@@ -1,4 +1,4 @@
-#include "platform/clock/clock.h"
+#include "platform/sleep/sleep.h"
 #include "platform/window/window_registry.h"
 #include "platform/window/window_system.h"
 
@@ -36,7 +36,7 @@ int32_t GetWindowMessage(Message& message) {
     if (detail::State().sdlStarted)
       SDL_WaitEventTimeout(nullptr, 10);
     else
-      Sleep(10);
+      SleepFor(10);
   }
   return message.message == WM_QUIT ? 0 : 1;
 }

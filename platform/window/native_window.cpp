@@ -253,6 +253,16 @@ WindowRect GetClientRect(WindowHandle window) {
   return rect;
 }
 
+WindowRect GetReportedClientArea(WindowHandle window) {
+  WindowRect rect;
+  WindowRecord* record = Find(window);
+  if (!record || !record->sdlWindow) return rect;
+  int x = 0, y = 0, width = 0, height = 0;
+  SDL_GetWindowPosition(record->sdlWindow, &x, &y);
+  SDL_GetWindowSize(record->sdlWindow, &width, &height);
+  return WindowRect{x, y, x + width, y + height};
+}
+
 void ClientToScreen(WindowHandle window, int32_t& x, int32_t& y) {
   int32_t originX, originY;
   detail::ClientOriginOnScreen(window, originX, originY);

@@ -76,6 +76,10 @@ void ShutdownWindowSystem() {
   DiscardPendingMessages();
   state.keyDown.fill(false);
   state.foreground = nullptr;
+  state.cursorX = state.cursorY = 0;
+  state.buttonsSwapped = false;
+  state.decorationMeasured = false;
+  state.decoration = FrameExtents();
   if (state.sdlStarted) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     state.sdlStarted = false;

@@ -31,7 +31,8 @@ namespace velmora::platform {
 // Starts SDL's video and event subsystems; every call below starts them on demand as
 // well. True on failure (no display and no usable video driver).
 bool InitializeWindowSystem();
-// Destroys every window, drops the queued messages and the quit flag, stops SDL video.
+// Destroys every window and class, drops the queued messages and the quit flag, forgets
+// the input state and the decoration, and stops SDL video.
 void ShutdownWindowSystem();
 
 // Window classes. Registering a name that is registered already fails (true), and
@@ -72,6 +73,9 @@ void SetWindowPlacement(WindowHandle window, ZOrder order, int32_t x, int32_t y,
 WindowRect GetWindowRect(WindowHandle window);
 WindowRect GetClientRect(WindowHandle window);
 void ClientToScreen(WindowHandle window, int32_t& x, int32_t& y);
+// The client area on the screen as the window system reports it at this moment; the
+// calls above answer with what the engine set or the window manager confirmed.
+WindowRect GetReportedClientArea(WindowHandle window);
 void ScreenToClient(WindowHandle window, int32_t& x, int32_t& y);
 
 // The size of the screen (the first display) in pixels.
