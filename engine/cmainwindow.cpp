@@ -12,12 +12,15 @@ namespace velmora {
 
 CMainWindow::CMainWindow() : CGameApplication(60) {}
 
-CMainWindow::~CMainWindow() { engine_.reset(); }
+CMainWindow::~CMainWindow() {
+  engine_.reset();
+}
 
 bool CMainWindow::OnCreate(int32_t x, int32_t y, int32_t width, int32_t height, platform::IconHandle icon,
                            const std::string& className, const std::string& title, uint32_t style,
                            int32_t showCommand, platform::WindowHandle parent) {
-  if (CGameWindow::Create(x, y, width, height, icon, className, title, style, showCommand, parent)) return true;
+  if (CGameWindow::Create(x, y, width, height, icon, className, title, style, showCommand, parent))
+    return true;
   CDynamicVariables* variables = CDynamicVariables::GetInstance();
   SetFixedAspectRatio(variables->GetBool("ini.FixedAspectRatio"));
   screenSaver_ = variables->GetBool("ini.ScreenSaver");
@@ -25,9 +28,9 @@ bool CMainWindow::OnCreate(int32_t x, int32_t y, int32_t width, int32_t height, 
   engine_ = std::make_unique<CVelmora>(this);
   if (engine_->IsSoftwareRendering()) {
     if (GetWidth() != width || GetHeight() != height) {
-      platform::ShowMessageBox(GetWindowHandle(),
-                               platform::Utf8ToGameText("デスクトップ解像度が不足しているため起動できません。"), "",
-                               platform::MB_OK);
+      platform::ShowMessageBox(
+          GetWindowHandle(), platform::Utf8ToGameText("デスクトップ解像度が不足しているため起動できません。"),
+          "", platform::MB_OK);
       return true;
     }
     // The software renderer cannot follow a size change.
@@ -50,7 +53,9 @@ void CMainWindow::OnDraw() {
   if (engine_) engine_->Draw();
 }
 
-void CMainWindow::PostDestroy() { platform::PostWindowMessage(GetWindowHandle(), platform::WM_DESTROY, 0, 0); }
+void CMainWindow::PostDestroy() {
+  platform::PostWindowMessage(GetWindowHandle(), platform::WM_DESTROY, 0, 0);
+}
 
 void CMainWindow::OnWheelDelta(int32_t delta) {
   // Fine-grained wheels and touchpads report parts of a notch: they add up to whole
@@ -63,8 +68,8 @@ void CMainWindow::OnWheelDelta(int32_t delta) {
     if (input_) input_->OnWheel(false);
 }
 
-bool CMainWindow::OnMessage(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam,
-                            intptr_t& result) {
+bool CMainWindow::OnMessage(platform::WindowHandle window, uint32_t message, uintptr_t wParam,
+                            intptr_t lParam, intptr_t& result) {
   using namespace platform;
   CGameWindow::OnMessage(window, message, wParam, lParam, result);
   switch (message) {

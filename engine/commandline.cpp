@@ -7,7 +7,9 @@
 namespace velmora {
 namespace {
 
-bool IsSwitchStart(char c) { return c == '/' || c == '-'; }
+bool IsSwitchStart(char c) {
+  return c == '/' || c == '-';
+}
 
 }  // namespace
 

@@ -12,8 +12,9 @@ constexpr int32_t kLeftButton = 1, kRightButton = 2, kBackspace = 8, kEnter = 13
                   kEscape = 27, kSpace = 32, kUp = 38, kDown = 40, kA = 65, kWheelUp = 136, kWheelDown = 137;
 
 // Every key that brings a hidden message window back or stops a running mode.
-constexpr std::initializer_list<int32_t> kAnyKey = {kLeftButton, kWheelDown, kEnter, kRightButton, kEscape,
-                                                    kBackspace,  kSpace,     kWheelUp, kUp, kDown, kA, kShift, kCtrl};
+constexpr std::initializer_list<int32_t> kAnyKey = {kLeftButton, kWheelDown, kEnter,   kRightButton, kEscape,
+                                                    kBackspace,  kSpace,     kWheelUp, kUp,          kDown,
+                                                    kA,          kShift,     kCtrl};
 
 struct DefaultRole {
   int32_t role;
@@ -49,8 +50,12 @@ void CVelmora::CVelmoraKeyConfig::AddDefaultRoles() {
     for (int32_t key : entry.keys) Add(entry.role, key);
 }
 
-void CVelmora::CVelmoraKeyConfig::Save(CSerializer& into) const { into.Write(keys_, 1); }
+void CVelmora::CVelmoraKeyConfig::Save(CSerializer& into) const {
+  into.Write(keys_, 1);
+}
 
-void CVelmora::CVelmoraKeyConfig::Load(CSerializer& from) { from.Read(keys_, 1); }
+void CVelmora::CVelmoraKeyConfig::Load(CSerializer& from) {
+  from.Read(keys_, 1);
+}
 
 }  // namespace velmora

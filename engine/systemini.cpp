@@ -46,16 +46,23 @@ void StoreDefaults(CDynamicVariables& variables) {
   for (const Setting& setting : kSettings) {
     if (!setting.hasDefault) continue;
     switch (setting.kind) {
-      case Kind::kInteger: variables.Set(setting.name, setting.number); break;
-      case Kind::kSwitch: variables.Set(setting.name, setting.number != 0); break;
-      case Kind::kText: variables.Set(setting.name, setting.text); break;
+      case Kind::kInteger:
+        variables.Set(setting.name, setting.number);
+        break;
+      case Kind::kSwitch:
+        variables.Set(setting.name, setting.number != 0);
+        break;
+      case Kind::kText:
+        variables.Set(setting.name, setting.text);
+        break;
     }
   }
 }
 
 }  // namespace
 
-void ApplyIniKeys(CDynamicVariables& variables, const std::shared_ptr<CIni>& ini, const std::string& section) {
+void ApplyIniKeys(CDynamicVariables& variables, const std::shared_ptr<CIni>& ini,
+                  const std::string& section) {
   if (!ini) return;
   const char* sectionName = section.c_str();
   for (const Setting& setting : kSettings) {
@@ -68,7 +75,8 @@ void ApplyIniKeys(CDynamicVariables& variables, const std::shared_ptr<CIni>& ini
                       ini->GetInt(sectionName, setting.key, variables.GetBool(setting.name) ? 1 : 0) != 0);
         break;
       case Kind::kText:
-        variables.Set(setting.name, ini->GetString(sectionName, setting.key, variables.GetString(setting.name)));
+        variables.Set(setting.name,
+                      ini->GetString(sectionName, setting.key, variables.GetString(setting.name)));
         break;
     }
   }

@@ -47,8 +47,8 @@ int32_t WinMain(const std::string& commandLine, int32_t showCommand) {
   int32_t exitCode = 0;
   {
     auto window = std::make_unique<CMainWindow>();
-    if (window->OnCreate(INT_MAX, INT_MAX, variables->GetInt("ini.Width"), variables->GetInt("ini.Height"), nullptr,
-                         "Velmora", "", MainWindowStyle(), showCommand, nullptr)) {
+    if (window->OnCreate(INT_MAX, INT_MAX, variables->GetInt("ini.Width"), variables->GetInt("ini.Height"),
+                         nullptr, "Velmora", "", MainWindowStyle(), showCommand, nullptr)) {
       platform::ShowMessageBox(nullptr, platform::Utf8ToGameText(kStartErrorText),
                                platform::Utf8ToGameText(kStartErrorCaption),
                                platform::MB_OK | platform::MB_ICONERROR);

@@ -36,9 +36,13 @@ bool CKeyConfig::Ask(int32_t role, Query query) {
   return false;
 }
 
-bool CKeyConfig::IsDown(int32_t role) { return Ask(role, Query::kDown); }
+bool CKeyConfig::IsDown(int32_t role) {
+  return Ask(role, Query::kDown);
+}
 
-bool CKeyConfig::IsDownEdge(int32_t role) { return Ask(role, Query::kDecide); }
+bool CKeyConfig::IsDownEdge(int32_t role) {
+  return Ask(role, Query::kDecide);
+}
 
 bool CKeyConfig::IsDecide(int32_t role) {
   if (!IsDownEdge(role)) return false;

@@ -20,11 +20,13 @@ class MessageBoxSink {
  public:
   virtual ~MessageBoxSink() = default;
   // Texts in UTF-8, as the user would read them.
-  virtual void Show(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t flags) = 0;
+  virtual void Show(WindowHandle owner, const std::string& text, const std::string& caption,
+                    uint32_t flags) = 0;
 };
 
 // Shows the box and returns IDOK once it is closed. flags: MB_OK with an MB_ICON value.
-int32_t ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t flags);
+int32_t ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
+                       uint32_t flags);
 
 // Replaces the box and its stderr fallback (nullptr puts them back). The caller keeps
 // the sink alive.
@@ -41,7 +43,8 @@ class ScopedMessageBoxRecorder : public MessageBoxSink {
   };
   ScopedMessageBoxRecorder() { SetMessageBoxSink(this); }
   ~ScopedMessageBoxRecorder() override { SetMessageBoxSink(nullptr); }
-  void Show(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t flags) override {
+  void Show(WindowHandle owner, const std::string& text, const std::string& caption,
+            uint32_t flags) override {
     boxes.push_back(Box{owner, text, caption, flags});
   }
   std::vector<Box> boxes;

@@ -9,9 +9,13 @@
 namespace velmora::platform::detail {
 namespace {
 
-bool KeyIsDown(int32_t code) { return State().keyDown[static_cast<size_t>(code)]; }
+bool KeyIsDown(int32_t code) {
+  return State().keyDown[static_cast<size_t>(code)];
+}
 
-bool AltIsDown() { return KeyIsDown(VK_LMENU) || KeyIsDown(VK_RMENU); }
+bool AltIsDown() {
+  return KeyIsDown(VK_LMENU) || KeyIsDown(VK_RMENU);
+}
 
 uintptr_t MouseKeyFlags() {
   uintptr_t flags = 0;
@@ -110,7 +114,8 @@ void TranslateButton(const SDL_MouseButtonEvent& event) {
   MoveCursorInWindow(window, event.x, event.y);
   if (!downMessage) return;
   // Each button's up message follows its down message.
-  PostWindowMessage(window, down ? downMessage : downMessage + 1, MouseKeyFlags(), MakeLParam(event.x, event.y));
+  PostWindowMessage(window, down ? downMessage : downMessage + 1, MouseKeyFlags(),
+                    MakeLParam(event.x, event.y));
 }
 
 void TranslateWheel(const SDL_MouseWheelEvent& event) {
@@ -122,7 +127,8 @@ void TranslateWheel(const SDL_MouseWheelEvent& event) {
   if (delta == 0) return;
   if (delta > 32767) delta = 32767;
   if (delta < -32768) delta = -32768;
-  PostWindowMessage(window, WM_MOUSEWHEEL, MakeWParam(static_cast<int32_t>(MouseKeyFlags()), static_cast<int32_t>(delta)),
+  PostWindowMessage(window, WM_MOUSEWHEEL,
+                    MakeWParam(static_cast<int32_t>(MouseKeyFlags()), static_cast<int32_t>(delta)),
                     MakeLParam(State().cursorX, State().cursorY));
 }
 
@@ -175,7 +181,8 @@ void TranslateSizeChange(WindowHandle window, int32_t width, int32_t height) {
   if (record->clientHeight < 1) record->clientHeight = 1;
   if (record->clientWidth != width || record->clientHeight != height)
     SDL_SetWindowSize(sdl, record->clientWidth, record->clientHeight);
-  if (record->clientX != x || record->clientY != y) SDL_SetWindowPosition(sdl, record->clientX, record->clientY);
+  if (record->clientX != x || record->clientY != y)
+    SDL_SetWindowPosition(sdl, record->clientX, record->clientY);
   PostWindowMessage(window, WM_SIZE, SIZE_RESTORED, MakeLParam(record->clientWidth, record->clientHeight));
 }
 
@@ -200,7 +207,8 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
       PostWindowMessage(window, WM_SIZE, SIZE_MINIMIZED, 0);
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
-      PostWindowMessage(window, WM_SIZE, SIZE_MAXIMIZED, MakeLParam(record->clientWidth, record->clientHeight));
+      PostWindowMessage(window, WM_SIZE, SIZE_MAXIMIZED,
+                        MakeLParam(record->clientWidth, record->clientHeight));
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       state.foreground = window;

@@ -44,7 +44,7 @@ bool PushMouseMotion(WindowHandle window, int32_t x, int32_t y) {
 
 bool PushMouseButton(WindowHandle window, int32_t virtualKey, bool down, int32_t x, int32_t y) {
   if (detail::EnsureStarted()) return true;
-  Uint8 button = virtualKey == VK_LBUTTON ? SDL_BUTTON_LEFT
+  Uint8 button = virtualKey == VK_LBUTTON   ? SDL_BUTTON_LEFT
                  : virtualKey == VK_RBUTTON ? SDL_BUTTON_RIGHT
                  : virtualKey == VK_MBUTTON ? SDL_BUTTON_MIDDLE
                                             : 0;
@@ -78,12 +78,24 @@ bool PushWindowEvent(WindowHandle window, WindowEventKind kind, int32_t data1, i
   event.window.windowID = SdlWindowId(window);
   if (!event.window.windowID) return true;
   switch (kind) {
-    case WindowEventKind::kClose: event.window.event = SDL_WINDOWEVENT_CLOSE; break;
-    case WindowEventKind::kFocusGained: event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED; break;
-    case WindowEventKind::kFocusLost: event.window.event = SDL_WINDOWEVENT_FOCUS_LOST; break;
-    case WindowEventKind::kSizeChanged: event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED; break;
-    case WindowEventKind::kMaximized: event.window.event = SDL_WINDOWEVENT_MAXIMIZED; break;
-    case WindowEventKind::kMoved: event.window.event = SDL_WINDOWEVENT_MOVED; break;
+    case WindowEventKind::kClose:
+      event.window.event = SDL_WINDOWEVENT_CLOSE;
+      break;
+    case WindowEventKind::kFocusGained:
+      event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+      break;
+    case WindowEventKind::kFocusLost:
+      event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+      break;
+    case WindowEventKind::kSizeChanged:
+      event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+      break;
+    case WindowEventKind::kMaximized:
+      event.window.event = SDL_WINDOWEVENT_MAXIMIZED;
+      break;
+    case WindowEventKind::kMoved:
+      event.window.event = SDL_WINDOWEVENT_MOVED;
+      break;
   }
   event.window.data1 = data1;
   event.window.data2 = data2;

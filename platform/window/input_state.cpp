@@ -5,7 +5,9 @@
 
 namespace velmora::platform {
 
-WindowHandle GetForegroundWindow() { return detail::State().foreground; }
+WindowHandle GetForegroundWindow() {
+  return detail::State().foreground;
+}
 
 int16_t GetAsyncKeyState(int32_t virtualKey) {
   if (virtualKey < 0 || virtualKey > 255) return 0;
@@ -35,8 +37,12 @@ void MoveCursorAbsolute(int32_t normalizedX, int32_t normalizedY) {
   if (state.sdlStarted) SDL_WarpMouseGlobal(x, y);
 }
 
-bool AreMouseButtonsSwapped() { return detail::State().buttonsSwapped; }
+bool AreMouseButtonsSwapped() {
+  return detail::State().buttonsSwapped;
+}
 
-void SetMouseButtonsSwapped(bool swapped) { detail::State().buttonsSwapped = swapped; }
+void SetMouseButtonsSwapped(bool swapped) {
+  detail::State().buttonsSwapped = swapped;
+}
 
 }  // namespace velmora::platform

@@ -14,7 +14,9 @@ using detail::State;
 using detail::WindowRecord;
 
 // SDL windows need at least one pixel each way.
-int AtLeastOne(int32_t value) { return value < 1 ? 1 : value; }
+int AtLeastOne(int32_t value) {
+  return value < 1 ? 1 : value;
+}
 
 SDL_Window* CreateSdlWindow(const std::string& title, const WindowRecord& record) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -23,12 +25,12 @@ SDL_Window* CreateSdlWindow(const std::string& title, const WindowRecord& record
   std::string utf8Title = GameTextToUtf8(title);
   // OpenGL-capable when the system offers it, so that a renderer can draw into the
   // window later; a plain window otherwise.
-  SDL_Window* window = SDL_CreateWindow(utf8Title.c_str(), record.clientX, record.clientY,
-                                        AtLeastOne(record.clientWidth), AtLeastOne(record.clientHeight),
-                                        flags | SDL_WINDOW_OPENGL);
+  SDL_Window* window =
+      SDL_CreateWindow(utf8Title.c_str(), record.clientX, record.clientY, AtLeastOne(record.clientWidth),
+                       AtLeastOne(record.clientHeight), flags | SDL_WINDOW_OPENGL);
   if (!window)
-    window = SDL_CreateWindow(utf8Title.c_str(), record.clientX, record.clientY, AtLeastOne(record.clientWidth),
-                              AtLeastOne(record.clientHeight), flags);
+    window = SDL_CreateWindow(utf8Title.c_str(), record.clientX, record.clientY,
+                              AtLeastOne(record.clientWidth), AtLeastOne(record.clientHeight), flags);
   return window;
 }
 
@@ -58,8 +60,9 @@ void KeepFrameInPlace(WindowRecord& record) {
 
 }  // namespace
 
-WindowHandle CreateNativeWindow(const std::string& className, const std::string& title, uint32_t style, int32_t x,
-                                int32_t y, int32_t width, int32_t height, WindowHandle parent, void* createParams) {
+WindowHandle CreateNativeWindow(const std::string& className, const std::string& title, uint32_t style,
+                                int32_t x, int32_t y, int32_t width, int32_t height, WindowHandle parent,
+                                void* createParams) {
   auto& state = State();
   auto cls = state.classes.find(className);
   if (cls == state.classes.end()) return nullptr;
@@ -121,7 +124,9 @@ bool DestroyNativeWindow(WindowHandle window) {
   return false;
 }
 
-bool IsWindowAlive(WindowHandle window) { return Find(window) != nullptr; }
+bool IsWindowAlive(WindowHandle window) {
+  return Find(window) != nullptr;
+}
 
 void SetWindowProperty(WindowHandle window, const std::string& name, void* value) {
   if (WindowRecord* record = Find(window)) record->properties[name] = value;
@@ -202,8 +207,8 @@ void SetWindowStyle(WindowHandle window, uint32_t style) {
   SDL_SetWindowResizable(record->sdlWindow, (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
 }
 
-void SetWindowPlacement(WindowHandle window, ZOrder order, int32_t x, int32_t y, int32_t width, int32_t height,
-                        uint32_t flags) {
+void SetWindowPlacement(WindowHandle window, ZOrder order, int32_t x, int32_t y, int32_t width,
+                        int32_t height, uint32_t flags) {
   WindowRecord* record = Find(window);
   if (!record) return;
   if (flags & SWP_HIDEWINDOW) ShowNativeWindow(window, SW_HIDE);

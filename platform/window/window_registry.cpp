@@ -35,9 +35,13 @@ WindowHandle FindBySdlId(uint32_t sdlWindowId) {
   return it == State().bySdlId.end() ? nullptr : ToHandle(it->second);
 }
 
-bool IsDecorated(uint32_t style) { return (style & (WS_CAPTION | WS_THICKFRAME)) != 0; }
+bool IsDecorated(uint32_t style) {
+  return (style & (WS_CAPTION | WS_THICKFRAME)) != 0;
+}
 
-FrameExtents ExtentsForStyle(uint32_t style) { return IsDecorated(style) ? State().decoration : FrameExtents(); }
+FrameExtents ExtentsForStyle(uint32_t style) {
+  return IsDecorated(style) ? State().decoration : FrameExtents();
+}
 
 void MeasureFrame(WindowRecord& record) {
   record.frame = ExtentsForStyle(record.style);
@@ -64,7 +68,9 @@ void ClientOriginOnScreen(WindowHandle window, int32_t& x, int32_t& y) {
 
 }  // namespace detail
 
-bool InitializeWindowSystem() { return detail::EnsureStarted(); }
+bool InitializeWindowSystem() {
+  return detail::EnsureStarted();
+}
 
 void ShutdownWindowSystem() {
   detail::WindowSystemState& state = detail::State();
@@ -86,7 +92,9 @@ void ShutdownWindowSystem() {
   }
 }
 
-FrameExtents GetDecorationExtents() { return detail::State().decoration; }
+FrameExtents GetDecorationExtents() {
+  return detail::State().decoration;
+}
 
 void SetDecorationExtents(const FrameExtents& extents) {
   detail::State().decoration = extents;

@@ -61,8 +61,12 @@ WindowSystemState& State();
 // Starts SDL on first use; true on failure.
 bool EnsureStarted();
 
-inline uintptr_t HandleValue(WindowHandle window) { return reinterpret_cast<uintptr_t>(window); }
-inline WindowHandle ToHandle(uintptr_t value) { return reinterpret_cast<WindowHandle>(value); }
+inline uintptr_t HandleValue(WindowHandle window) {
+  return reinterpret_cast<uintptr_t>(window);
+}
+inline WindowHandle ToHandle(uintptr_t value) {
+  return reinterpret_cast<WindowHandle>(value);
+}
 // The record of a live window, or null.
 WindowRecord* Find(WindowHandle window);
 WindowHandle FindBySdlId(uint32_t sdlWindowId);

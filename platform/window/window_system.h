@@ -45,8 +45,9 @@ bool UnregisterWindowClass(const std::string& name);
 // second parameter points to a CreateStruct holding createParams); a result of -1
 // from the procedure destroys the window again. Windows start hidden unless the
 // style holds WS_VISIBLE. Null on failure.
-WindowHandle CreateNativeWindow(const std::string& className, const std::string& title, uint32_t style, int32_t x,
-                                int32_t y, int32_t width, int32_t height, WindowHandle parent, void* createParams);
+WindowHandle CreateNativeWindow(const std::string& className, const std::string& title, uint32_t style,
+                                int32_t x, int32_t y, int32_t width, int32_t height, WindowHandle parent,
+                                void* createParams);
 // Sends WM_DESTROY to the window and then to its children, and ends them. True when
 // the handle is no live window.
 bool DestroyNativeWindow(WindowHandle window);
@@ -67,8 +68,8 @@ uint32_t GetWindowStyle(WindowHandle window);
 // Replaces the style word and applies its decoration and sizing frame at once.
 void SetWindowStyle(WindowHandle window, uint32_t style);
 // Moves and sizes the frame; flags are the SWP_ values.
-void SetWindowPlacement(WindowHandle window, ZOrder order, int32_t x, int32_t y, int32_t width, int32_t height,
-                        uint32_t flags);
+void SetWindowPlacement(WindowHandle window, ZOrder order, int32_t x, int32_t y, int32_t width,
+                        int32_t height, uint32_t flags);
 // The frame in screen coordinates, and the client area as (0, 0, width, height).
 WindowRect GetWindowRect(WindowHandle window);
 WindowRect GetClientRect(WindowHandle window);

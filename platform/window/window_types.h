@@ -179,8 +179,12 @@ constexpr int32_t VK_LMENU = 0xA4;
 constexpr int32_t VK_RMENU = 0xA5;
 
 // Packing helpers for message parameters.
-inline uint16_t LowWord(uintptr_t value) { return static_cast<uint16_t>(value & 0xFFFF); }
-inline uint16_t HighWord(uintptr_t value) { return static_cast<uint16_t>((value >> 16) & 0xFFFF); }
+inline uint16_t LowWord(uintptr_t value) {
+  return static_cast<uint16_t>(value & 0xFFFF);
+}
+inline uint16_t HighWord(uintptr_t value) {
+  return static_cast<uint16_t>((value >> 16) & 0xFFFF);
+}
 inline intptr_t MakeLParam(int32_t low, int32_t high) {
   return static_cast<intptr_t>(static_cast<uint32_t>((static_cast<uint32_t>(high) & 0xFFFF) << 16 |
                                                      (static_cast<uint32_t>(low) & 0xFFFF)));

@@ -19,7 +19,6 @@ namespace {
 using namespace platform;
 using Bytes = std::vector<uint8_t>;
 
-
 class CVelmoraKeyConfigTest : public test::WindowTest {
  protected:
   void SetUp() override {
@@ -40,8 +39,9 @@ class CVelmoraKeyConfigTest : public test::WindowTest {
 TEST_F(CVelmoraKeyConfigTest, DefaultRolesHoldTheirKeysAndWheelFlags) {
   const std::set<int32_t> any = {1, 2, 8, 13, 16, 17, 27, 32, 38, 40, 65};
   const std::vector<std::set<int32_t>> expected = {
-      {1, 13}, {2, 27}, {2, 8, 27}, {8, 32}, any, {38}, {2, 8, 27}, {38}, {40}, {65}, any,
-      {2, 8, 16, 17, 27, 32, 38, 65}, {16}, any, {17}};
+      {1, 13},    {2, 27}, {2, 8, 27}, {8, 32}, any, {38},
+      {2, 8, 27}, {38},    {40},       {65},    any, {2, 8, 16, 17, 27, 32, 38, 65},
+      {16},       any,     {17}};
   ASSERT_EQ(config().GetKeys().size(), expected.size());
   for (int32_t role = 0; role < 15; ++role) EXPECT_EQ(config().GetKeys().at(role), expected[role]) << role;
 
@@ -68,9 +68,9 @@ TEST_F(CVelmoraKeyConfigTest, SavesTheKeysOfEveryRoleAsFieldOne) {
   const CBinaryStream::CMemoryInfo* data = writer.GetData();
   ASSERT_NE(data, nullptr);
   const Bytes bytes(data->data, data->data + data->size);
-  const Bytes expected = {1, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 0,  // id table: field 1 at offset 12
-                          1, 0, 0, 0,                           // one role
-                          3, 0, 0, 0,                           // role 3
+  const Bytes expected = {1, 0, 0, 0, 1,  0, 0, 0, 12, 0, 0, 0,   // id table: field 1 at offset 12
+                          1, 0, 0, 0,                             // one role
+                          3, 0, 0, 0,                             // role 3
                           2, 0, 0, 0, 13, 0, 0, 0, 65, 0, 0, 0};  // its keys, ascending
   EXPECT_EQ(bytes, expected);
 }

@@ -26,7 +26,8 @@ std::vector<platform::Message> WindowTest::DispatchPending() {
   return messages;
 }
 
-const platform::Message* WindowTest::FindMessage(const std::vector<platform::Message>& messages, uint32_t code) {
+const platform::Message* WindowTest::FindMessage(const std::vector<platform::Message>& messages,
+                                                 uint32_t code) {
   for (const platform::Message& message : messages)
     if (message.message == code) return &message;
   return nullptr;

@@ -45,24 +45,25 @@ void CGameWindow::ToggleFullscreen() {
   platform::SetWindowStyle(window_, style_);
   platform::WindowRect frame{0, 0, width_, height_};
   platform::AdjustWindowRect(frame, style_);
-  platform::SetWindowPlacement(window_, platform::ZOrder::kNotTopmost, x_, y_, frame.Width(), frame.Height(), flags);
+  platform::SetWindowPlacement(window_, platform::ZOrder::kNotTopmost, x_, y_, frame.Width(), frame.Height(),
+                               flags);
 }
 
-bool CGameWindow::OnMessage(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam,
-                            intptr_t&) {
+bool CGameWindow::OnMessage(platform::WindowHandle window, uint32_t message, uintptr_t wParam,
+                            intptr_t lParam, intptr_t&) {
   if (message == platform::WM_SIZING && fixedAspectRatio_ && lParam)
     KeepAspectRatio(window, wParam, *reinterpret_cast<platform::WindowRect*>(lParam));
   return true;
 }
 
-void CGameWindow::KeepAspectRatio(platform::WindowHandle window, uintptr_t edge, platform::WindowRect& proposed) {
+void CGameWindow::KeepAspectRatio(platform::WindowHandle window, uintptr_t edge,
+                                  platform::WindowRect& proposed) {
   using namespace platform;
   int32_t frameWidth, frameHeight;
   MeasureFrameExtras(width_, height_, style_, frameWidth, frameHeight);
   WindowRect current = GetWindowRect(window);
-  bool widthDrives = sizingByHeight_
-                         ? (proposed.top == current.top && proposed.bottom == current.bottom)
-                         : (proposed.left != current.left || proposed.right != current.right);
+  bool widthDrives = sizingByHeight_ ? (proposed.top == current.top && proposed.bottom == current.bottom)
+                                     : (proposed.left != current.left || proposed.right != current.right);
   if (widthDrives) {
     int32_t clientWidth = proposed.Width() - frameExtraWidth_;
     int32_t clientHeight = static_cast<int32_t>(static_cast<float>(clientWidth) / aspectRatio_);

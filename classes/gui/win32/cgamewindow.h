@@ -20,8 +20,8 @@ class CGameWindow : public CWindow {
   // CWindow::Create, retried once with the largest client area of the same aspect
   // ratio that fits on the screen.
   virtual bool Create(int32_t x, int32_t y, int32_t width, int32_t height, platform::IconHandle icon,
-                      const std::string& className, const std::string& title, uint32_t style, int32_t showCommand,
-                      platform::WindowHandle parent) override;
+                      const std::string& className, const std::string& title, uint32_t style,
+                      int32_t showCommand, platform::WindowHandle parent) override;
   // The display mode never changes: full screen is a borderless window of its size.
   virtual void ToggleFullscreen();
   virtual bool IsFullscreen() const { return fullscreen_; }

@@ -25,7 +25,9 @@ CInput* CInput::Create(platform::WindowHandle window) {
   return g_instance;
 }
 
-CInput* CInput::GetInstance() { return g_instance; }
+CInput* CInput::GetInstance() {
+  return g_instance;
+}
 
 void CInput::Release() {
   delete g_instance;
@@ -62,23 +64,43 @@ bool CInput::Ask(int32_t code, Query query) {
   int32_t& state = states_[static_cast<size_t>(code)];
   bool answer = false;
   switch (query) {
-    case Query::kPush: answer = state == kPressed || state == kRepeating; break;
-    case Query::kDown: answer = state == kPressed || state == kHeld || state == kRepeating; break;
-    case Query::kDownEdge: answer = state == kPressed; break;
-    case Query::kUpEdge: answer = state == kReleased; break;
+    case Query::kPush:
+      answer = state == kPressed || state == kRepeating;
+      break;
+    case Query::kDown:
+      answer = state == kPressed || state == kHeld || state == kRepeating;
+      break;
+    case Query::kDownEdge:
+      answer = state == kPressed;
+      break;
+    case Query::kUpEdge:
+      answer = state == kReleased;
+      break;
   }
   // One wheel notch answers once.
   if (answer && query != Query::kUpEdge && (code == kWheelUp || code == kWheelDown)) state = kUp;
   return answer;
 }
 
-bool CInput::IsPush(int32_t code) { return Ask(code, Query::kPush); }
-bool CInput::IsDown(int32_t code) { return Ask(code, Query::kDown); }
-bool CInput::IsDownEdge(int32_t code) { return Ask(code, Query::kDownEdge); }
-bool CInput::IsUpEdge(int32_t code) { return Ask(code, Query::kUpEdge); }
-bool CInput::IsDecide(int32_t code) { return Ask(code, Query::kDownEdge); }
+bool CInput::IsPush(int32_t code) {
+  return Ask(code, Query::kPush);
+}
+bool CInput::IsDown(int32_t code) {
+  return Ask(code, Query::kDown);
+}
+bool CInput::IsDownEdge(int32_t code) {
+  return Ask(code, Query::kDownEdge);
+}
+bool CInput::IsUpEdge(int32_t code) {
+  return Ask(code, Query::kUpEdge);
+}
+bool CInput::IsDecide(int32_t code) {
+  return Ask(code, Query::kDownEdge);
+}
 
-bool CInput::IsForeground() { return window_ && platform::GetForegroundWindow() == window_; }
+bool CInput::IsForeground() {
+  return window_ && platform::GetForegroundWindow() == window_;
+}
 
 void CInput::RefreshMouse() {
   if (mouseRefreshed_) return;
@@ -123,6 +145,8 @@ void CInput::SetMousePoint(int32_t x, int32_t y) {
   platform::MoveCursorAbsolute(static_cast<int32_t>(normalizedX), static_cast<int32_t>(normalizedY));
 }
 
-void CInput::OnWheel(bool up) { states_[static_cast<size_t>(up ? kWheelUp : kWheelDown)] = kPressed; }
+void CInput::OnWheel(bool up) {
+  states_[static_cast<size_t>(up ? kWheelUp : kWheelDown)] = kPressed;
+}
 
 }  // namespace velmora

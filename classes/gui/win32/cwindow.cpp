@@ -41,8 +41,8 @@ void CWindow::MeasureFrameExtras(int32_t width, int32_t height, uint32_t style, 
 }
 
 bool CWindow::Create(int32_t x, int32_t y, int32_t width, int32_t height, platform::IconHandle icon,
-                     const std::string& className, const std::string& title, uint32_t style, int32_t showCommand,
-                     platform::WindowHandle parent) {
+                     const std::string& className, const std::string& title, uint32_t style,
+                     int32_t showCommand, platform::WindowHandle parent) {
   Destroy();
   className_ = className;
   style_ = style | platform::WS_CLIPCHILDREN;
@@ -67,7 +67,8 @@ bool CWindow::Create(int32_t x, int32_t y, int32_t width, int32_t height, platfo
     aspectRatio_ = static_cast<float>(screenWidth_) / static_cast<float>(screenHeight_);
 
   if (platform::RegisterWindowClass(className_, &CWindow::WindowProcedure, icon)) return true;
-  window_ = platform::CreateNativeWindow(className_, title, style_, x_, y_, frameWidth, frameHeight, parent_, this);
+  window_ =
+      platform::CreateNativeWindow(className_, title, style_, x_, y_, frameWidth, frameHeight, parent_, this);
   if (!window_) {
     // Nothing may stay behind: the class would block the next attempt.
     platform::UnregisterWindowClass(className_);
@@ -98,8 +99,8 @@ void CWindow::Reshape(int32_t x, int32_t y, int32_t width, int32_t height, uint3
   y = Centred(y, screenHeight_, frameHeight);
   platform::SetWindowStyle(window_, style);
   platform::SetWindowPlacement(window_, platform::ZOrder::kTop, x, y, frameWidth, frameHeight,
-                               platform::SWP_NOCOPYBITS | platform::SWP_SHOWWINDOW | platform::SWP_FRAMECHANGED |
-                                   platform::SWP_NOZORDER);
+                               platform::SWP_NOCOPYBITS | platform::SWP_SHOWWINDOW |
+                                   platform::SWP_FRAMECHANGED | platform::SWP_NOZORDER);
 }
 
 void CWindow::Destroy() {
@@ -117,14 +118,20 @@ void CWindow::Destroy() {
   }
 }
 
-void CWindow::AddMessageHandler(const void* owner, MessageHook hook) { hooks_[owner] = std::move(hook); }
+void CWindow::AddMessageHandler(const void* owner, MessageHook hook) {
+  hooks_[owner] = std::move(hook);
+}
 
-void CWindow::RemoveMessageHandler(const void* owner) { hooks_.erase(owner); }
+void CWindow::RemoveMessageHandler(const void* owner) {
+  hooks_.erase(owner);
+}
 
-bool CWindow::OnMessage(platform::WindowHandle, uint32_t, uintptr_t, intptr_t, intptr_t&) { return true; }
+bool CWindow::OnMessage(platform::WindowHandle, uint32_t, uintptr_t, intptr_t, intptr_t&) {
+  return true;
+}
 
-bool CWindow::DispatchToHooks(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam,
-                              intptr_t& result) {
+bool CWindow::DispatchToHooks(platform::WindowHandle window, uint32_t message, uintptr_t wParam,
+                              intptr_t lParam, intptr_t& result) {
   if (hooks_.empty()) return false;
   // A hook may add or remove hooks (its owner may be deleted by it): walk a snapshot of
   // the owners and call only those still registered, each through a copy.

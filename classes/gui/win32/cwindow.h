@@ -32,8 +32,8 @@ class CWindow {
   // window as large as the screen. True on failure: the frame does not fit on the
   // screen, the class name is registered already, or the window cannot be made.
   virtual bool Create(int32_t x, int32_t y, int32_t width, int32_t height, platform::IconHandle icon,
-                      const std::string& className, const std::string& title, uint32_t style, int32_t showCommand,
-                      platform::WindowHandle parent);
+                      const std::string& className, const std::string& title, uint32_t style,
+                      int32_t showCommand, platform::WindowHandle parent);
   // Restyles, moves and sizes the window; the stored geometry and style stay.
   virtual void Reshape(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t style);
   virtual void Destroy();
@@ -68,7 +68,8 @@ class CWindow {
 
  protected:
   // Recomputes the frame extras from a client size and a style.
-  void MeasureFrameExtras(int32_t width, int32_t height, uint32_t style, int32_t& frameWidth, int32_t& frameHeight);
+  void MeasureFrameExtras(int32_t width, int32_t height, uint32_t style, int32_t& frameWidth,
+                          int32_t& frameHeight);
   // The centred coordinate for INT_MAX, else the coordinate itself.
   static int32_t Centred(int32_t position, int32_t screenSize, int32_t frameSize);
 

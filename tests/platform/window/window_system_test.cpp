@@ -212,10 +212,12 @@ TEST_F(WindowSystem, EveryMappedKeyComesBackAsItsCode) {
   WindowHandle window = MakeWindow();
   DispatchPending();
   g_passToDefault = false;
-  const int32_t keys[] = {'A',  'Z',  '0',  '9',  VK_BACK, VK_TAB, VK_RETURN, VK_SHIFT, VK_CONTROL, VK_ESCAPE,
-                          VK_SPACE, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, 0x21, 0x22, 0x23, 0x24, 0x2D, 0x2E,
-                          0x60, 0x69, 0x6A, 0x6B, 0x6D, 0x6E, 0x6F, 0x70, VK_F4, 0x7B, 0xBA, 0xBB, 0xBC,
-                          0xBD, 0xBE, 0xBF, 0xC0, 0xDB, 0xDC, 0xDD, 0xDE, 0x14, 0x90, 0x91, 0x13, 0x2C};
+  const int32_t keys[] = {'A',        'Z',       '0',      '9',     VK_BACK, VK_TAB,   VK_RETURN, VK_SHIFT,
+                          VK_CONTROL, VK_ESCAPE, VK_SPACE, VK_LEFT, VK_UP,   VK_RIGHT, VK_DOWN,   0x21,
+                          0x22,       0x23,      0x24,     0x2D,    0x2E,    0x60,     0x69,      0x6A,
+                          0x6B,       0x6D,      0x6E,     0x6F,    0x70,    VK_F4,    0x7B,      0xBA,
+                          0xBB,       0xBC,      0xBD,     0xBE,    0xBF,    0xC0,     0xDB,      0xDC,
+                          0xDD,       0xDE,      0x14,     0x90,    0x91,    0x13,     0x2C};
   for (int32_t key : keys) {
     g_received.clear();
     ASSERT_FALSE(PushKeyEvent(window, key, true)) << key;

@@ -49,8 +49,8 @@ TEST_F(CGameApplicationTest, WaitingMessagesGoFirstThenFramesUntilTheQuit) {
   PostWindowMessage(application.GetWindowHandle(), WM_USER + 1, 0, 0);
   PostWindowMessage(application.GetWindowHandle(), WM_USER + 2, 0, 0);
   EXPECT_EQ(application.Run(), 0);
-  EXPECT_EQ(application.log,
-            (std::vector<std::string>{"message 1", "message 2", "frame", "draw", "frame", "draw", "frame", "draw"}));
+  EXPECT_EQ(application.log, (std::vector<std::string>{"message 1", "message 2", "frame", "draw", "frame",
+                                                       "draw", "frame", "draw"}));
   EXPECT_EQ(sleep_.total(), 33u);  // two paced frames after the first
 }
 

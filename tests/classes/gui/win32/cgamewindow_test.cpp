@@ -160,7 +160,8 @@ class CGameWindowOnSmallScreen : public CGameWindowTest {
  protected:
   void SetUp() override {
     const char* screen = std::getenv("VELMORA_XVFB_SCREEN");
-    if (!screen || std::string(screen) != "640x480") GTEST_SKIP() << "runs under xvfb-run with a 640x480 screen";
+    if (!screen || std::string(screen) != "640x480")
+      GTEST_SKIP() << "runs under xvfb-run with a 640x480 screen";
     CGameWindowTest::SetUp();
   }
 };
@@ -169,7 +170,8 @@ TEST_F(CGameWindowOnSmallScreen, AnSvgaGameShrinksToAWindowAsHighAsTheScreen) {
   ASSERT_EQ(screenWidth_, 640);
   ASSERT_EQ(screenHeight_, 480);
   CWindow plain;
-  EXPECT_TRUE(plain.Create(INT_MAX, INT_MAX, 800, 600, nullptr, "Plain", "", kCaptionStyle, SW_SHOWNORMAL, nullptr));
+  EXPECT_TRUE(
+      plain.Create(INT_MAX, INT_MAX, 800, 600, nullptr, "Plain", "", kCaptionStyle, SW_SHOWNORMAL, nullptr));
 
   CGameWindow window;
   ASSERT_FALSE(CreateAt(window, 800, 600));

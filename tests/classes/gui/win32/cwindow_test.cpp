@@ -41,7 +41,8 @@ class CWindowTest : public test::WindowTest {
 
   bool CreateAt(CWindow& window, int32_t width, int32_t height, const std::string& className = "Test",
                 uint32_t style = 0x00CA0000) {
-    return window.Create(INT_MAX, INT_MAX, width, height, nullptr, className, "", style, SW_SHOWNORMAL, nullptr);
+    return window.Create(INT_MAX, INT_MAX, width, height, nullptr, className, "", style, SW_SHOWNORMAL,
+                         nullptr);
   }
 
   int32_t screenWidth_ = 0;
@@ -117,8 +118,8 @@ TEST_F(CWindowTest, TheWindowListHoldsTopLevelWindowsOldestFirst) {
   ASSERT_FALSE(CreateAt(*first, 320, 240, "First"));
   ASSERT_FALSE(CreateAt(*second, 320, 240, "Second"));
   CWindow child;
-  ASSERT_FALSE(child.Create(0, 0, 10, 10, nullptr, "Child", "", WS_CHILD, SW_SHOWNORMAL,
-                            first->GetWindowHandle()));
+  ASSERT_FALSE(
+      child.Create(0, 0, 10, 10, nullptr, "Child", "", WS_CHILD, SW_SHOWNORMAL, first->GetWindowHandle()));
   EXPECT_EQ(CWindow::GetCurrent(), first.get());
   // Created twice, still listed once: deleting it must not leave it behind.
   ASSERT_FALSE(CreateAt(*first, 400, 300, "First"));
@@ -158,11 +159,12 @@ TEST_F(CWindowTest, AHookThatHandlesAMessageHidesItFromLaterHooksAndTheDefault) 
   ASSERT_FALSE(CreateAt(window, 320, 240));
   char owners[2];
   bool laterCalled = false;
-  window.AddMessageHandler(&owners[0], [](WindowHandle, uint32_t message, uintptr_t, intptr_t, intptr_t& result) {
-    if (message != WM_CLOSE) return true;
-    result = 7;
-    return false;
-  });
+  window.AddMessageHandler(&owners[0],
+                           [](WindowHandle, uint32_t message, uintptr_t, intptr_t, intptr_t& result) {
+                             if (message != WM_CLOSE) return true;
+                             result = 7;
+                             return false;
+                           });
   window.AddMessageHandler(&owners[1], [&](WindowHandle, uint32_t message, uintptr_t, intptr_t, intptr_t&) {
     laterCalled = laterCalled || message == WM_CLOSE;
     return true;
