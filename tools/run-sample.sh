@@ -11,7 +11,9 @@ if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
 fi
 echo "run-sample: no display; running under xvfb-run for a few seconds"
 status=0
-SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} timeout --signal=INT --kill-after=5 8 \
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$program" || status=$?
+# The inner timeout asks the program alone to end (it closes its window as on a close
+# request) while the X server still runs; the outer one guards against a hang.
+SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} timeout --signal=INT --kill-after=5 20 \
+  xvfb-run -a -s "-screen 0 1280x1024x24" timeout --signal=TERM --kill-after=5 8 "$program" || status=$?
 # 124 is timeout's own report that it ended the run.
 [[ $status -eq 0 || $status -eq 124 ]] || exit "$status"
