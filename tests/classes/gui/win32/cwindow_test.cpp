@@ -103,6 +103,26 @@ TEST_F(CWindowTest, AClassNameStillRegisteredMakesCreationFail) {
   EXPECT_FALSE(CreateAt(second, 320, 240, "Shared"));
 }
 
+// A window whose creation the window system refuses after the class was registered.
+class RefusedWindow : public CWindow {
+ public:
+  bool OnMessage(WindowHandle, uint32_t message, uintptr_t, intptr_t, intptr_t& result) override {
+    if (message != WM_CREATE) return true;
+    result = -1;
+    return false;
+  }
+};
+
+TEST_F(CWindowTest, AWindowThatCannotBeMadeIsAFailureAndLeavesNoClass) {
+  RefusedWindow refused;
+  EXPECT_TRUE(CreateAt(refused, 320, 240, "Refused"));
+  EXPECT_EQ(refused.GetWindowHandle(), nullptr);
+  EXPECT_EQ(refused.GetWindowClassName(), "");
+  EXPECT_EQ(CWindow::GetCurrent(), nullptr);
+  CWindow next;
+  EXPECT_FALSE(CreateAt(next, 320, 240, "Refused"));  // the name is free again
+}
+
 TEST_F(CWindowTest, CreatingAgainReplacesTheWindow) {
   CWindow window;
   ASSERT_FALSE(CreateAt(window, 320, 240));
