@@ -1,45 +1,49 @@
 #include "engine/cvelmora.h"
 
-#include "classes/config/cdynamicvariables.h"
-#include "classes/file/cvelmorapackfile.h"
 #include "classes/gui/win32/cinput.h"
-#include "engine/cmainwindow.h"
+#include "classes/tween/tweenregistry.h"
 #include "engine/cvelmorakeyconfig.h"
+#include "platform/localtime/local_time.h"
 
 namespace velmora {
 
 CVelmora::CVelmora(CMainWindow* window)
-    : input(CInput::GetInstance()), keyConfig(std::make_unique<CVelmoraKeyConfig>()), window_(window) {
+    : stage(std::make_unique<CStage>(window)),
+      input(CInput::GetInstance()),
+      keyConfig(std::make_unique<CVelmoraKeyConfig>()),
+      variables(std::make_unique<CVelmoraVariables>()),
+      backlog(std::make_shared<CBackLog>(this, 1)),
+      saveData(std::make_unique<CSaveData>(this)),
+      // Seeded once per engine: a reset continues the sequence.
+      randomEngine(static_cast<uint32_t>(platform::CalendarNow())),
+      glyphNode(std::make_shared<CVelmoraLayer>()),
+      soundLoaders(std::make_unique<CSoundLoaders>(stage->fileFactory.get())),
+      http(std::make_unique<CVelmoraHttp>(this)),
+      lua(std::make_unique<CLua>(this)),
+      dialog(std::make_unique<CDialog>()) {
+  FillTagTable();
   keyConfig->AddDefaultRoles();
+  variables->AddQuote('\'');
+  // The sound subsystem brings the player factory and the Ogg Vorbis and WAVE
+  // loaders; until then the managers play nothing.
+  bgm = std::make_unique<CSoundManager>(soundPlayerFactory.get(), soundLoaders.get());
+  se = std::make_unique<CSoundManager>(soundPlayerFactory.get(), soundLoaders.get());
 }
 
-CVelmora::~CVelmora() = default;
-
-bool CVelmora::Init() {
-  caret = CCaret();
-  CVelmoraPackFile boot;
-  return boot.Open(CDynamicVariables::GetInstance()->GetString("ini.Boot").c_str());
+CVelmora::~CVelmora() {
+  scripts.clear();
+  // No fade of a sound effect may outlive the engine whose members it sets.
+  for (const auto& [id, tween] : seTweens) AbortTween(tween);
+  if (debugger) debugger->Send("EXIT", 5);
 }
 
-void CVelmora::Update(uint32_t) {}
-
-void CVelmora::Draw() {}
-
-void CVelmora::AutosaveOnClose() {}
-
-void CVelmora::UpdateTextFieldPosition() {}
-
-void CVelmora::ToggleFullscreen() {
-  if (IsSoftwareRendering() || !window_) return;
-  window_->ToggleFullscreen();
-  UpdateTextFieldPosition();
+void CVelmora::Draw() {
+  stage->Draw();
 }
 
-bool CVelmora::IsSoftwareRendering() const {
-  CDynamicVariables* variables = CDynamicVariables::GetInstance();
-  CDynamicVariables::StringMap arguments;
-  if (!variables->Get("ApplicationArguments", arguments) && arguments.count("fsr")) return true;
-  return variables->GetBool("ini.ForceSoftwareRender");
+const CVelmora::Script* CVelmora::FindScript(const std::string& file) const {
+  auto found = scripts.find(file);
+  return found == scripts.end() ? nullptr : &found->second;
 }
 
 }  // namespace velmora

@@ -1,23 +1,68 @@
 // The engine object: one per process, created by the main window's create handler
 // and deleted with the window.
 //
-// What exists so far is what the main window drives: construction (with the key
-// configuration and its default roles), the start-up check of the boot script, the
-// per-frame update and draw (empty frames for now), the state and skip queries, the
-// close-time save, and the resize and fullscreen handling. The script engine, the stage
-// and the other members are added here as their parts arrive; the main window keeps
-// calling exactly these operations.
+// It owns everything the game needs at run time and every tag handler is one of its
+// member functions, reached by name through the tag table. The members are declared
+// (and so built) in a fixed order, the stage first; tag handlers, the Lua host, the
+// save data and the other subsystems reach them directly.
+//
+// The operations live in files by concern: construction and the tag table
+// (cvelmora.cpp, cvelmora_tagtable.cpp), initialisation (cvelmora_init.cpp), the
+// frame update and the states (cvelmora_update.cpp, cvelmora_waits.cpp,
+// cvelmora_states.cpp), script loading and dispatch (cvelmora_loadscript.cpp,
+// cvelmora_dispatch.cpp), jumps and calls (cvelmora_jumps.cpp), the log
+// (cvelmora_log.cpp), and the tag handlers by family under engine/tags/.
+//
+// Conventions for code added here: operations that can fail return true on failure.
+// Log formats are UTF-8 source text; their arguments are game text (the game's
+// character set), and the whole line becomes UTF-8 only at the console.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
+#include <boost/random/mersenne_twister.hpp>
+#include <boost/random/uniform_int_distribution.hpp>
+#include <boost/random/variate_generator.hpp>
+
+#include "classes/geometry/cpoint.h"
+#include "classes/geometry/crect.h"
+#include "classes/gui/win32/cdialog.h"
+#include "classes/gui/win32/iime.h"
+#include "classes/gui/win32/itextfield.h"
+#include "classes/ipc/cprocesscommunication.h"
+#include "classes/layer/cvelmoralayer.h"
+#include "classes/socket/cserversocket.h"
+#include "classes/sound/csoundloaders.h"
+#include "classes/sound/csoundmanager.h"
+#include "classes/sound/isoundplayerfactory.h"
+#include "classes/text/cfontproperty.h"
+#include "classes/text/ctextlayer.h"
+#include "classes/tween/ctweenqueue.h"
+#include "engine/backlog/cbacklog.h"
 #include "engine/ccaret.h"
+#include "engine/compiler/cvelmoraparser.h"
+#include "engine/cscriptblock.h"
+#include "engine/cvelmoravariables.h"
+#include "engine/debug/cdebugactorfactory.h"
 #include "engine/enginestatus.h"
+#include "engine/http/cvelmorahttp.h"
+#include "engine/lua/clua.h"
+#include "engine/savedata/csavedata.h"
+#include "engine/stage/cstage.h"
 
 namespace velmora {
 
 class CInput;
+class CLinkableTextLayer;
 class CMainWindow;
 
 class CVelmora {
@@ -39,42 +84,349 @@ class CVelmora {
   using CCaret = velmora::CCaret;
   class CVelmoraKeyConfig;
 
-  // The input singleton must exist: the key configuration takes it.
+  // A mode icon of a message layer: shown while its mode is on. The save data brings
+  // its serialisation.
+  struct CIconInfo {
+    bool enabled = false;
+    std::string path;
+  };
+  // The click-wait glyph settings of a message layer (glyph tag).
+  struct CGlyphInfo {
+    bool inText = false;
+    bool lineEnabled = false;
+    bool pageEnabled = false;
+    std::string linePath;
+    std::string pagePath;
+    CPoint linePos;
+    CPoint pagePos;
+  };
+
+  // Blocks kept by the engine and run when their event happens (the seton... tags).
+  enum EVENT_BLOCK {
+    EVENT_AUTOMODE_IN,
+    EVENT_AUTOMODE_OUT,
+    EVENT_COMMANDSKIP_IN,
+    EVENT_COMMANDSKIP_OUT,
+    EVENT_CONTROLSKIP_IN,
+    EVENT_CONTROLSKIP_OUT,
+    EVENT_HIDE_IN,
+    EVENT_HIDE_OUT,
+    EVENT_BACKLOG_IN,
+    EVENT_BACKLOG_OUT,
+    EVENT_DIRCHG,
+    EVENT_BLOCK_COUNT,
+  };
+
+  // A tag handler, called on this engine with the block and whether the engine itself
+  // issued it (a replay while a save is restored).
+  using TagHandler = void (CVelmora::*)(CScriptBlock&, bool);
+  using TagTable = std::unordered_map<std::string, TagHandler>;
+  using Script = CVelmoraParser::Blocks;
+  using LabelTable = CVelmoraParser::Labels;
+  using TweenInfos = std::vector<CTextLayer::CTweenInfo>;
+  using FrameCallback = std::function<void()>;
+
+  // The input singleton must exist (the key configuration takes it). `window` may be
+  // null where no window exists (tests).
   explicit CVelmora(CMainWindow* window);
   ~CVelmora();
+  CVelmora(const CVelmora&) = delete;
+  CVelmora& operator=(const CVelmora&) = delete;
 
-  // Puts the engine into the state of a fresh game; true on failure (the boot script
-  // named by ini.Boot cannot be found).
+  // Puts the engine into the state of a fresh game and compiles the boot script; true
+  // when the boot script cannot be found.
   bool Init();
+
+  // One frame at the clock time `now` (ms): the services' per-frame work, the play
+  // mode keys, then the state machine.
   void Update(uint32_t now);
   void Draw();
   STATUS GetStatus() const { return caret.GetStatus(); }
-  // For now only the cursor's state changes.
-  void SetState(STATUS status) { caret.SetStatus(status); }
-  // Skipping is allowed and command or control skip is on.
+  // Changes the state with its side effects; ignored while a save is being restored.
+  void SetState(STATUS status);
+  // Returns from a wait to the state before it and runs the deferred event blocks.
+  void EndWait();
+  void EndTransition();
   bool IsSkipping() const { return skipAllowed && (commandSkip || controlSkip); }
+  void SetAutoMode(bool on, bool force);
+  void SetAutoModeAllowed(bool allowed);
   // The window is being closed in any state but EXIT.
   void AutosaveOnClose();
   // The window reports a restored size.
   void UpdateTextFieldPosition();
   // Alt+Enter, or the window was maximised.
   void ToggleFullscreen();
-  // The software renderer draws (forced by the switch fsr or ini.ForceSoftwareRender):
-  // such a window must have the requested size and cannot be resized.
-  bool IsSoftwareRendering() const;
+  // The software renderer draws: such a window must have the requested size and
+  // cannot be resized.
+  bool IsSoftwareRendering() const { return stage->softwareRendering; }
 
+  // The click-wait glyph and the fades of the hidden window and the backlog.
+  void ShowGlyph();
+  void HideGlyph();
+  void FadeInLayer(const std::string& path);
+  void FadeOutLayer(const std::string& path);
+
+  // Compiles the script once (`name` may become name + ".iet") and runs its embedded
+  // Lua; true when no such file exists.
+  bool LoadScript(std::string& name);
+  // Expands the "$" parameters of a copy of the block, traces it, offers it to the
+  // Lua tag filter and calls its handler (or runs it as a macro).
+  void ProcessTag(CScriptBlock block, bool engineIssued);
+  // Deletes every compiled script and compiles again the files of the call stack and
+  // of the cursor, which keep their indices (F5 in debug mode, debugreload tag).
+  void ReloadScripts();
+
+  // True on failure (file or label missing), changing nothing.
+  bool Jump(std::string file, const std::string& label);
+  bool Call(const std::string& file, const std::string& label);
+  // True when the call stack was empty.
+  bool Return();
+  // Runs an event block (parameters "file", "label", "call", "handler"); true when
+  // it started nothing.
+  bool JumpTo(const CScriptBlock& eventBlock);
+  void SetSkipAllowed(bool allowed);
+  void SetCommandSkip(bool on, bool force);
+  void SetControlSkip(bool on, bool force);
+
+  // Writes one line to the log when `level` is at most the debug level. `format` is
+  // UTF-8 source text; the arguments are game text.
+  void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+  void RegisterSystemVariables();
+  void ApplyVolumes();
+
+  // Tag handlers, in the order of the tag table.
+  void TagGoto(CScriptBlock& block, bool engineIssued);
+  void TagTag(CScriptBlock& block, bool engineIssued);
+  void TagStop(CScriptBlock& block, bool engineIssued);
+  void TagJump(CScriptBlock& block, bool engineIssued);
+  void TagCall(CScriptBlock& block, bool engineIssued);
+  void TagReturn(CScriptBlock& block, bool engineIssued);
+  void TagExit(CScriptBlock& block, bool engineIssued);
+  void TagLua(CScriptBlock& block, bool engineIssued);
+  void TagCallLua(CScriptBlock& block, bool engineIssued);
+  void TagCallNative(CScriptBlock& block, bool engineIssued);
+  void TagDebug(CScriptBlock& block, bool engineIssued);
+  void TagDebugPrint(CScriptBlock& block, bool engineIssued);
+  void TagDebugReload(CScriptBlock& block, bool engineIssued);
+  void TagDialog(CScriptBlock& block, bool engineIssued);
+  void TagCaption(CScriptBlock& block, bool engineIssued);
+  void TagStatusBar(CScriptBlock& block, bool engineIssued);
+  void TagDirection(CScriptBlock& block, bool engineIssued);
+  void TagOpenBrowser(CScriptBlock& block, bool engineIssued);
+  void TagKeyConfig(CScriptBlock& block, bool engineIssued);
+  void TagMouse(CScriptBlock& block, bool engineIssued);
+  void TagAutoSave(CScriptBlock& block, bool engineIssued);
+  void TagRClick(CScriptBlock& block, bool engineIssued);
+  void TagSave(CScriptBlock& block, bool engineIssued);
+  void TagLoad(CScriptBlock& block, bool engineIssued);
+  void TagUnison(CScriptBlock& block, bool engineIssued);
+  void TagReset(CScriptBlock& block, bool engineIssued);
+  void TagSlider(CScriptBlock& block, bool engineIssued);
+  void TagUiDel(CScriptBlock& block, bool engineIssued);
+  void TagAt(CScriptBlock& block, bool engineIssued);
+  void TagWait(CScriptBlock& block, bool engineIssued);
+  void TagPrint(CScriptBlock& block, bool engineIssued);
+  void TagRt(CScriptBlock& block, bool engineIssued);
+  void TagRp(CScriptBlock& block, bool engineIssued);
+  void TagSceIn(CScriptBlock& block, bool engineIssued);
+  void TagSceOut(CScriptBlock& block, bool engineIssued);
+  void TagFontDefault(CScriptBlock& block, bool engineIssued);
+  void TagFontInit(CScriptBlock& block, bool engineIssued);
+  void TagFont(CScriptBlock& block, bool engineIssued);
+  void TagFontEnd(CScriptBlock& block, bool engineIssued);
+  void TagSceTween(CScriptBlock& block, bool engineIssued);
+  void TagProhibit(CScriptBlock& block, bool engineIssued);
+  void TagIndent(CScriptBlock& block, bool engineIssued);
+  void TagRuby(CScriptBlock& block, bool engineIssued);
+  void TagRubyEnd(CScriptBlock& block, bool engineIssued);
+  void TagLink(CScriptBlock& block, bool engineIssued);
+  void TagLinkEnd(CScriptBlock& block, bool engineIssued);
+  void TagLinkReset(CScriptBlock& block, bool engineIssued);
+  void TagLinkDisable(CScriptBlock& block, bool engineIssued);
+  void TagChgMsg(CScriptBlock& block, bool engineIssued);
+  void TagChgMsgEnd(CScriptBlock& block, bool engineIssued);
+  void TagBacklogLayer(CScriptBlock& block, bool engineIssued);
+  void TagWriteBacklog(CScriptBlock& block, bool engineIssued);
+  void TagGlyph(CScriptBlock& block, bool engineIssued);
+  void TagIme(CScriptBlock& block, bool engineIssued);
+  void TagAutoMode(CScriptBlock& block, bool engineIssued);
+  void TagSkip(CScriptBlock& block, bool engineIssued);
+  void TagAlreadyRead(CScriptBlock& block, bool engineIssued);
+  void TagHide(CScriptBlock& block, bool engineIssued);
+  void TagBacklog(CScriptBlock& block, bool engineIssued);
+  void TagExec(CScriptBlock& block, bool engineIssued);
+  void TagLyc(CScriptBlock& block, bool engineIssued);
+  void TagLyDel(CScriptBlock& block, bool engineIssued);
+  void TagLyProp(CScriptBlock& block, bool engineIssued);
+  void TagLyEvent(CScriptBlock& block, bool engineIssued);
+  void TagLyDrag(CScriptBlock& block, bool engineIssued);
+  void TagLyEdit(CScriptBlock& block, bool engineIssued);
+  void TagLyTween(CScriptBlock& block, bool engineIssued);
+  void TagLyTweenDel(CScriptBlock& block, bool engineIssued);
+  void TagTweenSet(CScriptBlock& block, bool engineIssued);
+  void TagTweenSetEnd(CScriptBlock& block, bool engineIssued);
+  void TagAnime(CScriptBlock& block, bool engineIssued);
+  void TagSetOn(CScriptBlock& block, bool engineIssued);
+  void TagDelOn(CScriptBlock& block, bool engineIssued);
+  void TagFlip(CScriptBlock& block, bool engineIssued);
+  void TagTrans(CScriptBlock& block, bool engineIssued);
+  void TagTakeSs(CScriptBlock& block, bool engineIssued);
+  void TagSaveSs(CScriptBlock& block, bool engineIssued);
+  void TagSPlay(CScriptBlock& block, bool engineIssued);
+  void TagSFadeOut(CScriptBlock& block, bool engineIssued);
+  void TagSXFade(CScriptBlock& block, bool engineIssued);
+  void TagSFade(CScriptBlock& block, bool engineIssued);
+  void TagSePlay(CScriptBlock& block, bool engineIssued);
+  void TagSeFadeOut(CScriptBlock& block, bool engineIssued);
+  void TagSeFade(CScriptBlock& block, bool engineIssued);
+  void TagVoice(CScriptBlock& block, bool engineIssued);
+  void TagVoiceEnd(CScriptBlock& block, bool engineIssued);
+  void TagVideo(CScriptBlock& block, bool engineIssued);
+  void TagVibrate(CScriptBlock& block, bool engineIssued);
+  void TagVar(CScriptBlock& block, bool engineIssued);
+  void TagIf(CScriptBlock& block, bool engineIssued);
+  void TagFile(CScriptBlock& block, bool engineIssued);
+  void TagHttpRequest(CScriptBlock& block, bool engineIssued);
+  void TagMacroAdd(CScriptBlock& block, bool engineIssued);
+  void TagMacroDel(CScriptBlock& block, bool engineIssued);
+  // A name without handler: the macro of that name, or the message for undefined tags.
+  void TagUnknown(CScriptBlock& block, bool engineIssued);
+
+  // Members, in the order in which they are built.
+  std::unique_ptr<CStage> stage;
+  bool clickEventDone = false;
+  bool rolloverEventDone = false;
+  bool autoModeAllowed = false;
+  bool autoMode = false;
+  std::map<std::string, CIconInfo> autoModeIcons;
   bool skipAllowed = true;
   bool commandSkip = false;
   bool controlSkip = false;
+  TagTable tagTable;
   CInput* input;
   std::unique_ptr<CVelmoraKeyConfig> keyConfig;
+  std::unique_ptr<IIme> ime;
+  std::unique_ptr<ITextField> textField;
+  CRect textFieldRect;
+  std::unique_ptr<CVelmoraVariables> variables;
+  std::shared_ptr<CBackLog> backlog;
+  std::unique_ptr<CSaveData> saveData;
+  // Work for the start of the next frame update, such as releasing an object from
+  // inside its own callback.
+  std::vector<FrameCallback> frameCallbacks;
+  boost::random::mt19937 randomEngine;
+  boost::random::uniform_int_distribution<int32_t> randomRange{0, 65535};
+  boost::random::variate_generator<boost::random::mt19937&, boost::random::uniform_int_distribution<int32_t>>
+      randomGenerator{randomEngine, randomRange};
+  // 0 Shift_JIS, 2 UTF-8.
+  int32_t charsetKind = 0;
+  std::map<std::string, Script> scripts;
+  std::unordered_map<std::string, LabelTable> labels;
+  std::vector<std::string> macroFiles;
+  // Blocks executed at least once, per script (part of the global data).
+  std::map<std::string, std::set<int32_t>> readBlocks;
+  bool trackAlreadyRead = true;
+  bool lastBlockAlreadyRead = false;
   CCaret caret;
+  // Callers' cursors, innermost last.
+  std::deque<CCaret> callStack;
+  std::deque<CScriptBlock> deferredEventBlocks;
+  bool rclickRequested = false;
+  bool hideRequested = false;
+  bool backlogRequested = false;
+  bool rclickEnabled = false;
+  std::string rclickFile = "rclick.iet";
+  bool inRClick = false;
+  int32_t rclickCallDepth = 0;
+  int32_t autoSaveMode = 0;
+  std::array<char, 10240> logBuffer{};
+  std::string pendingDebuggerLog;
+  int32_t debugMode = 0;
+  int32_t debugLevel = 0;
+  std::string dialogResultVariable;
+  std::string dialogTextVariable;
+  int32_t dialogTextLimit = 0;
+  bool autoModeStopByClick = true;
+  bool autoModeStopByStop = true;
+  std::vector<std::string> autoModeSyncSounds;
+  bool skipUnread = false;
+  std::string currentMessageLayerName;
+  std::deque<std::string> messageLayerStack;
+  CFontProperty defaultFont;
+  std::map<std::string, CFontProperty> fonts;
+  const TweenInfos noTextTweens;
+  std::map<std::string, TweenInfos> charInTweens;
+  std::map<std::string, TweenInfos> charOutTweens;
+  std::map<std::string, TweenInfos> showTweens;
+  std::map<std::string, TweenInfos> hideTweens;
+  bool inRuby = false;
+  std::string rubyText;
+  std::string rubyBase;
+  bool hideEnabled = false;
+  std::set<std::string> hideLayers;
+  std::string backlogMessageLayer = "backlog";
+  bool writeBacklog = true;
+  bool backlogIncludeFont = true;
+  bool backlogEnabled = false;
+  std::set<std::string> backlogHideLayers;
+  std::map<std::string, CIconInfo> backlogIcons;
+  std::map<std::string, CGlyphInfo> glyphs;
+  std::shared_ptr<CVelmoraLayer> glyphNode;
+  std::string glyphPath;
+  int32_t transitionTween = 0;
+  CTweenQueue* tweenSet = nullptr;
+  std::set<std::string> tweenSetLayers;
+  int32_t screenDirection = 0;
+  int32_t screenDirectionPrevious = 0;
+  std::map<int32_t, CScriptBlock> pushHandlers;
+  std::array<CScriptBlock, EVENT_BLOCK_COUNT> eventBlocks;
+  std::unique_ptr<CSoundLoaders> soundLoaders;
+  std::unique_ptr<ISoundPlayerFactory> soundPlayerFactory;
+  std::unique_ptr<CSoundManager> bgm;
+  int32_t bgmHandle = 0;
+  int32_t bgmPreviousHandle = 0;
+  int32_t bgmTween = 0;
+  int32_t bgmPreviousTween = 0;
+  std::unique_ptr<CSoundManager> se;
+  std::map<std::string, int32_t> seHandles;
+  std::map<std::string, int32_t> seTweens;
+  // Lua function names (dotted) of the event handlers; empty for none.
+  std::string luaOnEnterFrame;
+  std::string luaOnClickWaitIn;
+  std::string luaOnClickWaitOut;
+  std::string luaOnSave;
+  std::string luaOnLoad;
+  std::unique_ptr<CVelmoraHttp> http;
+  std::unique_ptr<CDebugActorFactory> debugActorFactory;
+  std::unique_ptr<CServerSocket> debugServer;
+  std::unique_ptr<CLua> lua;
+  std::unique_ptr<CProcessCommunication> debugger;
+  std::unique_ptr<CDialog> dialog;
+  // 0 the video cannot be skipped; 1 role 0 or skipping ends it; 2 role 1 ends it.
+  int32_t videoSkipMode = 0;
 
  private:
-  CVelmora(const CVelmora&) = delete;
-  CVelmora& operator=(const CVelmora&) = delete;
+  enum class Next { kDone, kContinue, kEndUpdate };
 
-  CMainWindow* window_;
+  void FillTagTable();
+  // A handler for tags whose subsystem has not arrived: the message for tags without
+  // a handler.
+  void LogNoHandler(const CScriptBlock& block);
+  const Script* FindScript(const std::string& file) const;
+  void CallLuaHandler(std::string& name, const char* what);
+
+  bool PlayModeKeys();
+  Next RunNextBlock();
+  Next WaitForInput(uint32_t now, bool& reloaded);
+  Next WaitCommon(uint32_t now);
+  Next Transition();
+  Next Hidden();
+  Next Backlog();
+  Next Video();
+  Next HttpRequest();
+  CLinkableTextLayer* MessageLayerLinks() const;
+  void PushCaller();
 };
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include "classes/base/clong32.h"
 #include "classes/string/mbstring.h"
 #include "engine/compiler/scriptsource.h"
+#include "platform/charset/charset.h"
 
 namespace velmora {
 namespace {
@@ -75,7 +76,19 @@ void CVelmoraParser::AddWarning(const std::string& message) {
 }
 
 void CVelmoraParser::AddWarningAt(int32_t line, const std::string& message) {
+  AddGameTextWarningAt(line, InGameText(message));
+}
+
+void CVelmoraParser::AddGameTextWarningAt(int32_t line, const std::string& message) {
   warnings_.push_back("(" + ToString(line) + "): " + message);
+}
+
+// The messages are written in UTF-8; the log takes them in the script's character set,
+// next to the script's own names.
+std::string CVelmoraParser::InGameText(const std::string& utf8) const {
+  std::string converted;
+  platform::ConvertCharset(utf8, "UTF-8", platform::CharsetKindName(charsetKind_), converted);
+  return converted;
 }
 
 CScriptBlock& CVelmoraParser::Append(const std::string& command, int32_t line) {
@@ -264,7 +277,8 @@ void CVelmoraParser::OnPreprocessor(const std::string& name, const Params& param
       lineEndInsert_ = Get(params, "command");
     }
   } else {
-    AddWarningAt(tagLine_, "未知のプリプロセッサ " + name + " が見つかりました。無視されます。");
+    AddGameTextWarningAt(tagLine_,
+                         InGameText("未知のプリプロセッサ ") + name + InGameText(" が見つかりました。無視されます。"));
   }
 }
 

@@ -44,7 +44,8 @@ class CVelmoraParser : public CScriptParser {
   void OnLineEnd(const std::string& lastChar) override;
   void OnBlankLine() override;
 
-  // Appends "(" line "): " message to the warnings.
+  // Appends "(" line "): " message to the warnings, the message (UTF-8) converted to
+  // the script's character set.
   void AddWarning(const std::string& message);
   // Compiles `text` in place of the position; ignored inside another fragment.
   void ParseFragment(const std::string& text);
@@ -61,6 +62,8 @@ class CVelmoraParser : public CScriptParser {
 
  private:
   void AddWarningAt(int32_t line, const std::string& message);
+  void AddGameTextWarningAt(int32_t line, const std::string& message);
+  std::string InGameText(const std::string& utf8) const;
   CScriptBlock& Append(const std::string& command, int32_t line);
   int32_t BlockCount() const { return static_cast<int32_t>(blocks_.size()); }
   void SetJumpTarget(int32_t blockIndex, int32_t target);

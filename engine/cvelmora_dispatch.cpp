@@ -1,0 +1,75 @@
+// Tag dispatch: expansion of "$" parameters, the block trace, the Lua tag filter and
+// the call of the bound handler, or of the macro of that name.
+#include <algorithm>
+
+#include "engine/cvelmora.h"
+
+namespace velmora {
+namespace {
+
+bool IsInternal(const std::string& name) {
+  return !name.empty() && name[0] == '\v';
+}
+
+// Values that must not reach the log: the save-transfer password and the HMAC key
+// (the only "key" of the var tag).
+bool IsSecret(const CScriptBlock& block, const std::string& key) {
+  return (block.command == "unison" && key == "pass") || (block.command == "var" && key == "key");
+}
+
+}  // namespace
+
+void CVelmora::ProcessTag(CScriptBlock block, bool engineIssued) {
+  if (block.command.empty()) return;
+  const bool trace = debugMode != 0 && debugLevel >= 3 && !engineIssued && !IsInternal(block.command);
+  std::string traced;
+  for (auto& [key, value] : block.params) {
+    const size_t dollars = std::min(value.find_first_not_of('$'), value.size());
+    const bool shown = trace && !IsInternal(key);
+    const bool secret = shown && IsSecret(block, key);
+    if (shown) traced += " " + key + "=\"" + (secret ? "****" : value) + "\"";
+    if (dollars == 0) continue;
+    std::string expression = value.substr(dollars);
+    for (size_t i = 0; i < dollars; ++i) expression = variables->EvaluateText(expression);
+    value = std::move(expression);
+    if (shown) traced += "(" + (secret ? "****" : value) + ")";
+  }
+  if (trace) {
+    if (block.line > 0) {
+      Log(3, "%s(%d): %s%s", caret.file.c_str(), block.line, block.command.c_str(), traced.c_str());
+    } else {
+      Log(3, "%s%s", block.command.c_str(), traced.c_str());
+    }
+  }
+  if (!engineIssued && block.line != -1) {
+    bool taken = false;
+    if (lua->TagFilter(block, taken)) {
+      Log(1, "[Lua] TagFilter %s: %s", block.command.c_str(), lua->lastError.c_str());
+    } else if (taken) {
+      return;
+    }
+  }
+  auto found = tagTable.find(block.command);
+  if (found != tagTable.end()) {
+    (this->*found->second)(block, engineIssued);
+  } else {
+    TagUnknown(block, engineIssued);
+  }
+}
+
+void CVelmora::TagUnknown(CScriptBlock& block, bool) {
+  // The last added macro file wins.
+  for (auto file = macroFiles.rbegin(); file != macroFiles.rend(); ++file) {
+    if (Call(*file, block.command)) continue;
+    CVelmoraVariables* scope = variables->CurrentScope();
+    for (const auto& [key, value] : block.params) scope->SetString(key, value);
+    return;
+  }
+  LogNoHandler(block);
+}
+
+void CVelmora::LogNoHandler(const CScriptBlock& block) {
+  Log(1, "%s(%d): [%s] 未知のタグ、または未定義のマクロです。", caret.file.c_str(), block.line, block.command.c_str());
+}
+
+}  // namespace velmora

@@ -1,0 +1,85 @@
+// Moving the script cursor: jumps, calls with their local scopes, returns and event
+// blocks.
+#include "engine/cvelmora.h"
+
+namespace velmora {
+
+bool CVelmora::Jump(std::string file, const std::string& label) {
+  if (file.empty()) file = caret.file;
+  if (LoadScript(file)) return true;
+  int32_t index = 0;
+  if (!label.empty()) {
+    auto table = labels.find(file);
+    if (table == labels.end()) return true;
+    auto found = table->second.find(label);
+    if (found == table->second.end()) return true;
+    index = found->second;
+  }
+  caret = CCaret(file, index);
+  HideGlyph();
+  return false;
+}
+
+void CVelmora::PushCaller() {
+  // The frame update has already moved the cursor past the calling block, so the
+  // return resumes after it.
+  callStack.push_back(caret);
+}
+
+bool CVelmora::Call(const std::string& file, const std::string& label) {
+  PushCaller();
+  if (Jump(file, label)) {
+    callStack.pop_back();
+    return true;
+  }
+  if (inRClick) ++rclickCallDepth;
+  variables->PushScope();
+  return false;
+}
+
+bool CVelmora::Return() {
+  if (callStack.empty()) return true;
+  caret = callStack.back();
+  callStack.pop_back();
+  if (inRClick) {
+    if (rclickCallDepth != 0) {
+      --rclickCallDepth;
+    } else {
+      inRClick = false;
+      saveData->SaveGlobalData(false);
+    }
+  }
+  variables->PopScope();
+  return false;
+}
+
+bool CVelmora::JumpTo(const CScriptBlock& eventBlock) {
+  if (eventBlock.command.empty()) return true;
+  // A copy: the block may belong to a structure that the jump changes.
+  const CScriptBlock::Params params = eventBlock.params;
+  const auto get = [&params](const char* key) {
+    auto found = params.find(key);
+    return found == params.end() ? std::string() : found->second;
+  };
+  const bool hasHandler = params.count("handler") != 0;
+  if (params.count("file") || params.count("label")) {
+    auto call = params.find("call");
+    const bool isCall = call != params.end() && call->second != "0";
+    if (isCall ? Call(get("file"), get("label")) : Jump(get("file"), get("label"))) return true;
+  } else if (hasHandler) {
+    // The handler runs from an empty cursor; running off its end returns to the
+    // interrupted script.
+    PushCaller();
+    if (inRClick) ++rclickCallDepth;
+    variables->PushScope();
+    caret = CCaret();
+  }
+  if (hasHandler) {
+    CScriptBlock handler(get("handler"));
+    handler.params = params;
+    caret.queue.push_back(std::move(handler));
+  }
+  return false;
+}
+
+}  // namespace velmora

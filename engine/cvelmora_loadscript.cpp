@@ -1,0 +1,36 @@
+// Script loading: each file is compiled once and kept by the name it was found under.
+#include "engine/compiler/ccompiledscript.h"
+#include "engine/cvelmora.h"
+
+namespace velmora {
+
+bool CVelmora::LoadScript(std::string& name) {
+  if (scripts.count(name)) return false;
+  if (scripts.count(name + ".iet")) {
+    name += ".iet";
+    return false;
+  }
+  CCompiledScript compiled;
+  const auto runLua = [this](const std::string& chunk, std::string& error) {
+    if (!lua->DoString(chunk)) return false;
+    error = lua->lastError;
+    return true;
+  };
+  if (compiled.Load(name, charsetKind, runLua)) return true;
+  scripts[name] = std::move(compiled.blocks);
+  labels[name] = std::move(compiled.labels);
+  for (const std::string& message : compiled.messages) Log(1, "%s", message.c_str());
+  return false;
+}
+
+void CVelmora::ReloadScripts() {
+  scripts.clear();
+  for (const CCaret& caller : callStack) {
+    std::string file = caller.file;
+    LoadScript(file);
+  }
+  std::string file = caret.file;
+  LoadScript(file);
+}
+
+}  // namespace velmora

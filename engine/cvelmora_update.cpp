@@ -1,0 +1,204 @@
+// The frame update: the services' per-frame work, the play-mode keys and the state
+// machine, which in the running state executes blocks until one changes the state.
+#include "classes/text/clinkabletextlayer.h"
+#include "engine/cvelmora.h"
+#include "engine/cvelmorakeyconfig.h"
+
+namespace velmora {
+
+void CVelmora::Update(uint32_t now) {
+  // Callbacks queued by callbacks run in this pass too.
+  for (size_t i = 0; i < frameCallbacks.size(); ++i) {
+    FrameCallback callback = frameCallbacks[i];
+    callback();
+  }
+  frameCallbacks.clear();
+
+  stage->Update();
+  bgm->Update();
+  se->Update();
+  if (debugMode == 2 && debugger) {
+    if (!pendingDebuggerLog.empty()) {
+      debugger->Send(pendingDebuggerLog.c_str(), static_cast<uint32_t>(pendingDebuggerLog.size() + 1));
+      pendingDebuggerLog.clear();
+    }
+    debugger->Update();
+  }
+  if (debugServer) debugServer->Update();
+  clickEventDone = false;
+  rolloverEventDone = false;
+  ApplyVolumes();
+  CallLuaHandler(luaOnEnterFrame, "onEnterFrame");
+  if (PlayModeKeys()) return;
+
+  // The F5 reload answers once per press, however often the frame comes back to a
+  // waiting state.
+  bool reloaded = false;
+  for (;;) {
+    Next next;
+    switch (GetStatus()) {
+      case RUNNING:
+        next = RunNextBlock();
+        break;
+      case CLICK_WAIT:
+      case STOP:
+        next = WaitForInput(now, reloaded);
+        break;
+      case WAIT:
+        next = WaitCommon(now);
+        break;
+      case TRANSITION:
+        next = Transition();
+        break;
+      case HIDDEN:
+        next = Hidden();
+        break;
+      case BACKLOG:
+        next = Backlog();
+        break;
+      case VIDEO:
+        next = Video();
+        break;
+      case HTTP:
+        next = HttpRequest();
+        break;
+      case EXIT:
+        next = Next::kEndUpdate;
+        break;
+      default:
+        // The dialog, Lua and the save-data reader leave their states themselves; a
+        // state that no handler knows (Lua may set any) waits like them.
+        next = Next::kDone;
+        break;
+    }
+    if (next != Next::kContinue) return;
+  }
+}
+
+bool CVelmora::PlayModeKeys() {
+  if (autoMode && keyConfig->IsDecide(autoModeStopByClick ? 10 : 11)) {
+    SetAutoMode(false, false);
+    return true;
+  }
+  if (commandSkip && keyConfig->IsDecide(13)) {
+    SetCommandSkip(false, false);
+    return true;
+  }
+  const bool controlHeld = keyConfig->IsDown(14);
+  if (!controlSkip && controlHeld) {
+    SetControlSkip(true, false);
+  } else if (controlSkip && !controlHeld) {
+    SetControlSkip(false, false);
+  }
+  return false;
+}
+
+CVelmora::Next CVelmora::RunNextBlock() {
+  if (!caret.queue.empty()) {
+    CScriptBlock block = caret.queue.front();
+    caret.queue.pop_front();
+    ProcessTag(std::move(block), false);
+  } else {
+    const Script* script = caret.file.empty() ? nullptr : FindScript(caret.file);
+    if (!script || caret.index < 0 || static_cast<size_t>(caret.index) >= script->size()) {
+      // Running off the end returns from a call, or ends the game.
+      if (Return()) {
+        SetState(EXIT);
+        return Next::kEndUpdate;
+      }
+      return Next::kContinue;
+    }
+    CScriptBlock block = *(*script)[caret.index];
+    if (trackAlreadyRead && block.command != "alreadyread") {
+      std::set<int32_t>& read = readBlocks[caret.file];
+      if (!read.count(caret.index)) {
+        const std::string file = caret.file;
+        const int32_t index = caret.index;
+        const size_t depth = callStack.size();
+        // Command skip stops at text never read before.
+        if (!skipUnread) SetCommandSkip(false, false);
+        read.insert(index);
+        if (lastBlockAlreadyRead) {
+          variables->SetInt("s.status.alreadyread", 0);
+          lastBlockAlreadyRead = false;
+        }
+        // The skip's end event moved the cursor: it runs first, and the unread block
+        // runs when (and if) the script comes back to it, rather than twice or in
+        // the event's place.
+        if (caret.file != file || caret.index != index || callStack.size() != depth || !caret.queue.empty())
+          return Next::kContinue;
+      } else if (!lastBlockAlreadyRead) {
+        variables->SetInt("s.status.alreadyread", 1);
+        lastBlockAlreadyRead = true;
+      }
+    }
+    ++caret.index;
+    ProcessTag(std::move(block), false);
+  }
+  const STATUS status = GetStatus();
+  if (status == EXIT) return Next::kEndUpdate;
+  return status == RUNNING ? Next::kContinue : Next::kDone;
+}
+
+CVelmora::Next CVelmora::Transition() {
+  if (keyConfig->IsDecide(0) || IsSkipping()) {
+    FinishTween(transitionTween);
+    EndTransition();
+    variables->SetInt("s.clickskip", 1);
+  }
+  return Next::kDone;
+}
+
+CVelmora::Next CVelmora::Hidden() {
+  if (keyConfig->IsDecide(4)) {
+    EndWait();
+    stage->root->PauseMovies(false);
+    for (const std::string& path : hideLayers) FadeInLayer(path);
+    if (CLinkableTextLayer* layer = MessageLayerLinks()) {
+      layer->EnableLinks();
+      layer->ResetShow();
+      layer->StartCharTweens(showTweens[currentMessageLayerName], false);
+    }
+  }
+  return Next::kDone;
+}
+
+CVelmora::Next CVelmora::Backlog() {
+  if (keyConfig->IsDecide(6) || backlog->TurnPage(keyConfig->IsDecide(7), keyConfig->IsDecide(8))) {
+    EndWait();
+    stage->root->PauseMovies(false);
+    for (const std::string& path : backlogHideLayers) FadeInLayer(path);
+    if (CLinkableTextLayer* layer = MessageLayerLinks()) {
+      layer->EnableLinks();
+      layer->ResetShow();
+      layer->StartCharTweens(showTweens[currentMessageLayerName], false);
+    }
+    auto icon = backlogIcons.find(currentMessageLayerName);
+    if (icon != backlogIcons.end() && icon->second.enabled && !icon->second.path.empty())
+      FadeOutLayer(icon->second.path);
+    backlog->Close();
+  }
+  return Next::kDone;
+}
+
+CVelmora::Next CVelmora::Video() {
+  if (!stage->video->IsPlaying()) EndWait();
+  if ((videoSkipMode == 1 && (keyConfig->IsDecide(0) || IsSkipping())) ||
+      (videoSkipMode == 2 && keyConfig->IsDecide(1))) {
+    stage->video->Close();
+    EndWait();
+    variables->SetInt("s.clickskip", 1);
+  }
+  return Next::kDone;
+}
+
+CVelmora::Next CVelmora::HttpRequest() {
+  if (http->Update()) EndWait();
+  return Next::kDone;
+}
+
+CLinkableTextLayer* CVelmora::MessageLayerLinks() const {
+  return dynamic_cast<CLinkableTextLayer*>(stage->currentMessageLayer.get());
+}
+
+}  // namespace velmora

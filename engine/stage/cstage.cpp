@@ -1,0 +1,57 @@
+#include "engine/stage/cstage.h"
+
+#include "classes/config/cdynamicvariables.h"
+#include "classes/text/clinkabletextlayer.h"
+#include "classes/tween/tweenregistry.h"
+
+namespace velmora {
+
+CStage::CStage(CMainWindow* window) : window(window) {
+  CDynamicVariables* settings = CDynamicVariables::GetInstance();
+  CDynamicVariables::StringMap arguments;
+  softwareRendering = (!settings->Get("ApplicationArguments", arguments) && arguments.count("fsr")) ||
+                      settings->GetBool("ini.ForceSoftwareRender");
+  gameWidth = settings->GetInt("ini.Width");
+  gameHeight = settings->GetInt("ini.Height");
+  fileFactory = std::make_unique<CVelmoraPackFileFactory>();
+  root = std::make_shared<CVelmoraLayer>();
+  AddMessageLayer("", 0);
+  video = std::make_unique<CDsVideo>(window);
+}
+
+CStage::~CStage() {
+  for (const auto& [name, tweens] : messageLayerTweens) {
+    if (!messageLayers.count(name)) continue;
+    for (int32_t id : tweens) AbortTween(id);
+  }
+}
+
+void CStage::Update() {
+  if (video->IsPlaying()) video->Update();
+}
+
+void CStage::Draw() {}
+
+void CStage::Resize() {
+  FitScreen();
+  video->FitWindow();
+}
+
+void CStage::Flip() {
+  transitionMode = 0;
+  root->Flip();
+}
+
+void CStage::AddMessageLayer(const std::string& name, int32_t attach) {
+  auto found = messageLayers.find(name);
+  if (found == messageLayers.end()) {
+    auto layer = std::make_shared<CLinkableTextLayer>();
+    layer->SetEncoding(encoding);
+    found = messageLayers.emplace(name, MessageLayer{layer, attach > 0}).first;
+  } else if (attach != 0) {
+    found->second.inTree = attach > 0;
+  }
+  currentMessageLayer = found->second.layer;
+}
+
+}  // namespace velmora

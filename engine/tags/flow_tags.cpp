@@ -1,0 +1,49 @@
+// The flow tags that move the cursor: the compiler's jumps and conditions, and the
+// jump, call and return tags.
+#include "classes/base/clong32.h"
+#include "engine/cvelmora.h"
+
+namespace velmora {
+namespace {
+
+// An absent parameter reads as the empty text.
+std::string Param(const CScriptBlock& block, const char* key) {
+  auto found = block.params.find(key);
+  return found == block.params.end() ? std::string() : found->second;
+}
+
+}  // namespace
+
+void CVelmora::TagGoto(CScriptBlock& block, bool) {
+  // The cursor is already past this block, so the block at the new index runs next.
+  caret.index = Atoi32(Param(block, "\vindex"));
+}
+
+void CVelmora::TagIf(CScriptBlock& block, bool) {
+  // "if", "elseif" and "loop": a false condition jumps past the body.
+  if (Atoi32(Param(block, "estimate")) == 0) caret.index = Atoi32(Param(block, "\vindex"));
+}
+
+void CVelmora::TagJump(CScriptBlock& block, bool) {
+  const std::string file = Param(block, "file");
+  const std::string label = Param(block, "label");
+  if (Jump(file, label)) {
+    Log(1, "%s(%d): [%s file=\"%s\" label=\"%s\"] 指定された場所は見つかりません。", caret.file.c_str(), block.line,
+        block.command.c_str(), file.c_str(), label.c_str());
+  }
+}
+
+void CVelmora::TagCall(CScriptBlock& block, bool) {
+  const std::string file = Param(block, "file");
+  const std::string label = Param(block, "label");
+  if (Call(file, label)) {
+    Log(1, "%s(%d): [%s file=\"%s\" label=\"%s\"] 指定された場所は見つかりません。", caret.file.c_str(), block.line,
+        block.command.c_str(), file.c_str(), label.c_str());
+  }
+}
+
+void CVelmora::TagReturn(CScriptBlock&, bool) {
+  if (Return()) SetState(EXIT);
+}
+
+}  // namespace velmora

@@ -1,0 +1,289 @@
+// Tags whose subsystem has not arrived yet: each logs the message for tags without a
+// handler and does nothing else. A subsystem that brings its handlers removes their
+// lines here and defines them in its own family file.
+#include "engine/cvelmora.h"
+
+namespace velmora {
+
+// Flow and control tags.
+void CVelmora::TagTag(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagStop(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagExit(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagLua(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagCallLua(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagCallNative(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagDebug(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagDebugPrint(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagDebugReload(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagDialog(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagAt(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagWait(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagFile(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagHttpRequest(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagMacroAdd(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagMacroDel(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+
+// System and mode tags.
+void CVelmora::TagCaption(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagStatusBar(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagDirection(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagOpenBrowser(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagKeyConfig(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagMouse(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagAutoSave(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagRClick(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagSave(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagLoad(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagUnison(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagReset(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagSlider(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagUiDel(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagAutoMode(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagSkip(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagAlreadyRead(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagHide(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagBacklog(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagExec(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+
+// Event handler tags.
+void CVelmora::TagSetOn(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagDelOn(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+
+// The var tag.
+void CVelmora::TagVibrate(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagVar(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+
+// Text, fonts and backlog.
+void CVelmora::TagPrint(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagRt(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagRp(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagSceIn(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagSceOut(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagFontDefault(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagFontInit(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagFont(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagFontEnd(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagSceTween(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagProhibit(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagIndent(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagRuby(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagRubyEnd(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagLink(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagLinkEnd(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagLinkReset(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagLinkDisable(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagChgMsg(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagChgMsgEnd(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagBacklogLayer(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagWriteBacklog(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagGlyph(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagIme(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+
+// Layers and tweens.
+void CVelmora::TagLyc(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagLyDel(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagLyProp(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagLyEvent(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagLyDrag(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagLyEdit(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagLyTween(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagLyTweenDel(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagTweenSet(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagTweenSetEnd(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagAnime(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagFlip(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagTrans(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagTakeSs(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagSaveSs(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+
+// Sound and video.
+void CVelmora::TagSPlay(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagSFadeOut(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagSXFade(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagSFade(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagSePlay(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagSeFadeOut(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagSeFade(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagVoice(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagVoiceEnd(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+void CVelmora::TagVideo(CScriptBlock& block, bool) {
+  LogNoHandler(block);
+}
+
+}  // namespace velmora
