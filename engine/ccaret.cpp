@@ -31,7 +31,11 @@ void CCaret::SetStatus(STATUS newStatus) {
 void CCaret::Save(CSerializer& into) const {
   int32_t resumeStatus = status;
   int32_t savedPrevious = previousStatus;
-  if (waitUntil != 0 || waitCharTweens || waitExtraTweens) {
+  // The wait fields are not saved. A wait for a sound or a movie would then have
+  // nothing to end it after loading (the sound is gone with the old game), so it
+  // resumes running like a timed wait.
+  const bool waitsForMedia = status == EngineStatus::WAIT && (waitSound || waitVideo);
+  if (waitUntil != 0 || waitCharTweens || waitExtraTweens || waitsForMedia) {
     resumeStatus = EngineStatus::RUNNING;
     savedPrevious = status;
   } else if (IsTransient(status)) {

@@ -32,9 +32,10 @@ class CCaret : public ISerializable {
 
   // Field ids 1 the state to resume in, 2 the previous state, 3 file, 4 index, 6 queue,
   // 7 glyphShown, 8 resumeBlock; they are part of the save format. No wait is saved: a
-  // cursor saved in a timed wait or a wait for message-layer tweens resumes running,
-  // one saved in a transient state (transition, hidden window, backlog, video, HTTP,
-  // dialog, held by Lua) resumes in the state before it.
+  // cursor saved in a timed wait, a wait for message-layer tweens or a wait (state 4)
+  // for a sound or a movie resumes running, one saved in a transient state
+  // (transition, hidden window, backlog, video, HTTP, dialog, held by Lua) resumes in
+  // the state before it.
   void Save(CSerializer& into) const override;
   // Also reads field 5, `waitUntil`, when an archive holds it.
   void Load(CSerializer& from) override;

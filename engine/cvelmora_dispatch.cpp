@@ -69,7 +69,8 @@ void CVelmora::TagUnknown(CScriptBlock& block, bool) {
 }
 
 void CVelmora::LogNoHandler(const CScriptBlock& block) {
-  Log(1, "%s(%d): [%s] 未知のタグ、または未定義のマクロです。", caret.file.c_str(), block.line, block.command.c_str());
+  Log(1, "%s(%d): [%s] 未知のタグ、または未定義のマクロです。", caret.file.c_str(), block.line,
+      block.command.c_str());
 }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // The frame update: the services' per-frame work, the play-mode keys and the state
 // machine, which in the running state executes blocks until one changes the state.
 #include "classes/text/clinkabletextlayer.h"
+#include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
 

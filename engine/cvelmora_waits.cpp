@@ -103,9 +103,10 @@ CVelmora::Next CVelmora::WaitForInput(uint32_t now, bool& reloaded) {
     ReloadScripts();
     platform::ShowMessageBox(
         stage->window ? stage->window->GetWindowHandle() : platform::WindowHandle(),
-        platform::Utf8ToGameText("読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"
-                                 "スクリプトを編集した場合は、\n実行位置がずれることによって、\n"
-                                 "異常な動作になることがあります。"),
+        platform::Utf8ToGameText(
+            "読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"
+            "スクリプトを編集した場合は、\n実行位置がずれることによって、\n"
+            "異常な動作になることがあります。"),
         platform::Utf8ToGameText("デバッグ"), platform::MB_OK);
   }
   return WaitCommon(now);
@@ -126,7 +127,8 @@ CVelmora::Next CVelmora::WaitCommon(uint32_t now) {
     if (!layer || layer->IsCharTweensFinished()) {
       ShowGlyph();
       if (autoMode && caret.waitUntil == 0)
-        caret.waitUntil = static_cast<int32_t>(static_cast<uint32_t>(variables->GetInt("s.automodewait")) + now);
+        caret.waitUntil =
+            static_cast<int32_t>(static_cast<uint32_t>(variables->GetInt("s.automodewait")) + now);
     }
   }
 

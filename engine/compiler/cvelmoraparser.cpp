@@ -277,8 +277,8 @@ void CVelmoraParser::OnPreprocessor(const std::string& name, const Params& param
       lineEndInsert_ = Get(params, "command");
     }
   } else {
-    AddGameTextWarningAt(tagLine_,
-                         InGameText("未知のプリプロセッサ ") + name + InGameText(" が見つかりました。無視されます。"));
+    AddGameTextWarningAt(tagLine_, InGameText("未知のプリプロセッサ ") + name +
+                                       InGameText(" が見つかりました。無視されます。"));
   }
 }
 

@@ -28,8 +28,8 @@ void CVelmora::TagJump(CScriptBlock& block, bool) {
   const std::string file = Param(block, "file");
   const std::string label = Param(block, "label");
   if (Jump(file, label)) {
-    Log(1, "%s(%d): [%s file=\"%s\" label=\"%s\"] 指定された場所は見つかりません。", caret.file.c_str(), block.line,
-        block.command.c_str(), file.c_str(), label.c_str());
+    Log(1, "%s(%d): [%s file=\"%s\" label=\"%s\"] 指定された場所は見つかりません。", caret.file.c_str(),
+        block.line, block.command.c_str(), file.c_str(), label.c_str());
   }
 }
 
@@ -37,8 +37,8 @@ void CVelmora::TagCall(CScriptBlock& block, bool) {
   const std::string file = Param(block, "file");
   const std::string label = Param(block, "label");
   if (Call(file, label)) {
-    Log(1, "%s(%d): [%s file=\"%s\" label=\"%s\"] 指定された場所は見つかりません。", caret.file.c_str(), block.line,
-        block.command.c_str(), file.c_str(), label.c_str());
+    Log(1, "%s(%d): [%s file=\"%s\" label=\"%s\"] 指定された場所は見つかりません。", caret.file.c_str(),
+        block.line, block.command.c_str(), file.c_str(), label.c_str());
   }
 }
 

@@ -49,7 +49,7 @@ TEST(CCaret, SavesTheStateToResumeIn) {
       {"transition", S::TRANSITION, S::STOP, 0, false, false, 3, 3},
       {"held by Lua", S::HELD, S::RUNNING, 0, false, false, 0, 0},
       {"click wait is kept", S::CLICK_WAIT, S::RUNNING, 0, false, false, 1, 0},
-      {"wait for a sound is kept", S::WAIT, S::RUNNING, 0, false, false, 4, 0},
+      {"a wait with nothing to wait for is kept", S::WAIT, S::RUNNING, 0, false, false, 4, 0},
       {"restoring is kept", S::RESTORING, S::STOP, 0, false, false, 11, 3},
   };
   for (const Case& c : cases) {
@@ -72,6 +72,29 @@ TEST(CCaret, SavesTheStateToResumeIn) {
     EXPECT_EQ(savedPrevious, c.savedPrevious);
     EXPECT_EQ(waitUntil, -1);  // never written
   }
+}
+
+// Nothing would end a wait for a sound or a movie after loading: the sound is not
+// playing any more and the wait field is not saved.
+TEST(CCaret, AWaitForASoundOrAMovieResumesRunning) {
+  for (bool sound : {true, false}) {
+    SCOPED_TRACE(sound ? "sound" : "movie");
+    CCaret caret("main.iet", 3);
+    caret.SetStatus(S::WAIT);
+    caret.waitSound = sound;
+    caret.waitVideo = !sound;
+    CCaret loaded;
+    Load(Archive([&](CSerializer& s) { caret.Save(s); }), loaded);
+    EXPECT_EQ(loaded.status, S::RUNNING);
+    EXPECT_EQ(loaded.previousStatus, S::WAIT);
+  }
+  // A click wait that also ends with a sound stays a click wait, which a click ends.
+  CCaret clickWait("main.iet", 3);
+  clickWait.SetStatus(S::CLICK_WAIT);
+  clickWait.waitSound = true;
+  CCaret loaded;
+  Load(Archive([&](CSerializer& s) { clickWait.Save(s); }), loaded);
+  EXPECT_EQ(loaded.status, S::CLICK_WAIT);
 }
 
 TEST(CCaret, RoundTripsPositionQueueAndResumeBlock) {

@@ -69,7 +69,8 @@ TEST_F(CCompiledScriptTest, RunsEmbeddedLuaOnceInOrderAndLogsFailures) {
     return true;
   };
   CCompiledScript script;
-  script.Compile("main.iet", "[lua]a = 1[/lua]\n[/if]\n[lua]\nboom\n[/lua][lua]", 0, runLua);
+  // A UTF-8 script: the warning comes in the script's character set.
+  script.Compile("main.iet", "[lua]a = 1[/lua]\n[/if]\n[lua]\nboom\n[/lua][lua]", 2, runLua);
   EXPECT_EQ(chunks, (std::vector<std::string>{"a = 1", "\nboom\n", ""}));
   ASSERT_EQ(script.blocks.size(), 3u);
   for (const auto& block : script.blocks) {

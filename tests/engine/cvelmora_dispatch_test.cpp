@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/cvelmora.h"
+#include "tests/support/engine_fixture.h"
+
+namespace velmora {
+namespace {
+
+class CVelmoraDispatchTest : public test::EngineFixture {
+ protected:
+  void SetUp() override {
+    game.Write("main.iet", "[a]\n");
+    game.Write("macro.iet", "*m\n[return]\n");
+    ASSERT_FALSE(Start());
+    Log();
+  }
+  // Runs the macro "m" with one parameter and hands back the value it received.
+  std::string Received(const std::string& value) {
+    engine->ProcessTag(CScriptBlock("m", "p", value, 1), false);
+    std::string received = engine->variables->CurrentScope()->GetString("p");
+    engine->Return();
+    return received;
+  }
+};
+
+TEST_F(CVelmoraDispatchTest, DollarValuesAreEvaluatedOncePerLeadingDollar) {
+  engine->variables->SetString("v", "1+2");
+  struct Case {
+    const char* value;
+    const char* received;
+  };
+  const Case cases[] = {
+      {"$1+2", "3"}, {"$v", "1+2"}, {"$$v", "3"}, {"$", ""}, {"a$b", "a$b"}, {"$1/0", ""}, {"$'x'", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(Received(c.value), c.received);
+  }
+}
+
+TEST_F(CVelmoraDispatchTest, TheTraceShowsParametersAsWrittenAndTheirExpansions) {
+  CScriptBlock block("m", "b", "$1+2", 7);
+  block.params["a"] = "x";
+  block.params["\vindex"] = "4";
+  engine->ProcessTag(block, false);
+  engine->Return();
+  engine->ProcessTag(CScriptBlock("m", "a", "1", 0), false);
+  engine->Return();
+  engine->ProcessTag(CScriptBlock("m", "a", "2", 3), true);  // replayed: not traced
+  engine->Return();
+  engine->ProcessTag(CScriptBlock("\vgoto", "\vindex", "0", 0), false);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"main.iet(7): m a=\"x\" b=\"$1+2\"(3)", "m a=\"1\""}));
+}
+
+TEST_F(CVelmoraDispatchTest, SecretsAreMaskedInTheTrace) {
+  CScriptBlock unison("unison", "pass", "hunter2", 2);
+  unison.params["id"] = "me";
+  engine->ProcessTag(unison, false);
+  CScriptBlock var("var", "key", "$'0123456789abcdefghij'", 3);
+  var.params["system"] = "hmac_sha1_base64";
+  engine->ProcessTag(var, false);
+  for (const std::string& line : Log()) {
+    EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+    EXPECT_EQ(line.find("0123456789"), std::string::npos) << line;
+  }
+  engine->ProcessTag(unison, false);
+  EXPECT_EQ(Log().front(), "main.iet(2): unison id=\"me\" pass=\"****\"");
+  engine->ProcessTag(var, false);
+  EXPECT_EQ(Log().front(), "main.iet(3): var key=\"****\"(****) system=\"hmac_sha1_base64\"");
+}
+
+TEST_F(CVelmoraDispatchTest, WithoutLoggingValuesAreStillExpanded) {
+  engine->debugMode = 0;
+  EXPECT_EQ(Received("$2*3"), "6");
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(CVelmoraDispatchTest, EmptyCommandsAreSkipped) {
+  engine->ProcessTag(CScriptBlock("", "a", "1", 5), false);
+  EXPECT_TRUE(Log().empty());
+  EXPECT_TRUE(engine->callStack.empty());
+}
+
+TEST_F(CVelmoraDispatchTest, TheLastAddedMacroFileWinsAndParametersAreLocalStrings) {
+  game.Write("more.iet", "[x]\n*m\n[return]\n");
+  engine->macroFiles.push_back("more.iet");
+  engine->variables->SetInt("p", 5);
+  engine->ProcessTag(CScriptBlock("m", "p", "1", 1), false);
+  EXPECT_EQ(engine->caret.file, "more.iet");
+  EXPECT_EQ(engine->caret.index, 1);
+  CVariant* local = engine->variables->CurrentScope()->Find("p");
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(engine->variables->GetString("p"), "1");
+  engine->Return();
+  EXPECT_EQ(engine->variables->GetInt("p"), 5);
+
+  engine->macroFiles = {"more.iet", "macro.iet"};
+  engine->ProcessTag(CScriptBlock("m", 1), false);
+  EXPECT_EQ(engine->caret.file, "macro.iet");
+}
+
+TEST_F(CVelmoraDispatchTest, ANameThatIsNoTagAndNoMacroIsLoggedAndSkipped) {
+  engine->debugLevel = 1;
+  engine->ProcessTag(CScriptBlock("nosuch", "a", "1", 12), false);
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{"main.iet(12): [nosuch] 未知のタグ、または未定義のマクロです。"}));
+  EXPECT_TRUE(engine->callStack.empty());
+  EXPECT_EQ(engine->caret.file, "main.iet");
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,60 @@
+#include "tests/support/engine_fixture.h"
+
+#include "classes/config/cdynamicvariables.h"
+#include "classes/gui/win32/cinput.h"
+#include "classes/tween/tweenregistry.h"
+#include "platform/charset/charset.h"
+
+namespace velmora::test {
+
+EngineFixture::EngineFixture() {
+  CDynamicVariables* settings = CDynamicVariables::GetInstance();
+  settings->Set("ini.Boot", "main.iet");
+  settings->Set("ini.Charset", "Shift_JIS");
+  settings->Set("ini.DebugMode", 1);
+  settings->Set("ini.DebugLevel", 3);
+  settings->Set("ini.DebugServer", 0);
+  settings->Set("ini.Width", 800);
+  settings->Set("ini.Height", 600);
+  CInput::Create(platform::WindowHandle());
+}
+
+EngineFixture::~EngineFixture() {
+  engine.reset();
+  ClearTweens();
+  CInput::Release();
+  CDynamicVariables::ReleaseInstance();
+  platform::SetGameCharsetKind(0);
+}
+
+void EngineFixture::Set(const std::string& name, int32_t value) {
+  CDynamicVariables::GetInstance()->Set(name, value);
+}
+
+void EngineFixture::Set(const std::string& name, const std::string& value) {
+  CDynamicVariables::GetInstance()->Set(name, value);
+}
+
+bool EngineFixture::Start() {
+  if (!engine) engine = std::make_unique<CVelmora>(nullptr);
+  return engine->Init();
+}
+
+void EngineFixture::RunFrames(int frames, uint32_t step) {
+  for (int i = 0; i < frames; ++i) {
+    clock.Advance(step);
+    engine->Update(clock.Milliseconds());
+  }
+}
+
+std::vector<std::string> EngineFixture::Log() {
+  std::vector<std::string> lines;
+  for (std::string line : console.lines) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    lines.push_back(line);
+  }
+  console.lines.clear();
+  return lines;
+}
+
+}  // namespace velmora::test
