@@ -130,6 +130,7 @@ TEST_F(CMainWindowTest, TheExitStateEndsTheLoopAfterItsFrame) {
 
 TEST_F(CMainWindowTest, FramesArePacedAndDrawn) {
   ASSERT_FALSE(Create());
+  window_->GetEngine()->SetState(CVelmora::STOP);  // the script waits for the player
   window_->framesToRun = 61;
   window_->Run();
   EXPECT_EQ(window_->draws, 61);
@@ -138,6 +139,7 @@ TEST_F(CMainWindowTest, FramesArePacedAndDrawn) {
 
 TEST_F(CMainWindowTest, SkippingRunsFramesWithoutWaiting) {
   ASSERT_FALSE(Create());
+  window_->GetEngine()->SetState(CVelmora::STOP);
   window_->GetEngine()->commandSkip = true;
   window_->framesToRun = 30;
   window_->Run();
