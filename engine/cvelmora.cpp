@@ -22,6 +22,7 @@ CVelmora::CVelmora(CMainWindow* window)
       lua(std::make_unique<CLua>(this)),
       dialog(std::make_unique<CDialog>()) {
   FillTagTable();
+  FillVarOperations();
   keyConfig->AddDefaultRoles();
   variables->AddQuote('\'');
   // The sound subsystem brings the player factory and the Ogg Vorbis and WAVE

@@ -58,6 +58,7 @@
 #include "engine/lua/clua.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/stage/cstage.h"
+#include "engine/tags/var/cvaroperationtable.h"
 
 namespace velmora {
 
@@ -405,11 +406,15 @@ class CVelmora {
   std::unique_ptr<CDialog> dialog;
   // 0 the video cannot be skipped; 1 role 0 or skipping ends it; 2 role 1 ends it.
   int32_t videoSkipMode = 0;
+  // The var tag's operations by the value of its system parameter; the subsystems
+  // whose state they read add theirs in FillVarOperations (engine/tags/var_tags.cpp).
+  CVarOperationTable varOperations;
 
  private:
   enum class Next { kDone, kContinue, kEndUpdate };
 
   void FillTagTable();
+  void FillVarOperations();
   // A handler for tags whose subsystem has not arrived: the message for tags without
   // a handler.
   void LogNoHandler(const CScriptBlock& block);

@@ -125,14 +125,6 @@ void CVelmora::TagDelOn(CScriptBlock& block, bool) {
   LogNoHandler(block);
 }
 
-// The var tag.
-void CVelmora::TagVibrate(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagVar(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-
 // Text, fonts and backlog.
 void CVelmora::TagPrint(CScriptBlock& block, bool) {
   LogNoHandler(block);

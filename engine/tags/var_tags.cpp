@@ -1,0 +1,27 @@
+// The var tag, which stores texts and the results of its operations in variables, and
+// the vibrate tag, which has nothing to shake on this platform.
+#include "engine/cvelmora.h"
+#include "engine/tags/var/cvarcontext.h"
+#include "platform/charset/charset.h"
+
+namespace velmora {
+
+void CVelmora::FillVarOperations() {
+  varOperations = MakeBasicVarOperations();
+  // The queries of the engine's state (the clock, the screen, layers, sounds, files,
+  // fonts, message and backlog tags) join here as their subsystems arrive; until then
+  // their names do nothing, as unknown names do.
+}
+
+void CVelmora::TagVar(CScriptBlock& block, bool) {
+  CVarContext context(
+      block, *variables, [this] { return randomGenerator(); },
+      [this, &block](int32_t level, const std::string& message) {
+        Log(level, "%s(%d): %s", caret.file.c_str(), block.line, platform::Utf8ToGameText(message).c_str());
+      });
+  varOperations.Run(context);
+}
+
+void CVelmora::TagVibrate(CScriptBlock&, bool) {}
+
+}  // namespace velmora
