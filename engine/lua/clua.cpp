@@ -1,12 +1,209 @@
 #include "engine/lua/clua.h"
 
+#include <lua.hpp>
+
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "classes/file/cfile.h"
+#include "classes/file/cvelmorapackfile.h"
+#include "classes/string/mbstring.h"
+#include "engine/cscriptblock.h"
+#include "engine/lua/luaconvert.h"
+#include "engine/lua/wrap_clua.h"
 #include "platform/charset/charset.h"
+#include "platform/luapersist/lua_persist.h"
+
+// The functions run under lua_cpcall below keep only plain values and references in
+// their frames: a Lua error unwinds them by longjmp, which runs no destructor.
 
 namespace velmora {
+namespace {
 
-bool CLua::CallFunction(const std::string&, const Arguments&) {
-  lastError = platform::Utf8ToGameText("指定されたfunctionが見つかりません");
+const char kFunctionNotFound[] = "指定されたfunctionが見つかりません";
+const char kIncludeNotFound[] = "includeで対象のファイルが見つかりません";
+
+struct Setup {
+  CLua* host;
+  int hostReference;
+};
+
+int OpenState(lua_State* L) {
+  auto* setup = static_cast<Setup*>(lua_touserdata(L, 1));
+  luaL_openlibs(L);
+  RegisterCLuaClass(L);
+  platform::OpenLuaPersist(L);
+  PushHostObject(L, setup->host);
+  setup->hostReference = luaL_ref(L, LUA_REGISTRYINDEX);
+  return 0;
+}
+
+struct FunctionCall {
+  CLua* host;
+  const std::vector<std::string>* nameParts;
+  const CLua::Arguments* arguments;
+  bool found;
+};
+
+int CallByName(lua_State* L) {
+  auto* call = static_cast<FunctionCall*>(lua_touserdata(L, 1));
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  for (const std::string& part : *call->nameParts) {
+    lua_pushlstring(L, part.data(), part.size());
+    lua_gettable(L, -2);
+    lua_remove(L, -2);
+    if (!lua_toboolean(L, -1)) return 0;
+  }
+  if (!lua_isfunction(L, -1)) return 0;
+  call->found = true;
+  call->host->PushHost(L);
+  if (call->arguments->empty()) {
+    lua_call(L, 1, 0);
+  } else {
+    PushParameters(L, *call->arguments);
+    lua_call(L, 2, 0);
+  }
+  return 0;
+}
+
+struct FilterCall {
+  CLua* host;
+  int filter;
+  const CScriptBlock* block;
+  bool taken;
+  bool called;
+};
+
+int CallFilter(lua_State* L) {
+  auto* call = static_cast<FilterCall*>(lua_touserdata(L, 1));
+  lua_rawgeti(L, LUA_REGISTRYINDEX, call->filter);
+  const std::string& command = call->block->command;
+  lua_pushlstring(L, command.data(), command.size());
+  lua_gettable(L, -2);
+  if (!lua_isfunction(L, -1)) return 0;
+  call->host->PushHost(L);
+  PushParameters(L, call->block->params);
+  lua_call(L, 2, 1);
+  call->taken = lua_toboolean(L, -1);
+  call->called = true;
+  return 0;
+}
+
+// The whole of a file, or false when it cannot be opened.
+bool ReadWholeFile(CFile& file, const std::string& path, std::string& content) {
+  if (file.Open(path.c_str())) return false;
+  const int32_t size = file.GetSize();
+  content.assign(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  content.resize(file.Read(content.data(), static_cast<uint32_t>(content.size())));
+  file.Close();
   return true;
+}
+
+}  // namespace
+
+CLua::CLua(CVelmora* owner) : owner_(owner), tagFilter_(LUA_NOREF), host_(LUA_NOREF) {
+  state_ = luaL_newstate();
+  if (!state_) throw std::bad_alloc();
+  Setup setup{this, LUA_NOREF};
+  if (lua_cpcall(state_, OpenState, &setup) != 0) {
+    const std::string error = LuaErrorText(state_, -1);
+    lua_close(state_);
+    throw std::runtime_error("the Lua state cannot be set up: " + error);
+  }
+  host_ = setup.hostReference;
+}
+
+CLua::~CLua() {
+  luaL_unref(state_, LUA_REGISTRYINDEX, tagFilter_);
+  tagFilter_ = LUA_NOREF;
+  lua_close(state_);
+}
+
+void CLua::TakeError() {
+  lastError = LuaErrorText(state_, -1);
+  lua_pop(state_, 1);
+}
+
+bool CLua::RunChunk() {
+  if (lua_pcall(state_, 0, 0, 0) == 0) return false;
+  TakeError();
+  return true;
+}
+
+bool CLua::DoString(const std::string& text) {
+  if (luaL_loadstring(state_, text.c_str()) != 0) {
+    TakeError();
+    return true;
+  }
+  return RunChunk();
+}
+
+bool CLua::DoFile(const std::string& path) {
+  std::string content;
+  CFile plain;
+  if (ReadWholeFile(plain, path, content)) {
+    // As the library's file loader: a first line starting with "#" is skipped, its
+    // line break kept so that line numbers stay right.
+    if (!content.empty() && content[0] == '#') {
+      const size_t lineEnd = content.find('\n');
+      content.erase(0, lineEnd == std::string::npos ? content.size() : lineEnd);
+    }
+    const std::string chunkName = "@" + path;
+    if (luaL_loadbuffer(state_, content.data(), content.size(), chunkName.c_str()) != 0) {
+      TakeError();
+      return true;
+    }
+    return RunChunk();
+  }
+
+  // Retried only when the file could not be opened: one that opened and failed must
+  // not run twice.
+  CVelmoraPackFile packed;
+  if (!ReadWholeFile(packed, path, content)) {
+    lastError = platform::Utf8ToGameText(kIncludeNotFound);
+    return true;
+  }
+  return DoString(content);
+}
+
+bool CLua::CallFunction(const std::string& name, const Arguments& arguments) {
+  std::vector<std::string> parts;
+  Split(name.c_str(), parts, ".");
+  FunctionCall call{this, &parts, &arguments, false};
+  if (lua_cpcall(state_, CallByName, &call) != 0) {
+    TakeError();
+    return true;
+  }
+  if (!call.found) {
+    lastError = platform::Utf8ToGameText(kFunctionNotFound);
+    return true;
+  }
+  return false;
+}
+
+bool CLua::TagFilter(const CScriptBlock& block, bool& taken) {
+  if (tagFilter_ == LUA_NOREF) return false;
+  FilterCall call{this, tagFilter_, &block, false, false};
+  if (lua_cpcall(state_, CallFilter, &call) != 0) {
+    TakeError();
+    return true;
+  }
+  if (call.called) taken = call.taken;
+  return false;
+}
+
+void CLua::SetTagFilter(lua_State* L, int index) {
+  luaL_unref(L, LUA_REGISTRYINDEX, tagFilter_);
+  tagFilter_ = LUA_NOREF;
+  if (!lua_toboolean(L, index)) return;
+  lua_pushvalue(L, index);
+  tagFilter_ = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void CLua::PushHost(lua_State* L) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, host_);
 }
 
 }  // namespace velmora

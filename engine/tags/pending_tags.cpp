@@ -15,12 +15,6 @@ void CVelmora::TagStop(CScriptBlock& block, bool) {
 void CVelmora::TagExit(CScriptBlock& block, bool) {
   LogNoHandler(block);
 }
-void CVelmora::TagLua(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagCallLua(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
 void CVelmora::TagCallNative(CScriptBlock& block, bool) {
   LogNoHandler(block);
 }
