@@ -412,6 +412,13 @@ class CVelmora {
 
  private:
   enum class Next { kDone, kContinue, kEndUpdate };
+  // Keys that act at most once per frame, however often the frame's state loop comes
+  // back to a waiting state: a script run by the key that ends at once would otherwise
+  // be run again and again within the frame.
+  struct OncePerFrame {
+    bool rightClick = false;
+    bool reload = false;
+  };
 
   void FillTagTable();
   void FillVarOperations();
@@ -423,7 +430,7 @@ class CVelmora {
 
   bool PlayModeKeys();
   Next RunNextBlock();
-  Next WaitForInput(uint32_t now, bool& reloaded);
+  Next WaitForInput(uint32_t now, OncePerFrame& once);
   Next WaitCommon(uint32_t now);
   Next Transition();
   Next Hidden();

@@ -32,9 +32,7 @@ void CVelmora::Update(uint32_t now) {
   CallLuaHandler(luaOnEnterFrame, "onEnterFrame");
   if (PlayModeKeys()) return;
 
-  // The F5 reload answers once per press, however often the frame comes back to a
-  // waiting state.
-  bool reloaded = false;
+  OncePerFrame once;
   for (;;) {
     Next next;
     switch (GetStatus()) {
@@ -43,7 +41,7 @@ void CVelmora::Update(uint32_t now) {
         break;
       case CLICK_WAIT:
       case STOP:
-        next = WaitForInput(now, reloaded);
+        next = WaitForInput(now, once);
         break;
       case WAIT:
         next = WaitCommon(now);

@@ -21,7 +21,7 @@ bool HasPassed(int32_t until, uint32_t now) {
 
 }  // namespace
 
-CVelmora::Next CVelmora::WaitForInput(uint32_t now, bool& reloaded) {
+CVelmora::Next CVelmora::WaitForInput(uint32_t now, OncePerFrame& once) {
   for (const auto& [key, block] : pushHandlers) {
     if (input && input->IsDecide(key) && !JumpTo(block)) return Next::kEndUpdate;
   }
@@ -34,8 +34,9 @@ CVelmora::Next CVelmora::WaitForInput(uint32_t now, bool& reloaded) {
   }
 
   if (!inRClick) {
-    if ((rclickEnabled && keyConfig->IsDecide(1)) || rclickRequested) {
+    if ((rclickEnabled && !once.rightClick && keyConfig->IsDecide(1)) || rclickRequested) {
       rclickRequested = false;
+      once.rightClick = true;
       // Only a call that happened puts the engine into the right-click script; a
       // missing script leaves it waiting where it was.
       if (caret.file != rclickFile && !Call(rclickFile, "")) {
@@ -44,8 +45,9 @@ CVelmora::Next CVelmora::WaitForInput(uint32_t now, bool& reloaded) {
         return Next::kContinue;
       }
     }
-  } else if (keyConfig->IsDecide(2) || rclickRequested) {
+  } else if ((!once.rightClick && keyConfig->IsDecide(2)) || rclickRequested) {
     rclickRequested = false;
+    once.rightClick = true;
     while (rclickCallDepth != 0 && !Return()) {
     }
     // Without a "leave" label the engine stays in the wait, taking the key as used.
@@ -98,8 +100,8 @@ CVelmora::Next CVelmora::WaitForInput(uint32_t now, bool& reloaded) {
     return Next::kDone;
   }
 
-  if (debugMode != 0 && !reloaded && input && input->IsDecide(kReloadKey)) {
-    reloaded = true;
+  if (debugMode != 0 && !once.reload && input && input->IsDecide(kReloadKey)) {
+    once.reload = true;
     ReloadScripts();
     platform::ShowMessageBox(
         stage->window ? stage->window->GetWindowHandle() : platform::WindowHandle(),
