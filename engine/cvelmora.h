@@ -176,6 +176,9 @@ class CVelmora {
   // Deletes every compiled script and compiles again the files of the call stack and
   // of the cursor, which keep their indices (F5 in debug mode, debugreload tag).
   void ReloadScripts();
+  // ReloadScripts, then a message box, owned by the game window, that warns that the
+  // positions may have moved; the engine waits until it is closed.
+  void ReloadScriptsAndNotify();
 
   // True on failure (file or label missing), changing nothing.
   bool Jump(std::string file, const std::string& label);

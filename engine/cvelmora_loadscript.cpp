@@ -1,6 +1,9 @@
 // Script loading: each file is compiled once and kept by the name it was found under.
+#include "engine/cmainwindow.h"
 #include "engine/compiler/ccompiledscript.h"
 #include "engine/cvelmora.h"
+#include "platform/charset/charset.h"
+#include "platform/messagebox/message_box.h"
 
 namespace velmora {
 
@@ -31,6 +34,17 @@ void CVelmora::ReloadScripts() {
   }
   std::string file = caret.file;
   LoadScript(file);
+}
+
+void CVelmora::ReloadScriptsAndNotify() {
+  ReloadScripts();
+  platform::ShowMessageBox(
+      stage->window ? stage->window->GetWindowHandle() : platform::WindowHandle(),
+      platform::Utf8ToGameText(
+          "読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"
+          "スクリプトを編集した場合は、\n実行位置がずれることによって、\n"
+          "異常な動作になることがあります。"),
+      platform::Utf8ToGameText("デバッグ"), platform::MB_OK);
 }
 
 }  // namespace velmora

@@ -3,11 +3,8 @@
 // over.
 #include "classes/gui/win32/cinput.h"
 #include "classes/text/clinkabletextlayer.h"
-#include "engine/cmainwindow.h"
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
-#include "platform/charset/charset.h"
-#include "platform/messagebox/message_box.h"
 
 namespace velmora {
 namespace {
@@ -102,14 +99,7 @@ CVelmora::Next CVelmora::WaitForInput(uint32_t now, OncePerFrame& once) {
 
   if (debugMode != 0 && !once.reload && input && input->IsDecide(kReloadKey)) {
     once.reload = true;
-    ReloadScripts();
-    platform::ShowMessageBox(
-        stage->window ? stage->window->GetWindowHandle() : platform::WindowHandle(),
-        platform::Utf8ToGameText(
-            "読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"
-            "スクリプトを編集した場合は、\n実行位置がずれることによって、\n"
-            "異常な動作になることがあります。"),
-        platform::Utf8ToGameText("デバッグ"), platform::MB_OK);
+    ReloadScriptsAndNotify();
   }
   return WaitCommon(now);
 }

@@ -1,27 +1,54 @@
-// The engine's save data: the save files and the replay records of the current game.
+// The engine's save data: the save files in the save folder and the replay records of
+// the current game.
 //
-// Holds only what the engine needs so far: no file is read or written, and there are
-// no records to clear. The save-data subsystem replaces it.
+// Every save file is an eight-byte header (CSaveFileHeader: "BOW", a kind byte, the
+// version) and a tagged-field archive. saveg.dat (kind 'G') and system.dat (kind 'X')
+// carry the global data (globaldata.h); they are written through a temporary file and
+// a rename, so a crash never leaves one half-written, and a file that is cut short or
+// damaged is not read at all.
+//
+// Not here yet, and arriving with the game-state writer and reader: slot saves and
+// autosave.dat. Until then Save writes nothing, ReadSaveFile reports a slot save
+// (kind 'S') as unreadable, and there are no replay records for ClearRecords to
+// empty.
 #pragma once
 
 #include <string>
 
 namespace velmora {
 
+class CSerializer;
 class CVelmora;
 
 class CSaveData {
  public:
-  explicit CSaveData(CVelmora*) {}
+  explicit CSaveData(CVelmora* engine) : engine_(engine) {}
 
-  // Reads a save file from the save folder; true on failure (here always).
-  bool ReadSaveFile(const std::string&) { return true; }
-  // Writes a slot save of the current game, with or without the backlog.
-  void Save(const std::string&, bool) {}
-  // Writes saveg.dat and system.dat; unless forced, only when a "g." variable changed.
-  void SaveGlobalData(bool) {}
+  // Reads a save file from the save folder; true on failure: the file is missing,
+  // has another header or version, or is not whole. Nothing is read then and no hook
+  // runs. A kind that holds nothing for this engine reads as success. After a read
+  // the Lua handler onLoad, when set, is called with {"file" = name}.
+  bool ReadSaveFile(const std::string& name);
+  // Writes a slot save of the current game, with or without the backlog (not yet:
+  // see above).
+  void Save(const std::string& name, bool withBacklog);
+  // Writes saveg.dat and then system.dat; unless forced, only when a "g." variable
+  // changed since the last write. A failed write of saveg.dat keeps that change
+  // marked, so that the next chance writes it again.
+  void SaveGlobalData(bool force);
+  // Calls the Lua handler onSave, when set, with {"file" = name}, then writes the
+  // header of `kind` and the serializer's archive as `name` in the save folder,
+  // creating its folders. True when the file could not be written (the old one then
+  // stays); nothing is reported.
+  bool WriteSaveFile(const std::string& name, CSerializer* serializer, char kind);
   // Empties the replay records of the current game.
   void ClearRecords() {}
+
+ private:
+  // Calls a save or load hook; a failing one is logged and switched off.
+  void CallHook(std::string& handler, const char* what, const std::string& file);
+
+  CVelmora* engine_;
 };
 
 }  // namespace velmora

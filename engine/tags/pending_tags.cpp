@@ -6,46 +6,10 @@
 namespace velmora {
 
 // Flow and control tags.
-void CVelmora::TagTag(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagStop(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagExit(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagCallNative(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagDebug(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagDebugPrint(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagDebugReload(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
 void CVelmora::TagDialog(CScriptBlock& block, bool) {
   LogNoHandler(block);
 }
-void CVelmora::TagAt(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagWait(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagFile(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
 void CVelmora::TagHttpRequest(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagMacroAdd(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagMacroDel(CScriptBlock& block, bool) {
   LogNoHandler(block);
 }
 

@@ -141,6 +141,10 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return from.empty() || to.empty() || std::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) != 0;
 }
 
+bool FlushFileToDisk(FILE* file) {
+  return !file || std::fflush(file) != 0 || fsync(fileno(file)) != 0;
+}
+
 bool SetCurrentDirectory(const std::string& name) {
   return name.empty() || chdir(ToNativePath(name).c_str()) != 0;
 }

@@ -44,6 +44,10 @@ bool SetCurrentDirectory(const std::string& name);                // true on fai
 std::string GetCurrentDirectory();                                // game form
 std::string GetProgramPath();                                     // game form
 
+// Hands what was written to `file` to the disk (fflush, then fsync), so that a rename
+// that follows never shows a file whose bytes are still in flight. True on failure.
+bool FlushFileToDisk(FILE* file);
+
 // The names in a folder (game form, without "." and ".."); empty when unreadable.
 std::vector<std::string> ListDirectory(const std::string& name);
 

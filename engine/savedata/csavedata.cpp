@@ -1,0 +1,128 @@
+#include "engine/savedata/csavedata.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "classes/config/cdynamicvariables.h"
+#include "classes/file/cfile.h"
+#include "classes/serialize/cserializer.h"
+#include "classes/system/replacefile.h"
+#include "classes/system/systemutil.h"
+#include "engine/cvelmora.h"
+#include "engine/savedata/csavefileheader.h"
+#include "engine/savedata/globaldata.h"
+#include "platform/file/native_file.h"
+
+namespace velmora {
+namespace {
+
+// Far beyond any save this engine writes; a larger file is not one of ours.
+constexpr size_t kMaxSaveFileSize = 512u * 1024u * 1024u;
+constexpr size_t kReadPiece = 64u * 1024u;
+
+// The save folder is the current folder while a save file is opened; the game folder
+// is current again afterwards (the folder that was current, where the settings name
+// no game folder).
+class SaveFolderScope {
+ public:
+  SaveFolderScope() : previous_(platform::GetCurrentDirectory()) {
+    ChangeDirectory(CDynamicVariables::GetInstance()->GetString("SaveDataPath"));
+  }
+  ~SaveFolderScope() {
+    if (ChangeDirectory(CDynamicVariables::GetInstance()->GetString("GameDataPath")))
+      ChangeDirectory(previous_);
+  }
+  SaveFolderScope(const SaveFolderScope&) = delete;
+  SaveFolderScope& operator=(const SaveFolderScope&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+// The whole plain file, read up to its real end rather than to a size told in
+// advance. True when it cannot be opened or is too large to be a save.
+bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
+  CFile file;
+  {
+    SaveFolderScope folder;
+    if (file.Open(name.c_str())) return true;
+  }
+  bytes.clear();
+  for (;;) {
+    const size_t start = bytes.size();
+    bytes.resize(start + kReadPiece);
+    const uint32_t got = file.Read(bytes.data() + start, static_cast<uint32_t>(kReadPiece));
+    bytes.resize(start + got);
+    if (got == 0) break;
+    if (bytes.size() > kMaxSaveFileSize) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CSaveData::ReadSaveFile(const std::string& name) {
+  std::vector<uint8_t> bytes;
+  if (ReadWholeFile(name, bytes)) return true;
+  CSaveFileHeader header;
+  if (header.Parse(bytes.data(), bytes.size())) return true;
+  const uint8_t* payload = bytes.data() + CSaveFileHeader::kSize;
+  const uint32_t payloadSize = static_cast<uint32_t>(bytes.size() - CSaveFileHeader::kSize);
+
+  switch (header.kind) {
+    case 'G':
+    case 'X':
+      if (ReadGlobalData(header.kind, payload, payloadSize, engine_->readBlocks, *engine_->variables))
+        return true;
+      break;
+    case 'S':
+      // The game-state reader comes with the rest of the save data; until then a slot
+      // save cannot be restored, and saying so beats a load that restores nothing.
+      return true;
+    default:
+      // A kind this engine does not know holds nothing for it.
+      break;
+  }
+  CallHook(engine_->luaOnLoad, "onLoad", name);
+  return false;
+}
+
+void CSaveData::Save(const std::string&, bool) {
+  // Slot saves need the game-state writer, which comes with the rest of the save data.
+}
+
+void CSaveData::SaveGlobalData(bool force) {
+  CVelmoraVariables& variables = *engine_->variables;
+  if (!force && !variables.IsGlobalChanged()) return;
+
+  CSerializer game;
+  WriteGameData(game, engine_->readBlocks, variables);
+  if (!WriteSaveFile("saveg.dat", &game, 'G')) variables.SetGlobalChanged(false);
+
+  CSerializer system;
+  WriteSystemData(system, variables);
+  WriteSaveFile("system.dat", &system, 'X');
+}
+
+bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, char kind) {
+  CallHook(engine_->luaOnSave, "onSave", name);
+  std::string bytes;
+  CSaveFileHeader(kind).AppendTo(bytes);
+  if (serializer) {
+    if (const CBinaryStream::CMemoryInfo* archive = serializer->GetData())
+      bytes.append(reinterpret_cast<const char*>(archive->data), archive->size);
+  }
+  SaveFolderScope folder;
+  return WriteFileReplacing(name, bytes.data(), bytes.size());
+}
+
+void CSaveData::CallHook(std::string& handler, const char* what, const std::string& file) {
+  if (handler.empty()) return;
+  if (engine_->lua->CallFunction(handler, CLua::Arguments{{"file", file}})) {
+    engine_->Log(1, "[Lua] %s %s: %s", what, handler.c_str(), engine_->lua->lastError.c_str());
+    // A failing hook runs once, until a script sets it anew.
+    handler.clear();
+  }
+}
+
+}  // namespace velmora

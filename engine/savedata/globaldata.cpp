@@ -1,0 +1,48 @@
+#include "engine/savedata/globaldata.h"
+
+#include "classes/serialize/cserializer.h"
+#include "engine/cvelmoravariables.h"
+#include "engine/savedata/carchivecheck.h"
+
+namespace velmora {
+namespace {
+
+constexpr int32_t kReadBlocksField = 1;
+constexpr int32_t kGameVariablesField = 2;
+constexpr int32_t kSystemVariablesField = 1;
+
+}  // namespace
+
+void WriteGameData(CSerializer& into, const ReadBlockRecord& readBlocks, const CVelmoraVariables& variables) {
+  into.Write(readBlocks, kReadBlocksField);
+  variables.SaveByPrefix(into, "g.", kGameVariablesField);
+}
+
+void WriteSystemData(CSerializer& into, const CVelmoraVariables& variables) {
+  variables.SaveByPrefix(into, "s.", kSystemVariablesField);
+}
+
+bool ReadGlobalData(char kind, const uint8_t* data, uint32_t size, ReadBlockRecord& readBlocks,
+                    CVelmoraVariables& variables) {
+  if (kind != 'G' && kind != 'X') return false;
+  CArchiveCheck check;
+  if (check.Open(data, size)) return true;
+  if (kind == 'G') {
+    if (check.CheckTextToIntegerSetMap(kReadBlocksField) || check.CheckTextMap(kGameVariablesField))
+      return true;
+  } else if (check.CheckTextMap(kSystemVariablesField)) {
+    return true;
+  }
+
+  CSerializer archive;
+  archive.SetData(data, size);
+  if (kind == 'G') {
+    archive.Read(readBlocks, kReadBlocksField);
+    variables.LoadByPrefix(archive, kGameVariablesField);
+  } else {
+    variables.LoadByPrefix(archive, kSystemVariablesField);
+  }
+  return false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,125 @@
+// Control tags: a tag built at run time, the end of the game, native plug-in calls,
+// the macro file list and copying and deleting files.
+#include <cstdio>
+#include <vector>
+
+#include "classes/file/cvelmorapackfile.h"
+#include "classes/string/mbstring.h"
+#include "classes/system/systemutil.h"
+#include "engine/cvelmora.h"
+#include "engine/tags/tagparams.h"
+#include "engine/tags/writablepaths.h"
+#include "platform/file/native_file.h"
+
+namespace velmora {
+namespace {
+
+constexpr uint32_t kCopyPiece = 1048576;
+// A tag tag runs its block at once, inside its own call; a data text that expands to
+// another tag tag again would otherwise recurse until the stack runs out.
+constexpr int kMaxTagNesting = 32;
+int tagNesting = 0;
+
+struct TagNestingGuard {
+  TagNestingGuard() { ++tagNesting; }
+  ~TagNestingGuard() { --tagNesting; }
+};
+
+// Copies the whole file or archive entry through one buffer, into a temporary file
+// beside the destination that then replaces it: a failed copy leaves the old file,
+// and a file copied onto itself is read whole before it is replaced. True on failure.
+bool CopyToFile(CFile& source, const std::string& destination) {
+  const std::string temporary = destination + ".tmp";
+  FILE* out = nullptr;
+  if (CreateFileWithDirectories(temporary, &out)) return true;
+  std::vector<uint8_t> buffer(kCopyPiece);
+  bool failed = false;
+  for (;;) {
+    const uint32_t got = source.Read(buffer.data(), kCopyPiece);
+    if (got == 0) break;
+    if (std::fwrite(buffer.data(), 1, got, out) != got) {
+      failed = true;
+      break;
+    }
+  }
+  failed = std::fclose(out) != 0 || failed;
+  if (failed || platform::RenameFile(temporary, destination)) {
+    platform::RemoveFile(temporary);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void CVelmora::TagTag(CScriptBlock& block, bool engineIssued) {
+  std::vector<std::string> parts;
+  SplitString(ParamText(block, "data").c_str(), parts, ",", "\\");
+  // A name and pairs of key and value: an odd count, and a name that is not empty.
+  if (parts.size() % 2 == 0 || parts[0].empty()) {
+    Log(1, "%s(%d): パラメータが不正です。", caret.file.c_str(), block.line);
+    return;
+  }
+  if (tagNesting >= kMaxTagNesting) {
+    Log(1, "%s(%d): tagタグの入れ子が深すぎます。", caret.file.c_str(), block.line);
+    return;
+  }
+  CScriptBlock built(parts[0], 0);
+  for (size_t i = 1; i + 1 < parts.size(); i += 2) built.params[parts[i]] = parts[i + 1];
+  TagNestingGuard nesting;
+  ProcessTag(built, engineIssued);
+}
+
+void CVelmora::TagExit(CScriptBlock&, bool) {
+  SetState(EXIT);
+}
+
+void CVelmora::TagCallNative(CScriptBlock& block, bool) {
+  // Every failure gives the empty text; nothing is logged.
+  const std::string result =
+      CallNative(ParamText(block, "module"), ParamText(block, "method"), ParamText(block, "param"));
+  variables->SetString(ParamText(block, "result"), result);
+}
+
+void CVelmora::TagMacroAdd(CScriptBlock& block, bool) {
+  const std::string file = ParamText(block, "file");
+  for (const std::string& known : macroFiles) {
+    if (known == file) return;
+  }
+  // Compiled when the macro search first looks into it.
+  macroFiles.push_back(file);
+}
+
+void CVelmora::TagMacroDel(CScriptBlock& block, bool) {
+  const std::string file = ParamText(block, "file");
+  for (auto known = macroFiles.begin(); known != macroFiles.end(); ++known) {
+    if (*known == file) {
+      macroFiles.erase(known);
+      return;
+    }
+  }
+}
+
+void CVelmora::TagFile(CScriptBlock& block, bool) {
+  const std::string command = ParamText(block, "command");
+  if (command == "copy") {
+    CVelmoraPackFile source;
+    if (source.Open(ParamText(block, "src").c_str())) {
+      Log(1, "%s(%d): ファイルが見つかりません。", caret.file.c_str(), block.line);
+      return;
+    }
+    const std::string destination = ParamText(block, "dst");
+    if (!IsInsideGameOrSaveFolder(destination) || CopyToFile(source, destination)) {
+      Log(1, "%s(%d): 書き込み先ファイルが作成できません。", caret.file.c_str(), block.line);
+    }
+  } else if (command == "delete") {
+    // Plain files only, and silently: files inside archives stay as they are.
+    const std::string target = ParamText(block, "target");
+    if (IsInsideGameOrSaveFolder(target)) platform::RemoveFile(target);
+  } else if (command == "clear_cache") {
+    // Archives and files that appeared since are seen from now on.
+    ClearFileCaches();
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,30 @@
+// Reading tag parameters: values are texts, an absent one reads as the empty text, and
+// numbers are read like C's atoi with a 32-bit int.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "classes/base/clong32.h"
+#include "engine/cscriptblock.h"
+
+namespace velmora {
+
+// The value of `key`, or null when the block has no such parameter.
+inline const std::string* FindParam(const CScriptBlock& block, const char* key) {
+  auto found = block.params.find(key);
+  return found == block.params.end() ? nullptr : &found->second;
+}
+
+inline std::string ParamText(const CScriptBlock& block, const char* key) {
+  const std::string* value = FindParam(block, key);
+  return value ? *value : std::string();
+}
+
+// atoi of the value when present, else `absent`.
+inline int32_t ParamInt(const CScriptBlock& block, const char* key, int32_t absent) {
+  const std::string* value = FindParam(block, key);
+  return value ? Atoi32(*value) : absent;
+}
+
+}  // namespace velmora

@@ -1,0 +1,78 @@
+#include "engine/tags/writablepaths.h"
+
+#include <vector>
+
+#include "classes/config/cdynamicvariables.h"
+#include "classes/string/mbstring.h"
+#include "platform/charset/charset.h"
+#include "platform/file/native_file.h"
+
+namespace velmora {
+namespace {
+
+using Components = std::vector<std::string>;
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// The folder names of an absolute or relative path, "." dropped and ".." taken back.
+// A "\" that is the trailing byte of a double-byte character separates nothing. False
+// when ".." climbs above the start.
+bool Resolve(const std::string& path, Components& out) {
+  const int charsetKind = platform::GetGameCharsetKind();
+  std::string current;
+  auto finish = [&]() {
+    if (current.empty() || current == ".") {
+    } else if (current == "..") {
+      if (out.empty()) return false;
+      out.pop_back();
+    } else {
+      out.push_back(current);
+    }
+    current.clear();
+    return true;
+  };
+  for (const char* p = path.c_str(); *p;) {
+    const char* next = NextChar(p, charsetKind);
+    if (next == p + 1 && IsSeparator(*p)) {
+      if (!finish()) return false;
+    } else {
+      current.append(p, next);
+    }
+    p = next;
+  }
+  return finish();
+}
+
+bool IsAbsolute(const std::string& path) {
+  return !path.empty() && IsSeparator(path[0]);
+}
+
+// True when `path` lies strictly below `folder` (both absolute, engine form).
+bool IsBelow(const Components& path, const std::string& folder) {
+  if (!IsAbsolute(folder)) return false;
+  Components base;
+  if (!Resolve(folder, base) || path.size() <= base.size()) return false;
+  for (size_t i = 0; i < base.size(); ++i) {
+    if (path[i] != base[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsInsideGameOrSaveFolder(const std::string& path) {
+  if (path.empty() || path.find(':') != std::string::npos) return false;
+  CDynamicVariables* settings = CDynamicVariables::GetInstance();
+  const std::string current = platform::GetCurrentDirectory();
+  Components resolved;
+  if (!Resolve(IsAbsolute(path) ? path : current + "\\" + path, resolved)) return false;
+
+  std::string gameFolder = settings->GetString("GameDataPath");
+  if (gameFolder.empty()) gameFolder = current;
+  const std::string saveFolder = settings->GetString("SaveDataPath");
+  return IsBelow(resolved, gameFolder) || (!saveFolder.empty() && IsBelow(resolved, saveFolder));
+}
+
+}  // namespace velmora
