@@ -35,6 +35,8 @@ CVelmora::~CVelmora() {
   scripts.clear();
   // No fade of a sound effect may outlive the engine whose members it sets.
   for (const auto& [id, tween] : seTweens) AbortTween(tween);
+  // Nor the fade of a transition, which ends it on this engine.
+  AbortTween(transitionTween);
   if (debugger) debugger->Send("EXIT", 5);
 }
 

@@ -188,6 +188,10 @@ class CVelmora {
   // Runs an event block (parameters "file", "label", "call", "handler"); true when
   // it started nothing.
   bool JumpTo(const CScriptBlock& eventBlock);
+  // A layer event or the end of a sound: runs the block now in the states 0, 1, 3 and
+  // 4, else defers it to the end of the wait. Without penetration a click (type 0) or
+  // a rollover (type 1) runs only as the first of its kind in the frame.
+  void OnLayerEvent(int32_t type, bool penetration, const CScriptBlock& block);
   void SetSkipAllowed(bool allowed);
   void SetCommandSkip(bool on, bool force);
   void SetControlSkip(bool on, bool force);

@@ -20,6 +20,9 @@ class CTextLayer {
   void SetEncoding(int32_t encoding) { encoding_ = encoding; }
   int32_t GetEncoding() const { return encoding_; }
   void Clear() {}
+  // The width of the widest laid-out line, and the bottom of the current line (pixels).
+  int32_t GetTextWidth() const { return 0; }
+  int32_t GetTextHeight() const { return 0; }
   void StartCharTweens(const std::vector<CTweenInfo>&, bool) {}
   void AbortTweens() {}
   void ResetShow() {}

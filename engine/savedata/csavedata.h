@@ -8,12 +8,17 @@
 // damaged is not read at all.
 //
 // Not here yet, and arriving with the game-state writer and reader: slot saves and
-// autosave.dat. Until then Save writes nothing, ReadSaveFile reports a slot save
-// (kind 'S') as unreadable, and there are no replay records for ClearRecords to
-// empty.
+// autosave.dat, and the transfer of save data to a server. Until then Save writes
+// nothing, ReadSaveFile reports a slot save (kind 'S') as unreadable, every transfer
+// fails to connect, and the only replay records are those of the layer-event tags.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
+
+#include "engine/cscriptblock.h"
+#include "platform/charset/charset.h"
 
 namespace velmora {
 
@@ -41,8 +46,17 @@ class CSaveData {
   // creating its folders. True when the file could not be written (the old one then
   // stays); nothing is reported.
   bool WriteSaveFile(const std::string& name, CSerializer* serializer, char kind);
+  // Synchronises one save file with the save-transfer server; the empty text on
+  // success, else the error text (not yet: see above).
+  std::string SyncSaveData(const std::string&, const std::string&, const std::string&, const std::string&,
+                           const std::string&) {
+    return platform::Utf8ToGameText("サーバへの接続に失敗しました");
+  }
   // Empties the replay records of the current game.
-  void ClearRecords() {}
+  void ClearRecords() { layerRecords.clear(); }
+
+  // Replay records: per layer id, the layer-event blocks in the order they ran.
+  std::map<std::string, std::vector<CScriptBlock>> layerRecords;
 
  private:
   // Calls a save or load hook; a failing one is logged and switched off.

@@ -1,6 +1,7 @@
 #include "engine/stage/cstage.h"
 
 #include "classes/config/cdynamicvariables.h"
+#include "classes/layer/clayer.h"
 #include "classes/text/clinkabletextlayer.h"
 #include "classes/tween/tweenregistry.h"
 
@@ -15,6 +16,7 @@ CStage::CStage(CMainWindow* window) : window(window) {
   gameHeight = settings->GetInt("ini.Height");
   fileFactory = std::make_unique<CVelmoraPackFileFactory>();
   root = std::make_shared<CVelmoraLayer>();
+  transitionLayer = std::make_shared<CLayer>();
   AddMessageLayer("", 0);
   video = std::make_unique<CDsVideo>(window);
 }

@@ -2,9 +2,9 @@
 // and the movie player.
 //
 // Holds only what the engine needs so far: the game size, the software-rendering
-// choice, an empty layer tree, the message-layer registry (layers that show nothing)
-// and a movie player that never plays. Frames are drawn as nothing. The graphics
-// subsystem replaces it.
+// choice, the layer tree, the message-layer registry (layers that show nothing), the
+// sliders, a transition layer whose opacity is kept, and a movie player that never
+// plays. Frames are drawn as nothing. The graphics subsystem replaces it.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,9 @@
 #include <string>
 
 #include "classes/file/cvelmorapackfilefactory.h"
+#include "classes/layer/cuislider.h"
 #include "classes/layer/cvelmoralayer.h"
+#include "classes/layer/ilayer.h"
 #include "classes/text/ctextlayer.h"
 #include "classes/video/cdsvideo.h"
 
@@ -51,7 +53,12 @@ class CStage {
 
   std::unique_ptr<CVelmoraPackFileFactory> fileFactory;
   std::shared_ptr<CVelmoraLayer> root;
+  // Shows the next screen during a transition; a cross-fade tweens its opacity.
+  std::shared_ptr<ILayer> transitionLayer;
+  // 0 none, 1 cross-fade, 2 rule.
   int32_t transitionMode = 0;
+  // Updated and drawn after the tree, in name order.
+  std::map<std::string, std::unique_ptr<CUISlider>> sliders;
   // The encoding that new message layers get (0 Shift_JIS, 2 UTF-8).
   int32_t encoding = 0;
   std::map<std::string, MessageLayer> messageLayers;

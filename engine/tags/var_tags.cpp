@@ -2,15 +2,16 @@
 // the vibrate tag, which has nothing to shake on this platform.
 #include "engine/cvelmora.h"
 #include "engine/tags/var/cvarcontext.h"
+#include "engine/tags/var/enginequeries.h"
 #include "platform/charset/charset.h"
 
 namespace velmora {
 
 void CVelmora::FillVarOperations() {
   varOperations = MakeBasicVarOperations();
-  // The queries of the engine's state (the clock, the screen, layers, sounds, files,
-  // fonts, message and backlog tags) join here as their subsystems arrive; until then
-  // their names do nothing, as unknown names do.
+  AddEngineQueries(varOperations, *this);
+  // The message and backlog tag listings join here as their subsystem arrives; until
+  // then their names do nothing, as unknown names do.
 }
 
 void CVelmora::TagVar(CScriptBlock& block, bool) {

@@ -80,6 +80,7 @@ WindowHandle CreateNativeWindow(const std::string& className, const std::string&
   record.clientY = y + record.frame.top;
   record.clientWidth = std::max(0, width - record.frame.left - record.frame.right);
   record.clientHeight = std::max(0, height - record.frame.top - record.frame.bottom);
+  record.utf8Title = GameTextToUtf8(title);
   if (!child) {
     record.sdlWindow = CreateSdlWindow(title, record);
     if (!record.sdlWindow) return nullptr;
@@ -234,6 +235,20 @@ void SetWindowPlacement(WindowHandle window, ZOrder order, int32_t x, int32_t y,
     }
   }
   if (flags & SWP_SHOWWINDOW) ShowNativeWindow(window, SW_SHOW);
+}
+
+void SetWindowTitle(WindowHandle window, const std::string& title) {
+  WindowRecord* record = Find(window);
+  if (!record) return;
+  record->utf8Title = GameTextToUtf8(title);
+  if (record->sdlWindow) SDL_SetWindowTitle(record->sdlWindow, record->utf8Title.c_str());
+}
+
+std::string GetWindowTitle(WindowHandle window) {
+  WindowRecord* record = Find(window);
+  if (!record) return std::string();
+  if (record->sdlWindow) return SDL_GetWindowTitle(record->sdlWindow);
+  return record->utf8Title;
 }
 
 WindowRect GetWindowRect(WindowHandle window) {

@@ -35,7 +35,8 @@ struct WindowRecord {
   int32_t clientY = 0;
   int32_t clientWidth = 0;
   int32_t clientHeight = 0;
-  FrameExtents frame;  // this window's decoration
+  FrameExtents frame;     // this window's decoration
+  std::string utf8Title;  // kept for child windows, which have no SDL window
   std::map<std::string, void*> properties;
 };
 

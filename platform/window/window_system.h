@@ -2,7 +2,7 @@
 //
 // Offers what the window classes need of a window system: window classes registered
 // by name with a window procedure, windows created from a frame rectangle and a style
-// word, named window properties, show, hide, move and size, the screen size and the
+// word, named window properties, titles, show, hide, move and size, the screen size and the
 // frame decoration, and a message queue of our own with a quit flag. SDL's events are
 // turned into messages (keys with virtual-key codes, mouse buttons, motion and wheel,
 // close, size and focus) when the queue is read, and a default procedure does what a
@@ -64,6 +64,10 @@ DeviceContext AcquireDeviceContext(WindowHandle window);
 void ReleaseDeviceContext(WindowHandle window, DeviceContext context);
 
 void ShowNativeWindow(WindowHandle window, int32_t showCommand);
+// The title bar's text: set in the game's character set, read back as the window
+// system shows it (UTF-8); nothing and empty for a handle that is no live window.
+void SetWindowTitle(WindowHandle window, const std::string& title);
+std::string GetWindowTitle(WindowHandle window);
 uint32_t GetWindowStyle(WindowHandle window);
 // Replaces the style word and applies its decoration and sizing frame at once.
 void SetWindowStyle(WindowHandle window, uint32_t style);

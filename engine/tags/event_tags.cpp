@@ -1,0 +1,165 @@
+// The event handler tags: seton... binds a block to an event of a layer, a key, a
+// play mode, the hidden window, the backlog, the screen direction or the end of a
+// sound; delon... removes it. The block runs as an event block (JumpTo) when the
+// event happens.
+#include <map>
+#include <string>
+
+#include "classes/base/clong32.h"
+#include "classes/layer/ilayer.h"
+#include "engine/cvelmora.h"
+
+namespace velmora {
+namespace {
+
+const std::map<std::string, ILayer::EVENT_TYPE>& LayerEvents() {
+  static const std::map<std::string, ILayer::EVENT_TYPE> events = {
+      {"click", ILayer::EVENT_CLICK},     {"rollover", ILayer::EVENT_ROLLOVER},
+      {"rollout", ILayer::EVENT_ROLLOUT}, {"dragin", ILayer::EVENT_DRAGIN},
+      {"drag", ILayer::EVENT_DRAG},       {"dragout", ILayer::EVENT_DRAGOUT},
+  };
+  return events;
+}
+
+const std::map<std::string, CVelmora::EVENT_BLOCK>& EngineEvents() {
+  static const std::map<std::string, CVelmora::EVENT_BLOCK> events = {
+      {"automodein", CVelmora::EVENT_AUTOMODE_IN},
+      {"automodeout", CVelmora::EVENT_AUTOMODE_OUT},
+      {"commandskipin", CVelmora::EVENT_COMMANDSKIP_IN},
+      {"commandskipout", CVelmora::EVENT_COMMANDSKIP_OUT},
+      {"controlskipin", CVelmora::EVENT_CONTROLSKIP_IN},
+      {"controlskipout", CVelmora::EVENT_CONTROLSKIP_OUT},
+      {"hidein", CVelmora::EVENT_HIDE_IN},
+      {"hideout", CVelmora::EVENT_HIDE_OUT},
+      {"backlogin", CVelmora::EVENT_BACKLOG_IN},
+      {"backlogout", CVelmora::EVENT_BACKLOG_OUT},
+      {"dirchg", CVelmora::EVENT_DIRCHG},
+  };
+  return events;
+}
+
+// The event named by the command after its prefix ("seton" or "delon").
+std::string EventName(const std::string& command, size_t prefixLength) {
+  return command.size() > prefixLength ? command.substr(prefixLength) : std::string();
+}
+
+const std::string* FindParam(const CScriptBlock& block, const char* key) {
+  auto found = block.params.find(key);
+  return found == block.params.end() ? nullptr : &found->second;
+}
+
+std::string TextOf(const CScriptBlock& block, const char* key) {
+  const std::string* value = FindParam(block, key);
+  return value ? *value : std::string();
+}
+
+// The image layer of the node at the path "id" below the root, if there is one.
+std::shared_ptr<ILayer> FindEventLayer(const CVelmora& engine, const CScriptBlock& block) {
+  std::shared_ptr<CVelmoraLayer> node = engine.stage->root->Find(TextOf(block, "id"));
+  if (!node) return nullptr;
+  return std::dynamic_pointer_cast<ILayer>(node->GetDisplayObject());
+}
+
+// The callback of a layer or sound event: a copy of the block goes with it.
+std::function<void()> BindEventBlock(CVelmora& engine, int32_t type, bool penetration,
+                                     const CScriptBlock& block) {
+  return [&engine, type, penetration, block] { engine.OnLayerEvent(type, penetration, block); };
+}
+
+}  // namespace
+
+void CVelmora::TagSetOn(CScriptBlock& block, bool engineIssued) {
+  // A label alone belongs to the script that registered it, wherever the event comes.
+  if (!block.params.count("file") && block.params.count("label")) block.params["file"] = caret.file;
+  const std::string event = EventName(block.command, 5);
+
+  auto layerEvent = LayerEvents().find(event);
+  if (layerEvent != LayerEvents().end()) {
+    std::shared_ptr<ILayer> layer = FindEventLayer(*this, block);
+    if (!layer) return;
+    const ILayer::EVENT_TYPE type = layerEvent->second;
+    bool penetration = true;
+    if (type == ILayer::EVENT_CLICK || type == ILayer::EVENT_ROLLOVER) {
+      const std::string* value = FindParam(block, "penetration");
+      penetration = value && *value != "0";
+    }
+    layer->SetHandler(type, BindEventBlock(*this, type, penetration, block));
+    // Loading a save registers the handler again by replaying the block.
+    if (!engineIssued) saveData->layerRecords[TextOf(block, "id")].push_back(block);
+    return;
+  }
+  if (event == "push") {
+    pushHandlers[Atoi32(TextOf(block, "key"))] = block;
+    return;
+  }
+  if (event == "soundfinish") {
+    // The handler belongs to the sound that plays now; a later sound has none.
+    if (const std::string* id = FindParam(block, "id")) {
+      auto handle = seHandles.find(*id);
+      if (handle != seHandles.end())
+        se->SetFinishHandler(handle->second, BindEventBlock(*this, 0, true, block));
+    } else {
+      bgm->SetFinishHandler(bgmHandle, BindEventBlock(*this, 0, true, block));
+    }
+    return;
+  }
+  auto engineEvent = EngineEvents().find(event);
+  if (engineEvent != EngineEvents().end()) eventBlocks[engineEvent->second] = block;
+}
+
+void CVelmora::TagDelOn(CScriptBlock& block, bool engineIssued) {
+  const std::string event = EventName(block.command, 5);
+
+  auto layerEvent = LayerEvents().find(event);
+  if (layerEvent != LayerEvents().end()) {
+    std::shared_ptr<ILayer> layer = FindEventLayer(*this, block);
+    if (!layer) return;
+    layer->SetHandler(layerEvent->second, ILayer::Handler());
+    // A replayed save removes it again in the same order.
+    if (!engineIssued) saveData->layerRecords[TextOf(block, "id")].push_back(block);
+    return;
+  }
+  if (event == "push") {
+    pushHandlers.erase(Atoi32(TextOf(block, "key")));
+    return;
+  }
+  if (event == "soundfinish") {
+    if (const std::string* id = FindParam(block, "id")) {
+      auto handle = seHandles.find(*id);
+      if (handle != seHandles.end()) se->ClearFinishHandler(handle->second);
+    } else {
+      bgm->ClearFinishHandler(bgmHandle);
+    }
+    return;
+  }
+  auto engineEvent = EngineEvents().find(event);
+  if (engineEvent != EngineEvents().end()) eventBlocks[engineEvent->second] = CScriptBlock();
+}
+
+void CVelmora::OnLayerEvent(int32_t type, bool penetration, const CScriptBlock& block) {
+  if (!penetration) {
+    // Without penetration only the first click and the first rollover handler reached
+    // in a frame run.
+    if (type == ILayer::EVENT_CLICK) {
+      if (clickEventDone) return;
+      clickEventDone = true;
+    } else if (type == ILayer::EVENT_ROLLOVER) {
+      if (rolloverEventDone) return;
+      rolloverEventDone = true;
+    }
+  }
+  switch (GetStatus()) {
+    case RUNNING:
+    case CLICK_WAIT:
+    case STOP:
+    case WAIT:
+      JumpTo(block);
+      break;
+    default:
+      // Run, last first, when the wait ends.
+      deferredEventBlocks.push_back(block);
+      break;
+  }
+}
+
+}  // namespace velmora

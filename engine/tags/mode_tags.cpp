@@ -1,0 +1,113 @@
+// The play-mode tags: automatic mode, skipping, already-read tracking, hiding the
+// message window and the backlog, and exec, which asks for them from the script.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "classes/string/mbstring.h"
+#include "classes/system/ctimer.h"
+#include "engine/cvelmora.h"
+
+namespace velmora {
+namespace {
+
+const std::string* FindParam(const CScriptBlock& block, const char* key) {
+  auto found = block.params.find(key);
+  return found == block.params.end() ? nullptr : &found->second;
+}
+
+// A switch that is on unless its value is exactly "0": an absent one is on.
+bool SwitchParam(const CScriptBlock& block, const char* key) {
+  const std::string* value = FindParam(block, key);
+  return !value || *value != "0";
+}
+
+std::vector<std::string> Pieces(const std::string& list) {
+  std::vector<std::string> pieces;
+  Split(list.c_str(), pieces, ",");
+  return pieces;
+}
+
+// An icon of the current message layer: off without a path, else shown at the path.
+void SetIcon(CVelmora::CIconInfo& icon, const std::string* path) {
+  if (!path) {
+    icon.enabled = false;
+    return;
+  }
+  icon.enabled = true;
+  icon.path = *path;
+}
+
+}  // namespace
+
+void CVelmora::TagAutoMode(CScriptBlock& block, bool) {
+  SetIcon(autoModeIcons[currentMessageLayerName], FindParam(block, "layer"));
+  if (FindParam(block, "stopbyclick")) autoModeStopByClick = SwitchParam(block, "stopbyclick");
+  if (FindParam(block, "stopbystop")) autoModeStopByStop = SwitchParam(block, "stopbystop");
+  if (const std::string* sounds = FindParam(block, "syncse")) autoModeSyncSounds = Pieces(*sounds);
+  SetAutoModeAllowed(SwitchParam(block, "allow"));
+}
+
+void CVelmora::TagSkip(CScriptBlock& block, bool) {
+  SetSkipAllowed(SwitchParam(block, "allow"));
+  if (FindParam(block, "unread")) skipUnread = SwitchParam(block, "unread");
+}
+
+void CVelmora::TagAlreadyRead(CScriptBlock& block, bool) {
+  trackAlreadyRead = SwitchParam(block, "mode");
+}
+
+void CVelmora::TagHide(CScriptBlock& block, bool) {
+  hideEnabled = SwitchParam(block, "allow");
+  if (const std::string* window = FindParam(block, "window")) {
+    const std::vector<std::string> pieces = Pieces(*window);
+    hideLayers = std::set<std::string>(pieces.begin(), pieces.end());
+  }
+}
+
+void CVelmora::TagBacklog(CScriptBlock& block, bool) {
+  backlogEnabled = SwitchParam(block, "allow");
+  if (FindParam(block, "includefont")) backlogIncludeFont = SwitchParam(block, "includefont");
+  if (const std::string* layer = FindParam(block, "messagelayer")) {
+    backlogMessageLayer = *layer;
+    if (!stage->messageLayers.count(*layer)) {
+      // Creating a message layer makes it current; the current one stays current.
+      stage->AddMessageLayer(*layer, 0);
+      stage->AddMessageLayer(currentMessageLayerName, 0);
+    }
+  }
+  SetIcon(backlogIcons[currentMessageLayerName], FindParam(block, "layer"));
+  if (const std::string* hide = FindParam(block, "hide")) {
+    const std::vector<std::string> pieces = Pieces(*hide);
+    backlogHideLayers = std::set<std::string>(pieces.begin(), pieces.end());
+  }
+  const std::string* clear = FindParam(block, "clear");
+  if (clear && *clear != "0") backlog->Clear();
+}
+
+void CVelmora::TagExec(CScriptBlock& block, bool) {
+  const std::string* command = FindParam(block, "command");
+  if (!command) return;
+  // The requests are taken by the next click wait or stop; the zero-length wait lets
+  // the script go on at the next frame.
+  bool* request = nullptr;
+  if (*command == "rclick") {
+    request = &rclickRequested;
+  } else if (*command == "hide") {
+    request = &hideRequested;
+  } else if (*command == "backlog") {
+    request = &backlogRequested;
+  } else if (*command == "automode") {
+    SetAutoMode(true, true);
+  } else if (*command == "skip") {
+    SetCommandSkip(!commandSkip, true);
+  } else if (*command == "fullscreen") {
+    ToggleFullscreen();
+  }
+  if (!request) return;
+  *request = true;
+  SetState(WAIT);
+  caret.waitUntil = static_cast<int32_t>(CTimer::GetInstance()->GetTime());
+}
+
+}  // namespace velmora

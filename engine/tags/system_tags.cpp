@@ -1,0 +1,159 @@
+// The system tags: the window caption, the browser, key roles, the pointer, automatic
+// saving, the right-click script, saving, loading, transferring and resetting the
+// game, and the slider widgets.
+#include <any>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classes/base/clong32.h"
+#include "classes/gui/win32/cinput.h"
+#include "classes/string/mbstring.h"
+#include "classes/system/systemutil.h"
+#include "classes/tween/ttween.h"
+#include "classes/tween/tweenregistry.h"
+#include "engine/cmainwindow.h"
+#include "engine/cvelmora.h"
+#include "engine/cvelmorakeyconfig.h"
+#include "platform/charset/charset.h"
+#include "platform/window/window_system.h"
+
+namespace velmora {
+namespace {
+
+const std::string* FindParam(const CScriptBlock& block, const char* key) {
+  auto found = block.params.find(key);
+  return found == block.params.end() ? nullptr : &found->second;
+}
+
+std::string TextParam(const CScriptBlock& block, const char* key) {
+  const std::string* value = FindParam(block, key);
+  return value ? *value : std::string();
+}
+
+// A switch that is on unless its value is exactly "0": an absent one is on.
+bool SwitchParam(const CScriptBlock& block, const char* key) {
+  const std::string* value = FindParam(block, key);
+  return !value || *value != "0";
+}
+
+constexpr int32_t kResetFadeMilliseconds = 1000;
+
+}  // namespace
+
+void CVelmora::TagCaption(CScriptBlock& block, bool) {
+  if (stage->window) platform::SetWindowTitle(stage->window->GetWindowHandle(), TextParam(block, "data"));
+}
+
+// The screen direction never changes on this system, and there is no status bar.
+void CVelmora::TagStatusBar(CScriptBlock&, bool) {}
+void CVelmora::TagDirection(CScriptBlock&, bool) {}
+
+void CVelmora::TagOpenBrowser(CScriptBlock& block, bool) {
+  ShellOpen(TextParam(block, "url"));
+}
+
+void CVelmora::TagKeyConfig(CScriptBlock& block, bool) {
+  const std::string* role = FindParam(block, "role");
+  if (!role) {
+    const std::string message =
+        block.MakeErrorMessage(caret.file, platform::Utf8ToGameText("roleパラメータが必要です。"));
+    Log(1, "%s", message.c_str());
+    return;
+  }
+  const int32_t r = Atoi32(*role);
+  keyConfig->Clear(r);
+  if (const std::string* keys = FindParam(block, "keys")) {
+    std::vector<std::string> pieces;
+    Split(keys->c_str(), pieces, ",");
+    for (const std::string& piece : pieces) keyConfig->Add(r, Atoi32(piece));
+  }
+}
+
+void CVelmora::TagMouse(CScriptBlock& block, bool) {
+  const std::string* left = FindParam(block, "left");
+  const std::string* top = FindParam(block, "top");
+  if (left && top && input) input->SetMousePoint(Atoi32(*left), Atoi32(*top));
+}
+
+void CVelmora::TagAutoSave(CScriptBlock& block, bool) {
+  const std::string* allow = FindParam(block, "allow");
+  if (!allow) return;
+  if (*allow == "0") {
+    autoSaveMode = 0;
+  } else if (*allow == "1") {
+    autoSaveMode = 1;
+  } else if (*allow == "2") {
+    autoSaveMode = 2;
+  }
+}
+
+void CVelmora::TagRClick(CScriptBlock& block, bool) {
+  rclickEnabled = SwitchParam(block, "allow");
+  if (const std::string* file = FindParam(block, "file")) rclickFile = *file;
+}
+
+void CVelmora::TagSave(CScriptBlock& block, bool) {
+  if (const std::string* file = FindParam(block, "file")) saveData->Save(*file, true);
+  saveData->SaveGlobalData(true);
+}
+
+void CVelmora::TagLoad(CScriptBlock& block, bool engineIssued) {
+  // The running game's global data must survive the load.
+  saveData->SaveGlobalData(true);
+  if (saveData->ReadSaveFile(TextParam(block, "file"))) return;
+  if (FindParam(block, "type")) TagTrans(block, engineIssued);
+}
+
+void CVelmora::TagUnison(CScriptBlock& block, bool) {
+  const std::string error =
+      saveData->SyncSaveData(TextParam(block, "file"), TextParam(block, "server"),
+                             TextParam(block, "appname"), TextParam(block, "id"), TextParam(block, "pass"));
+  if (error.empty()) return;
+  Log(1, "%s(%d): [%s] %s", caret.file.c_str(), block.line, block.command.c_str(), error.c_str());
+  variables->SetString("s.result", error);
+}
+
+void CVelmora::TagReset(CScriptBlock&, bool) {
+  saveData->SaveGlobalData(true);
+  Init();
+  // The new game's first picture fades in.
+  stage->transitionMode = 1;
+  std::shared_ptr<ILayer> layer = stage->transitionLayer;
+  auto* tween =
+      new TTween<int>([layer](int alpha) { layer->SetAlpha(alpha); }, 0, 255, kResetFadeMilliseconds, 0);
+  transitionTween = RegisterTween(tween);
+  layer->SetAlpha(0);
+  tween->SetOnFinish([this] { EndTransition(); });
+  SetState(TRANSITION);
+}
+
+void CVelmora::TagSlider(CScriptBlock& block, bool) {
+  auto slider = std::make_unique<CUISlider>();
+  CUISlider::Params params;
+  params["x"] = Atoi32(TextParam(block, "x"));
+  params["y"] = Atoi32(TextParam(block, "y"));
+  if (const std::string* width = FindParam(block, "width")) params["width"] = Atoi32(*width);
+  if (const std::string* height = FindParam(block, "height")) params["height"] = Atoi32(*height);
+  params["background_path"] = TextParam(block, "background_path");
+  params["controller_path"] = TextParam(block, "controller_path");
+  params["var_min"] = Atoi32(TextParam(block, "var_min"));
+  params["var_max"] = Atoi32(TextParam(block, "var_max"));
+  const std::string variable = TextParam(block, "var_name");
+  params["var_now"] = variables->GetInt(variable);
+  params["onslide"] =
+      CUISlider::OnSlide([this, variable](int32_t value) { variables->SetInt(variable, value); });
+  if (slider->Init(params)) {
+    Log(1, "%s(%d): [%s] パラメータが不足しているか、間違っています。", caret.file.c_str(), block.line,
+        block.command.c_str());
+    return;
+  }
+  // Storing under the id deletes a slider that had it.
+  stage->sliders[TextParam(block, "id")] = std::move(slider);
+}
+
+void CVelmora::TagUiDel(CScriptBlock& block, bool) {
+  stage->sliders.erase(TextParam(block, "id"));
+}
+
+}  // namespace velmora
