@@ -43,6 +43,8 @@ bool EngineFixture::Start() {
 void EngineFixture::RunFrames(int frames, uint32_t step) {
   for (int i = 0; i < frames; ++i) {
     clock.Advance(step);
+    // As the main window's frame does: the tweens first, then the engine.
+    UpdateTweens(clock.Milliseconds());
     engine->Update(clock.Milliseconds());
   }
 }

@@ -38,7 +38,8 @@ class EngineFixture : public ::testing::Test {
   void Set(const std::string& name, const std::string& value);
   // Builds the engine (once) and initialises it; true when the boot script is missing.
   bool Start();
-  // Advances the fake clock by `step` ms before each frame update.
+  // Advances the fake clock by `step` ms before each frame update, which advances the
+  // tweens and then the engine.
   void RunFrames(int frames, uint32_t step = 16);
   // The log lines written so far, without their line breaks, and forgets them.
   std::vector<std::string> Log();
