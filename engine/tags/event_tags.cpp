@@ -8,6 +8,7 @@
 #include "classes/base/clong32.h"
 #include "classes/layer/ilayer.h"
 #include "engine/cvelmora.h"
+#include "engine/tags/tagparams.h"
 
 namespace velmora {
 namespace {
@@ -43,19 +44,9 @@ std::string EventName(const std::string& command, size_t prefixLength) {
   return command.size() > prefixLength ? command.substr(prefixLength) : std::string();
 }
 
-const std::string* FindParam(const CScriptBlock& block, const char* key) {
-  auto found = block.params.find(key);
-  return found == block.params.end() ? nullptr : &found->second;
-}
-
-std::string TextOf(const CScriptBlock& block, const char* key) {
-  const std::string* value = FindParam(block, key);
-  return value ? *value : std::string();
-}
-
 // The image layer of the node at the path "id" below the root, if there is one.
 std::shared_ptr<ILayer> FindEventLayer(const CVelmora& engine, const CScriptBlock& block) {
-  std::shared_ptr<CVelmoraLayer> node = engine.stage->root->Find(TextOf(block, "id"));
+  std::shared_ptr<CVelmoraLayer> node = engine.stage->root->Find(ParamText(block, "id"));
   if (!node) return nullptr;
   return std::dynamic_pointer_cast<ILayer>(node->GetDisplayObject());
 }
@@ -85,11 +76,11 @@ void CVelmora::TagSetOn(CScriptBlock& block, bool engineIssued) {
     }
     layer->SetHandler(type, BindEventBlock(*this, type, penetration, block));
     // Loading a save registers the handler again by replaying the block.
-    if (!engineIssued) saveData->layerRecords[TextOf(block, "id")].push_back(block);
+    if (!engineIssued) saveData->layerRecords[ParamText(block, "id")].push_back(block);
     return;
   }
   if (event == "push") {
-    pushHandlers[Atoi32(TextOf(block, "key"))] = block;
+    pushHandlers[Atoi32(ParamText(block, "key"))] = block;
     return;
   }
   if (event == "soundfinish") {
@@ -116,11 +107,11 @@ void CVelmora::TagDelOn(CScriptBlock& block, bool engineIssued) {
     if (!layer) return;
     layer->SetHandler(layerEvent->second, ILayer::Handler());
     // A replayed save removes it again in the same order.
-    if (!engineIssued) saveData->layerRecords[TextOf(block, "id")].push_back(block);
+    if (!engineIssued) saveData->layerRecords[ParamText(block, "id")].push_back(block);
     return;
   }
   if (event == "push") {
-    pushHandlers.erase(Atoi32(TextOf(block, "key")));
+    pushHandlers.erase(Atoi32(ParamText(block, "key")));
     return;
   }
   if (event == "soundfinish") {

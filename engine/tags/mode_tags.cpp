@@ -7,20 +7,10 @@
 #include "classes/string/mbstring.h"
 #include "classes/system/ctimer.h"
 #include "engine/cvelmora.h"
+#include "engine/tags/tagparams.h"
 
 namespace velmora {
 namespace {
-
-const std::string* FindParam(const CScriptBlock& block, const char* key) {
-  auto found = block.params.find(key);
-  return found == block.params.end() ? nullptr : &found->second;
-}
-
-// A switch that is on unless its value is exactly "0": an absent one is on.
-bool SwitchParam(const CScriptBlock& block, const char* key) {
-  const std::string* value = FindParam(block, key);
-  return !value || *value != "0";
-}
 
 std::vector<std::string> Pieces(const std::string& list) {
   std::vector<std::string> pieces;
@@ -42,23 +32,23 @@ void SetIcon(CVelmora::CIconInfo& icon, const std::string* path) {
 
 void CVelmora::TagAutoMode(CScriptBlock& block, bool) {
   SetIcon(autoModeIcons[currentMessageLayerName], FindParam(block, "layer"));
-  if (FindParam(block, "stopbyclick")) autoModeStopByClick = SwitchParam(block, "stopbyclick");
-  if (FindParam(block, "stopbystop")) autoModeStopByStop = SwitchParam(block, "stopbystop");
+  if (FindParam(block, "stopbyclick")) autoModeStopByClick = ParamSwitch(block, "stopbyclick");
+  if (FindParam(block, "stopbystop")) autoModeStopByStop = ParamSwitch(block, "stopbystop");
   if (const std::string* sounds = FindParam(block, "syncse")) autoModeSyncSounds = Pieces(*sounds);
-  SetAutoModeAllowed(SwitchParam(block, "allow"));
+  SetAutoModeAllowed(ParamSwitch(block, "allow"));
 }
 
 void CVelmora::TagSkip(CScriptBlock& block, bool) {
-  SetSkipAllowed(SwitchParam(block, "allow"));
-  if (FindParam(block, "unread")) skipUnread = SwitchParam(block, "unread");
+  SetSkipAllowed(ParamSwitch(block, "allow"));
+  if (FindParam(block, "unread")) skipUnread = ParamSwitch(block, "unread");
 }
 
 void CVelmora::TagAlreadyRead(CScriptBlock& block, bool) {
-  trackAlreadyRead = SwitchParam(block, "mode");
+  trackAlreadyRead = ParamSwitch(block, "mode");
 }
 
 void CVelmora::TagHide(CScriptBlock& block, bool) {
-  hideEnabled = SwitchParam(block, "allow");
+  hideEnabled = ParamSwitch(block, "allow");
   if (const std::string* window = FindParam(block, "window")) {
     const std::vector<std::string> pieces = Pieces(*window);
     hideLayers = std::set<std::string>(pieces.begin(), pieces.end());
@@ -66,8 +56,8 @@ void CVelmora::TagHide(CScriptBlock& block, bool) {
 }
 
 void CVelmora::TagBacklog(CScriptBlock& block, bool) {
-  backlogEnabled = SwitchParam(block, "allow");
-  if (FindParam(block, "includefont")) backlogIncludeFont = SwitchParam(block, "includefont");
+  backlogEnabled = ParamSwitch(block, "allow");
+  if (FindParam(block, "includefont")) backlogIncludeFont = ParamSwitch(block, "includefont");
   if (const std::string* layer = FindParam(block, "messagelayer")) {
     backlogMessageLayer = *layer;
     if (!stage->messageLayers.count(*layer)) {

@@ -15,34 +15,19 @@
 #include "engine/cmainwindow.h"
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
+#include "engine/tags/tagparams.h"
 #include "platform/charset/charset.h"
 #include "platform/window/window_system.h"
 
 namespace velmora {
 namespace {
 
-const std::string* FindParam(const CScriptBlock& block, const char* key) {
-  auto found = block.params.find(key);
-  return found == block.params.end() ? nullptr : &found->second;
-}
-
-std::string TextParam(const CScriptBlock& block, const char* key) {
-  const std::string* value = FindParam(block, key);
-  return value ? *value : std::string();
-}
-
-// A switch that is on unless its value is exactly "0": an absent one is on.
-bool SwitchParam(const CScriptBlock& block, const char* key) {
-  const std::string* value = FindParam(block, key);
-  return !value || *value != "0";
-}
-
 constexpr int32_t kResetFadeMilliseconds = 1000;
 
 }  // namespace
 
 void CVelmora::TagCaption(CScriptBlock& block, bool) {
-  if (stage->window) platform::SetWindowTitle(stage->window->GetWindowHandle(), TextParam(block, "data"));
+  if (stage->window) platform::SetWindowTitle(stage->window->GetWindowHandle(), ParamText(block, "data"));
 }
 
 // The screen direction never changes on this system, and there is no status bar.
@@ -50,7 +35,7 @@ void CVelmora::TagStatusBar(CScriptBlock&, bool) {}
 void CVelmora::TagDirection(CScriptBlock&, bool) {}
 
 void CVelmora::TagOpenBrowser(CScriptBlock& block, bool) {
-  ShellOpen(TextParam(block, "url"));
+  ShellOpen(ParamText(block, "url"));
 }
 
 void CVelmora::TagKeyConfig(CScriptBlock& block, bool) {
@@ -89,7 +74,7 @@ void CVelmora::TagAutoSave(CScriptBlock& block, bool) {
 }
 
 void CVelmora::TagRClick(CScriptBlock& block, bool) {
-  rclickEnabled = SwitchParam(block, "allow");
+  rclickEnabled = ParamSwitch(block, "allow");
   if (const std::string* file = FindParam(block, "file")) rclickFile = *file;
 }
 
@@ -101,14 +86,14 @@ void CVelmora::TagSave(CScriptBlock& block, bool) {
 void CVelmora::TagLoad(CScriptBlock& block, bool engineIssued) {
   // The running game's global data must survive the load.
   saveData->SaveGlobalData(true);
-  if (saveData->ReadSaveFile(TextParam(block, "file"))) return;
+  if (saveData->ReadSaveFile(ParamText(block, "file"))) return;
   if (FindParam(block, "type")) TagTrans(block, engineIssued);
 }
 
 void CVelmora::TagUnison(CScriptBlock& block, bool) {
   const std::string error =
-      saveData->SyncSaveData(TextParam(block, "file"), TextParam(block, "server"),
-                             TextParam(block, "appname"), TextParam(block, "id"), TextParam(block, "pass"));
+      saveData->SyncSaveData(ParamText(block, "file"), ParamText(block, "server"),
+                             ParamText(block, "appname"), ParamText(block, "id"), ParamText(block, "pass"));
   if (error.empty()) return;
   Log(1, "%s(%d): [%s] %s", caret.file.c_str(), block.line, block.command.c_str(), error.c_str());
   variables->SetString("s.result", error);
@@ -131,15 +116,15 @@ void CVelmora::TagReset(CScriptBlock&, bool) {
 void CVelmora::TagSlider(CScriptBlock& block, bool) {
   auto slider = std::make_unique<CUISlider>();
   CUISlider::Params params;
-  params["x"] = Atoi32(TextParam(block, "x"));
-  params["y"] = Atoi32(TextParam(block, "y"));
+  params["x"] = Atoi32(ParamText(block, "x"));
+  params["y"] = Atoi32(ParamText(block, "y"));
   if (const std::string* width = FindParam(block, "width")) params["width"] = Atoi32(*width);
   if (const std::string* height = FindParam(block, "height")) params["height"] = Atoi32(*height);
-  params["background_path"] = TextParam(block, "background_path");
-  params["controller_path"] = TextParam(block, "controller_path");
-  params["var_min"] = Atoi32(TextParam(block, "var_min"));
-  params["var_max"] = Atoi32(TextParam(block, "var_max"));
-  const std::string variable = TextParam(block, "var_name");
+  params["background_path"] = ParamText(block, "background_path");
+  params["controller_path"] = ParamText(block, "controller_path");
+  params["var_min"] = Atoi32(ParamText(block, "var_min"));
+  params["var_max"] = Atoi32(ParamText(block, "var_max"));
+  const std::string variable = ParamText(block, "var_name");
   params["var_now"] = variables->GetInt(variable);
   params["onslide"] =
       CUISlider::OnSlide([this, variable](int32_t value) { variables->SetInt(variable, value); });
@@ -149,11 +134,11 @@ void CVelmora::TagSlider(CScriptBlock& block, bool) {
     return;
   }
   // Storing under the id deletes a slider that had it.
-  stage->sliders[TextParam(block, "id")] = std::move(slider);
+  stage->sliders[ParamText(block, "id")] = std::move(slider);
 }
 
 void CVelmora::TagUiDel(CScriptBlock& block, bool) {
-  stage->sliders.erase(TextParam(block, "id"));
+  stage->sliders.erase(ParamText(block, "id"));
 }
 
 }  // namespace velmora

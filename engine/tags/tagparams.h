@@ -27,4 +27,10 @@ inline int32_t ParamInt(const CScriptBlock& block, const char* key, int32_t abse
   return value ? Atoi32(*value) : absent;
 }
 
+// A switch that is on unless its value is exactly "0": an absent one is on.
+inline bool ParamSwitch(const CScriptBlock& block, const char* key) {
+  const std::string* value = FindParam(block, key);
+  return !value || *value != "0";
+}
+
 }  // namespace velmora
