@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
 #include "platform/charset/charset.h"
@@ -194,6 +195,18 @@ TEST_F(SystemTagsTest, ResetRestartsTheBootScriptBehindAOneSecondFade) {
   EXPECT_EQ(engine->stage->transitionMode, 0);  // flipped
   EXPECT_EQ(engine->variables->GetInt("t.x"), 1);
   EXPECT_EQ(engine->variables->GetInt("n"), 1);
+}
+
+TEST_F(SystemTagsTest, AFadeStillRunningDiesWithTheEngine) {
+  Tag("reset");
+  const std::shared_ptr<ILayer> layer = engine->stage->transitionLayer;
+  engine.reset();
+  // Its end would flip the stage of an engine that is gone: it is dropped unfinished.
+  for (int i = 0; i < 3; ++i) {
+    clock.Advance(1000);
+    UpdateTweens(clock.Milliseconds());
+  }
+  EXPECT_EQ(layer->GetAlpha(), 0);
 }
 
 }  // namespace
