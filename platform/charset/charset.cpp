@@ -40,6 +40,25 @@ size_t SourceCharacterLength(iconv_t probe, const char* in, size_t inLeft) {
   return outLeft == 0 ? inLeft - left : 0;
 }
 
+// A stateful set (ISO-2022-JP and its kin, UTF-7) reads its bytes by the shift state
+// that earlier escape sequences set.
+bool IsStateful(const char* name) {
+  for (const char* family : {"ISO-2022", "ISO2022", "CSISO2022", "UTF-7", "UTF7"}) {
+    if (strncasecmp(name, family, strlen(family)) == 0) return true;
+  }
+  return false;
+}
+
+// Writes the sequence that returns a stateful target to its initial state (nothing for
+// a stateless one), so that text inserted after it reads as ASCII.
+void ReturnToInitialState(iconv_t cd, std::string& out) {
+  char buffer[32];
+  char* outPtr = buffer;
+  size_t outLeft = sizeof buffer;
+  iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+  out.append(buffer, outPtr);
+}
+
 }  // namespace
 
 bool ConvertCharset(const std::string& text, const char* from, const char* to, std::string& out,
@@ -74,6 +93,10 @@ bool ConvertCharset(const std::string& text, const char* from, const char* to, s
     }
     if (invalid == InvalidInput::kReplace) {
       if (replacement.empty()) replacement = ReplacementIn(to);
+      // The replacement must not land inside a shifted run of the target, where "?"
+      // would pair with the next byte into a double-byte character. Resetting also
+      // resets the reading side, so a stateful source keeps its state instead.
+      if (!IsStateful(from)) ReturnToInitialState(cd, out);
       out += replacement;
     }
     // One bad sequence: a sequence cut off by the end of the text is the rest of it;

@@ -63,6 +63,9 @@ TEST(ConvertCharset, ReplacesACharacterTheTargetLacksAsAWhole) {
        "UTF-8", "CP932", "a?b"},
       {"two characters in a row", "\xC3\xA9\xC3\xA8", "UTF-8", "CP932", "??"},
       {"cut off at the end", "a\xE3\x81", "UTF-8", "CP932", "a?"},
+      // The replacement is plain ASCII: a shifted run of the target ends before it.
+      {"inside a shifted run", "\x82\xA0\x87\x40\x82\xA2", "CP932", "ISO-2022-JP",
+       "\x1B$B$\"\x1B(B?\x1B$B$$\x1B(B"},
       {"stray trailing byte",
        "a\x80"
        "b",

@@ -79,6 +79,13 @@ TEST(ConvertEncoding, ReplacesWhatTheTargetLacksAndKeepsTheRest) {
   // A lead byte cut off by the end of the text.
   var.Run({{"name", "r"}, {"system", "to_utf8"}, {"source", "\x82\xA0\x82"}});
   EXPECT_EQ(var.variables.GetString("r"), "\xE3\x81\x82\xEF\xBF\xBD");
+  // In JIS the replacement leaves the double-byte run, which resumes after it.
+  var.Run({{"name", "r"},
+           {"system", "convert_encoding"},
+           {"source", "\x82\xA0\x87\x40\x82\xA2"},
+           {"from", "sjis"},
+           {"to", "jis"}});
+  EXPECT_EQ(var.variables.GetString("r"), "\x1B$B$\"\x1B(B?\x1B$B$$\x1B(B");
 }
 
 TEST(ToUtf8AndToSjis, ConvertBetweenShiftJisAndUtf8) {
