@@ -117,6 +117,7 @@ bool CVelmora::Init() {
   stage->messageLayerTweens.clear();
   stage->AddMessageLayer("backlog", 0);
   stage->AddMessageLayer("", 0);
+  stage->sliders.clear();
 
   variables->SetInt("s.bgmvol", 1000);
   variables->SetInt("s.sevol", 1000);

@@ -176,6 +176,8 @@ TEST_F(SystemTagsTest, ResetRestartsTheBootScriptBehindAOneSecondFade) {
   engine->variables->SetInt("t.old", 1);
   engine->autoSaveMode = 2;
   engine->pushHandlers[13] = CScriptBlock("jump");
+  Tag("slider", {{"id", "vol"}, {"x", "0"}, {"y", "0"}, {"width", "100"}, {"var_name", "v"}});
+  ASSERT_EQ(engine->stage->sliders.size(), 1u);
   Tag("reset");
   EXPECT_EQ(engine->GetStatus(), CVelmora::TRANSITION);
   EXPECT_EQ(engine->caret.file, "main.iet");
@@ -183,6 +185,7 @@ TEST_F(SystemTagsTest, ResetRestartsTheBootScriptBehindAOneSecondFade) {
   EXPECT_EQ(engine->variables->Find("t.old"), nullptr);
   EXPECT_EQ(engine->autoSaveMode, 0);
   EXPECT_TRUE(engine->pushHandlers.empty());
+  EXPECT_TRUE(engine->stage->sliders.empty());  // the old game's widgets go with it
   EXPECT_EQ(engine->stage->transitionMode, 1);
   EXPECT_EQ(engine->stage->transitionLayer->GetAlpha(), 0);
 
