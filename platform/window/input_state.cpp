@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/window/window_registry.h"
@@ -28,13 +29,16 @@ void GetCursorPosition(int32_t& x, int32_t& y) {
 void MoveCursorAbsolute(int32_t normalizedX, int32_t normalizedY) {
   int32_t width, height;
   GetScreenSize(width, height);
-  // Rounded, so that a point converted to these coordinates comes back to itself.
-  int32_t x = static_cast<int32_t>((static_cast<int64_t>(normalizedX) * width + 32768) >> 16);
-  int32_t y = static_cast<int32_t>((static_cast<int64_t>(normalizedY) * height + 32768) >> 16);
+  // Rounded, so that a point converted to these coordinates comes back to itself; a
+  // point beyond the screen leaves the cursor on its edge, as the system's would.
+  int64_t x = (static_cast<int64_t>(normalizedX) * width + 32768) >> 16;
+  int64_t y = (static_cast<int64_t>(normalizedY) * height + 32768) >> 16;
+  x = std::clamp<int64_t>(x, 0, std::max(width - 1, 0));
+  y = std::clamp<int64_t>(y, 0, std::max(height - 1, 0));
   auto& state = detail::State();
-  state.cursorX = x;
-  state.cursorY = y;
-  if (state.sdlStarted) SDL_WarpMouseGlobal(x, y);
+  state.cursorX = static_cast<int32_t>(x);
+  state.cursorY = static_cast<int32_t>(y);
+  if (state.sdlStarted) SDL_WarpMouseGlobal(state.cursorX, state.cursorY);
 }
 
 bool AreMouseButtonsSwapped() {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "platform/charset/charset.h"
@@ -16,6 +17,12 @@ using detail::WindowRecord;
 // SDL windows need at least one pixel each way.
 int AtLeastOne(int32_t value) {
   return value < 1 ? 1 : value;
+}
+
+// Points a script asks for may lie anywhere; the sums must not overflow.
+int32_t SaturateToInt32(int64_t value) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 SDL_Window* CreateSdlWindow(const std::string& title, const WindowRecord& record) {
@@ -286,15 +293,15 @@ WindowRect GetReportedClientArea(WindowHandle window) {
 void ClientToScreen(WindowHandle window, int32_t& x, int32_t& y) {
   int32_t originX, originY;
   detail::ClientOriginOnScreen(window, originX, originY);
-  x += originX;
-  y += originY;
+  x = SaturateToInt32(static_cast<int64_t>(x) + originX);
+  y = SaturateToInt32(static_cast<int64_t>(y) + originY);
 }
 
 void ScreenToClient(WindowHandle window, int32_t& x, int32_t& y) {
   int32_t originX, originY;
   detail::ClientOriginOnScreen(window, originX, originY);
-  x -= originX;
-  y -= originY;
+  x = SaturateToInt32(static_cast<int64_t>(x) - originX);
+  y = SaturateToInt32(static_cast<int64_t>(y) - originY);
 }
 
 void GetScreenSize(int32_t& width, int32_t& height) {

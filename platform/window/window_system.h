@@ -116,7 +116,8 @@ WindowHandle GetForegroundWindow();
 // Bit 15 set when the key (a virtual-key code 0 to 255) is down.
 int16_t GetAsyncKeyState(int32_t virtualKey);
 void GetCursorPosition(int32_t& x, int32_t& y);
-// Moves the cursor to normalised coordinates: 0 to 65535 across the screen.
+// Moves the cursor to normalised coordinates: 0 to 65535 across the screen; values
+// beyond that range leave it on the screen's edge.
 void MoveCursorAbsolute(int32_t normalizedX, int32_t normalizedY);
 // The window system reports buttons already mapped to primary and secondary, so this
 // answers false unless a test sets it.

@@ -1,7 +1,9 @@
 #include "classes/gui/win32/cinput.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/window/window_system.h"
 
@@ -142,7 +144,11 @@ void CInput::SetMousePoint(int32_t x, int32_t y) {
   // The input system's absolute coordinates: 0 to 65535 across the screen.
   int64_t normalizedX = (static_cast<int64_t>(0x1000000 / screenWidth) * screenX) >> 8;
   int64_t normalizedY = (static_cast<int64_t>(0x1000000 / screenHeight) * screenY) >> 8;
-  platform::MoveCursorAbsolute(static_cast<int32_t>(normalizedX), static_cast<int32_t>(normalizedY));
+  // Far beyond the screen these leave the 32-bit range; clamped, they stay beyond the edge.
+  auto clampToInt32 = [](int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+  };
+  platform::MoveCursorAbsolute(clampToInt32(normalizedX), clampToInt32(normalizedY));
 }
 
 void CInput::OnWheel(bool up) {

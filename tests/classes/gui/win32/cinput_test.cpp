@@ -143,6 +143,29 @@ TEST_F(CInputTest, MousePointsGoThroughTheScreenFitBothWays) {
   EXPECT_EQ(input_->GetClientMousePoint().GetY(), 50);
 }
 
+TEST_F(CInputTest, APointBeyondTheScreenPutsTheCursorOnItsEdge) {
+  int32_t screenWidth, screenHeight;
+  GetScreenSize(screenWidth, screenHeight);
+  int32_t originX = 0, originY = 0;
+  ClientToScreen(window_.GetWindowHandle(), originX, originY);
+  const struct {
+    int32_t x, y;
+    int32_t screenX, screenY;  // where the cursor ends up
+  } cases[] = {
+      {INT32_MAX, INT32_MIN, screenWidth - 1, 0},
+      {INT32_MIN, INT32_MAX, 0, screenHeight - 1},
+      {screenWidth * 4, -originY - 100, screenWidth - 1, 0},
+      {-originX - 1, screenHeight * 4, 0, screenHeight - 1},
+  };
+  uint32_t now = 1000;
+  for (const auto& c : cases) {
+    input_->SetMousePoint(c.x, c.y);
+    Frame(now += 16);
+    EXPECT_EQ(input_->GetClientMousePoint().GetX(), c.screenX - originX) << c.x;
+    EXPECT_EQ(input_->GetClientMousePoint().GetY(), c.screenY - originY) << c.y;
+  }
+}
+
 TEST_F(CInputTest, CodesOutsideTheKeyTableAreNoKeys) {
   Frame(1000);
   for (int32_t code : {-1, 256, 1000, INT_MIN, INT_MAX}) {
