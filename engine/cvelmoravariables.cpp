@@ -135,10 +135,11 @@ bool CVelmoraVariables::SetFileUpdateTime(const std::string& name, const std::st
                                           const std::string& format) {
   CDynamicVariables* settings = CDynamicVariables::GetInstance();
   // A relative name is taken below the save folder, never from the game folder or
-  // the archives.
-  ChangeDirectory(settings->GetString("SaveDataPath"));
+  // the archives. Before the first save the folder may not exist: staying in the game
+  // folder would then find a file of the game's instead.
   std::tm local{};
-  const int64_t time = GetFileModifiedTime(file, &local);
+  int64_t time = 0;
+  if (!ChangeDirectory(settings->GetString("SaveDataPath"))) time = GetFileModifiedTime(file, &local);
   ChangeDirectory(settings->GetString("GameDataPath"));
   if (time == 0) return true;
 

@@ -59,6 +59,18 @@ TEST_F(SetFileUpdateTimeTest, AMissingFileLeavesTheVariableAlone) {
   EXPECT_EQ(platform::GetCurrentDirectory(), dir_.Game("game"));
 }
 
+// Before the first save the save folder does not exist yet: the file is not there,
+// even when the game folder (the current folder) holds one of that name.
+TEST_F(SetFileUpdateTimeTest, AMissingSaveFolderHasNoFiles) {
+  dir_.Write("game/save001.dat", "x");
+  CDynamicVariables::GetInstance()->Set("SaveDataPath", dir_.Game("not yet made"));
+  test::ScopedCurrentDir inGame{dir_.path() / "game"};
+  store_.SetString("date", "before");
+  EXPECT_TRUE(store_.SetFileUpdateTime("date", "save001.dat", ""));
+  EXPECT_EQ(store_.GetString("date"), "before");
+  EXPECT_EQ(platform::GetCurrentDirectory(), dir_.Game("game"));
+}
+
 TEST_F(SetFileUpdateTimeTest, UsesLocalTime) {
   test::ScopedEnv tokyo("TZ", "JST-9");
   WriteSave("s.dat", 1709622489);
