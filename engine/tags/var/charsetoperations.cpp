@@ -18,14 +18,18 @@ const char kUnknownTo[] =
 const char kUnknownFrom[] =
     "[var system=\"convert_encoding\"] 変換元文字コード(from)に未知の文字コードが指定されています。";
 
+// One object per set, so that the same set always gives the same pointer (repeated
+// string literals need not).
 const char kShiftJis[] = "CP932";
+const char kEucJp[] = "EUC-JP";
+const char kJis[] = "ISO-2022-JP";
 const char kUtf8[] = "UTF-8";
 
 // The character-set names of scripts, exactly and with case, as iconv names.
 const char* ScriptCharsetName(const std::string& name) {
   if (name == "sjis") return kShiftJis;
-  if (name == "euc") return "EUC-JP";
-  if (name == "jis") return "ISO-2022-JP";
+  if (name == "euc") return kEucJp;
+  if (name == "jis") return kJis;
   if (name == "utf8") return kUtf8;
   return nullptr;
 }

@@ -52,6 +52,7 @@ TEST(ConvertEncoding, RefusesMissingSameOrUnknownSets) {
   } cases[] = {
       {"sjis", nullptr, kMissing},    {nullptr, "utf8", kMissing},      {nullptr, nullptr, kMissing},
       {"sjis", "sjis", kUnknownTo},   {"utf8", "utf-8", kUnknownTo},    {"euc", "", kUnknownTo},
+      {"euc", "euc", kUnknownTo},     {"jis", "jis", kUnknownTo},       {"utf8", "utf8", kUnknownTo},
       {"SJIS", "utf8", kUnknownFrom}, {"latin1", "nope", kUnknownFrom}, {"", "", kUnknownFrom},
   };
   for (const auto& c : cases) {
