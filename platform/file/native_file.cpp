@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <map>
 
 #include "platform/charset/charset.h"
 
@@ -92,16 +93,51 @@ std::string ResolveCase(const std::string& path) {
   return resolved;
 }
 
+// Folders that come from Linux may hold characters the game's character set lacks (a
+// user called José: Shift_JIS has no "é"), and their game form then reads "Jos?". Each
+// such folder is remembered by its game form, so that names built on it still reach
+// the folder itself rather than a look-alike that does not exist.
+std::map<std::string, std::string>& LossyFolders() {
+  static std::map<std::string, std::string> folders;
+  return folders;
+}
+
+// The remembered folder that `name` lies in (the longest one), or null.
+const std::pair<const std::string, std::string>* FindLossyFolder(const std::string& name) {
+  const std::pair<const std::string, std::string>* found = nullptr;
+  for (const auto& folder : LossyFolders()) {
+    const std::string& game = folder.first;
+    if (name.size() < game.size() || name.compare(0, game.size(), game) != 0) continue;
+    if (name.size() > game.size() && name[game.size()] != '\\' && name[game.size()] != '/') continue;
+    if (!found || game.size() > found->first.size()) found = &folder;
+  }
+  return found;
+}
+
 }  // namespace
 
 std::string ToNativePath(const std::string& name) {
+  if (const auto* folder = FindLossyFolder(name))
+    return ResolveCase(folder->second + GameTextToUtf8(ToSlashes(name.substr(folder->first.size()))));
   return ResolveCase(GameTextToUtf8(ToSlashes(name)));
 }
 
 std::string FromNativePath(const std::string& nativePath) {
-  std::string result = Utf8ToGameText(nativePath);
-  for (char& c : result)
-    if (c == '/') c = '\\';
+  // Component by component, so that every folder of an absolute path whose name does
+  // not come back unchanged is remembered with its own game form.
+  std::string result;
+  for (size_t start = 0; start <= nativePath.size();) {
+    size_t end = nativePath.find('/', start);
+    if (end == std::string::npos) end = nativePath.size();
+    const std::string component = nativePath.substr(start, end - start);
+    const std::string converted = Utf8ToGameText(component);
+    result += converted;
+    if (nativePath[0] == '/' && GameTextToUtf8(converted) != component)
+      LossyFolders()[result] = nativePath.substr(0, end);
+    if (end == nativePath.size()) break;
+    result += '\\';
+    start = end + 1;
+  }
   return result;
 }
 

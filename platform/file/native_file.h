@@ -6,7 +6,9 @@
 // character), the bytes are converted to UTF-8, and a component that does not exist
 // as written is matched case-insensitively in its folder, as Windows file systems do.
 // Paths that come from Linux (the current folder, the program's path) are handed to
-// the engine in the same Windows form, so every path inside the engine looks alike.
+// the engine in the same Windows form, so every path inside the engine looks alike. A
+// folder of such a path whose name the game's character set cannot hold is remembered
+// by its (lossy) game form, so that names built on it still reach it.
 //
 // Results follow the engine's convention: a bool is true on failure.
 // Does not: follow drive letters, or resolve short (8.3) names.
@@ -24,6 +26,8 @@ namespace velmora::platform {
 std::string ToNativePath(const std::string& name);
 
 // A Linux path (UTF-8) in the game's form: "/" as "\", bytes in the game's charset.
+// The folders of an absolute path that do not survive the conversion are remembered,
+// and ToNativePath takes names inside them back to them.
 std::string FromNativePath(const std::string& nativePath);
 
 // fopen of a game-form name; null on failure.

@@ -128,6 +128,20 @@ TEST_F(SystemUtilTest, SpecialFoldersComeInTheEnginesForm) {
   EXPECT_FALSE(IsWindows9x());
 }
 
+TEST_F(SystemUtilTest, SavesUnderAHomeTheGameCannotSpellLandInThatHome) {
+  // Shift_JIS has no "é": the folder reads "jos?" in the game's form.
+  std::string home = dir_.Native("jos\xC3\xA9");
+  fs::create_directories(home);
+  test::ScopedEnv homeVariable("HOME", home.c_str());
+  test::ScopedEnv dataHome("XDG_DATA_HOME", nullptr);
+  const std::string saveFolder = GetSpecialFolderPath(0x1A) + "\\Game";
+  EXPECT_FALSE(CreateFileWithDirectories(saveFolder + "\\slot.dat"));
+  EXPECT_TRUE(fs::is_regular_file(fs::path(home) / ".local/share/Game/slot.dat"));
+  test::ScopedCurrentDir restore(dir_.path());
+  EXPECT_FALSE(ChangeDirectory(saveFolder));
+  EXPECT_EQ(fs::current_path(), fs::path(home) / ".local/share/Game");
+}
+
 TEST_F(SystemUtilTest, ShellOpenHandsUrlsOnAndResolvesPaths) {
   platform::ScopedRecordingShellOpener opener;
   test::ScopedCurrentDir inside(dir_.path());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/charset/charset.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,6 +24,30 @@ TEST_F(NativeFileTest, BackslashesBecomeSlashesExceptInsideShiftJisCharacters) {
   FILE* file = OpenFile(name, "rb");
   ASSERT_NE(file, nullptr);
   fclose(file);
+}
+
+TEST_F(NativeFileTest, LinuxFoldersWithCharactersTheGameCannotHoldStayReachable) {
+  // Shift_JIS has no "é": the game form of such a folder is lossy ("jos?"), yet names
+  // built on it must reach the folder itself, as a user's home or save folder must.
+  const std::string home = "jos\xC3\xA9";
+  const std::string summer = home + "/\xC3\xA9t\xC3\xA9";
+  dir_.Write(summer + "/old.dat", "old");
+  const std::string homeFolder = FromNativePath(dir_.Native(home));
+  const std::string summerFolder = FromNativePath(dir_.Native(summer));
+  EXPECT_EQ(ToNativePath(summerFolder + "\\old.dat"), dir_.Native(summer + "/old.dat"));
+  EXPECT_TRUE(GetFileInfo(summerFolder + "\\old.dat").exists);
+  EXPECT_FALSE(MakeDirectory(homeFolder + "\\save"));
+  FILE* file = OpenFile(homeFolder + "\\save\\new.dat", "wb");
+  ASSERT_NE(file, nullptr);
+  fclose(file);
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / home / "save" / "new.dat"));
+
+  test::ScopedCurrentDir inside(dir_.path() / summer);
+  const std::string current = GetCurrentDirectory();
+  EXPECT_EQ(current, summerFolder);
+  EXPECT_FALSE(SetCurrentDirectory(dir_.Game()));
+  EXPECT_FALSE(SetCurrentDirectory(current));
+  EXPECT_EQ(std::filesystem::current_path(), dir_.path() / summer);
 }
 
 TEST_F(NativeFileTest, FoldersDoNotOpenAsFiles) {
