@@ -2,6 +2,7 @@
 // the right-click script, saving, transferring, resetting and the sliders.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -163,9 +164,12 @@ TEST_F(SystemTagsTest, SliderReplacesTheOneOfItsIdAndDrivesItsVariable) {
   EXPECT_TRUE(Log().empty());
 }
 
-TEST_F(SystemTagsTest, LoadOfAMissingFileChangesNothing) {
+TEST_F(SystemTagsTest, LoadOfAMissingFileWritesTheGlobalDataAndChangesNothingElse) {
+  Set("SaveDataPath", game.Game());
   engine->variables->SetInt("t.kept", 5);
   Tag("load", {{"file", "nosuch.dat"}, {"type", "1"}});
+  EXPECT_TRUE(std::filesystem::exists(game.path() / "saveg.dat"));
+  EXPECT_TRUE(std::filesystem::exists(game.path() / "system.dat"));
   EXPECT_EQ(engine->variables->GetInt("t.kept"), 5);
   EXPECT_EQ(engine->GetStatus(), CVelmora::RUNNING);
   EXPECT_TRUE(Log().empty());  // the transition is not even tried
