@@ -84,10 +84,15 @@ void FileExist(const CVarContext& context) {
   CDynamicVariables* settings = CDynamicVariables::GetInstance();
   const bool inSaveFolder = context.Switch("save");
   // A plain file is looked for in the save folder; archive entries count as well.
-  if (inSaveFolder) ChangeDirectory(settings->GetString("SaveDataPath"));
+  // Before the first save the folder may not exist: staying in the game folder would
+  // then find a file of the game's instead, so only an archive entry counts.
+  const bool noSaveFolder = inSaveFolder && ChangeDirectory(settings->GetString("SaveDataPath"));
   CVelmoraPackFile file;
-  const bool missing = file.Open(context.Text("file").c_str());
-  if (!missing) file.Close();
+  bool missing = file.Open(context.Text("file").c_str());
+  if (!missing) {
+    if (noSaveFolder && file.GetPackPath().empty()) missing = true;
+    file.Close();
+  }
   if (inSaveFolder) ChangeDirectory(settings->GetString("GameDataPath"));
   context.Variables().SetInt(context.Name(), missing ? 0 : 1);
 }

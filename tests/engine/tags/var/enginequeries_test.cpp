@@ -187,6 +187,20 @@ TEST_F(EngineQueriesTest, FileExistLooksInTheFolderAndTheArchives) {
   }
 }
 
+TEST_F(EngineQueriesTest, FileExistInASaveFolderNotMadeYetFindsOnlyArchiveEntries) {
+  game.Write("slot.dat", "x");  // a file of the game's, not a save
+  game.Write("root.pfs", test::BuildPack(test::PackFormat::kPf2, {{"packed\\inside.txt", "y"}}));
+  CPackFile::s_defaultPackName = game.Game("root.pfs");
+  CDynamicVariables* settings = CDynamicVariables::GetInstance();
+  settings->Set("SaveDataPath", game.Game("save"));
+  settings->Set("GameDataPath", game.Game());
+  Var({{"name", "e"}, {"system", "file_exist"}, {"file", "slot.dat"}, {"save", "1"}});
+  EXPECT_EQ(Int("e"), 0);
+  Var({{"name", "e"}, {"system", "file_exist"}, {"file", "packed\\inside.txt"}, {"save", "1"}});
+  EXPECT_EQ(Int("e"), 1);
+  EXPECT_EQ(std::filesystem::current_path(), game.path());
+}
+
 TEST_F(EngineQueriesTest, FileUpdateTime) {
   game.Write("save/slot.dat", "x");
   CDynamicVariables* settings = CDynamicVariables::GetInstance();
