@@ -58,8 +58,10 @@ void CVelmora::ProcessTag(CScriptBlock block, bool engineIssued) {
 }
 
 void CVelmora::TagUnknown(CScriptBlock& block, bool) {
-  // The last added macro file wins.
-  for (auto file = macroFiles.rbegin(); file != macroFiles.rend(); ++file) {
+  // The last added macro file wins. The walk is over a copy: compiling a macro file
+  // runs its Lua, which may add or remove macro files through the host.
+  const std::vector<std::string> files = macroFiles;
+  for (auto file = files.rbegin(); file != files.rend(); ++file) {
     if (Call(*file, block.command)) continue;
     CVelmoraVariables* scope = variables->CurrentScope();
     for (const auto& [key, value] : block.params) scope->SetString(key, value);

@@ -40,6 +40,9 @@ bool CVelmora::Init() {
   lastBlockAlreadyRead = false;
   caret = CCaret(boot, 0);
   callStack.clear();
+  // The local scopes belong to the calls just dropped; kept, they would shadow the
+  // new game's variables for good.
+  while (variables->CurrentScope()) variables->PopScope();
   deferredEventBlocks.clear();
 
   rclickRequested = false;

@@ -28,10 +28,11 @@ bool CVelmora::LoadScript(std::string& name) {
 
 void CVelmora::ReloadScripts() {
   scripts.clear();
-  for (const CCaret& caller : callStack) {
-    std::string file = caller.file;
-    LoadScript(file);
-  }
+  // The names first: compiling runs the scripts' Lua, which may call labels and so
+  // grow the call stack being walked.
+  std::vector<std::string> files;
+  for (const CCaret& caller : callStack) files.push_back(caller.file);
+  for (std::string& file : files) LoadScript(file);
   std::string file = caret.file;
   LoadScript(file);
 }

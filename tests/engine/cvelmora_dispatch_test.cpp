@@ -102,6 +102,19 @@ TEST_F(CVelmoraDispatchTest, TheLastAddedMacroFileWinsAndParametersAreLocalStrin
   EXPECT_EQ(engine->caret.file, "macro.iet");
 }
 
+TEST_F(CVelmoraDispatchTest, MacroFilesAddedWhileTheSearchCompilesOneAreNotPartOfThatSearch) {
+  // Lua run by the compiler of a macro file may add macro files (through a host kept
+  // from an earlier call); the search goes on over the files it started with.
+  ASSERT_FALSE(engine->lua->DoString("function keep(host) H = host end"));
+  ASSERT_FALSE(engine->lua->CallFunction("keep"));
+  game.Write("first.iet",
+             "[lua]for i = 1, 16 do H:tag{ 'macroadd', file = 'added' .. i .. '.iet' } end[/lua]\n");
+  engine->macroFiles = {"macro.iet", "first.iet"};
+  engine->ProcessTag(CScriptBlock("m", 1), false);
+  EXPECT_EQ(engine->caret.file, "macro.iet");
+  EXPECT_EQ(engine->macroFiles.size(), 18u);
+}
+
 TEST_F(CVelmoraDispatchTest, ANameThatIsNoTagAndNoMacroIsLoggedAndSkipped) {
   engine->debugLevel = 1;
   engine->ProcessTag(CScriptBlock("nosuch", "a", "1", 12), false);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ TEST_F(CVelmoraInitTest, AResetStartsTheGameOverButKeepsWhatOutlivesAGame) {
   engine->readBlocks["main.iet"].insert(0);
   engine->debugLevel = 0;
   engine->eventBlocks[CVelmora::EVENT_DIRCHG] = CScriptBlock("setondirchg", "label", "a");
+  // A reset from inside a macro: its local scope goes with the call stack.
+  engine->variables->PushScope()->SetString("local", "macro parameter");
+  engine->stage->sliders["volume"] = std::make_unique<CUISlider>();
   const boost::random::mt19937 randomState = engine->randomEngine;
 
   ASSERT_FALSE(engine->Init());
@@ -82,6 +86,9 @@ TEST_F(CVelmoraInitTest, AResetStartsTheGameOverButKeepsWhatOutlivesAGame) {
   EXPECT_EQ(engine->stage->currentMessageLayer, engine->stage->messageLayers.at("").layer);
   EXPECT_EQ(engine->fonts.size(), 2u);
   EXPECT_TRUE(engine->callStack.empty());
+  EXPECT_EQ(engine->variables->CurrentScope(), nullptr);
+  EXPECT_EQ(engine->variables->Find("local"), nullptr);
+  EXPECT_TRUE(engine->stage->sliders.empty());
   EXPECT_EQ(engine->caret.file, "main.iet");
   EXPECT_EQ(engine->caret.index, 0);
   EXPECT_EQ(engine->debugLevel, 3);

@@ -87,5 +87,23 @@ TEST_F(CVelmoraLoadScriptTest, ReloadingDropsEveryScriptAndCompilesTheRunningOne
   EXPECT_EQ(engine->caret.index, 1);
 }
 
+TEST_F(CVelmoraLoadScriptTest, CallsMadeByLuaWhileReloadingDoNotDisturbTheReload) {
+  // The Lua of a reloaded script may call labels through a host kept from an earlier
+  // call, which grows the call stack that the reload walks.
+  game.Write("ch1.iet", "[lua]for i = 1, 64 do H:tag{ 'call', file = 'main.iet' } end[/lua]\n");
+  game.Write("ch2.iet", "[a]\n");
+  ASSERT_FALSE(Start());
+  ASSERT_FALSE(engine->lua->DoString("function keep(host) H = host end"));
+  ASSERT_FALSE(engine->lua->CallFunction("keep"));
+  engine->callStack.push_back(CCaret("ch1.iet", 0));
+  engine->callStack.push_back(CCaret("ch2.iet", 0));
+  engine->caret = CCaret("main.iet", 0);
+
+  engine->ReloadScripts();
+  EXPECT_EQ(engine->scripts.count("ch1.iet"), 1u);
+  EXPECT_EQ(engine->scripts.count("ch2.iet"), 1u);
+  EXPECT_EQ(engine->callStack.size(), 66u);
+}
+
 }  // namespace
 }  // namespace velmora

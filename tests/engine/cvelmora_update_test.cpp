@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,24 @@ TEST_F(CVelmoraUpdateTest, AnUnreadBlockRunsOnceWhenTheEndOfCommandSkipTakesOver
                        "main.iet(4): c",
                        "main.iet(4): [c] 未知のタグ、または未定義のマクロです。",
                    }));
+}
+
+TEST_F(CVelmoraUpdateTest, AClickWaitOrStopWritesChangedGlobalDataExceptWhileSkipping) {
+  StartWith("[a]\n");
+  const auto written = [this] { return std::filesystem::exists(game.path() / "saveg.dat"); };
+  engine->SetState(CVelmora::CLICK_WAIT);
+  EXPECT_FALSE(written());  // nothing game-wide changed
+
+  engine->variables->SetInt("g.seen", 1);
+  engine->SetCommandSkip(true, false);
+  engine->SetState(CVelmora::CLICK_WAIT);
+  EXPECT_FALSE(written());
+
+  engine->SetCommandSkip(false, false);
+  engine->SetState(CVelmora::STOP);
+  EXPECT_TRUE(written());
+  EXPECT_TRUE(std::filesystem::exists(game.path() / "system.dat"));
+  EXPECT_FALSE(engine->variables->IsGlobalChanged());
 }
 
 TEST_F(CVelmoraUpdateTest, RestoringIsLeftOnlyByTheSaveDataReader) {
