@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -126,6 +127,23 @@ TEST_F(CMainWindowTest, TheExitStateEndsTheLoopAfterItsFrame) {
   window_->GetEngine()->SetState(CVelmora::EXIT);
   EXPECT_EQ(window_->Run(), 0);
   EXPECT_EQ(window_->frames, 1);
+}
+
+TEST_F(CMainWindowTest, ClosingSavesUnlessTheEngineHasReachedItsExitState) {
+  Variables().Set("SaveDataPath", game_.Game());
+  const auto saved = game_.path() / "saveg.dat";
+
+  ASSERT_FALSE(Create());
+  PushWindowEvent(Handle(), WindowEventKind::kClose);
+  EXPECT_EQ(window_->Run(), 0);
+  EXPECT_TRUE(std::filesystem::exists(saved));
+
+  // The exit state has written its data on entry; its WM_DESTROY saves nothing more.
+  ASSERT_FALSE(Create());
+  window_->GetEngine()->SetState(CVelmora::EXIT);
+  std::filesystem::remove(saved);
+  EXPECT_EQ(window_->Run(), 0);
+  EXPECT_FALSE(std::filesystem::exists(saved));
 }
 
 TEST_F(CMainWindowTest, FramesArePacedAndDrawn) {
