@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <climits>
 #include <cstring>
 #include <map>
@@ -40,27 +42,70 @@ char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool EqualsIgnoringCase(const char* a, const std::string& b) {
-  size_t i = 0;
-  for (; a[i] && i < b.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return !a[i] && i == b.size();
+std::string AsciiLowered(const char* name) {
+  std::string lowered(name);
+  for (char& c : lowered) c = AsciiLower(c);
+  return lowered;
+}
+
+// The names of one folder by their ASCII-lower-cased form. Missed opens scan the game
+// folder again and again (every archive lookup tries a loose file first, and loading
+// an archive probes a thousand numbered parts), so listings are kept while the
+// folder's status-change time says nothing was added or removed. (That time, unlike
+// the modification time, cannot be set back by anybody.)
+struct FolderListing {
+  timespec changed{};
+  std::map<std::string, std::string> byLoweredName;  // the first entry read wins
+};
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A folder changed within the last two seconds may change again within the same tick
+// of its file system's clock, where its change time would not show it.
+bool RecentlyChanged(const timespec& changed) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - changed.tv_sec < 2;
+}
+
+bool ReadListing(const std::string& folder, FolderListing& listing) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return true;
+  while (dirent* entry = readdir(dir))
+    listing.byLoweredName.emplace(AsciiLowered(entry->d_name), entry->d_name);
+  closedir(dir);
+  return false;
 }
 
 // The entry of `folder` whose name equals `component` ignoring ASCII case; empty when
 // none does.
 std::string FindIgnoringCase(const std::string& folder, const std::string& component) {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return std::string();
-  std::string found;
-  while (dirent* entry = readdir(dir)) {
-    if (EqualsIgnoringCase(entry->d_name, component)) {
-      found = entry->d_name;
-      break;
+  static std::map<std::pair<dev_t, ino_t>, FolderListing> cache;
+  constexpr size_t kMostFoldersKept = 64;
+
+  struct stat st;
+  if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+  const std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
+  auto cached = cache.find(key);
+  FolderListing fresh;
+  const FolderListing* listing = nullptr;
+  if (cached != cache.end() && SameTime(cached->second.changed, st.st_ctim)) {
+    listing = &cached->second;
+  } else {
+    if (cached != cache.end()) cache.erase(cached);
+    fresh.changed = st.st_ctim;
+    if (ReadListing(folder, fresh)) return std::string();
+    if (RecentlyChanged(st.st_ctim)) {
+      listing = &fresh;
+    } else {
+      if (cache.size() >= kMostFoldersKept) cache.clear();
+      listing = &cache.emplace(key, std::move(fresh)).first->second;
     }
   }
-  closedir(dir);
-  return found;
+  auto found = listing->byLoweredName.find(AsciiLowered(component.c_str()));
+  return found == listing->byLoweredName.end() ? std::string() : found->second;
 }
 
 // Walks the path component by component, replacing each that does not exist by the

@@ -68,6 +68,17 @@ TEST_F(NativeFileTest, MatchesComponentsIgnoringCase) {
   EXPECT_EQ(ToNativePath(dir_.Game("DATA\\new\\File.txt")), dir_.Native("Data/new/File.txt"));
 }
 
+// Listings of folders are kept between lookups; a folder's change must still show.
+TEST_F(NativeFileTest, CaseMatchingSeesFilesAddedAndRemovedLater) {
+  dir_.Write("Data/Old.txt", "x");
+  EXPECT_EQ(ToNativePath(dir_.Game("data/old.txt")), dir_.Native("Data/Old.txt"));
+  EXPECT_EQ(ToNativePath(dir_.Game("data/new.txt")), dir_.Native("Data/new.txt"));
+  dir_.Write("Data/New.TXT", "y");
+  EXPECT_EQ(ToNativePath(dir_.Game("data/new.txt")), dir_.Native("Data/New.TXT"));
+  ASSERT_FALSE(RemoveFile(dir_.Game("Data/Old.txt")));
+  EXPECT_EQ(ToNativePath(dir_.Game("data/old.txt")), dir_.Native("Data/old.txt"));
+}
+
 TEST_F(NativeFileTest, FoldersFilesAndRenames) {
   EXPECT_FALSE(MakeDirectory(dir_.Game("save")));
   EXPECT_TRUE(MakeDirectory(dir_.Game("save")));  // already there
