@@ -3,9 +3,9 @@
 #include <ctime>
 #include <unordered_map>
 
-#include "classes/config/cdynamicvariables.h"
 #include "classes/serialize/cserializer.h"
 #include "classes/system/systemutil.h"
+#include "engine/savedata/csavefolderscope.h"
 #include "engine/savefiledate.h"
 
 namespace velmora {
@@ -133,14 +133,15 @@ void CVelmoraVariables::LoadByPrefix(CSerializer& from, int32_t id) {
 
 bool CVelmoraVariables::SetFileUpdateTime(const std::string& name, const std::string& file,
                                           const std::string& format) {
-  CDynamicVariables* settings = CDynamicVariables::GetInstance();
   // A relative name is taken below the save folder, never from the game folder or
   // the archives. Before the first save the folder may not exist: staying in the game
   // folder would then find a file of the game's instead.
   std::tm local{};
   int64_t time = 0;
-  if (!ChangeDirectory(settings->GetString("SaveDataPath"))) time = GetFileModifiedTime(file, &local);
-  ChangeDirectory(settings->GetString("GameDataPath"));
+  {
+    CSaveFolderScope folder;
+    if (folder.Entered()) time = GetFileModifiedTime(file, &local);
+  }
   if (time == 0) return true;
 
   const SaveFileDate date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,

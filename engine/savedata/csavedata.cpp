@@ -3,13 +3,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "classes/config/cdynamicvariables.h"
 #include "classes/file/cfile.h"
 #include "classes/serialize/cserializer.h"
 #include "classes/system/replacefile.h"
-#include "classes/system/systemutil.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavefileheader.h"
+#include "engine/savedata/csavefolderscope.h"
 #include "engine/savedata/globaldata.h"
 #include "platform/file/native_file.h"
 
@@ -20,31 +19,12 @@ namespace {
 constexpr size_t kMaxSaveFileSize = 512u * 1024u * 1024u;
 constexpr size_t kReadPiece = 64u * 1024u;
 
-// The save folder is the current folder while a save file is opened; the game folder
-// is current again afterwards (the folder that was current, where the settings name
-// no game folder).
-class SaveFolderScope {
- public:
-  SaveFolderScope() : previous_(platform::GetCurrentDirectory()) {
-    ChangeDirectory(CDynamicVariables::GetInstance()->GetString("SaveDataPath"));
-  }
-  ~SaveFolderScope() {
-    if (ChangeDirectory(CDynamicVariables::GetInstance()->GetString("GameDataPath")))
-      ChangeDirectory(previous_);
-  }
-  SaveFolderScope(const SaveFolderScope&) = delete;
-  SaveFolderScope& operator=(const SaveFolderScope&) = delete;
-
- private:
-  std::string previous_;
-};
-
 // The whole plain file, read up to its real end rather than to a size told in
 // advance. True when it cannot be opened or is too large to be a save.
 bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
   CFile file;
   {
-    SaveFolderScope folder;
+    CSaveFolderScope folder;
     if (file.Open(name.c_str())) return true;
   }
   bytes.clear();
@@ -112,7 +92,7 @@ bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, 
     if (const CBinaryStream::CMemoryInfo* archive = serializer->GetData())
       bytes.append(reinterpret_cast<const char*>(archive->data), archive->size);
   }
-  SaveFolderScope folder;
+  CSaveFolderScope folder;
   return WriteFileReplacing(name, bytes.data(), bytes.size());
 }
 

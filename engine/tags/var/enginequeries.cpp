@@ -4,15 +4,16 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "classes/config/cdynamicvariables.h"
 #include "classes/file/cvelmorapackfile.h"
 #include "classes/string/mbstring.h"
 #include "classes/system/systemutil.h"
 #include "engine/cmainwindow.h"
 #include "engine/cvelmora.h"
+#include "engine/savedata/csavefolderscope.h"
 #include "engine/tags/var/cvarcontext.h"
 #include "engine/tags/var/cvaroperationtable.h"
 #include "platform/localtime/local_time.h"
@@ -81,19 +82,19 @@ void GetSoundInfo(CVelmora& engine, const CVarContext& context) {
 }
 
 void FileExist(const CVarContext& context) {
-  CDynamicVariables* settings = CDynamicVariables::GetInstance();
-  const bool inSaveFolder = context.Switch("save");
   // A plain file is looked for in the save folder; archive entries count as well.
   // Before the first save the folder may not exist: staying in the game folder would
   // then find a file of the game's instead, so only an archive entry counts.
-  const bool noSaveFolder = inSaveFolder && ChangeDirectory(settings->GetString("SaveDataPath"));
+  std::optional<CSaveFolderScope> folder;
+  if (context.Switch("save")) folder.emplace();
+  const bool noSaveFolder = folder && !folder->Entered();
   CVelmoraPackFile file;
   bool missing = file.Open(context.Text("file").c_str());
   if (!missing) {
     if (noSaveFolder && file.GetPackPath().empty()) missing = true;
     file.Close();
   }
-  if (inSaveFolder) ChangeDirectory(settings->GetString("GameDataPath"));
+  folder.reset();
   context.Variables().SetInt(context.Name(), missing ? 0 : 1);
 }
 
