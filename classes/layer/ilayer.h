@@ -6,7 +6,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
+#include "classes/graphics/isurface.h"
 #include "classes/layer/idisplayobject.h"
 
 namespace velmora {
@@ -26,6 +28,9 @@ class ILayer : public virtual IDisplayObject {
 
   // Replaces the handler of the event type; an empty handler removes it.
   virtual void SetHandler(EVENT_TYPE type, Handler handler) = 0;
+  // The picture the layer shows; empty until one is set.
+  virtual std::shared_ptr<ISurface> GetSurface() const = 0;
+  virtual void SetSurface(std::shared_ptr<ISurface> surface) = 0;
 };
 
 }  // namespace velmora

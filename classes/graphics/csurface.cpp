@@ -1,0 +1,87 @@
+#include "classes/graphics/csurface.h"
+
+#include <cstring>
+#include <new>
+
+namespace velmora {
+
+CSurface::~CSurface() {
+  DetachPixels();
+}
+
+bool CSurface::Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t flags) {
+  DetachPixels();
+  flags_ = flags;
+  const int32_t bytesPerPixel = BytesPerPixel(pixelBits);
+  if (bytesPerPixel == 0 || width < 0 || height < 0) return true;
+  // 64 bits: a header may claim 30000 x 30000, whose byte count wraps 32 bits.
+  const int64_t bytes = int64_t{bytesPerPixel} * width * height;
+  if (bytes > MAX_BYTES) return true;
+  if (bytes > 0) {
+    pixels_ = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
+    if (!pixels_) return true;
+    ownsPixels_ = true;
+  }
+  width_ = width;
+  height_ = height;
+  pixelBits_ = pixelBits;
+  return false;
+}
+
+void CSurface::AttachPixels(uint8_t* pixels, int32_t width, int32_t height) {
+  DetachPixels();
+  if (!pixels || width <= 0 || height <= 0) return;
+  pixels_ = pixels;
+  width_ = width;
+  height_ = height;
+  pixelBits_ = PIXEL_A8R8G8B8;
+}
+
+void CSurface::DetachPixels() {
+  if (ownsPixels_) delete[] pixels_;
+  pixels_ = nullptr;
+  ownsPixels_ = false;
+  width_ = 0;
+  height_ = 0;
+}
+
+uint8_t* CSurface::GetRow(int32_t y) {
+  if (!pixels_ || y < 0 || y >= height_) return nullptr;
+  return pixels_ + static_cast<size_t>(y) * static_cast<size_t>(GetPitch());
+}
+
+int32_t CSurface::GetPixel(const IPoint& point) {
+  const int32_t x = point.GetX();
+  if (x < 0 || x >= GetWidth()) return -1;
+  const uint8_t* row = GetRow(point.GetY());
+  if (!row) return -1;
+  const int32_t bytesPerPixel = GetBytesPerPixel();
+  if (bytesPerPixel == 1) return row[x];
+  uint32_t value = 0;
+  std::memcpy(&value, row + static_cast<size_t>(x) * 4, 4);
+  return static_cast<int32_t>(value);
+}
+
+void CSurface::Fill(uint32_t value) {
+  if (!GetRow(0)) return;
+  const int32_t width = GetWidth();
+  for (int32_t y = 0; y < GetHeight(); ++y) {
+    uint8_t* row = GetRow(y);
+    if (!row) continue;
+    if (GetBytesPerPixel() == 1) {
+      std::memset(row, static_cast<uint8_t>(value), static_cast<size_t>(width));
+    } else {
+      for (int32_t x = 0; x < width; ++x) std::memcpy(row + static_cast<size_t>(x) * 4, &value, 4);
+    }
+  }
+}
+
+void CSurface::Clear() {
+  if (!GetRow(0)) return;
+  const size_t rowBytes = static_cast<size_t>(GetBytesPerPixel()) * static_cast<size_t>(GetWidth());
+  for (int32_t y = 0; y < GetHeight(); ++y) {
+    if (uint8_t* row = GetRow(y)) std::memset(row, 0, rowBytes);
+  }
+}
+
+}  // namespace velmora
