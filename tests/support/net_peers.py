@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""Peers for the network tests, listening on 127.0.0.1 at a port the system picks.
+
+  net_peers.py files FOLDER          an HTTP/1.1 server of the folder's files, with a few
+                                     routes of its own (below)
+  net_peers.py script SCRIPT OUTDIR  plays a script of exact bytes, connection after
+                                     connection, and keeps what each connection sent
+
+Both print "PORT <n>" on one line once they listen. The file server runs until its
+standard input closes; the scripted peer ends after the script's last connection, or
+when its input closes.
+
+Routes of the file server besides the files:
+  GET  /status/<code>      that status, body "status <code>"
+  GET  /redirect/<n>       302 to /redirect/<n-1> (a relative location); /redirect/0 is
+                           200 "arrived"
+  GET  /redirect-to?<url>  302 to the URL (percent-decoded)
+  GET  /loop               302 to /loop
+  GET  /slow/<ms>          the headers at once, the 4-byte body "slow" after <ms>
+  GET  /chunked/<n>        n pattern bytes, chunked in pieces of up to 1000 bytes
+  GET  /close              a body without length, ended by closing the connection
+  GET  /empty              200 with an empty body
+  GET  /headers            the request's header lines as the body
+  POST /echo               "<content-type>\\n" followed by the request body
+
+A script is JSON: {"connections": [[step, ...], ...]} with the steps
+  {"read": "request"}  reads one request (headers, then a Content-Length body)
+  {"send": "..."}      sends the text's code points 0-255 as bytes
+  {"sleep": ms}
+  {"drain": true}      reads until the client closes
+  {"close": true}      closes the connection (also done after the last step)
+The bytes read in connection i go to OUTDIR/request-<i>.bin.
+"""
+
+import http.server
+import json
+import os
+import socket
+import socketserver
+import sys
+import threading
+import time
+import urllib.parse
+
+
+def pattern(count):
+    block = bytes(range(256))
+    return (block * (count // 256 + 1))[:count]
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, body=b"", headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        path, _, query = self.path.partition("?")
+        parts = path.strip("/").split("/")
+        route = parts[0]
+        argument = parts[1] if len(parts) > 1 else ""
+        if route == "status":
+            self.reply(int(argument), b"status " + argument.encode())
+        elif route == "redirect":
+            hops = int(argument)
+            if hops == 0:
+                self.reply(200, b"arrived")
+            else:
+                self.reply(302, b"", [("Location", "/redirect/%d" % (hops - 1))])
+        elif route == "redirect-to":
+            self.reply(302, b"", [("Location", urllib.parse.unquote(query))])
+        elif route == "loop":
+            self.reply(302, b"", [("Location", "/loop")])
+        elif route == "slow":
+            self.send_response(200)
+            self.send_header("Content-Length", "4")
+            self.end_headers()
+            self.wfile.flush()
+            time.sleep(int(argument) / 1000.0)
+            self.wfile.write(b"slow")
+        elif route == "chunked":
+            body = pattern(int(argument))
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for start in range(0, len(body), 1000):
+                piece = body[start:start + 1000]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            self.wfile.write(b"0\r\n\r\n")
+        elif route == "close":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(b"until the end")
+            self.close_connection = True
+        elif route == "empty":
+            self.reply(200)
+        elif route == "headers":
+            self.reply(200, str(self.headers).encode("latin-1"))
+        else:
+            super().do_GET()
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length)
+        if self.path == "/echo":
+            kind = self.headers.get("Content-Type", "").encode("latin-1")
+            self.reply(200, kind + b"\n" + body)
+        else:
+            self.reply(404, b"no such route")
+
+
+class FileServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def serve_files(folder):
+    os.chdir(folder)
+    server = FileServer(("127.0.0.1", 0), Handler)
+    print("PORT %d" % server.server_address[1], flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    sys.stdin.read()  # until the test closes our input
+    server.shutdown()
+
+
+def read_request(connection, pending):
+    """Reads one request; returns (request bytes, bytes read past it)."""
+    data = pending
+    while b"\r\n\r\n" not in data:
+        piece = connection.recv(65536)
+        if not piece:
+            return data, b""
+        data += piece
+    head, _, rest = data.partition(b"\r\n\r\n")
+    length = 0
+    for line in head.split(b"\r\n")[1:]:
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"content-length":
+            length = int(value.strip())
+    while len(rest) < length:
+        piece = connection.recv(65536)
+        if not piece:
+            break
+        rest += piece
+    return head + b"\r\n\r\n" + rest[:length], rest[length:]
+
+
+def exit_when_input_closes():
+    sys.stdin.read()
+    os._exit(0)
+
+
+def play_script(script_path, out_folder):
+    threading.Thread(target=exit_when_input_closes, daemon=True).start()
+    with open(script_path) as f:
+        script = json.load(f)
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    print("PORT %d" % listener.getsockname()[1], flush=True)
+    for index, steps in enumerate(script["connections"]):
+        connection, _ = listener.accept()
+        received = b""
+        pending = b""
+        try:
+            for step in steps:
+                if "read" in step:
+                    request, pending = read_request(connection, pending)
+                    received += request
+                    with open(os.path.join(out_folder, "request-%d.bin" % index), "wb") as out:
+                        out.write(received)
+                elif "send" in step:
+                    connection.sendall(step["send"].encode("latin-1"))
+                elif "sleep" in step:
+                    time.sleep(step["sleep"] / 1000.0)
+                elif "drain" in step:
+                    while connection.recv(65536):
+                        pass
+                elif "close" in step:
+                    break
+        except OSError:
+            pass
+        connection.close()
+    listener.close()
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "files":
+        serve_files(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "script":
+        play_script(sys.argv[2], sys.argv[3])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()
