@@ -6,6 +6,7 @@
 #include "engine/cvelmora.h"
 #include "platform/messagebox/message_box.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/test_debugger.h"
 
 namespace velmora {
 namespace {
@@ -42,13 +43,14 @@ TEST_F(DebugTagsTest, DebugChangesTheLevelFromTheNextLineOn) {
 }
 
 TEST_F(DebugTagsTest, ModeTwoOpensTheDebuggerChannelOnce) {
+  test::ScopedChannelLock channel;
   StartWith("[debug mode=2]\n[stop]\n[debug mode=2 level=1]\n", 0);
   RunFrames(1);
   ASSERT_NE(engine->debugger, nullptr);
-  const CProcessCommunication* channel = engine->debugger.get();
+  const CProcessCommunication* opened = engine->debugger.get();
   engine->SetState(CVelmora::RUNNING);
   RunFrames(1);
-  EXPECT_EQ(engine->debugger.get(), channel);
+  EXPECT_EQ(engine->debugger.get(), opened);
   EXPECT_EQ(engine->debugLevel, 1);
 }
 

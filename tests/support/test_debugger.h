@@ -1,0 +1,66 @@
+// The external debugger's side of the debugger channel, for tests: the server of the
+// channel, recording every request (the engine's log messages) and answering each
+// with an empty reply.
+//
+// The engine always opens the channel "Velmora_Debug". Every test that opens it, as
+// server or client, first takes the channel's lock (ScopedChannelLock), a file lock
+// that serialises such tests across the test programs and test runs of one user;
+// a TestDebugger takes it itself.
+//
+// Polled by the test (Poll) or by a thread of its own (StartPolling), for the engine
+// program running in another process.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "classes/ipc/cprocesscommunication.h"
+
+namespace velmora::test {
+
+class ScopedChannelLock {
+ public:
+  explicit ScopedChannelLock(const std::string& name = "Velmora_Debug");
+  ~ScopedChannelLock();
+  ScopedChannelLock(const ScopedChannelLock&) = delete;
+  ScopedChannelLock& operator=(const ScopedChannelLock&) = delete;
+
+ private:
+  int descriptor_ = -1;
+};
+
+class TestDebugger {
+ public:
+  explicit TestDebugger(uint32_t blockSize = 65536, const std::string& name = "Velmora_Debug");
+  ~TestDebugger();
+  TestDebugger(const TestDebugger&) = delete;
+  TestDebugger& operator=(const TestDebugger&) = delete;
+
+  bool IsUsable() const;
+  // One poll of the channel, answering a waiting request.
+  void Poll();
+  // Polls every millisecond on a thread until the object goes away.
+  void StartPolling();
+  // The requests received so far, each with all of its bytes.
+  std::vector<std::string> Requests() const;
+  // Waits (polling on a thread) until a request equals `message`; false after
+  // `timeout`.
+  bool WaitFor(const std::string& message,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+
+ private:
+  class Server;
+
+  ScopedChannelLock lock_;
+  std::unique_ptr<Server> server_;
+  mutable std::mutex mutex_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace velmora::test
