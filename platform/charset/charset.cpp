@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace velmora::platform {
 namespace {
@@ -128,6 +129,57 @@ const char* CharsetKindName(int charsetKind) {
     default:
       return "ISO-8859-1";
   }
+}
+
+namespace {
+
+// The conversions of one multibyte kind, remembered per code: kUnknown until asked.
+class CodeTable {
+ public:
+  explicit CodeTable(int charsetKind) : cd_(iconv_open("UTF-16LE", CharsetKindName(charsetKind))) {
+    std::fill(std::begin(units_), std::end(units_), kUnknown);
+  }
+  ~CodeTable() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+
+  uint16_t Convert(uint16_t code) {
+    if (units_[code] == kUnknown) units_[code] = Lookup(code);
+    return static_cast<uint16_t>(units_[code]);
+  }
+
+ private:
+  static constexpr uint32_t kUnknown = 0xFFFFFFFF;
+
+  uint32_t Lookup(uint16_t code) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return 0;
+    char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    char* in = code > 0xFF ? bytes : bytes + 1;
+    size_t inLeft = code > 0xFF ? 2 : 1;
+    unsigned char units[4];
+    char* out = reinterpret_cast<char*>(units);
+    size_t outLeft = sizeof units;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    // The whole code must be one character: a trail byte left over means two.
+    if (iconv(cd_, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
+        outLeft == sizeof units)
+      return 0;
+    return static_cast<uint32_t>(units[0] | units[1] << 8);
+  }
+
+  iconv_t cd_;
+  uint32_t units_[0x10000];
+};
+
+}  // namespace
+
+uint16_t CharacterCodeToUtf16(int charsetKind, uint16_t code) {
+  if (charsetKind == 2) return code;
+  if (charsetKind != 0 && charsetKind != 1) return code <= 0xFF ? code : 0;
+  if (code < 0x80) return code;
+  static std::unique_ptr<CodeTable> tables[2];
+  if (!tables[charsetKind]) tables[charsetKind] = std::make_unique<CodeTable>(charsetKind);
+  return tables[charsetKind]->Convert(code);
 }
 
 void SetGameCharsetKind(int charsetKind) {

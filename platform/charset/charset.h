@@ -6,6 +6,7 @@
 // Does not: guess encodings, or normalise Unicode.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace velmora::platform {
@@ -32,6 +33,13 @@ const char* CharsetKindName(int charsetKind);
 // The game's character set, set once at start-up from the settings; CP932 until then.
 void SetGameCharsetKind(int charsetKind);
 int GetGameCharsetKind();
+
+// The UTF-16 unit of one character code of a charset kind, for glyph lookups: a
+// double-byte character is lead byte x 256 + trail byte, a single byte is its own
+// value; a character outside the Basic Multilingual Plane gives its high surrogate.
+// Codes of kind 2 (UTF-8) are UTF-16 units already and come back unchanged. 0 when
+// the code is no character of the set. Each code is converted once per process.
+uint16_t CharacterCodeToUtf16(int charsetKind, uint16_t code);
 
 // Game text to UTF-8 and back, for the seams to Linux. UTF-8 games pass through.
 std::string GameTextToUtf8(const std::string& text);

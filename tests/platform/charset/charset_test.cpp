@@ -96,5 +96,24 @@ TEST(GameText, ConvertsThroughTheGamesCharset) {
   EXPECT_EQ(CharsetKindName(0), std::string("CP932"));
 }
 
+TEST(CharacterCodeToUtf16, ConvertsOneCodeOfEachSet) {
+  struct Case {
+    int kind;
+    uint16_t code;
+    uint16_t unit;
+  };
+  const Case cases[] = {
+      {0, 0x82A0, 0x3042}, {0, 0x41, 0x41},     {0, 0xB1, 0xFF71},    // half-width katakana
+      {0, 0x8140, 0x3000}, {0, 0x889F, 0x4E9C}, {0, 0x82, 0},         // a lead byte alone
+      {0, 0x8120, 0},      {1, 0xA4A2, 0x3042}, {1, 0x8EB1, 0xFF71},  // EUC-JP kana, half-width
+      {1, 0x41, 0x41},     {2, 0x3042, 0x3042}, {2, 0xD83D, 0xD83D},  // UTF-16 units pass
+      {0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CharacterCodeToUtf16(c.kind, c.code), c.unit) << c.kind << " " << std::hex << c.code;
+    EXPECT_EQ(CharacterCodeToUtf16(c.kind, c.code), c.unit);  // remembered the same
+  }
+}
+
 }  // namespace
 }  // namespace velmora::platform
