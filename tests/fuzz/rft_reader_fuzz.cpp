@@ -1,0 +1,63 @@
+// Any bytes as a pre-rendered font file: opening entries must stay inside the file, an
+// entry that opens must read to its full size and no further, and seeks must never
+// leave it readable beyond its end.
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "classes/file/cfilefactory.h"
+#include "classes/graphics/crenderedfontfile.h"
+
+namespace {
+
+class FuzzFolder {
+ public:
+  FuzzFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-rft-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~FuzzFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static FuzzFolder folder;
+  static int serial = 0;
+  if (folder.path().empty()) return 0;
+  // A fresh name each time: the charset of an "rft3" path is remembered for the run.
+  const std::string path = folder.path() + "/font" + std::to_string(serial++ % 4096) + ".rft";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  velmora::CFileFactory factory;
+  std::vector<char> buffer(size + 16);
+  for (uint16_t code : {0x0000, 0x0041, 0x00B1, 0x82A0, 0x3042, 0xF9FC, 0xFFFF}) {
+    velmora::CRenderedFontFile file(&factory);
+    if (file.Open(path, code)) continue;
+    const int32_t entrySize = file.GetSize();
+    if (entrySize < 0 || static_cast<size_t>(entrySize) > size) std::abort();
+    uint32_t total = 0;
+    while (uint32_t got = file.Read(buffer.data(), 7)) total += got;
+    if (total != static_cast<uint32_t>(entrySize) || file.Tell() != entrySize) std::abort();
+    if (file.Seek(1, 1) != 0 || file.Tell() != entrySize) std::abort();
+    file.Seek(-3, 2);
+    if (file.Read(buffer.data(), static_cast<uint32_t>(buffer.size())) > 3) std::abort();
+  }
+  std::filesystem::remove(path);
+  return 0;
+}
