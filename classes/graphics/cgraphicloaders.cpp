@@ -1,0 +1,60 @@
+#include "classes/graphics/cgraphicloaders.h"
+
+#include <cassert>
+#include <cstdio>
+
+#include "classes/file/cfilename.h"
+
+namespace velmora {
+
+void CGraphicLoaders::GetExtensions(std::vector<std::string>& extensions) const {
+  assert(!"the loader list has no extensions of its own");
+  extensions.clear();
+}
+
+bool CGraphicLoaders::AddLoader(std::unique_ptr<IGraphicLoader> loader) {
+  if (!loader) return true;
+  loaders_.push_back(std::move(loader));
+  return false;
+}
+
+bool CGraphicLoaders::TryLoader(IGraphicLoader& loader, ISurface* surface, CFile& file) {
+  return file.Seek(0, SEEK_SET) != 0 || loader.Load(surface, &file);
+}
+
+bool CGraphicLoaders::Load(ISurface* surface, CFile* file) {
+  if (!file) return true;
+  for (const auto& loader : loaders_)
+    if (!TryLoader(*loader, surface, *file)) return false;
+  return true;
+}
+
+bool CGraphicLoaders::LoadFile(ISurface* surface, const std::string& name) {
+  if (!fileFactory_) return true;
+  std::unique_ptr<CFile> file(fileFactory_->Create());
+  if (!file) return true;
+  std::vector<std::string> extensions;
+  if (!file->Open(name.c_str())) {
+    const std::string extension = CFileName(name).GetExtension();
+    if (!extension.empty()) {
+      for (const auto& loader : loaders_) {
+        loader->GetExtensions(extensions);
+        for (const std::string& candidate : extensions) {
+          if (candidate != extension) continue;
+          if (!TryLoader(*loader, surface, *file)) return false;
+          break;
+        }
+      }
+    }
+    if (!Load(surface, file.get())) return false;
+  }
+  for (const auto& loader : loaders_) {
+    loader->GetExtensions(extensions);
+    for (const std::string& candidate : extensions) {
+      if (!file->Open((name + "." + candidate).c_str()) && !TryLoader(*loader, surface, *file)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,42 @@
+// The image loaders of the engine, and how a file name finds its loader.
+//
+// A file is opened by name through the file factory (plain files and pack archives);
+// the loaders whose extensions match the name's try it first, then every loader in
+// order. A name that does not open is tried with each loader's extensions appended.
+// Every attempt reads the file from its first byte.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classes/file/cfilefactory.h"
+#include "classes/graphics/igraphicloader.h"
+
+namespace velmora {
+
+class CGraphicLoaders : public IGraphicLoader {
+ public:
+  // The factory is not owned and must outlive the loaders.
+  explicit CGraphicLoaders(CFileFactory* fileFactory) : fileFactory_(fileFactory) {}
+
+  // The composite has no extensions of its own: asking is a programming error.
+  void GetExtensions(std::vector<std::string>& extensions) const override;
+  // Each loader in order tries the file from its first byte; false on the first
+  // success.
+  bool Load(ISurface* surface, CFile* file) override;
+
+  // Appends a loader, which the list then owns. True (nothing added) for a null one.
+  virtual bool AddLoader(std::unique_ptr<IGraphicLoader> loader);
+  // Opens the named file and decodes it into the surface. True on failure.
+  virtual bool LoadFile(ISurface* surface, const std::string& name);
+
+ private:
+  // Tries one loader on the file from its first byte; false on success.
+  static bool TryLoader(IGraphicLoader& loader, ISurface* surface, CFile& file);
+
+  CFileFactory* fileFactory_;
+  std::vector<std::unique_ptr<IGraphicLoader>> loaders_;
+};
+
+}  // namespace velmora

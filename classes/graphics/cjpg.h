@@ -1,0 +1,34 @@
+// JPEG pictures through libjpeg, optionally with a second, grey JPEG that carries the
+// alpha of the first.
+//
+// Colour pictures load as 32-bit surfaces (with alpha when an alpha picture is
+// given, else with a fourth byte of 255), grey ones as 8-bit surfaces. Decoding uses
+// the fast integer transform and no fancy upsampling.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "classes/graphics/igraphicloader.h"
+
+namespace velmora {
+
+class CJpg : public IGraphicLoader {
+ public:
+  void GetExtensions(std::vector<std::string>& extensions) const override;
+  // Reads the rest of the file into memory and decodes it without alpha.
+  bool Load(ISurface* surface, CFile* file) override;
+  // Decodes `size` bytes of JPEG; with `alpha`, the alpha JPEG (one component, the
+  // same width and height) fills the fourth byte of every pixel. True on failure,
+  // also for data that ends before the picture does.
+  virtual bool Decode(ISurface* surface, const uint8_t* data, size_t size, const uint8_t* alpha = nullptr,
+                      size_t alphaSize = 0);
+
+ private:
+  std::vector<uint8_t> fileBytes_;  // kept between loads
+  std::vector<uint8_t> alphaPlane_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,200 @@
+#include "classes/graphics/cpng.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+namespace velmora {
+namespace {
+
+// libpng reports errors by a long jump back into the decoder, whose frames below hold
+// no C++ objects that need destroying; warnings are dropped. Nothing is printed.
+void FailDecode(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+void ReadFromFile(png_structp png, png_bytep data, size_t length) {
+  auto* file = static_cast<CFile*>(png_get_io_ptr(png));
+  // A file that ends early fails the decode instead of leaving rows unfilled.
+  if (length > UINT32_MAX || file->Read(data, static_cast<uint32_t>(length)) != length)
+    png_error(png, "short");
+}
+
+void WriteToBuffer(png_structp png, png_bytep data, size_t length) {
+  if (!static_cast<CPngWriteBuffer*>(png_get_io_ptr(png))->Append(data, length)) png_error(png, "no memory");
+}
+
+void FlushNothing(png_structp) {}
+
+bool HasPngHeader(CFile* file) {
+  static const uint8_t kSignature[4] = {0x89, 'P', 'N', 'G'};
+  uint8_t head[16];
+  if (file->Read(head, sizeof head) != sizeof head) return false;
+  return std::memcmp(head, kSignature, 4) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0;
+}
+
+// Sets up the conversions into the surface's layout and answers its format; -1 for
+// a colour type and depth that are not read.
+int ChooseConversion(png_structp png, png_infop info) {
+  const int colourType = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  int format;
+  switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+      if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+      format = ISurface::PIXEL_A8;
+      break;
+    case PNG_COLOR_TYPE_RGB:
+      if (depth != 8 && depth != 16) return -1;
+      format = ISurface::PIXEL_X8R8G8B8;
+      break;
+    case PNG_COLOR_TYPE_PALETTE:
+      png_set_palette_to_rgb(png);
+      if (png_get_valid(png, info, PNG_INFO_tRNS)) {
+        png_set_tRNS_to_alpha(png);
+        format = ISurface::PIXEL_A8R8G8B8;
+      } else {
+        format = ISurface::PIXEL_X8R8G8B8;
+      }
+      break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      png_set_gray_to_rgb(png);
+      format = ISurface::PIXEL_A8R8G8B8;
+      break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      if (depth != 8 && depth != 16) return -1;
+      format = ISurface::PIXEL_A8R8G8B8;
+      break;
+    default:
+      return -1;
+  }
+  if (format == ISurface::PIXEL_X8R8G8B8) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  if (depth == 16) png_set_strip_16(png);
+  png_set_bgr(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  return format;
+}
+
+}  // namespace
+
+void CPng::GetExtensions(std::vector<std::string>& extensions) const {
+  extensions = {"png", "PNG"};
+}
+
+bool CPng::Load(ISurface* surface, CFile* file) {
+  if (!file) return true;
+  const int32_t start = file->Tell();
+  if (start < 0 || !HasPngHeader(file) || file->Seek(start, SEEK_SET) != 0) return true;
+
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &FailDecode, &IgnoreWarning);
+  if (!png) return true;
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rows;
+  volatile bool locked = false;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    if (locked) surface->Unlock();
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+  }
+  png_set_read_fn(png, file, &ReadFromFile);
+  png_read_info(png, info);
+
+  texts_.clear();
+  png_textp texts = nullptr;
+  const int textCount = png_get_text(png, info, &texts, nullptr);
+  for (int i = 0; i < textCount; ++i) texts_[texts[i].key] = texts[i].text ? texts[i].text : "";
+  if (!surface) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+
+  const int format = ChooseConversion(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (format < 0 || width > INT32_MAX || height > INT32_MAX ||
+      surface->Init(static_cast<int32_t>(width), static_cast<int32_t>(height),
+                    static_cast<ISurface::PIXEL_BITS>(format), 0) ||
+      png_get_rowbytes(png, info) != static_cast<size_t>(surface->GetPitch())) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+  }
+  surface->Lock();
+  locked = true;
+  rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) {
+    rows[y] = surface->GetRow(static_cast<int32_t>(y));
+    if (!rows[y]) png_error(png, "row");
+  }
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  surface->Unlock();
+  png_destroy_read_struct(&png, &info, nullptr);
+  return false;
+}
+
+bool CPng::SaveWithText(ISurface* surface, CPngWriteBuffer& buffer, int level, const TextChunks& texts) {
+  buffer.Rewind();
+  if (!surface) return true;
+  int colourType;
+  switch (surface->GetPixelBits()) {
+    case ISurface::PIXEL_A8:
+      colourType = PNG_COLOR_TYPE_GRAY;
+      break;
+    case ISurface::PIXEL_X8R8G8B8:
+      colourType = PNG_COLOR_TYPE_RGB;
+      break;
+    case ISurface::PIXEL_A8R8G8B8:
+      colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+      break;
+    default:
+      return true;
+  }
+  const int32_t width = surface->GetWidth(), height = surface->GetHeight();
+  if (width < 1 || height < 1) return true;
+
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &FailDecode, &IgnoreWarning);
+  if (!png) return true;
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_text> chunks(texts.size());
+  volatile bool locked = false;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    if (locked) surface->Unlock();
+    png_destroy_write_struct(&png, &info);
+    return true;
+  }
+  png_set_write_fn(png, &buffer, &WriteToBuffer, &FlushNothing);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, level);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colourType,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  size_t i = 0;
+  for (const auto& [keyword, text] : texts) {
+    chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    chunks[i].key = const_cast<char*>(keyword.c_str());
+    chunks[i].text = const_cast<char*>(text.c_str());
+    chunks[i].text_length = text.size();
+    ++i;
+  }
+  if (!chunks.empty()) png_set_text(png, info, chunks.data(), static_cast<int>(chunks.size()));
+  png_write_info(png, info);
+  png_set_bgr(png);
+  if (colourType == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops the fourth byte
+
+  surface->Lock();
+  locked = true;
+  for (int32_t y = 0; y < height; ++y) {
+    png_bytep row = surface->GetRow(y);
+    if (!row) png_error(png, "row");
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  surface->Unlock();
+  png_destroy_write_struct(&png, &info);
+  return false;
+}
+
+}  // namespace velmora
