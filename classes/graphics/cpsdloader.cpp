@@ -60,6 +60,19 @@ struct ChannelData {
   CPsdReader rows;
 };
 
+// Two bytes of PackBits give at most 128 values: counts too small for their row's
+// width belong to a damaged file, which must not make a large picture out of a few
+// bytes.
+bool RowsCanFill(CPsdReader counts, int32_t height, int32_t width, uint64_t& total) {
+  total = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint16_t count = counts.U16();
+    if (uint64_t(count / 2) * 128 < uint64_t(width)) return false;
+    total += count;
+  }
+  return counts.Ok();
+}
+
 // Takes a plane of width x height values from `in`. True when it is not all there.
 bool TakePlane(CPsdReader& in, uint16_t compression, int32_t width, int32_t height, ChannelData& plane) {
   plane.compression = compression;
@@ -68,11 +81,10 @@ bool TakePlane(CPsdReader& in, uint16_t compression, int32_t width, int32_t heig
     return !plane.rows.Ok();
   }
   plane.counts = in.Take(uint64_t(height) * 2);
-  CPsdReader counts = plane.counts;
   uint64_t total = 0;
-  for (int32_t y = 0; y < height; ++y) total += counts.U16();
+  if (!RowsCanFill(plane.counts, height, width, total)) return true;
   plane.rows = in.Take(total);
-  return !plane.counts.Ok() || !plane.rows.Ok();
+  return !plane.rows.Ok();
 }
 
 // Writes a checked plane into one byte of every pixel of a 32-bit surface. Rows that
@@ -251,9 +263,9 @@ bool CPsdLoader::Load(ISurface* surface, CFile* file) {
     plane.compression = kPackBits;
     plane.counts = rowCounts;
     uint64_t total = 0;
-    for (int32_t y = 0; y < header.height; ++y) total += rowCounts.U16();
+    if (!RowsCanFill(rowCounts, header.height, header.width, total)) return true;
     plane.rows = in.Take(total);
-    if (!rowCounts.Ok() || !plane.rows.Ok()) return true;
+    if (!plane.rows.Ok()) return true;
   }
 
   const bool withAlpha = header.channels == 4;
