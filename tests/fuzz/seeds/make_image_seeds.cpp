@@ -1,0 +1,77 @@
+// Writes the seed pictures of the image fuzz targets with the test-side writers:
+//   make_image_seeds <tests/fuzz folder>
+// Run by hand when the writers or the seeds change; the files it writes are committed.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tests/support/image_writers.h"
+
+namespace {
+
+using velmora::test::Bytes;
+
+void Save(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+}
+
+Bytes Plane(int width, int height, int seed) {
+  Bytes plane;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) plane.push_back(static_cast<uint8_t>((x / 3) * 40 + y * 9 + seed * 70));
+  return plane;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <tests/fuzz folder>\n", argv[0]);
+    return 2;
+  }
+  const std::string root = argv[1];
+
+  for (int type : {0, 2, 3, 4, 6}) {
+    velmora::test::PngPicture picture;
+    picture.width = 5, picture.height = 4, picture.colourType = type, picture.depth = 8;
+    picture.interlaced = type == 6;
+    const int samples = type == 0 || type == 3 ? 1 : type == 4 ? 2 : type == 2 ? 3 : 4;
+    for (int i = 0; i < 5 * 4 * samples; ++i) picture.rows.push_back(static_cast<uint8_t>(i * 13 % 7));
+    if (type == 3) {
+      picture.palette = {{{1, 2, 3}}, {{40, 50, 60}}, {{200, 100, 0}}, {{9, 9, 9}},
+                         {{0, 0, 0}}, {{7, 7, 7}},    {{5, 5, 5}}};
+      picture.transparency = {0, 128, 255};
+    }
+    if (type == 2) picture.texts = {{"Title", "seed"}};
+    Save(root + "/corpus/png_fuzz/type" + std::to_string(type) + ".png", velmora::test::WritePng(picture));
+  }
+
+  Bytes colour, grey;
+  for (int i = 0; i < 16 * 8; ++i)
+    colour.insert(colour.end(), {uint8_t(i), uint8_t(i * 2), uint8_t(255 - i)});
+  for (int i = 0; i < 8 * 8; ++i) grey.push_back(static_cast<uint8_t>(i * 4));
+  Save(root + "/corpus/jpeg_fuzz/colour.jpg", velmora::test::WriteJpeg(16, 8, 3, colour, 75));
+  const Bytes greyJpeg = velmora::test::WriteJpeg(8, 8, 1, grey, 75);
+  Save(root + "/corpus/jpeg_fuzz/grey.jpg", greyJpeg);
+  std::ofstream include(root + "/seeds/grey8x8.inc");
+  include << "// The grey seed JPEG as bytes; written by make_image_seeds.\n";
+  for (size_t i = 0; i < greyJpeg.size(); ++i) include << int(greyJpeg[i]) << (i % 16 == 15 ? ",\n" : ", ");
+  include << "\n";
+
+  for (bool packBits : {false, true}) {
+    velmora::test::PsdDocument document;
+    document.width = 6, document.height = 4, document.channels = 4, document.packBits = packBits;
+    for (int c = 0; c < 4; ++c) document.merged.push_back(Plane(6, 4, c));
+    velmora::test::PsdLayer layer;
+    layer.left = 1, layer.top = 1, layer.right = 5, layer.bottom = 3;
+    layer.packBits = packBits;
+    layer.name = "seed";
+    layer.extraInfo = true;
+    for (int16_t id = -1; id < 3; ++id) layer.channels.push_back({id, Plane(4, 2, id + 1)});
+    document.layers.push_back(layer);
+    Save(root + "/corpus/psd_fuzz/" + (packBits ? "packbits" : "raw") + ".psd",
+         velmora::test::WritePsd(document));
+  }
+  return 0;
+}
