@@ -7,14 +7,10 @@
 
 #include "platform/d3d9/d3d9_testing.h"
 #include "platform/window/window_system.h"
-#include "tests/support/window_test.h"
+#include "tests/support/gl_window_test.h"
 
 namespace velmora::platform::d3d9 {
 namespace {
-
-intptr_t PassOn(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  return DefaultWindowProcedure(window, message, wParam, lParam);
-}
 
 struct Vertex {
   float x, y, z, rhw;
@@ -31,19 +27,14 @@ struct MaskedVertex {
 constexpr uint32_t kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr uint32_t kMaskedFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2;
 
-class Direct3DDevice : public test::WindowTest {
+class Direct3DDevice : public test::GlWindowTest {
  protected:
   static constexpr int32_t kWidth = 64;
   static constexpr int32_t kHeight = 48;
 
   void SetUp() override {
-    WindowTest::SetUp();
-    testing::RefuseDeviceCreations(0);
-    testing::SetPowerOfTwoRequired(false);
-    testing::SetLockPitchPadding(0);
-    ASSERT_FALSE(RegisterWindowClass("D3DTest", &PassOn, nullptr));
-    window_ = CreateNativeWindow("D3DTest", "device", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr);
-    ASSERT_NE(window_, nullptr);
+    GlWindowTest::SetUp();
+    ASSERT_NE(OpenWindow(kWidth, kHeight), nullptr);
     direct3D_ = Direct3DCreate9(SDK_VERSION);
     ASSERT_NE(direct3D_, nullptr);
   }
@@ -54,9 +45,7 @@ class Direct3DDevice : public test::WindowTest {
       EXPECT_EQ(device_->Release(), 0u);
     }
     if (direct3D_) direct3D_->Release();
-    testing::SetLockPitchPadding(0);
-    testing::SetPowerOfTwoRequired(false);
-    WindowTest::TearDown();
+    GlWindowTest::TearDown();
   }
 
   D3DPRESENT_PARAMETERS Parameters(uint32_t width = 0, uint32_t height = 0) {
@@ -149,7 +138,6 @@ class Direct3DDevice : public test::WindowTest {
     return pixels.at(static_cast<size_t>(y) * width + x);
   }
 
-  WindowHandle window_ = nullptr;
   Direct3D* direct3D_ = nullptr;
   Device* device_ = nullptr;
   std::vector<Unknown*> held_;
