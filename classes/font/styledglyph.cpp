@@ -7,6 +7,8 @@
 namespace velmora {
 namespace {
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are written as 32-bit words");
+
 struct Rgb {
   int b;
   int g;
@@ -142,6 +144,14 @@ class Cell {
       uint8_t* target = Pixel(glyph_.x + o_, glyph_.y + o_ + j);
       if (colourBitmap && !blend) {
         std::memcpy(target, source, static_cast<size_t>(glyph_.width) * 4);
+        continue;
+      }
+      if (!blend && !style_.monochrome && !colourBitmap) {  // plain text, the common case
+        const uint32_t colour = style_.textColour & 0xFFFFFF;
+        for (int32_t i = 0; i < glyph_.width; ++i, target += 4) {
+          const uint32_t pixel = colour | static_cast<uint32_t>(source[i]) << 24;
+          std::memcpy(target, &pixel, 4);  // blue, green, red, alpha on a little-endian machine
+        }
         continue;
       }
       for (int32_t i = 0; i < glyph_.width; ++i, target += 4) {
