@@ -12,6 +12,8 @@ class IPoint {
   virtual int32_t GetY() const = 0;
 
  protected:
+  IPoint() = default;
+  IPoint(const IPoint&) = default;
   IPoint& operator=(const IPoint&) { return *this; }
 };
 
@@ -22,6 +24,8 @@ class ISize {
   virtual int32_t GetHeight() const = 0;
 
  protected:
+  ISize() = default;
+  ISize(const ISize&) = default;
   ISize& operator=(const ISize&) { return *this; }
 };
 
