@@ -1,0 +1,441 @@
+#include "classes/socket/chttpsocket.h"
+
+#include <cstring>
+
+#include "classes/base/clong32.h"
+#include "classes/socket/curl.h"
+#include "classes/string/mbstring.h"
+#include "classes/system/systemutil.h"
+#include "platform/file/native_file.h"
+
+namespace velmora {
+namespace {
+
+bool HasLineBreak(const std::string& text) {
+  return text.find_first_of("\r\n") != std::string::npos;
+}
+
+bool IsRedirectStatus(int32_t status) {
+  return status == 301 || status == 302 || status == 303 || status == 307;
+}
+
+}  // namespace
+
+CHttpSocket::CHttpSocket(const char* host, uint16_t port) : CClientSocket(host, port == 0 ? 80 : port) {}
+
+CHttpSocket::~CHttpSocket() {
+  Reset(false);
+}
+
+bool CHttpSocket::Request(const char* path, const char* body, uint32_t length) {
+  redirects_ = 0;
+  return SendRequest(path, body, length);
+}
+
+bool CHttpSocket::SendRequest(const char* path, const char* body, uint32_t length) {
+  std::string target = path ? path : "";
+  if (target.empty() || target[0] != '/') target.insert(0, "/");
+  // A line break would end the request line or a header early and let the rest of
+  // the text (perhaps from an earlier reply) speak as headers of its own.
+  bool unsafe = HasLineBreak(target);
+  for (const auto& [name, value] : headers_) unsafe = unsafe || HasLineBreak(name) || HasLineBreak(value);
+  if (unsafe) {
+    RecordError(110, 0);
+    return true;
+  }
+
+  std::string text = (body ? "POST " : "GET ") + target + " HTTP/1.1\r\nHost: " + host_ +
+                     "\r\nUser-Agent: " + userAgent_ +
+                     "\r\nConnection: Keep-Alive\r\nCache-Control: no-cache\r\n";
+  if (body) text += "Content-Length: " + std::to_string(length) + "\r\n";
+  for (const auto& [name, value] : headers_) text += name + ": " + value + "\r\n";
+  text += "\r\n";
+  const size_t size = text.size() + (body ? length : 0);
+  char* buffer = new char[size];
+  std::memcpy(buffer, text.data(), text.size());
+  if (body && length) std::memcpy(buffer + text.size(), body, length);
+  if (Send(buffer, static_cast<uint32_t>(size))) return true;
+  lastRequestWasPost_ = body != nullptr;
+  return false;
+}
+
+bool CHttpSocket::ParseFailure(int32_t position) {
+  RecordError(position, 0);
+  Reset(false);
+  return true;
+}
+
+void CHttpSocket::Consume(uint32_t count) {
+  current_ += count;
+  currentCount_ -= count;
+}
+
+void CHttpSocket::SkipPending() {
+  const uint32_t skip = pendingSkip_ < currentCount_ ? pendingSkip_ : currentCount_;
+  Consume(skip);
+  pendingSkip_ -= skip;
+}
+
+bool CHttpSocket::Receive(char** data, int* length) {
+  if (state_ == kIdle) {
+    Reset(false);
+    state_ = kHeaders;
+  }
+  // A redirect's request may still be going out.
+  if (GetSendingSize() != 0) {
+    if (Flush()) {
+      Reset(false);
+      return true;
+    }
+    return false;
+  }
+  if (needData_) {
+    char* buffer = nullptr;
+    int got = 0;
+    if (CClientSocket::Receive(&buffer, &got)) {
+      delete[] buffer;
+      Reset(false);
+      return true;
+    }
+    if (GetConnectState() != 0) {
+      if (!buffer) return false;
+      received_.push_back(buffer);
+      current_ = buffer;
+      currentCount_ = static_cast<uint32_t>(got);
+      needData_ = false;
+    } else {
+      delete[] buffer;
+      RecordError(160, 0);
+      if (state_ != kSizedBody) {
+        Reset(false);
+        return true;
+      }
+      state_ = kComplete;
+    }
+  }
+
+  if ((state_ == kHeaders || state_ == kChunkedBody) && pendingSkip_ > 0) {
+    SkipPending();
+    if (pendingSkip_ > 0) {
+      needData_ = true;
+      return false;
+    }
+  }
+  if (state_ == kHeaders) {
+    bool failed = false;
+    if (!ReadHeaders(&failed)) return failed;
+  }
+  if (state_ == kSizedBody && ReadSizedBody()) return true;
+  if (state_ == kChunkedBody) {
+    bool failed = false;
+    if (!ReadChunkedBody(&failed)) return failed;
+  }
+  if (state_ == kComplete) return Deliver(data, length);
+  return false;
+}
+
+bool CHttpSocket::ReadHeaders(bool* failed) {
+  if (headerText_.empty()) terminatorCounter_ = 4;
+  uint32_t used = 0;
+  while (used < currentCount_ && terminatorCounter_ != 0) {
+    const char c = current_[used++];
+    headerText_ += c;
+    switch (terminatorCounter_) {
+      case 4:
+        terminatorCounter_ = c == '\r' ? 3 : 4;
+        break;
+      case 3:
+        terminatorCounter_ = c == '\n' ? 2 : 4;
+        break;
+      case 2:
+        terminatorCounter_ = c == '\r' ? 1 : 4;
+        break;
+      case 1:
+        terminatorCounter_ = c == '\n' ? 0 : 4;
+        break;
+    }
+    if (headerText_.size() > kMaxHeaderBytes) {
+      *failed = ParseFailure(246);
+      return false;
+    }
+  }
+  Consume(used);
+  if (terminatorCounter_ != 0) {
+    needData_ = true;
+    return false;
+  }
+  needData_ = currentCount_ == 0;
+
+  if (ParseHeaderText()) {
+    *failed = true;
+    return false;
+  }
+  const int redirect = FollowRedirect();
+  if (redirect != 0) {
+    *failed = redirect < 0;
+    return false;
+  }
+  if (ChooseBodyKind()) {
+    *failed = true;
+    return false;
+  }
+  return currentCount_ != 0 || state_ == kComplete;
+}
+
+bool CHttpSocket::ParseHeaderText() {
+  const char* text = headerText_.c_str();
+  const char* space = FindChar(text, ' ', CHARSET_SHIFT_JIS, nullptr);
+  // A status line without a space has no status number.
+  statusCode_ = *space ? static_cast<int32_t>(StrToULong32(space + 1, nullptr, 10)) : 0;
+  const char* lineEnd = FindChar(text, '\r', CHARSET_SHIFT_JIS, nullptr);
+  if (*lineEnd != '\r' || lineEnd[1] != '\n') return ParseFailure(231);
+
+  const char* p = lineEnd + 2;
+  auto skipBlanks = [&p] {
+    while (*p == ' ' || *p == '\t') ++p;
+  };
+  for (;;) {
+    std::string name;
+    const char* colon = FindChar(p, ':', CHARSET_SHIFT_JIS, &name);
+    if (*colon != ':') break;
+    name = ToLower(name);
+    if (name.empty()) return ParseFailure(251);
+    p = colon + 1;
+    std::string& value = responseHeaders_[name];
+    do {
+      skipBlanks();
+      std::string piece;
+      const char* end = FindChar(p, '\r', CHARSET_SHIFT_JIS, &piece);
+      if (*end != '\r' || end[1] != '\n') return ParseFailure(265);
+      value += piece;
+      p = end + 2;
+    } while (*p == ' ' || *p == '\t');  // a continuation line
+  }
+  return false;
+}
+
+int CHttpSocket::FollowRedirect() {
+  if (lastRequestWasPost_ || !IsRedirectStatus(statusCode_)) return 0;
+  auto location = responseHeaders_.find("location");
+  if (location == responseHeaders_.end()) return 0;
+  if (++redirects_ > kMaxRedirects) {
+    ParseFailure(300);
+    return -1;
+  }
+  const CUrl url(location->second);
+  Reset(false);
+  Close();
+  // A location without a host (such as "/elsewhere") stays on this host and port.
+  if (!url.GetHost().empty()) {
+    host_ = url.GetHost();
+    port_ = url.GetPort() != 0 ? url.GetPort() : 80;
+  }
+  // No waiting here for the new request to go out: the next calls flush it.
+  return SendRequest(url.GetPathAndQuery().c_str(), nullptr, 0) ? -1 : 1;
+}
+
+bool CHttpSocket::ChooseBodyKind() {
+  auto length = responseHeaders_.find("content-length");
+  if (length != responseHeaders_.end()) {
+    contentLength_ = Atoi32(length->second);
+    if (contentLength_ < 0) return ParseFailure(333);
+    state_ = contentLength_ != 0 ? kSizedBody : kComplete;
+    return false;
+  }
+  auto coding = responseHeaders_.find("transfer-encoding");
+  if (coding != responseHeaders_.end()) {
+    if (coding->second != "chunked") return ParseFailure(319);
+    state_ = kChunkedBody;
+    return false;
+  }
+  // No Content and Not Modified never carry a body.
+  if (statusCode_ == 204 || statusCode_ == 304) {
+    state_ = kComplete;
+    return false;
+  }
+  return ParseFailure(328);
+}
+
+bool CHttpSocket::ReadSizedBody() {
+  if (currentCount_ == 0) {
+    needData_ = true;
+    return false;
+  }
+  bodyReceived_ += currentCount_;
+  if (bodyReceived_ > contentLength_) {
+    const uint32_t take = currentCount_ - static_cast<uint32_t>(bodyReceived_ - contentLength_);
+    if (WriteBody(current_, take)) return ParseFailure(349);
+    Consume(take);
+    needData_ = false;
+  } else {
+    if (WriteBody(current_, currentCount_)) return ParseFailure(364);
+    Consume(currentCount_);
+    needData_ = true;
+  }
+  if (bodyReceived_ >= contentLength_) state_ = kComplete;
+  return false;
+}
+
+bool CHttpSocket::ReadChunkedBody(bool* failed) {
+  if (chunkRemaining_ != 0) {
+    if (currentCount_ <= chunkRemaining_) {
+      if (currentCount_ != 0 && WriteBody(current_, currentCount_)) {
+        *failed = ParseFailure(442);
+        return false;
+      }
+      chunkRemaining_ -= currentCount_;
+      Consume(currentCount_);
+      needData_ = true;
+      // The chunk's closing CR LF comes with the next bytes.
+      if (chunkRemaining_ == 0) pendingSkip_ = 2;
+    } else {
+      if (WriteBody(current_, chunkRemaining_)) {
+        *failed = ParseFailure(456);
+        return false;
+      }
+      Consume(chunkRemaining_);
+      chunkRemaining_ = 0;
+      pendingSkip_ = 2;
+      SkipPending();
+      needData_ = currentCount_ == 0;
+    }
+    return false;
+  }
+
+  if (chunkSizeLine_.empty()) terminatorCounter_ = 2;
+  uint32_t used = 0;
+  while (used < currentCount_ && terminatorCounter_ != 0) {
+    const char c = current_[used++];
+    chunkSizeLine_ += c;
+    if (terminatorCounter_ == 2)
+      terminatorCounter_ = c == '\r' ? 1 : 2;
+    else
+      terminatorCounter_ = c == '\n' ? 0 : 2;
+    if (chunkSizeLine_.size() > kMaxChunkLineBytes) {
+      *failed = ParseFailure(430);
+      return false;
+    }
+  }
+  Consume(used);
+  if (terminatorCounter_ != 0) {
+    needData_ = true;
+    return false;
+  }
+  // Hexadecimal digits; an extension after them is ignored.
+  chunkRemaining_ = StrToULong32(chunkSizeLine_.c_str(), nullptr, 16);
+  chunkSizeLine_.clear();
+  if (chunkRemaining_ == 0) {
+    // The last chunk, and the empty line after it.
+    pendingSkip_ = 2;
+    SkipPending();
+    state_ = kComplete;
+    needData_ = true;
+    return true;
+  }
+  needData_ = currentCount_ == 0;
+  return false;
+}
+
+bool CHttpSocket::Deliver(char** data, int* length) {
+  if (downloadFileName_.empty()) {
+    char* body = new char[bodyBytes_ + 1];
+    size_t at = 0;
+    for (const auto& piece : bodyPieces_) {
+      std::memcpy(body + at, piece.first, piece.second);
+      at += piece.second;
+    }
+    body[at] = '\0';
+    if (data)
+      *data = body;
+    else
+      delete[] body;
+    if (length) *length = static_cast<int>(at);
+  } else {
+    if (!downloadFile_) return ParseFailure(500);
+    if (std::fflush(downloadFile_) != 0) return ParseFailure(364);
+    const long size = std::ftell(downloadFile_);
+    std::fclose(downloadFile_);
+    downloadFile_ = nullptr;
+    downloadFileName_.clear();
+    if (length) *length = static_cast<int>(size);
+  }
+  Reset(true);
+  return false;
+}
+
+void CHttpSocket::Reset(bool keep) {
+  while (received_.size() > (keep ? 1u : 0u)) {
+    delete[] received_.front();
+    received_.pop_front();
+  }
+  if (downloadFile_) {
+    // An unfinished download leaves no file behind.
+    std::fclose(downloadFile_);
+    downloadFile_ = nullptr;
+    platform::RemoveFile(downloadFileName_);
+  }
+  state_ = keep ? kHeaders : kIdle;
+  headerText_.clear();
+  responseHeaders_.clear();
+  contentLength_ = 0;
+  bodyReceived_ = 0;
+  chunkRemaining_ = 0;
+  chunkSizeLine_.clear();
+  bodyPieces_.clear();
+  bodyBytes_ = 0;
+  if (!keep) {
+    needData_ = true;
+    current_ = nullptr;
+    currentCount_ = 0;
+    pendingSkip_ = 0;
+  }
+}
+
+bool CHttpSocket::WriteBody(char* data, uint32_t size) {
+  if (bodyBytes_ + size > kMaxBodyBytes) return true;
+  if (downloadFileName_.empty()) {
+    bodyPieces_.emplace_back(data, size);
+    bodyBytes_ += size;
+    return false;
+  }
+  if (!downloadFile_) {
+    downloadFile_ = platform::OpenFile(downloadFileName_, "wb");
+    if (!downloadFile_) return true;
+  }
+  if (std::fwrite(data, 1, size, downloadFile_) != size) return true;
+  bodyBytes_ += size;
+  // Only the newest buffer can still hold bytes to come.
+  while (received_.size() > 1) {
+    delete[] received_.front();
+    received_.pop_front();
+  }
+  return false;
+}
+
+bool CHttpSocket::RequestAndWait(const char* path, const char* body, uint32_t length, char** data,
+                                 int* dataLength) {
+  if (Request(path, body, length)) return true;
+  while (GetSendingSize() != 0) {
+    SleepMilliseconds(1);
+    if (Flush()) return true;
+  }
+  for (;;) {
+    char* received = nullptr;
+    int size = 0;
+    if (Receive(&received, &size)) {
+      delete[] received;
+      return true;
+    }
+    if (received || size != 0) {
+      if (data)
+        *data = received;
+      else
+        delete[] received;
+      if (dataLength) *dataLength = size;
+      return false;
+    }
+    SleepMilliseconds(1);
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,140 @@
+// An HTTP/1.1 client over the polled TCP client: GET and POST requests written into the
+// send queue in one buffer, and a response parser that advances a little with each
+// call, so that a request can be polled once per frame.
+//
+// Redirects of GET requests (301, 302, 303, 307) are followed, at most kMaxRedirects
+// per request; a location without a host stays on the same host and port. Bodies are
+// delimited by Content-Length or sent chunked; 204 and 304 answers have none. The body
+// is collected in memory or written into a download file as it arrives (an unfinished
+// download leaves no file behind).
+//
+// Replies are outside data: the header block, a chunk-size line and the body are
+// bounded, and every length is checked against the bytes in hand before it is used.
+//
+// Error positions (code 0), beside those of CClientSocket:
+//   110 the request target or a header holds a line break (nothing is sent)
+//   160 the peer closed the connection (a failure unless a body of known length was
+//       being read, which then ends with what arrived)
+//   231 the status line does not end with CR LF
+//   246 the header block is larger than kMaxHeaderBytes
+//   251 a header line with an empty name
+//   265 a header line that does not end with CR LF
+//   300 more than kMaxRedirects redirects
+//   319 a transfer coding other than "chunked"
+//   328 neither Content-Length nor Transfer-Encoding (and a status that has a body)
+//   333 a negative Content-Length
+//   349 writing the last piece of a body of known length failed
+//   364 writing a piece of a body of known length failed
+//   430 a chunk-size line longer than kMaxChunkLineBytes
+//   442 writing chunk data that runs to the end of the received data failed
+//   456 writing chunk data that ends within the received data failed
+//   500 download mode and no byte of the body was written
+// Writing fails for a download file that cannot be written and for a body that would
+// exceed kMaxBodyBytes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "classes/socket/cclientsocket.h"
+
+namespace velmora {
+
+class CHttpSocket : public CClientSocket {
+ public:
+  static constexpr int32_t kMaxRedirects = 10;
+  static constexpr uint32_t kMaxHeaderBytes = 64 * 1024;
+  static constexpr uint32_t kMaxChunkLineBytes = 4 * 1024;
+  // The length of a body must fit the int that reports it.
+  static constexpr uint32_t kMaxBodyBytes = 0x7FFFFFFEu;
+
+  // Port 0 means 80.
+  CHttpSocket(const char* host, uint16_t port);
+  ~CHttpSocket() override;
+
+  // Extra header lines sent with every request, in the map's order.
+  void SetHeaders(const std::map<std::string, std::string>& headers) { headers_ = headers; }
+  // Where the next response's body goes; empty: memory.
+  void SetDownloadFile(const std::string& path) { downloadFileName_ = path; }
+  int32_t GetStatusCode() const { return statusCode_; }
+  // The response headers of the last parsed response: names lower-cased.
+  const std::map<std::string, std::string>& GetResponseHeaders() const { return responseHeaders_; }
+
+  // Queues the request and flushes: a GET without a body, else a POST of `length`
+  // bytes. True on failure.
+  bool Request(const char* path, const char* body, uint32_t length);
+  bool Get(const char* path) { return Request(path, nullptr, 0); }
+
+  // One step of the response parser. Completion shows in the outputs (set them to null
+  // and 0 before each call): in memory mode *data becomes the body (new[], NUL-
+  // terminated, the caller frees it with delete[]) and *length its size; in download
+  // mode *length becomes the file's size. True on failure.
+  bool Receive(char** data, int* length);
+  // Ends the current response; with keep, bytes of a following response stay.
+  void Reset(bool keep);
+  // Stores one piece of the body (pieces in memory point into the received buffers).
+  bool WriteBody(char* data, uint32_t size);
+
+  // Sends a request and waits, in 1 ms sleeps, until its response is complete or a
+  // call fails.
+  bool RequestAndWait(const char* path, const char* body, uint32_t length, char** data, int* dataLength);
+  bool RequestAndWait(const char* path, char** data) {
+    return RequestAndWait(path, nullptr, 0, data, nullptr);
+  }
+  bool RequestAndWait(const char* path, char** data, int* dataLength) {
+    return RequestAndWait(path, nullptr, 0, data, dataLength);
+  }
+  bool RequestAndWait(const char* path, const char* body, uint32_t length, char** data) {
+    return RequestAndWait(path, body, length, data, nullptr);
+  }
+
+ private:
+  enum State { kIdle = 0, kHeaders = 1, kSizedBody = 2, kChunkedBody = 3, kComplete = 4 };
+
+  bool SendRequest(const char* path, const char* body, uint32_t length);
+  bool ParseFailure(int32_t position);
+  // Steps of Receive. ReadHeaders and ReadChunkedBody return true when the call goes
+  // on with the next step (`failed` tells a failure when they do not); the others
+  // return true on failure.
+  bool ReadHeaders(bool* failed);
+  bool ParseHeaderText();
+  // 1 the redirect was issued, 0 no redirect, -1 failed.
+  int FollowRedirect();
+  bool ChooseBodyKind();
+  bool ReadSizedBody();
+  bool ReadChunkedBody(bool* failed);
+  bool Deliver(char** data, int* length);
+  void SkipPending();
+  void Consume(uint32_t count);
+
+  std::map<std::string, std::string> headers_;
+  std::string userAgent_ = "CHttpSocket/1.0 (Windows) Velmora Framework";
+  bool lastRequestWasPost_ = false;
+  int32_t state_ = kIdle;
+  bool needData_ = true;
+  char* current_ = nullptr;
+  uint32_t currentCount_ = 0;
+  std::deque<char*> received_;
+  std::string headerText_;
+  int32_t terminatorCounter_ = 0;
+  int32_t statusCode_ = 0;
+  std::map<std::string, std::string> responseHeaders_;
+  int32_t contentLength_ = 0;
+  int64_t bodyReceived_ = 0;
+  uint32_t chunkRemaining_ = 0;
+  std::string chunkSizeLine_;
+  std::string downloadFileName_;
+  std::vector<std::pair<char*, uint32_t>> bodyPieces_;
+  uint64_t bodyBytes_ = 0;
+  FILE* downloadFile_ = nullptr;
+  // Line-end bytes after a chunk still to be skipped when they arrive.
+  uint32_t pendingSkip_ = 0;
+  int32_t redirects_ = 0;
+};
+
+}  // namespace velmora
