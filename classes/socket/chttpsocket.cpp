@@ -184,10 +184,10 @@ bool CHttpSocket::ReadHeaders(bool* failed) {
 
 bool CHttpSocket::ParseHeaderText() {
   const char* text = headerText_.c_str();
+  const char* lineEnd = FindChar(text, '\r', CHARSET_SHIFT_JIS, nullptr);
   const char* space = FindChar(text, ' ', CHARSET_SHIFT_JIS, nullptr);
   // A status line without a space has no status number.
-  statusCode_ = *space ? static_cast<int32_t>(StrToULong32(space + 1, nullptr, 10)) : 0;
-  const char* lineEnd = FindChar(text, '\r', CHARSET_SHIFT_JIS, nullptr);
+  statusCode_ = space < lineEnd ? static_cast<int32_t>(StrToULong32(space + 1, nullptr, 10)) : 0;
   if (*lineEnd != '\r' || lineEnd[1] != '\n') return ParseFailure(231);
 
   const char* p = lineEnd + 2;

@@ -62,8 +62,6 @@ class CHttpSocket : public CClientSocket {
   // Where the next response's body goes; empty: memory.
   void SetDownloadFile(const std::string& path) { downloadFileName_ = path; }
   int32_t GetStatusCode() const { return statusCode_; }
-  // The response headers of the last parsed response: names lower-cased.
-  const std::map<std::string, std::string>& GetResponseHeaders() const { return responseHeaders_; }
 
   // Queues the request and flushes: a GET without a body, else a POST of `length`
   // bytes. True on failure.

@@ -142,6 +142,9 @@ HttpFolderServer::HttpFolderServer(const std::filesystem::path& folder) {
 PeerStep ReadRequest() {
   return {R"({"read": "request"})"};
 }
+PeerStep ReadBytes(int count) {
+  return {"{\"read\": " + std::to_string(count) + "}"};
+}
 PeerStep Send(const std::string& bytes) {
   return {"{\"send\": " + JsonString(bytes) + "}"};
 }

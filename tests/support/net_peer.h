@@ -66,6 +66,7 @@ struct PeerStep {
 };
 // Reads one request (headers and a Content-Length body) and keeps its bytes.
 PeerStep ReadRequest();
+PeerStep ReadBytes(int count);
 PeerStep Send(const std::string& bytes);
 PeerStep Sleep(int milliseconds);
 // Reads until the client closes.

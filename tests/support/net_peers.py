@@ -22,9 +22,11 @@ Routes of the file server besides the files:
   GET  /empty              200 with an empty body
   GET  /headers            the request's header lines as the body
   POST /echo               "<content-type>\\n" followed by the request body
+  POST /redirect/<n>       302 to /page.txt
 
 A script is JSON: {"connections": [[step, ...], ...]} with the steps
   {"read": "request"}  reads one request (headers, then a Content-Length body)
+  {"read": n}          reads n bytes
   {"send": "..."}      sends the text's code points 0-255 as bytes
   {"sleep": ms}
   {"drain": true}      reads until the client closes
@@ -114,6 +116,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if self.path == "/echo":
             kind = self.headers.get("Content-Type", "").encode("latin-1")
             self.reply(200, kind + b"\n" + body)
+        elif self.path.startswith("/redirect/"):
+            self.reply(302, b"", [("Location", "/page.txt")])
         else:
             self.reply(404, b"no such route")
 
@@ -159,6 +163,16 @@ def exit_when_input_closes():
     os._exit(0)
 
 
+def read_bytes(connection, pending, count):
+    data = pending
+    while len(data) < count:
+        piece = connection.recv(65536)
+        if not piece:
+            break
+        data += piece
+    return data[:count], data[count:]
+
+
 def play_script(script_path, out_folder):
     threading.Thread(target=exit_when_input_closes, daemon=True).start()
     with open(script_path) as f:
@@ -174,7 +188,10 @@ def play_script(script_path, out_folder):
         try:
             for step in steps:
                 if "read" in step:
-                    request, pending = read_request(connection, pending)
+                    if step["read"] == "request":
+                        request, pending = read_request(connection, pending)
+                    else:
+                        request, pending = read_bytes(connection, pending, step["read"])
                     received += request
                     with open(os.path.join(out_folder, "request-%d.bin" % index), "wb") as out:
                         out.write(received)
