@@ -9,9 +9,6 @@ namespace velmora {
 void CVelmora::TagDialog(CScriptBlock& block, bool) {
   LogNoHandler(block);
 }
-void CVelmora::TagHttpRequest(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
 
 // Text, fonts and backlog.
 void CVelmora::TagPrint(CScriptBlock& block, bool) {
