@@ -1,7 +1,7 @@
 #include "classes/socket/cclientsocket.h"
 
 #include <cstring>
-#include <vector>
+#include <string>
 
 #include "classes/system/ctimer.h"
 #include "classes/system/systemutil.h"
@@ -195,91 +195,80 @@ bool CClientSocket::Receive(char** data, int* length) {
   return Receive(data, length, 0);
 }
 
-char* CClientSocket::ReadOnce(int32_t* got) {
-  char* buffer = new char[static_cast<size_t>(receiveChunk_) + 1];
-  *got = platform::ReceiveFromSocket(socket_, buffer, receiveChunk_);
-  if (*got <= 0 || *got > receiveChunk_) {
-    delete[] buffer;
-    return nullptr;
-  }
-  const int32_t n = *got;
-  if (n == receiveChunk_) {
-    if (receiveChunk_ < kMaxReceiveChunk)
-      receiveChunk_ = receiveChunk_ * 2 > kMaxReceiveChunk ? kMaxReceiveChunk : receiveChunk_ * 2;
-  } else if (n < receiveChunk_ / 4) {
-    // A short read in a large buffer: keep only what arrived, since callers may hold
-    // many such buffers until a response is complete.
-    char* exact = new char[static_cast<size_t>(n) + 1];
-    std::memcpy(exact, buffer, static_cast<size_t>(n));
-    delete[] buffer;
-    buffer = exact;
-  }
-  buffer[n] = '\0';
-  return buffer;
-}
-
-bool CClientSocket::Receive(char** data, int* length, uint32_t minimum) {
+bool CClientSocket::ReceiveInPlace(char** data, int* length) {
+  *data = nullptr;
   if (connectState_ != 2) {
     RecordError(358, 0);
     return true;
   }
-  if (data) *data = nullptr;
-  Deadline deadline = Deadline::After(timeout_);
-  std::vector<std::pair<char*, int32_t>> blocks;
-  uint64_t total = 0;
-  auto fail = [&](int32_t position, int32_t code) {
-    for (auto& block : blocks) delete[] block.first;
-    if (data) *data = nullptr;
-    return Fail(position, code);
-  };
-
+  const Deadline deadline = Deadline::After(timeout_);
   for (;;) {
-    if (deadline.Passed()) return fail(374, 0);
-    int32_t got = 0;
-    char* buffer = ReadOnce(&got);
+    if (deadline.Passed()) return Fail(374, 0);
+    if (readBufferSize_ < receiveChunk_) {
+      readBuffer_.reset(new char[static_cast<size_t>(receiveChunk_) + 1]);
+      readBufferSize_ = receiveChunk_;
+    }
+    const int32_t got = platform::ReceiveFromSocket(socket_, readBuffer_.get(), receiveChunk_);
     if (got == 0) {
       Close();
-      break;
+      if (length) *length = 0;
+      return false;
     }
-    if (!buffer) {
+    if (got < 0 || got > receiveChunk_) {
       const int32_t error = platform::LastSocketError();
-      if (error != kWouldBlock) return fail(423, error);
+      if (error != kWouldBlock) return Fail(423, error);
       if (async_) {
-        for (auto& block : blocks) delete[] block.first;
         RecordError(412, kWouldBlock);
         return false;
       }
       SleepMilliseconds(1);
       continue;
     }
-    total += static_cast<uint64_t>(got);
+    // The next read may be larger; the buffer grows before it, so this one stays.
+    if (got == receiveChunk_ && receiveChunk_ < kMaxReceiveChunk)
+      receiveChunk_ = receiveChunk_ > kMaxReceiveChunk / 2 ? kMaxReceiveChunk : receiveChunk_ * 2;
+    readBuffer_[got] = '\0';
+    *data = readBuffer_.get();
+    if (length) *length = got;
+    return false;
+  }
+}
+
+bool CClientSocket::Receive(char** data, int* length, uint32_t minimum) {
+  if (data) *data = nullptr;
+  std::string joined;
+  for (;;) {
+    char* view = nullptr;
+    int got = 0;
+    if (ReceiveInPlace(&view, &got)) return true;
+    if (!view) {
+      if (connectState_ != 0) return false;  // asynchronous, and nothing yet
+      break;                                 // the peer closed
+    }
     if (minimum == 0) {
+      // One read: copied once, straight from the read buffer.
+      char* buffer = new char[static_cast<size_t>(got) + 1];
+      std::memcpy(buffer, view, static_cast<size_t>(got) + 1);
       if (data)
         *data = buffer;
       else
         delete[] buffer;
-      break;
+      if (length) *length = got;
+      return false;
     }
-    blocks.emplace_back(buffer, got);
-    if (total >= minimum) break;
-    deadline = Deadline::After(timeout_);
+    joined.append(view, static_cast<size_t>(got));
+    if (joined.size() >= minimum) break;
   }
-
   if (minimum > 0) {
-    char* joined = new char[total + 1];
-    size_t at = 0;
-    for (auto& block : blocks) {
-      std::memcpy(joined + at, block.first, static_cast<size_t>(block.second));
-      at += static_cast<size_t>(block.second);
-      delete[] block.first;
-    }
-    joined[total] = '\0';
+    char* buffer = new char[joined.size() + 1];
+    std::memcpy(buffer, joined.data(), joined.size());
+    buffer[joined.size()] = '\0';
     if (data)
-      *data = joined;
+      *data = buffer;
     else
-      delete[] joined;
+      delete[] buffer;
   }
-  if (length) *length = static_cast<int>(total);
+  if (length) *length = static_cast<int>(joined.size());
   return false;
 }
 

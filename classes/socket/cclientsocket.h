@@ -41,7 +41,7 @@ namespace velmora {
 class CClientSocket {
  public:
   // The largest single read: the read size doubles from 4095 while reads fill it.
-  static constexpr int32_t kMaxReceiveChunk = 1 << 20;
+  static constexpr int32_t kMaxReceiveChunk = 8 << 20;
 
   // No network activity yet.
   CClientSocket(const char* host, uint16_t port);
@@ -66,6 +66,7 @@ class CClientSocket {
   // The queued bytes, counting a partly sent buffer whole.
   uint32_t GetSendingSize() const;
   void SetAsync(bool async);
+  bool IsAsync() const { return async_; }
   // 0: no time-out. Re-applies the blocking mode to an open socket.
   void SetTimeout(uint32_t milliseconds);
   // Records the position and the code, or the last socket error when the code is 0;
@@ -79,6 +80,9 @@ class CClientSocket {
  protected:
   // Records exactly this position and code.
   void RecordError(int32_t position, int32_t code);
+  // One read as Receive with minimum 0, but *data points into the socket's own read
+  // buffer (NUL-terminated), valid until the next read; nothing to free.
+  bool ReceiveInPlace(char** data, int* length);
 
   std::string host_;
   uint16_t port_;
@@ -88,7 +92,6 @@ class CClientSocket {
   // The address to connect to: a dotted host at once, a name once its lookup answers.
   Address ResolveHost(platform::Ipv4Address* address);
   bool Fail(int32_t position, int32_t code);
-  char* ReadOnce(int32_t* got);
 
   int32_t errorPosition_ = 0;
   int32_t errorCode_ = 0;
@@ -100,6 +103,9 @@ class CClientSocket {
   uint32_t frontOffset_ = 0;
   std::deque<std::pair<const char*, uint32_t>> sendQueue_;
   int32_t receiveChunk_ = 4095;
+  // Reads land here; Receive hands out copies, ReceiveInPlace the place itself.
+  std::unique_ptr<char[]> readBuffer_;
+  int32_t readBufferSize_ = 0;
   std::unique_ptr<platform::NameLookup> lookup_;
 };
 

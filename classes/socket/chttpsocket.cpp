@@ -1,6 +1,8 @@
 #include "classes/socket/chttpsocket.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "classes/base/clong32.h"
 #include "classes/socket/curl.h"
@@ -89,28 +91,48 @@ bool CHttpSocket::Receive(char** data, int* length) {
     }
     return false;
   }
+  // Reads stay in the socket's read buffer: a read happens only once the bytes of the
+  // one before are used up (the body is copied out or written as it arrives).
+  char* view = nullptr;
+  int got = 0;
   if (needData_) {
-    char* buffer = nullptr;
-    int got = 0;
-    if (CClientSocket::Receive(&buffer, &got)) {
-      delete[] buffer;
+    if (ReceiveInPlace(&view, &got)) {
       Reset(false);
       return true;
     }
-    if (GetConnectState() != 0) {
-      if (!buffer) return false;
-      received_.push_back(buffer);
-      current_ = buffer;
-      currentCount_ = static_cast<uint32_t>(got);
-      needData_ = false;
-    } else {
-      delete[] buffer;
+    if (GetConnectState() != 0 && !view) return false;
+  }
+  return Advance(view, static_cast<uint32_t>(got), needData_ && GetConnectState() == 0, data, length);
+}
+
+bool CHttpSocket::ReceiveBytes(char* bytes, uint32_t count, bool closed, char** data, int* length) {
+  if (state_ == kIdle) {
+    Reset(false);
+    state_ = kHeaders;
+  }
+  if (!needData_ || !bytes) {
+    delete[] bytes;
+    return Advance(nullptr, 0, closed, data, length);
+  }
+  fedBytes_.reset(bytes);
+  return Advance(bytes, count, false, data, length);
+}
+
+bool CHttpSocket::Advance(const char* bytes, uint32_t count, bool closed, char** data, int* length) {
+  if (needData_) {
+    if (closed) {
       RecordError(160, 0);
       if (state_ != kSizedBody) {
         Reset(false);
         return true;
       }
       state_ = kComplete;
+    } else if (!bytes) {
+      return false;
+    } else {
+      current_ = bytes;
+      currentCount_ = count;
+      needData_ = false;
     }
   }
 
@@ -338,18 +360,12 @@ bool CHttpSocket::ReadChunkedBody(bool* failed) {
 
 bool CHttpSocket::Deliver(char** data, int* length) {
   if (downloadFileName_.empty()) {
-    char* body = new char[bodyBytes_ + 1];
-    size_t at = 0;
-    for (const auto& piece : bodyPieces_) {
-      std::memcpy(body + at, piece.first, piece.second);
-      at += piece.second;
-    }
-    body[at] = '\0';
-    if (data)
-      *data = body;
-    else
-      delete[] body;
-    if (length) *length = static_cast<int>(at);
+    if (!GrowBody(1)) return ParseFailure(364);
+    body_[bodyBytes_] = '\0';
+    if (length) *length = static_cast<int>(bodyBytes_);
+    if (data) *data = body_.release();
+    body_.reset();
+    bodyCapacity_ = 0;
   } else {
     if (!downloadFile_) return ParseFailure(500);
     if (std::fflush(downloadFile_) != 0) return ParseFailure(364);
@@ -364,10 +380,6 @@ bool CHttpSocket::Deliver(char** data, int* length) {
 }
 
 void CHttpSocket::Reset(bool keep) {
-  while (received_.size() > (keep ? 1u : 0u)) {
-    delete[] received_.front();
-    received_.pop_front();
-  }
   if (downloadFile_) {
     // An unfinished download leaves no file behind.
     std::fclose(downloadFile_);
@@ -381,7 +393,8 @@ void CHttpSocket::Reset(bool keep) {
   bodyReceived_ = 0;
   chunkRemaining_ = 0;
   chunkSizeLine_.clear();
-  bodyPieces_.clear();
+  body_.reset();
+  bodyCapacity_ = 0;
   bodyBytes_ = 0;
   if (!keep) {
     needData_ = true;
@@ -391,25 +404,41 @@ void CHttpSocket::Reset(bool keep) {
   }
 }
 
-bool CHttpSocket::WriteBody(char* data, uint32_t size) {
+bool CHttpSocket::WriteBody(const char* data, uint32_t size) {
   if (bodyBytes_ + size > kMaxBodyBytes) return true;
   if (downloadFileName_.empty()) {
-    bodyPieces_.emplace_back(data, size);
-    bodyBytes_ += size;
-    return false;
+    if (!GrowBody(size + 1)) return true;
+    std::memcpy(body_.get() + bodyBytes_, data, size);
+  } else {
+    if (!downloadFile_) {
+      downloadFile_ = platform::OpenFile(downloadFileName_, "wb");
+      if (!downloadFile_) return true;
+    }
+    if (std::fwrite(data, 1, size, downloadFile_) != size) return true;
   }
-  if (!downloadFile_) {
-    downloadFile_ = platform::OpenFile(downloadFileName_, "wb");
-    if (!downloadFile_) return true;
-  }
-  if (std::fwrite(data, 1, size, downloadFile_) != size) return true;
   bodyBytes_ += size;
-  // Only the newest buffer can still hold bytes to come.
-  while (received_.size() > 1) {
-    delete[] received_.front();
-    received_.pop_front();
-  }
   return false;
+}
+
+bool CHttpSocket::GrowBody(uint64_t more) {
+  const uint64_t needed = bodyBytes_ + more;
+  if (needed <= bodyCapacity_) return true;
+  // The announced length sizes the first block, up to a bound: the peer's word is
+  // trusted only as far as the bytes that really arrive.
+  uint64_t capacity = bodyCapacity_ * 2;
+  if (bodyCapacity_ == 0) {
+    capacity = state_ == kSizedBody
+                   ? std::min<uint64_t>(static_cast<uint64_t>(contentLength_) + 1, kFirstBodyBlock)
+                   : 64u << 10;
+  }
+  capacity = std::min<uint64_t>(std::max(capacity, needed), uint64_t{kMaxBodyBytes} + 1);
+  if (capacity < needed) return false;
+  std::unique_ptr<char[]> grown(new (std::nothrow) char[capacity]);
+  if (!grown) return false;
+  if (bodyBytes_ != 0) std::memcpy(grown.get(), body_.get(), bodyBytes_);
+  body_ = std::move(grown);
+  bodyCapacity_ = capacity;
+  return true;
 }
 
 bool CHttpSocket::RequestAndWait(const char* path, const char* body, uint32_t length, char** data,
@@ -434,7 +463,8 @@ bool CHttpSocket::RequestAndWait(const char* path, const char* body, uint32_t le
       if (dataLength) *dataLength = size;
       return false;
     }
-    SleepMilliseconds(1);
+    // A blocking socket waits in its reads; the steps over bytes in hand need no wait.
+    if (IsAsync() && WantsBytes()) SleepMilliseconds(1);
   }
 }
 

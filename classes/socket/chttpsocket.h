@@ -35,8 +35,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +52,8 @@ class CHttpSocket : public CClientSocket {
   static constexpr uint32_t kMaxChunkLineBytes = 4 * 1024;
   // The length of a body must fit the int that reports it.
   static constexpr uint32_t kMaxBodyBytes = 0x7FFFFFFEu;
+  // The most that an announced length reserves before its bytes arrive.
+  static constexpr uint32_t kFirstBodyBlock = 64u << 20;
 
   // Port 0 means 80.
   CHttpSocket(const char* host, uint16_t port);
@@ -73,13 +75,19 @@ class CHttpSocket : public CClientSocket {
   // terminated, the caller frees it with delete[]) and *length its size; in download
   // mode *length becomes the file's size. True on failure.
   bool Receive(char** data, int* length);
+  // The same step over bytes that arrived by other means than this socket's own
+  // reads (recorded responses): `bytes` (new[], taken over), or `closed` for a peer
+  // that has closed. Both count only while WantsBytes(); otherwise the step works on
+  // the bytes in hand.
+  bool ReceiveBytes(char* bytes, uint32_t count, bool closed, char** data, int* length);
+  bool WantsBytes() const { return needData_; }
   // Ends the current response; with keep, bytes of a following response stay.
   void Reset(bool keep);
-  // Stores one piece of the body (pieces in memory point into the received buffers).
-  bool WriteBody(char* data, uint32_t size);
+  // Stores one piece of the body: appended in memory, or written to the download file.
+  bool WriteBody(const char* data, uint32_t size);
 
-  // Sends a request and waits, in 1 ms sleeps, until its response is complete or a
-  // call fails.
+  // Sends a request and waits until its response is complete or a call fails: in the
+  // reads of a blocking socket, or in 1 ms sleeps between polls of an asynchronous one.
   bool RequestAndWait(const char* path, const char* body, uint32_t length, char** data, int* dataLength);
   bool RequestAndWait(const char* path, char** data) {
     return RequestAndWait(path, nullptr, 0, data, nullptr);
@@ -95,6 +103,8 @@ class CHttpSocket : public CClientSocket {
   enum State { kIdle = 0, kHeaders = 1, kSizedBody = 2, kChunkedBody = 3, kComplete = 4 };
 
   bool SendRequest(const char* path, const char* body, uint32_t length);
+  // The parser's step over new bytes (when it wants them) or the ones in hand.
+  bool Advance(const char* bytes, uint32_t count, bool closed, char** data, int* length);
   bool ParseFailure(int32_t position);
   // Steps of Receive. ReadHeaders and ReadChunkedBody return true when the call goes
   // on with the next step (`failed` tells a failure when they do not); the others
@@ -108,6 +118,9 @@ class CHttpSocket : public CClientSocket {
   bool ReadChunkedBody(bool* failed);
   bool Deliver(char** data, int* length);
   void SkipPending();
+  // Makes room for `more` bytes after the body; false when the bound or the memory
+  // does not allow it.
+  bool GrowBody(uint64_t more);
   void Consume(uint32_t count);
 
   std::map<std::string, std::string> headers_;
@@ -115,9 +128,11 @@ class CHttpSocket : public CClientSocket {
   bool lastRequestWasPost_ = false;
   int32_t state_ = kIdle;
   bool needData_ = true;
-  char* current_ = nullptr;
+  // The bytes not used yet of the last read (in the socket's read buffer, or handed in
+  // through ReceiveBytes).
+  const char* current_ = nullptr;
   uint32_t currentCount_ = 0;
-  std::deque<char*> received_;
+  std::unique_ptr<char[]> fedBytes_;
   std::string headerText_;
   int32_t terminatorCounter_ = 0;
   int32_t statusCode_ = 0;
@@ -127,7 +142,9 @@ class CHttpSocket : public CClientSocket {
   uint32_t chunkRemaining_ = 0;
   std::string chunkSizeLine_;
   std::string downloadFileName_;
-  std::vector<std::pair<char*, uint32_t>> bodyPieces_;
+  // The body in memory mode, copied in as it arrives.
+  std::unique_ptr<char[]> body_;
+  uint64_t bodyCapacity_ = 0;
   uint64_t bodyBytes_ = 0;
   FILE* downloadFile_ = nullptr;
   // Line-end bytes after a chunk still to be skipped when they arrive.

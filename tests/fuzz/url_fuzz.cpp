@@ -1,0 +1,20 @@
+// Any bytes as a URL: the splitter and the path normalisation must stay inside the
+// text, and the parts must come from it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "classes/socket/curl.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const velmora::CUrl url(text);
+  if (text.find(url.GetHost()) == std::string::npos) std::abort();
+  if (text.find(url.GetQuery()) == std::string::npos) std::abort();
+  url.GetPort();
+  url.GetQuery(true);
+  url.GetFileName();
+  if (url.GetPathAndQuery().size() > text.size() + 1) std::abort();
+  return 0;
+}
