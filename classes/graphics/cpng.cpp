@@ -79,6 +79,66 @@ int ChooseConversion(png_structp png, png_infop info) {
   return format;
 }
 
+// What a decode keeps outside the frames that libpng's long jump leaves.
+struct ReadState {
+  ISurface* surface;
+  std::vector<png_bytep> rows;
+  CPng::TextChunks* texts;
+  volatile bool locked = false;
+};
+
+// The decode itself, run below the jump target in a frame of its own, so that the
+// frame holding the target keeps nothing in registers that the jump would lose.
+[[gnu::noinline]] bool ReadPicture(png_structp png, png_infop info, ReadState& state) {
+  png_read_info(png, info);
+  state.texts->clear();
+  png_textp texts = nullptr;
+  const int textCount = png_get_text(png, info, &texts, nullptr);
+  for (int i = 0; i < textCount; ++i) (*state.texts)[texts[i].key] = texts[i].text ? texts[i].text : "";
+  ISurface* surface = state.surface;
+  if (!surface) return false;
+
+  const int format = ChooseConversion(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (format < 0 || width > INT32_MAX || height > INT32_MAX ||
+      surface->Init(static_cast<int32_t>(width), static_cast<int32_t>(height),
+                    static_cast<ISurface::PIXEL_BITS>(format), 0) ||
+      png_get_rowbytes(png, info) != static_cast<size_t>(surface->GetPitch()))
+    return true;
+  surface->Lock();
+  state.locked = true;
+  state.rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) {
+    state.rows[y] = surface->GetRow(static_cast<int32_t>(y));
+    if (!state.rows[y]) png_error(png, "row");
+  }
+  png_read_image(png, state.rows.data());
+  png_read_end(png, nullptr);
+  surface->Unlock();
+  state.locked = false;
+  return false;
+}
+
+// Encodes the rows, below the jump target as the decode is.
+[[gnu::noinline]] void WritePicture(png_structp png, png_infop info, ISurface* surface,
+                                    volatile bool& locked) {
+  png_write_info(png, info);
+  png_set_bgr(png);
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB)
+    png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops the fourth byte
+  surface->Lock();
+  locked = true;
+  for (int32_t y = 0; y < surface->GetHeight(); ++y) {
+    png_bytep row = surface->GetRow(y);
+    if (!row) png_error(png, "row");
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  surface->Unlock();
+  locked = false;
+}
+
 }  // namespace
 
 void CPng::GetExtensions(std::vector<std::string>& extensions) const {
@@ -93,47 +153,16 @@ bool CPng::Load(ISurface* surface, CFile* file) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &FailDecode, &IgnoreWarning);
   if (!png) return true;
   png_infop info = png_create_info_struct(png);
-  std::vector<png_bytep> rows;
-  volatile bool locked = false;
+  ReadState state{surface, {}, &texts_};
   if (!info || setjmp(png_jmpbuf(png))) {
-    if (locked) surface->Unlock();
+    if (state.locked) surface->Unlock();
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
   }
   png_set_read_fn(png, file, &ReadFromFile);
-  png_read_info(png, info);
-
-  texts_.clear();
-  png_textp texts = nullptr;
-  const int textCount = png_get_text(png, info, &texts, nullptr);
-  for (int i = 0; i < textCount; ++i) texts_[texts[i].key] = texts[i].text ? texts[i].text : "";
-  if (!surface) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-
-  const int format = ChooseConversion(png, info);
-  const png_uint_32 width = png_get_image_width(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  if (format < 0 || width > INT32_MAX || height > INT32_MAX ||
-      surface->Init(static_cast<int32_t>(width), static_cast<int32_t>(height),
-                    static_cast<ISurface::PIXEL_BITS>(format), 0) ||
-      png_get_rowbytes(png, info) != static_cast<size_t>(surface->GetPitch())) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return true;
-  }
-  surface->Lock();
-  locked = true;
-  rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) {
-    rows[y] = surface->GetRow(static_cast<int32_t>(y));
-    if (!rows[y]) png_error(png, "row");
-  }
-  png_read_image(png, rows.data());
-  png_read_end(png, nullptr);
-  surface->Unlock();
+  const bool failed = ReadPicture(png, info, state);
   png_destroy_read_struct(&png, &info, nullptr);
-  return false;
+  return failed;
 }
 
 bool CPng::SaveWithText(ISurface* surface, CPngWriteBuffer& buffer, int level, const TextChunks& texts) {
@@ -156,10 +185,18 @@ bool CPng::SaveWithText(ISurface* surface, CPngWriteBuffer& buffer, int level, c
   const int32_t width = surface->GetWidth(), height = surface->GetHeight();
   if (width < 1 || height < 1) return true;
 
+  std::vector<png_text> chunks;
+  for (const auto& [keyword, text] : texts) {
+    png_text chunk{};
+    chunk.compression = PNG_TEXT_COMPRESSION_NONE;
+    chunk.key = const_cast<char*>(keyword.c_str());
+    chunk.text = const_cast<char*>(text.c_str());
+    chunk.text_length = text.size();
+    chunks.push_back(chunk);
+  }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &FailDecode, &IgnoreWarning);
   if (!png) return true;
   png_infop info = png_create_info_struct(png);
-  std::vector<png_text> chunks(texts.size());
   volatile bool locked = false;
   if (!info || setjmp(png_jmpbuf(png))) {
     if (locked) surface->Unlock();
@@ -171,28 +208,8 @@ bool CPng::SaveWithText(ISurface* surface, CPngWriteBuffer& buffer, int level, c
   png_set_compression_level(png, level);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colourType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-  size_t i = 0;
-  for (const auto& [keyword, text] : texts) {
-    chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
-    chunks[i].key = const_cast<char*>(keyword.c_str());
-    chunks[i].text = const_cast<char*>(text.c_str());
-    chunks[i].text_length = text.size();
-    ++i;
-  }
   if (!chunks.empty()) png_set_text(png, info, chunks.data(), static_cast<int>(chunks.size()));
-  png_write_info(png, info);
-  png_set_bgr(png);
-  if (colourType == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops the fourth byte
-
-  surface->Lock();
-  locked = true;
-  for (int32_t y = 0; y < height; ++y) {
-    png_bytep row = surface->GetRow(y);
-    if (!row) png_error(png, "row");
-    png_write_row(png, row);
-  }
-  png_write_end(png, info);
-  surface->Unlock();
+  WritePicture(png, info, surface, locked);
   png_destroy_write_struct(&png, &info);
   return false;
 }
