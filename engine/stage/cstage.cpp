@@ -1,9 +1,16 @@
 #include "engine/stage/cstage.h"
 
 #include "classes/config/cdynamicvariables.h"
+#include "classes/graphics/cjpg.h"
+#include "classes/graphics/clayerfactory.h"
+#include "classes/graphics/cpng.h"
+#include "classes/graphics/cpsdloader.h"
+#include "classes/graphics/csurfacefactory.h"
+#include "classes/graphics/win32/cgdirenderer.h"
 #include "classes/layer/clayer.h"
 #include "classes/text/clinkabletextlayer.h"
 #include "classes/tween/tweenregistry.h"
+#include "engine/cmainwindow.h"
 
 namespace velmora {
 
@@ -15,6 +22,16 @@ CStage::CStage(CMainWindow* window) : window(window) {
   gameWidth = settings->GetInt("ini.Width");
   gameHeight = settings->GetInt("ini.Height");
   fileFactory = std::make_unique<CVelmoraPackFileFactory>();
+  renderer = std::make_shared<CGraphicRenderer>();
+  auto software = std::make_shared<CGdiRenderer>();
+  renderer->Add(software, std::make_unique<CLayerFactory>(software), std::make_unique<CSurfaceFactory>());
+  if (window) renderer->Init(window->GetWindowHandle());
+  loaders = std::make_unique<CGraphicLoaders>(fileFactory.get());
+  loaders->AddLoader(std::make_unique<CPng>());
+  loaders->AddLoader(std::make_unique<CJpg>());
+  loaders->AddLoader(std::make_unique<CPsdLoader>());
+  surfaceManager = std::make_shared<CSurfaceManager>(renderer->GetSurfaceFactory(), loaders.get(),
+                                                     settings->GetInt("ini.SurfaceCacheSize"));
   root = std::make_shared<CVelmoraLayer>();
   transitionLayer = std::make_shared<CLayer>();
   AddMessageLayer("", 0);
@@ -32,7 +49,12 @@ void CStage::Update() {
   if (video->IsPlaying()) video->Update();
 }
 
-void CStage::Draw() {}
+void CStage::Draw() {
+  if (video->IsPlaying()) return;
+  renderer->RenderStart();
+  renderer->Clear();
+  renderer->RenderEnd();
+}
 
 void CStage::Resize() {
   FitScreen();

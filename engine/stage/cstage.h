@@ -2,9 +2,11 @@
 // and the movie player.
 //
 // Holds only what the engine needs so far: the game size, the software-rendering
-// choice, the layer tree, the message-layer registry (layers that show nothing), the
-// sliders, a transition layer whose opacity is kept, and a movie player that never
-// plays. Frames are drawn as nothing. The graphics subsystem replaces it.
+// choice, the renderer chain (the software renderer alone, so far) with the image
+// loaders and the surface cache, the layer tree, the message-layer registry (layers
+// that show nothing), the sliders, a transition layer whose opacity is kept, and a
+// movie player that never plays. Frames are presented empty. The graphics subsystem
+// replaces it.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,9 @@
 #include <string>
 
 #include "classes/file/cvelmorapackfilefactory.h"
+#include "classes/graphics/cgraphicloaders.h"
+#include "classes/graphics/cgraphicrenderer.h"
+#include "classes/graphics/csurfacemanager.h"
 #include "classes/layer/cuislider.h"
 #include "classes/layer/cvelmoralayer.h"
 #include "classes/layer/ilayer.h"
@@ -50,8 +55,14 @@ class CStage {
   void AddMessageLayer(const std::string& name, int32_t attach);
   int32_t GetWidth() const { return gameWidth; }
   int32_t GetHeight() const { return gameHeight; }
+  std::shared_ptr<IGraphicRenderer> GetRenderer() const { return renderer; }
 
   std::unique_ptr<CVelmoraPackFileFactory> fileFactory;
+  // Built before the layer tree and gone after it: layers release their pictures into
+  // the cache when they go.
+  std::shared_ptr<CGraphicRenderer> renderer;
+  std::unique_ptr<CGraphicLoaders> loaders;
+  std::shared_ptr<CSurfaceManager> surfaceManager;
   std::shared_ptr<CVelmoraLayer> root;
   // Shows the next screen during a transition; a cross-fade tweens its opacity.
   std::shared_ptr<ILayer> transitionLayer;
