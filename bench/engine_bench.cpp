@@ -2,58 +2,16 @@
 // tight script loop, and what one frame costs when there is nothing to do.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
-#include "classes/config/cdynamicvariables.h"
-#include "classes/gui/win32/cinput.h"
+#include "bench/bench_game.h"
 #include "classes/system/ctimer.h"
 #include "engine/cvelmora.h"
 
 namespace {
 
 using velmora::CVelmora;
-
-// A game in a temporary folder of its own, made the current folder, with an engine
-// started on it (without logging).
-class BenchGame {
- public:
-  explicit BenchGame(const std::string& mainScript, const std::string& macroScript = "") {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
-    Write("main.iet", mainScript);
-    if (!macroScript.empty()) Write("macro.iet", macroScript);
-    velmora::CDynamicVariables* settings = velmora::CDynamicVariables::GetInstance();
-    settings->Set("ini.Boot", "main.iet");
-    settings->Set("ini.DebugMode", 0);
-    velmora::CInput::Create(nullptr);
-    engine = std::make_unique<CVelmora>(nullptr);
-    ok = !engine->Init();
-  }
-  ~BenchGame() {
-    engine.reset();
-    velmora::CInput::Release();
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
-  std::unique_ptr<CVelmora> engine;
-  bool ok = false;
-
- private:
-  static void Write(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-  }
-  std::filesystem::path folder_;
-  std::filesystem::path previous_;
-};
+using velmora::bench::BenchGame;
 
 // Each level of the macro runs its loop once: the loop, a jump, the call of the next
 // level (n - 1) and a return; the deepest level runs its loop and a return.

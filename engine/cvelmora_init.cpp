@@ -108,8 +108,13 @@ bool CVelmora::Init() {
   luaOnClickWaitOut.clear();
   luaOnSave.clear();
   luaOnLoad.clear();
-  debugServer.reset();
-  debugActorFactory.reset();
+  // Lua that a debug request posts may start the game over from inside the server's
+  // poll: the old server and its actors go at the start of the next frame instead.
+  if (debugServer) {
+    std::shared_ptr<CServerSocket> server(std::move(debugServer));
+    std::shared_ptr<CDebugActorFactory> factory(std::move(debugActorFactory));
+    frameCallbacks.push_back([server, factory] {});
+  }
 
   stage->root = std::make_shared<CVelmoraLayer>();
   for (const auto& [name, tweens] : stage->messageLayerTweens) {

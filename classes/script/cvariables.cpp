@@ -43,4 +43,8 @@ void CVariables::Erase(const std::string& name) {
   }
 }
 
+void CVariables::GetAll(std::map<std::string, std::string>& out) const {
+  for (const auto& [name, value] : table_) out[name] = value.ToString();
+}
+
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -35,6 +36,8 @@ class CVariables {
 
   // This store's own variables, in no meaningful order.
   const Table& GetTable() const { return table_; }
+  // Adds every variable of this store with its text value to `out`.
+  void GetAll(std::map<std::string, std::string>& out) const;
 
  protected:
   Table table_;

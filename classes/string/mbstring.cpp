@@ -62,7 +62,11 @@ int CharPosition(const char* text, int pos, int charsetKind) {
   return -1;
 }
 
-std::string ToLower(const std::string& text) {
+namespace {
+
+// Changes the case of single-byte characters; double-byte characters stay as they are.
+template <typename Change>
+std::string ChangeCase(const std::string& text, Change change) {
   std::string result;
   result.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -72,11 +76,21 @@ std::string ToLower(const std::string& text) {
       result.append(text, i, end - i);
       i = end;
     } else {
-      result.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))));
+      result.push_back(static_cast<char>(change(static_cast<unsigned char>(text[i]))));
       ++i;
     }
   }
   return result;
+}
+
+}  // namespace
+
+std::string ToLower(const std::string& text) {
+  return ChangeCase(text, [](unsigned char byte) { return std::tolower(byte); });
+}
+
+std::string ToUpper(const std::string& text) {
+  return ChangeCase(text, [](unsigned char byte) { return std::toupper(byte); });
 }
 
 void SplitString(const char* text, std::vector<std::string>& out, const std::string& separator,

@@ -22,6 +22,8 @@ int CharPosition(const char* text, int pos, int charsetKind);
 
 // Lower-cases single-byte characters with the C library's tolower (Shift_JIS rules).
 std::string ToLower(const std::string& text);
+// Upper-cases single-byte characters with the C library's toupper (Shift_JIS rules).
+std::string ToUpper(const std::string& text);
 
 // Appends the pieces of `text` split at `separator` to `out` (not cleared). A byte of
 // `escapeChars` makes the next byte literal.

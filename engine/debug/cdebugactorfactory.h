@@ -1,16 +1,21 @@
-// Creates the debug HTTP server's actors, bound to the engine.
-//
-// Holds only what the engine needs so far: the factory the engine makes when a debug
-// server port is configured. The networking subsystem brings the actors.
+// Makes the debug server's actors, bound to the engine.
 #pragma once
+
+#include <string>
+
+#include "classes/socket/cactor.h"
 
 namespace velmora {
 
 class CVelmora;
 
-class CDebugActorFactory {
+class CDebugActorFactory : public CActorFactory {
  public:
-  explicit CDebugActorFactory(CVelmora*) {}
+  explicit CDebugActorFactory(CVelmora* engine) : engine_(engine) {}
+  CActor* Create(platform::SocketHandle socket, const std::string& peer) override;
+
+ private:
+  CVelmora* engine_;
 };
 
 }  // namespace velmora

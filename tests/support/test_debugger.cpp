@@ -1,23 +1,8 @@
 #include "tests/support/test_debugger.h"
 
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
 
 namespace velmora::test {
-
-ScopedChannelLock::ScopedChannelLock(const std::string& name) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("velmora." + std::to_string(geteuid()) + "." + name + ".lock");
-  descriptor_ = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (descriptor_ >= 0) flock(descriptor_, LOCK_EX);
-}
-
-ScopedChannelLock::~ScopedChannelLock() {
-  if (descriptor_ >= 0) close(descriptor_);
-}
 
 class TestDebugger::Server : public CProcessCommunication {
  public:

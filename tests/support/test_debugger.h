@@ -3,9 +3,9 @@
 // with an empty reply.
 //
 // The engine always opens the channel "Velmora_Debug". Every test that opens it, as
-// server or client, first takes the channel's lock (ScopedChannelLock), a file lock
-// that serialises such tests across the test programs and test runs of one user;
-// a TestDebugger takes it itself.
+// server or client, first takes the lock of that name (ScopedTestLock), so that such
+// tests take turns across the test programs and test runs of one user; a TestDebugger
+// takes it itself.
 //
 // Polled by the test (Poll) or by a thread of its own (StartPolling), for the engine
 // program running in another process.
@@ -20,19 +20,9 @@
 #include <vector>
 
 #include "classes/ipc/cprocesscommunication.h"
+#include "tests/support/test_lock.h"
 
 namespace velmora::test {
-
-class ScopedChannelLock {
- public:
-  explicit ScopedChannelLock(const std::string& name = "Velmora_Debug");
-  ~ScopedChannelLock();
-  ScopedChannelLock(const ScopedChannelLock&) = delete;
-  ScopedChannelLock& operator=(const ScopedChannelLock&) = delete;
-
- private:
-  int descriptor_ = -1;
-};
 
 class TestDebugger {
  public:
@@ -56,7 +46,7 @@ class TestDebugger {
  private:
   class Server;
 
-  ScopedChannelLock lock_;
+  ScopedTestLock lock_;
   std::unique_ptr<Server> server_;
   mutable std::mutex mutex_;
   bool stop_ = false;

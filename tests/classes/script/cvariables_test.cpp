@@ -1,6 +1,7 @@
 #include "classes/script/cvariables.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,15 @@ TEST(CVariables, AssignmentCreatesAndReplaces) {
   EXPECT_TRUE(store.Find("x")->IsString());
   // Names are case-sensitive.
   EXPECT_EQ(store.Find("X"), nullptr);
+}
+
+TEST(CVariables, GetAllAddsEveryVariableAsTextToWhatIsThere) {
+  CVariables store;
+  store.SetInt("n", -5);
+  store.SetString("s", "text");
+  std::map<std::string, std::string> all{{"kept", "1"}, {"n", "old"}};
+  store.GetAll(all);
+  EXPECT_EQ(all, (std::map<std::string, std::string>{{"kept", "1"}, {"n", "-5"}, {"s", "text"}}));
 }
 
 TEST(CVariables, PointersSurviveOtherAssignments) {

@@ -49,6 +49,15 @@ TEST(ToLower, LeavesDoubleByteCharactersAlone) {
             "a");
 }
 
+TEST(ToUpper, LeavesDoubleByteCharactersAlone) {
+  // 0x82 0x81 is a full-width "a" whose trailing byte is an ASCII small letter.
+  EXPECT_EQ(ToUpper("post\x82\x81"), "POST\x82\x81");
+  EXPECT_EQ(ToUpper("\x83\x61"
+                    "a"),
+            "\x83\x61"
+            "A");
+}
+
 TEST(SplitString, SplitsAtSeparatorsHonouringEscapes) {
   struct Case {
     const char* text;

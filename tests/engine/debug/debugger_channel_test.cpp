@@ -58,7 +58,7 @@ TEST_F(DebuggerChannelTest, LogsOfFramesWhileTheDebuggerIsBusyFollowInOrderAfter
 }
 
 TEST_F(DebuggerChannelTest, WithoutADebuggerTheChannelIsUnusableAndTheLogIsStillClearedEachFrame) {
-  test::ScopedChannelLock noDebugger;
+  test::ScopedTestLock noDebugger("Velmora_Debug");
   StartWith("[debug mode=2]\n[debugprint data=gone]\n[stop]\n");
   RunFrames(2);
   ASSERT_NE(engine->debugger, nullptr);

@@ -43,7 +43,7 @@ TEST_F(DebugTagsTest, DebugChangesTheLevelFromTheNextLineOn) {
 }
 
 TEST_F(DebugTagsTest, ModeTwoOpensTheDebuggerChannelOnce) {
-  test::ScopedChannelLock channel;
+  test::ScopedTestLock channel("Velmora_Debug");
   StartWith("[debug mode=2]\n[stop]\n[debug mode=2 level=1]\n", 0);
   RunFrames(1);
   ASSERT_NE(engine->debugger, nullptr);
