@@ -15,14 +15,6 @@ constexpr int32_t kAcceptFailed = 271;
 
 constexpr int32_t kBacklog = 128;
 
-// A failed accept that concerns only the connection it would have taken: the peer
-// gave up before it was taken, or none was waiting after all.
-bool OnlyThatConnectionFailed(int32_t code) {
-  namespace codes = platform::SocketErrorCode;
-  return code == codes::kWouldBlock || code == codes::kConnectionAborted || code == codes::kConnectionReset ||
-         code == codes::kInterrupted;
-}
-
 }  // namespace
 
 CServerSocket::CServerSocket(CActorFactory* factory, uint16_t port) : factory_(factory), port_(port) {
@@ -107,8 +99,7 @@ bool CServerSocket::Accept() {
   platform::Ipv4Address peer = 0;
   const platform::SocketHandle socket = platform::AcceptConnection(listener_, &peer);
   if (socket == platform::kInvalidSocket) {
-    const int32_t code = SetError(kAcceptFailed);
-    if (OnlyThatConnectionFailed(code)) return false;
+    SetError(kAcceptFailed);
     Close();
     return true;
   }

@@ -91,7 +91,8 @@ TEST_F(FlowTagsProgramTest, MacroFilesComeAndGo) {
 TEST_F(FlowTagsProgramTest, StopAndTheClickWaitHoldTheGameUntilItIsClosed) {
   game.WriteSystemIni({{"DEBUG_MODE", "1"}, {"DEBUG_LEVEL", "1"}});
   game.Write("main.iet", "[debugprint data=waiting]\n[stop]\n[debugprint data=never]\n");
-  test::EngineRun run = test::RunEngine(game, {}, std::chrono::milliseconds(800));
+  // Long enough for a loaded machine to start the program and run its first frame.
+  test::EngineRun run = test::RunEngine(game, {}, std::chrono::seconds(5));
   EXPECT_TRUE(run.timedOut);
   EXPECT_EQ(run.Lines(), (Lines{"main.iet(1): debugprint waiting"}));
 }
