@@ -27,6 +27,8 @@ class CMatrix2D {
   bool operator==(const CMatrix2D& m) const { return Equals(m, false); }
   bool operator!=(const CMatrix2D& m) const { return !Equals(m, false); }
   bool Equals(const CMatrix2D& m, bool linearOnly) const;
+  // The 2x2 part is not exactly the identity.
+  bool HasScaleOrRotation() const { return a != 1 || b != 0 || c != 0 || d != 1; }
 
   float a = 1, b = 0, tx = 0;
   float c = 0, d = 1, ty = 0;

@@ -39,9 +39,9 @@ bool CUISlider::Init(const Params& params) {
   SetX(x);
   SetY(y);
   if (horizontal) {
-    SetSize(length, GetHeight());
+    width_ = length;
   } else {
-    SetSize(GetWidth(), length);
+    height_ = length;
   }
   minimum_ = minimum;
   maximum_ = maximum;

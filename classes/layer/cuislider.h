@@ -28,6 +28,8 @@ class CUISlider : public CDisplayObject {
   // entry is missing or of another type, or when neither width nor height is given.
   bool Init(const Params& params);
 
+  int32_t GetWidth() const override { return width_; }
+  int32_t GetHeight() const override { return height_; }
   bool IsHorizontal() const { return horizontal_; }
   int32_t GetMinimum() const { return minimum_; }
   int32_t GetMaximum() const { return maximum_; }
@@ -39,6 +41,8 @@ class CUISlider : public CDisplayObject {
 
  private:
   bool horizontal_ = true;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
   int32_t minimum_ = 0;
   int32_t maximum_ = 0;
   int32_t value_ = 0;

@@ -33,7 +33,7 @@ CStage::CStage(CMainWindow* window) : window(window) {
   surfaceManager = std::make_shared<CSurfaceManager>(renderer->GetSurfaceFactory(), loaders.get(),
                                                      settings->GetInt("ini.SurfaceCacheSize"));
   root = std::make_shared<CVelmoraLayer>();
-  transitionLayer = std::make_shared<CLayer>();
+  transitionLayer = std::make_shared<CLayer>(nullptr);
   AddMessageLayer("", 0);
   video = std::make_unique<CDsVideo>(window);
 }

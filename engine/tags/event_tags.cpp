@@ -74,7 +74,7 @@ void CVelmora::TagSetOn(CScriptBlock& block, bool engineIssued) {
       const std::string* value = FindParam(block, "penetration");
       penetration = value && *value != "0";
     }
-    layer->SetHandler(type, BindEventBlock(*this, type, penetration, block));
+    layer->SetEventHandler(type, BindEventBlock(*this, type, penetration, block));
     // Loading a save registers the handler again by replaying the block.
     if (!engineIssued) saveData->layerRecords[ParamText(block, "id")].push_back(block);
     return;
@@ -105,7 +105,7 @@ void CVelmora::TagDelOn(CScriptBlock& block, bool engineIssued) {
   if (layerEvent != LayerEvents().end()) {
     std::shared_ptr<ILayer> layer = FindEventLayer(*this, block);
     if (!layer) return;
-    layer->SetHandler(layerEvent->second, ILayer::Handler());
+    layer->SetEventHandler(layerEvent->second, ILayer::Handler());
     // A replayed save removes it again in the same order.
     if (!engineIssued) saveData->layerRecords[ParamText(block, "id")].push_back(block);
     return;

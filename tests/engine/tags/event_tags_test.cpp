@@ -35,26 +35,30 @@ class EventTagsTest : public test::EngineFixture {
   }
   // An image layer at `path` below the root, shown at once.
   std::shared_ptr<CLayer> AddLayer(const std::string& path) {
-    auto layer = std::make_shared<CLayer>();
+    auto layer = std::make_shared<CLayer>(nullptr);
     engine->stage->root->Insert(path, std::make_shared<CVelmoraLayer>(layer));
     engine->stage->root->Flip();
     return layer;
   }
   std::string Order() { return engine->variables->GetString("order"); }
+  // What the stage's input pass does when the event happens on the layer.
+  static void Fire(const CLayer& layer, ILayer::EVENT_TYPE type) {
+    if (ILayer::Handler handler = layer.GetEventHandler(type)) handler();
+  }
 };
 
 TEST_F(EventTagsTest, AClickHandlerWithALabelKeepsTheRegisteringScript) {
   ASSERT_FALSE(engine->Jump("events.iet", ""));
   auto button = AddLayer("button");
   Tag("setonclick", {{"id", "button"}, {"label", "a"}, {"call", "1"}});
-  ASSERT_TRUE(button->HasHandler(ILayer::EVENT_CLICK));
+  ASSERT_TRUE(static_cast<bool>(button->GetEventHandler(ILayer::EVENT_CLICK)));
   const std::vector<CScriptBlock>& records = engine->saveData->layerRecords["button"];
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].params.at("file"), "events.iet");
 
   ASSERT_FALSE(engine->Jump("main.iet", ""));
   engine->SetState(CVelmora::STOP);
-  button->OnEvent(ILayer::EVENT_CLICK);
+  Fire(*button, ILayer::EVENT_CLICK);
   EXPECT_EQ(engine->caret.file, "events.iet");
   RunFrames(1);
   EXPECT_EQ(Order(), "a");
@@ -68,8 +72,8 @@ TEST_F(EventTagsTest, OnlyTheFirstClickWithoutPenetrationRunsInAFrame) {
   Tag("setonclick", {{"id", "top"}, {"file", "events.iet"}, {"label", "a"}, {"call", "1"}});
   Tag("setonclick", {{"id", "under"}, {"file", "events.iet"}, {"label", "b"}, {"call", "1"}});
   engine->SetState(CVelmora::STOP);
-  top->OnEvent(ILayer::EVENT_CLICK);
-  under->OnEvent(ILayer::EVENT_CLICK);
+  Fire(*top, ILayer::EVENT_CLICK);
+  Fire(*under, ILayer::EVENT_CLICK);
   RunFrames(2);
   EXPECT_EQ(Order(), "a");
 
@@ -79,8 +83,8 @@ TEST_F(EventTagsTest, OnlyTheFirstClickWithoutPenetrationRunsInAFrame) {
   Tag("setonclick",
       {{"id", "under"}, {"file", "events.iet"}, {"label", "b"}, {"call", "1"}, {"penetration", ""}});
   engine->variables->SetString("order", "");
-  top->OnEvent(ILayer::EVENT_CLICK);
-  under->OnEvent(ILayer::EVENT_CLICK);
+  Fire(*top, ILayer::EVENT_CLICK);
+  Fire(*under, ILayer::EVENT_CLICK);
   RunFrames(3);
   EXPECT_EQ(Order(), "ba");
 }
@@ -90,8 +94,8 @@ TEST_F(EventTagsTest, RolloutIsNeverLimitedToOncePerFrame) {
   Tag("setonrollout",
       {{"id", "x"}, {"file", "events.iet"}, {"label", "count"}, {"call", "1"}, {"penetration", "0"}});
   engine->SetState(CVelmora::STOP);
-  layer->OnEvent(ILayer::EVENT_ROLLOUT);
-  layer->OnEvent(ILayer::EVENT_ROLLOUT);
+  Fire(*layer, ILayer::EVENT_ROLLOUT);
+  Fire(*layer, ILayer::EVENT_ROLLOUT);
   RunFrames(3);
   EXPECT_EQ(engine->variables->GetInt("count"), 2);
 }
@@ -108,11 +112,11 @@ TEST_F(EventTagsTest, ReplayedBlocksRegisterWithoutBeingRecordedAgain) {
   engine->stage->root->Flip();
   auto layer = AddLayer("menu.item");
   Tag("setondrag", {{"id", "menu.item"}, {"label", "a"}}, true);
-  EXPECT_TRUE(layer->HasHandler(ILayer::EVENT_DRAG));
+  EXPECT_TRUE(static_cast<bool>(layer->GetEventHandler(ILayer::EVENT_DRAG)));
   EXPECT_TRUE(engine->saveData->layerRecords.empty());
 
   Tag("delondrag", {{"id", "menu.item"}});
-  EXPECT_FALSE(layer->HasHandler(ILayer::EVENT_DRAG));
+  EXPECT_FALSE(static_cast<bool>(layer->GetEventHandler(ILayer::EVENT_DRAG)));
   const std::vector<CScriptBlock>& records = engine->saveData->layerRecords["menu.item"];
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].command, "delondrag");
@@ -126,8 +130,8 @@ TEST_F(EventTagsTest, EventsDuringATransitionRunLastFirstWhenItEnds) {
   Tag("setonrollout", {{"id", "x"}, {"file", "events.iet"}, {"label", "b"}, {"call", "1"}});
   engine->SetState(CVelmora::STOP);
   engine->SetState(CVelmora::TRANSITION);
-  layer->OnEvent(ILayer::EVENT_CLICK);
-  layer->OnEvent(ILayer::EVENT_ROLLOUT);
+  Fire(*layer, ILayer::EVENT_CLICK);
+  Fire(*layer, ILayer::EVENT_ROLLOUT);
   RunFrames(2);
   EXPECT_EQ(Order(), "");
   EXPECT_EQ(engine->deferredEventBlocks.size(), 2u);

@@ -13,6 +13,7 @@
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/file/cpackfile.h"
+#include "classes/graphics/csurface.h"
 #include "classes/layer/clayer.h"
 #include "engine/cvelmora.h"
 #include "platform/fonts/font_list.h"
@@ -49,7 +50,7 @@ class EngineQueriesTest : public test::EngineFixture {
   std::string Text(const std::string& name) { return engine->variables->GetString(name); }
   bool Has(const std::string& name) { return engine->variables->Find(name) != nullptr; }
   std::shared_ptr<CLayer> AddLayer(const std::string& path) {
-    auto layer = std::make_shared<CLayer>();
+    auto layer = std::make_shared<CLayer>(nullptr);
     engine->stage->root->Insert(path, std::make_shared<CVelmoraLayer>(layer));
     engine->stage->root->Flip();
     return layer;
@@ -99,8 +100,17 @@ TEST_F(EngineQueriesTest, PlatformAndScreen) {
 
 TEST_F(EngineQueriesTest, LayerInfoOfOneNode) {
   auto layer = AddLayer("bg");
-  layer->SetX(-12)->SetY(34)->SetSize(640, 480)->SetAlpha(128)->SetScale(-32768, 131072);
-  layer->SetRotate(90)->SetBlendMode(4)->SetVisible(false);
+  auto picture = std::make_shared<CSurface>();
+  ASSERT_FALSE(picture->Init(640, 480, ISurface::PIXEL_BITS_ARGB, 0));
+  layer->SetSurface(picture);
+  layer->SetX(-12);
+  layer->SetY(34);
+  layer->SetAlpha(128);
+  layer->SetXScale(-32768);
+  layer->SetYScale(131072);
+  layer->SetRotate(90);
+  layer->SetBlendMode(4);
+  layer->SetVisible(false);
   Var({{"name", "i"}, {"system", "get_layer_info"}, {"id", "bg"}});
   const std::pair<const char*, int32_t> expected[] = {
       {"i.left", -12},   {"i.top", 34},     {"i.width", 640}, {"i.height", 480},  {"i.alpha", 128},
