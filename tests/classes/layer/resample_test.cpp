@@ -1,0 +1,80 @@
+#include "classes/layer/pixels/resample.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+TEST(ResampleTest, TheFastResamplerGivesTheReferenceBytesOnRandomWalks) {
+  std::mt19937 random(99);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int round = 0; round < 300; ++round) {
+    const int32_t bpp = round % 5 == 0 ? 1 : 4;
+    const int32_t width = 1 + static_cast<int32_t>(random() % 40);
+    const int32_t height = 1 + static_cast<int32_t>(random() % 30);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width * height * bpp));
+    std::vector<uint8_t> mask(static_cast<size_t>(width * height));
+    for (uint8_t& b : pixels) b = static_cast<uint8_t>(byte(random));
+    for (uint8_t& b : mask) b = static_cast<uint8_t>(byte(random));
+    ResampleSource source;
+    source.pixels = pixels.data();
+    source.pitch = width * bpp;
+    source.bytesPerPixel = bpp;
+    if (bpp == 4 && round % 2) {
+      source.mask = mask.data();
+      source.maskPitch = width;
+    }
+    source.left = static_cast<int32_t>(random() % static_cast<uint32_t>(width));
+    source.top = static_cast<int32_t>(random() % static_cast<uint32_t>(height));
+    source.right = source.left + static_cast<int32_t>(random() % static_cast<uint32_t>(width - source.left));
+    source.bottom = source.top + static_cast<int32_t>(random() % static_cast<uint32_t>(height - source.top));
+
+    ResampleWalk walk;
+    std::uniform_int_distribution<int32_t> start(-0x80000, 0x300000);
+    std::uniform_int_distribution<int32_t> step(-0x30000, 0x30000);
+    walk.u = start(random);
+    walk.v = start(random);
+    walk.uStepX = step(random);
+    walk.vStepX = step(random);
+    walk.uStepY = step(random);
+    walk.vStepY = step(random);
+
+    const int32_t outWidth = 1 + static_cast<int32_t>(random() % 50);
+    const int32_t outHeight = 1 + static_cast<int32_t>(random() % 20);
+    std::vector<uint8_t> expected(static_cast<size_t>(outWidth * outHeight * bpp), 0xCD);
+    std::vector<uint8_t> actual = expected;
+    ResampleTarget target{expected.data(), outWidth * bpp, outWidth, outHeight};
+    const bool filter = round % 3 != 0;
+    ResampleReference(target, source, walk, filter);
+    target.pixels = actual.data();
+    Resample(target, source, walk, filter);
+    ASSERT_EQ(actual, expected) << "round " << round;
+  }
+}
+
+TEST(ResampleTest, OutsideTheBoundsIsTransparentAndTheMaskScalesAlpha) {
+  // One row of two pixels, alpha 255 and 200, with mask bytes 127 and 255.
+  const uint8_t pixels[] = {10, 20, 30, 255, 40, 50, 60, 200};
+  const uint8_t mask[] = {127, 255};
+  ResampleSource source;
+  source.pixels = pixels;
+  source.pitch = 8;
+  source.mask = mask;
+  source.maskPitch = 2;
+  source.right = 1;
+  source.bottom = 0;
+  uint8_t out[3 * 4];
+  ResampleTarget target{out, 12, 3, 1};
+  ResampleWalk walk;
+  walk.u = -0x10000;  // one pixel left of the picture
+  ResampleReference(target, source, walk, true);
+  const uint8_t expected[] = {0, 0, 0, 0, 10, 20, 30, 127, 40, 50, 60, 200};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(out[i], expected[i]) << i;
+}
+
+}  // namespace
+}  // namespace velmora
