@@ -36,8 +36,8 @@ void CLayer::SetSurface(std::shared_ptr<ISurface> surface) {
 
 void CLayer::SetMask(std::shared_ptr<ISurface> mask) {
   if (mask) {
-    const bool fits = surface_ && surface_->GetPixelBits() != ISurface::PIXEL_BITS_8 &&
-                      mask->GetPixelBits() == ISurface::PIXEL_BITS_8 &&
+    const bool fits = surface_ && surface_->GetPixelBits() != ISurface::PIXEL_A8 &&
+                      mask->GetPixelBits() == ISurface::PIXEL_A8 &&
                       mask->GetWidth() == surface_->GetWidth() && mask->GetHeight() == surface_->GetHeight();
     if (!fits) return;
   }

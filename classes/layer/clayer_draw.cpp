@@ -174,14 +174,14 @@ void CLayer::OnDraw(const CMatrix2D& world, float alpha, int32_t dirty) {
   const CBlitRect blit(image, screen, nullptr, nullptr);
   if (!blit.IsValid()) return;
   const int32_t m = std::clamp(FloorToInt32(alpha + 0.5), 0, 255);
-  const ISurface::PIXEL_BITS format = mask_ ? ISurface::PIXEL_BITS_ARGB : surface_->GetPixelBits();
+  const ISurface::PIXEL_BITS format = mask_ ? ISurface::PIXEL_A8R8G8B8 : surface_->GetPixelBits();
   // One-byte pictures have no colour to blend, in any mode.
-  if (format == ISurface::PIXEL_BITS_8 || prepared_->GetBytesPerPixel() != 4) return;
+  if (format == ISurface::PIXEL_A8 || prepared_->GetBytesPerPixel() != 4) return;
   BlendKernel kernel = BlendKernel::kNormalArgb;
   bool copy = false;
-  if (!ChooseKernel(GetBlendMode(), format == ISurface::PIXEL_BITS_ARGB, m == 255, kernel, copy)) return;
+  if (!ChooseKernel(GetBlendMode(), format == ISurface::PIXEL_A8R8G8B8, m == 255, kernel, copy)) return;
   if (copy) {
-    CopySurfaceRect(*target, *prepared_, blit);
+    CopySurfaceRect(target, prepared_.get(), blit);
   } else {
     BlendSurfaceRect(*target, *prepared_, blit, kernel, m, colorKey_);
   }

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "classes/graphics/cnullrenderer.h"
 #include "classes/graphics/csurface.h"
-#include "classes/graphics/igraphicrenderer.h"
 #include "classes/layer/clayer.h"
 
 namespace velmora {
@@ -37,7 +37,7 @@ class CLayerDrawTest : public ::testing::Test {
  protected:
   void SetUp() override { UseTarget(8, 6); }
   void UseTarget(int32_t width, int32_t height) {
-    target_ = MakeSurface(width, height, ISurface::PIXEL_BITS_RGB,
+    target_ = MakeSurface(width, height, ISurface::PIXEL_X8R8G8B8,
                           std::vector<uint32_t>(static_cast<size_t>(width * height), kBackground));
     renderer_->SetRenderTarget(target_.get());
   }
@@ -54,7 +54,7 @@ class CLayerDrawTest : public ::testing::Test {
 
 TEST_F(CLayerDrawTest, AnOpaquePictureWithoutAlphaIsCopiedWithItsAlphaByte) {
   auto layer =
-      MakeLayer(MakeSurface(3, 2, ISurface::PIXEL_BITS_RGB,
+      MakeLayer(MakeSurface(3, 2, ISurface::PIXEL_X8R8G8B8,
                             {0x01102030, 0x02405060, 0x03708090, 0x04A0B0C0, 0x05D0E0F0, 0x06112233}));
   layer->SetX(2);
   layer->SetY(1);
@@ -79,7 +79,7 @@ TEST_F(CLayerDrawTest, OpacityRoundsToPickTheKernelAndTheTargetKeepsItsAlpha) {
   };
   for (const auto& c : cases) {
     UseTarget(8, 6);
-    auto layer = MakeLayer(MakeSurface(1, 1, ISurface::PIXEL_BITS_RGB, {0x11F0F0F0}));
+    auto layer = MakeLayer(MakeSurface(1, 1, ISurface::PIXEL_X8R8G8B8, {0x11F0F0F0}));
     layer->Draw(CMatrix2D(), c.alpha);
     EXPECT_EQ(At(0, 0), c.expected) << c.alpha;
   }
@@ -87,7 +87,7 @@ TEST_F(CLayerDrawTest, OpacityRoundsToPickTheKernelAndTheTargetKeepsItsAlpha) {
   // Alpha 255 still leaves one step: 0x40 + (((0xFF - 0x40) * 255) >> 8) = 0xFE; alpha 0
   // leaves the target as it was.
   UseTarget(8, 6);
-  auto layer = MakeLayer(MakeSurface(2, 1, ISurface::PIXEL_BITS_ARGB, {0xFFFFFFFF, 0x00FFFFFF}));
+  auto layer = MakeLayer(MakeSurface(2, 1, ISurface::PIXEL_A8R8G8B8, {0xFFFFFFFF, 0x00FFFFFF}));
   layer->Draw(CMatrix2D(), 255);
   EXPECT_EQ(At(0, 0), 0x5AFEFEFEu);
   EXPECT_EQ(At(1, 0), kBackground);
@@ -95,7 +95,7 @@ TEST_F(CLayerDrawTest, OpacityRoundsToPickTheKernelAndTheTargetKeepsItsAlpha) {
 
 TEST_F(CLayerDrawTest, ScaleTwoStepsHalfAPixelAndFiltersBilinearly) {
   UseTarget(256, 256);
-  auto big = MakeLayer(MakeSurface(100, 100, ISurface::PIXEL_BITS_ARGB));
+  auto big = MakeLayer(MakeSurface(100, 100, ISurface::PIXEL_A8R8G8B8));
   big->SetXScale(0x20000);
   big->SetYScale(0x20000);
   big->Draw(CMatrix2D(), 255);
@@ -110,7 +110,7 @@ TEST_F(CLayerDrawTest, ScaleTwoStepsHalfAPixelAndFiltersBilinearly) {
   // weights 64, 65, 64, 65 give 0 + 50 + 25 + 12 = 87; the others reach the last row
   // or column and copy their nearest pixel.
   auto small = MakeLayer(
-      MakeSurface(2, 2, ISurface::PIXEL_BITS_ARGB, {0xFF000000, 0xFF0000C8, 0xFF000064, 0xFF000032}));
+      MakeSurface(2, 2, ISurface::PIXEL_A8R8G8B8, {0xFF000000, 0xFF0000C8, 0xFF000064, 0xFF000032}));
   small->SetXScale(0x20000);
   small->SetYScale(0x20000);
   small->Draw(CMatrix2D(), 255);
@@ -123,7 +123,7 @@ TEST_F(CLayerDrawTest, ScaleTwoStepsHalfAPixelAndFiltersBilinearly) {
 }
 
 TEST_F(CLayerDrawTest, MirroringARowReversesItExactly) {
-  auto layer = MakeLayer(MakeSurface(4, 1, ISurface::PIXEL_BITS_RGB, {0x0A, 0x14, 0x1E, 0x28}));
+  auto layer = MakeLayer(MakeSurface(4, 1, ISurface::PIXEL_X8R8G8B8, {0x0A, 0x14, 0x1E, 0x28}));
   layer->SetX(1);
   layer->SetAnchorX(2);
   layer->SetReverseX(true);
@@ -138,7 +138,7 @@ TEST_F(CLayerDrawTest, AClipCopiesTheClippedPartAndNeverReadsBeyondThePicture) {
   const std::vector<uint32_t> picture = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004,
                                          0xFF000005, 0xFF000006, 0xFF000007, 0xFF000008,
                                          0xFF000009, 0xFF00000A, 0xFF00000B, 0xFF00000C};
-  auto layer = MakeLayer(MakeSurface(4, 3, ISurface::PIXEL_BITS_RGB, picture));
+  auto layer = MakeLayer(MakeSurface(4, 3, ISurface::PIXEL_X8R8G8B8, picture));
   layer->SetClip(CRect(1, 1, 2, 2, true));
   layer->Draw(CMatrix2D(), 255);
   ASSERT_EQ(layer->GetDrawSurface()->GetWidth(), 2);
@@ -150,7 +150,7 @@ TEST_F(CLayerDrawTest, AClipCopiesTheClippedPartAndNeverReadsBeyondThePicture) {
 
   // A clip reaching past the picture: what lies outside it is transparent.
   UseTarget(8, 6);
-  auto beyond = MakeLayer(MakeSurface(4, 3, ISurface::PIXEL_BITS_ARGB, picture));
+  auto beyond = MakeLayer(MakeSurface(4, 3, ISurface::PIXEL_A8R8G8B8, picture));
   beyond->SetClip(CRect(2, 1, 5, 5, true));
   beyond->Draw(CMatrix2D(), 255);
   EXPECT_EQ(At(0, 0), 0x5A000007u);
@@ -159,8 +159,8 @@ TEST_F(CLayerDrawTest, AClipCopiesTheClippedPartAndNeverReadsBeyondThePicture) {
 }
 
 TEST_F(CLayerDrawTest, AMaskScalesTheAlphaOfEachPixel) {
-  auto layer = MakeLayer(MakeSurface(2, 1, ISurface::PIXEL_BITS_ARGB, {0xFFFFFFFF, 0xFFFFFFFF}));
-  layer->SetMask(MakeSurface(2, 1, ISurface::PIXEL_BITS_8, {127, 255}));
+  auto layer = MakeLayer(MakeSurface(2, 1, ISurface::PIXEL_A8R8G8B8, {0xFFFFFFFF, 0xFFFFFFFF}));
+  layer->SetMask(MakeSurface(2, 1, ISurface::PIXEL_A8, {127, 255}));
   ASSERT_TRUE(layer->GetMask());
   layer->Draw(CMatrix2D(), 255);
   // (255 * (127 + 1)) >> 8 = 127, then 0x40 + (((0xFF - 0x40) * 127) >> 8) = 0x9E.
@@ -169,26 +169,26 @@ TEST_F(CLayerDrawTest, AMaskScalesTheAlphaOfEachPixel) {
 }
 
 TEST_F(CLayerDrawTest, OnlyAnEightBitMaskOfThePicturesSizeOverAColourPictureIsTaken) {
-  auto colour = MakeSurface(2, 2, ISurface::PIXEL_BITS_ARGB);
+  auto colour = MakeSurface(2, 2, ISurface::PIXEL_A8R8G8B8);
   auto layer = std::make_shared<CLayer>(renderer_);
-  layer->SetMask(MakeSurface(2, 2, ISurface::PIXEL_BITS_8));  // no picture yet
+  layer->SetMask(MakeSurface(2, 2, ISurface::PIXEL_A8));  // no picture yet
   EXPECT_FALSE(layer->GetMask());
   layer->SetSurface(colour);
-  layer->SetMask(MakeSurface(2, 3, ISurface::PIXEL_BITS_8));
-  layer->SetMask(MakeSurface(2, 2, ISurface::PIXEL_BITS_ARGB));
+  layer->SetMask(MakeSurface(2, 3, ISurface::PIXEL_A8));
+  layer->SetMask(MakeSurface(2, 2, ISurface::PIXEL_A8R8G8B8));
   EXPECT_FALSE(layer->GetMask());
-  layer->SetMask(MakeSurface(2, 2, ISurface::PIXEL_BITS_8));
+  layer->SetMask(MakeSurface(2, 2, ISurface::PIXEL_A8));
   EXPECT_TRUE(layer->GetMask());
   layer->SetSurface(colour);  // a new picture drops the mask
   EXPECT_FALSE(layer->GetMask());
-  auto gray = MakeLayer(MakeSurface(2, 2, ISurface::PIXEL_BITS_8));
-  gray->SetMask(MakeSurface(2, 2, ISurface::PIXEL_BITS_8));
+  auto gray = MakeLayer(MakeSurface(2, 2, ISurface::PIXEL_A8));
+  gray->SetMask(MakeSurface(2, 2, ISurface::PIXEL_A8));
   EXPECT_FALSE(gray->GetMask());
 }
 
 TEST_F(CLayerDrawTest, EightBitPicturesAndUnknownModesDrawNothing) {
   for (int32_t mode : {0, 1, 2, 3, 4}) {
-    auto layer = MakeLayer(MakeSurface(3, 3, ISurface::PIXEL_BITS_8, std::vector<uint32_t>(9, 0xFF)));
+    auto layer = MakeLayer(MakeSurface(3, 3, ISurface::PIXEL_A8, std::vector<uint32_t>(9, 0xFF)));
     layer->SetBlendMode(mode);
     layer->SetAlpha(128);
     layer->Draw(CMatrix2D(), 255);
@@ -197,14 +197,14 @@ TEST_F(CLayerDrawTest, EightBitPicturesAndUnknownModesDrawNothing) {
     EXPECT_EQ(At(0, 0), kBackground) << mode;
     EXPECT_EQ(At(2, 2), kBackground) << mode;
   }
-  auto layer = MakeLayer(MakeSurface(1, 1, ISurface::PIXEL_BITS_ARGB, {0xFFFFFFFF}));
+  auto layer = MakeLayer(MakeSurface(1, 1, ISurface::PIXEL_A8R8G8B8, {0xFFFFFFFF}));
   layer->SetBlendMode(5);
   layer->Draw(CMatrix2D(), 255);
   EXPECT_EQ(At(0, 0), kBackground);
 }
 
 TEST_F(CLayerDrawTest, ColourKeyModeLeavesThePicturesKeyedPixels) {
-  auto layer = MakeLayer(MakeSurface(2, 1, ISurface::PIXEL_BITS_ARGB, {0x00FF00FF, 0x00102030}));
+  auto layer = MakeLayer(MakeSurface(2, 1, ISurface::PIXEL_A8R8G8B8, {0x00FF00FF, 0x00102030}));
   layer->SetBlendMode(IDisplayObject::BLEND_COLOR_KEY);
   layer->SetColorKey(0xFF00FF);
   layer->Draw(CMatrix2D(), 255);
@@ -214,7 +214,7 @@ TEST_F(CLayerDrawTest, ColourKeyModeLeavesThePicturesKeyedPixels) {
 
 TEST_F(CLayerDrawTest, APureMoveKeepsThePreparedImageAndItsSize) {
   UseTarget(64, 64);
-  auto layer = MakeLayer(MakeSurface(10, 7, ISurface::PIXEL_BITS_ARGB));
+  auto layer = MakeLayer(MakeSurface(10, 7, ISurface::PIXEL_A8R8G8B8));
   layer->SetX(20);
   layer->SetY(20);
   layer->SetRotate(30);
@@ -234,7 +234,7 @@ TEST_F(CLayerDrawTest, APureMoveKeepsThePreparedImageAndItsSize) {
 }
 
 TEST_F(CLayerDrawTest, ALayerOverTheLeftEdgeIsPreparedAgainAfterEveryMove) {
-  auto layer = MakeLayer(MakeSurface(4, 4, ISurface::PIXEL_BITS_ARGB));
+  auto layer = MakeLayer(MakeSurface(4, 4, ISurface::PIXEL_A8R8G8B8));
   layer->SetX(-3);
   layer->SetXScale(0x10001);
   layer->Draw(CMatrix2D(), 255);

@@ -30,7 +30,7 @@ class CLayerEventsTest : public test::WindowTest {
   // A 200 x 100 picture at (100, 50) whose pixel alpha is its x coordinate (0..199).
   std::shared_ptr<CLayer> MakeLayer() {
     auto picture = std::make_shared<CSurface>();
-    EXPECT_FALSE(picture->Init(200, 100, ISurface::PIXEL_BITS_ARGB, 0));
+    EXPECT_FALSE(picture->Init(200, 100, ISurface::PIXEL_A8R8G8B8, 0));
     for (int32_t y = 0; y < 100; ++y) {
       for (int32_t x = 0; x < 200; ++x) {
         uint8_t* pixel = picture->GetRow(y) + x * 4;

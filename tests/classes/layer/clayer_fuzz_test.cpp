@@ -7,8 +7,8 @@
 #include <memory>
 #include <random>
 
+#include "classes/graphics/cnullrenderer.h"
 #include "classes/graphics/csurface.h"
-#include "classes/graphics/igraphicrenderer.h"
 #include "classes/layer/clayer.h"
 
 namespace velmora {
@@ -32,15 +32,14 @@ TEST(CLayerFuzzTest, RandomLayersStayInsideEverySurface) {
   };
   auto renderer = std::make_shared<CNullRenderer>();
   for (int round = 0; round < 400; ++round) {
-    auto target = RandomSurface(random, ISurface::PIXEL_BITS_RGB, pick(1, 48), pick(1, 40));
+    auto target = RandomSurface(random, ISurface::PIXEL_X8R8G8B8, pick(1, 48), pick(1, 40));
     renderer->SetRenderTarget(target.get());
     const auto bits = static_cast<ISurface::PIXEL_BITS>(pick(0, 2));
     auto picture = RandomSurface(random, bits, pick(1, 33), pick(1, 21));
     auto layer = std::make_shared<CLayer>(renderer);
     layer->SetSurface(picture);
     if (pick(0, 2) == 0) {
-      layer->SetMask(
-          RandomSurface(random, ISurface::PIXEL_BITS_8, picture->GetWidth(), picture->GetHeight()));
+      layer->SetMask(RandomSurface(random, ISurface::PIXEL_A8, picture->GetWidth(), picture->GetHeight()));
     }
     for (int frame = 0; frame < 4; ++frame) {
       layer->SetX(pick(-60, 60));

@@ -101,7 +101,7 @@ TEST_F(EngineQueriesTest, PlatformAndScreen) {
 TEST_F(EngineQueriesTest, LayerInfoOfOneNode) {
   auto layer = AddLayer("bg");
   auto picture = std::make_shared<CSurface>();
-  ASSERT_FALSE(picture->Init(640, 480, ISurface::PIXEL_BITS_ARGB, 0));
+  ASSERT_FALSE(picture->Init(640, 480, ISurface::PIXEL_A8R8G8B8, 0));
   layer->SetSurface(picture);
   layer->SetX(-12);
   layer->SetY(34);
