@@ -59,7 +59,7 @@ void Resample(const ResampleTarget& target, const ResampleSource& source, const 
       [&](uint8_t* out, uint32_t u, uint32_t v) {
         const int32_t sx = FixedWhole(u);
         const int32_t sy = FixedWhole(v);
-        if (sx < source.left || sx > source.right || sy < source.top || sy > source.bottom) {
+        if (IsOutside(source, sx, sy)) {
           std::memset(out, 0, 4);
           return;
         }
@@ -67,8 +67,7 @@ void Resample(const ResampleTarget& target, const ResampleSource& source, const 
         const uint8_t* k00 =
             masked ? source.mask + static_cast<ptrdiff_t>(sy) * source.maskPitch + sx : nullptr;
         if (sx + 1 > source.right || sy + 1 > source.bottom) {
-          std::memcpy(out, p00, 4);
-          if (masked) out[3] = static_cast<uint8_t>((p00[3] * (k00[0] + 1)) >> 8);
+          CopyNearest(out, p00, k00, 4);
           return;
         }
         __m128i wTop;

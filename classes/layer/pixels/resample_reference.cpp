@@ -33,7 +33,7 @@ void ResampleReference(const ResampleTarget& target, const ResampleSource& sourc
       [&](uint8_t* out, uint32_t u, uint32_t v) {
         const int32_t sx = FixedWhole(u);
         const int32_t sy = FixedWhole(v);
-        if (sx < source.left || sx > source.right || sy < source.top || sy > source.bottom) {
+        if (IsOutside(source, sx, sy)) {
           std::memset(out, 0, static_cast<size_t>(bpp));
           return;
         }
@@ -55,8 +55,7 @@ void ResampleReference(const ResampleTarget& target, const ResampleSource& sourc
           }
           return;
         }
-        std::memcpy(out, p00, static_cast<size_t>(bpp));
-        if (masked) out[3] = static_cast<uint8_t>((p00[3] * (k00[0] + 1)) >> 8);
+        CopyNearest(out, p00, k00, bpp);
       },
       bpp);
 }

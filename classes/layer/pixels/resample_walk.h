@@ -14,6 +14,16 @@ inline int32_t FixedWhole(uint32_t fixed) {
   return static_cast<int32_t>(fixed) >> 16;
 }
 
+inline bool IsOutside(const ResampleSource& source, int32_t sx, int32_t sy) {
+  return sx < source.left || sx > source.right || sy < source.top || sy > source.bottom;
+}
+
+// The nearest source pixel, its alpha scaled by the mask byte `k` when there is one.
+inline void CopyNearest(uint8_t* out, const uint8_t* pixel, const uint8_t* k, int32_t bytesPerPixel) {
+  for (int32_t b = 0; b < bytesPerPixel; ++b) out[b] = pixel[b];
+  if (k) out[3] = static_cast<uint8_t>((pixel[3] * (k[0] + 1)) >> 8);
+}
+
 // Calls sample(pixel address, u, v) for every target pixel, row by row.
 template <typename Sample>
 void ForEachSample(const ResampleTarget& target, const ResampleWalk& walk, const Sample& sample,
