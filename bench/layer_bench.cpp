@@ -110,6 +110,9 @@ BENCHMARK_CAPTURE(BM_BlendKernel, reference, &ReferenceBlendRows())
 BENCHMARK_CAPTURE(BM_BlendKernel, sse2, Sse2BlendRows())
     ->Args({static_cast<int>(BlendKernel::kNormalArgb), 255})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BlendKernel, avx2, Avx2BlendRows())
+    ->Args({static_cast<int>(BlendKernel::kNormalArgb), 255})
+    ->Unit(benchmark::kMicrosecond);
 
 #ifdef VELMORA_BENCH_PIXMAN
 void BM_PixmanOver(benchmark::State& state) {

@@ -51,6 +51,7 @@ const BlendRowSet& ReferenceBlendRows();
 // Null when this processor cannot run the set.
 const BlendRowSet* Sse2BlendRows();
 const BlendRowSet* Avx2BlendRows();
+const BlendRowSet* Avx512BlendRows();
 // The fastest set this processor runs; chosen once.
 const BlendRowSet& FastestBlendRows();
 

@@ -4,6 +4,7 @@ namespace velmora {
 
 const BlendRowSet& FastestBlendRows() {
   static const BlendRowSet* const kChosen = [] {
+    if (const BlendRowSet* set = Avx512BlendRows()) return set;
     if (const BlendRowSet* set = Avx2BlendRows()) return set;
     if (const BlendRowSet* set = Sse2BlendRows()) return set;
     return &ReferenceBlendRows();

@@ -25,6 +25,7 @@ struct Lanes {
 
 template <typename I>
 struct NormalArgbOp {
+  static constexpr bool kZeroWeightKeepsTarget = true;
   static typename I::V Apply(const Lanes<I>& p, typename I::V) {
     return I::Shr8(I::Add(I::Shl8(p.d), I::Mul(I::Sub(p.s, p.d), p.a)));
   }
@@ -32,6 +33,7 @@ struct NormalArgbOp {
 
 template <typename I>
 struct NormalArgbFadeOp {
+  static constexpr bool kZeroWeightKeepsTarget = true;
   static typename I::V Apply(const Lanes<I>& p, typename I::V m) {
     const auto d8 = I::Shl8(p.d);
     const auto faded = I::Shr8(I::Add(d8, I::Mul(I::Sub(p.s, p.d), m)));
@@ -41,6 +43,7 @@ struct NormalArgbFadeOp {
 
 template <typename I>
 struct NormalRgbFadeOp {
+  static constexpr bool kZeroWeightKeepsTarget = true;
   static typename I::V Apply(const Lanes<I>& p, typename I::V m) {
     return I::Shr8(I::Add(I::Shl8(p.d), I::Mul(I::Sub(p.s, p.d), m)));
   }
@@ -48,6 +51,7 @@ struct NormalRgbFadeOp {
 
 template <typename I>
 struct AddArgbOp {
+  static constexpr bool kZeroWeightKeepsTarget = true;
   static typename I::V Apply(const Lanes<I>& p, typename I::V) {
     return I::Add(p.d, I::Shr8(I::Mul(p.s, p.a)));
   }
@@ -55,6 +59,7 @@ struct AddArgbOp {
 
 template <typename I>
 struct AddArgbFadeOp {
+  static constexpr bool kZeroWeightKeepsTarget = true;
   static typename I::V Apply(const Lanes<I>& p, typename I::V m) {
     return I::Add(p.d, I::Shr8(I::Mul(I::Shr8(I::Mul(m, p.s)), p.a)));
   }
@@ -62,6 +67,7 @@ struct AddArgbFadeOp {
 
 template <typename I>
 struct AddRgbFadeOp {
+  static constexpr bool kZeroWeightKeepsTarget = true;
   static typename I::V Apply(const Lanes<I>& p, typename I::V m) {
     return I::Add(p.d, I::Shr8(I::Mul(m, p.s)));
   }
@@ -69,6 +75,7 @@ struct AddRgbFadeOp {
 
 template <typename I>
 struct MultiplyArgbOp {
+  static constexpr bool kZeroWeightKeepsTarget = false;
   static typename I::V Apply(const Lanes<I>& p, typename I::V) {
     const auto k255 = I::Set16(255);
     const auto k = I::Shr8(I::Mul(I::Sub(k255, p.s), p.a));
@@ -78,6 +85,7 @@ struct MultiplyArgbOp {
 
 template <typename I>
 struct MultiplyArgbFadeOp {
+  static constexpr bool kZeroWeightKeepsTarget = false;
   static typename I::V Apply(const Lanes<I>& p, typename I::V m) {
     const auto k255 = I::Set16(255);
     const auto k = I::Shr8(I::Mul(I::Shr8(I::Mul(I::Sub(k255, p.s), m)), p.a));
@@ -87,11 +95,13 @@ struct MultiplyArgbFadeOp {
 
 template <typename I>
 struct MultiplyRgbOp {
+  static constexpr bool kZeroWeightKeepsTarget = false;
   static typename I::V Apply(const Lanes<I>& p, typename I::V) { return I::Shr8(I::Mul(p.d, p.s)); }
 };
 
 template <typename I>
 struct MultiplyRgbFadeOp {
+  static constexpr bool kZeroWeightKeepsTarget = false;
   static typename I::V Apply(const Lanes<I>& p, typename I::V m) {
     const auto k255 = I::Set16(255);
     return I::Shr8(I::Mul(p.d, I::Sub(k255, I::Shr8(I::Mul(m, I::Sub(k255, p.s))))));
@@ -106,6 +116,7 @@ typename I::V Screen(typename I::V d, typename I::V x) {
 
 template <typename I>
 struct ScreenArgbOp {
+  static constexpr bool kZeroWeightKeepsTarget = true;
   static typename I::V Apply(const Lanes<I>& p, typename I::V) {
     return Screen<I>(p.d, I::Shr8(I::Mul(p.s, p.a)));
   }
@@ -113,6 +124,7 @@ struct ScreenArgbOp {
 
 template <typename I>
 struct ScreenArgbFadeOp {
+  static constexpr bool kZeroWeightKeepsTarget = true;
   static typename I::V Apply(const Lanes<I>& p, typename I::V m) {
     return Screen<I>(p.d, I::Shr8(I::Mul(I::Shr8(I::Mul(m, p.s)), p.a)));
   }
@@ -120,11 +132,13 @@ struct ScreenArgbFadeOp {
 
 template <typename I>
 struct ScreenRgbOp {
+  static constexpr bool kZeroWeightKeepsTarget = false;
   static typename I::V Apply(const Lanes<I>& p, typename I::V) { return Screen<I>(p.d, p.s); }
 };
 
 template <typename I>
 struct ScreenRgbFadeOp {
+  static constexpr bool kZeroWeightKeepsTarget = true;
   static typename I::V Apply(const Lanes<I>& p, typename I::V m) {
     return Screen<I>(p.d, I::Shr8(I::Mul(m, p.s)));
   }
@@ -147,27 +161,38 @@ void BlendRows(uint8_t* target, const uint8_t* source, int32_t width, int32_t al
   const V colourBytes = I::Set32(0x00FFFFFFu);
   const V key = I::Set32(colorKey & 0x00FFFFFFu);
   const V zero = I::Zero();
-  const V m = I::Set16(alpha);
+  constexpr bool weightsKeepAlpha = Op<I>::kZeroWeightKeepsTarget;
+  // 16-bit lanes: 0xFFFF in the colour lanes, 0 in the alpha lanes.
+  const V colourLanes = I::Set64(0x0000FFFFFFFFFFFFull);
+  const V m = weightsKeepAlpha ? I::And(I::Set16(alpha), colourLanes) : I::Set16(alpha);
   int32_t i = 0;
   for (; i + I::kPixels <= width; i += I::kPixels, target += 4 * I::kPixels, source += 4 * I::kPixels) {
     const V d = I::Load(target);
     const V s = I::Load(source);
     V untouched = zero;
     if (rule == kSkipClear) {
-      untouched = I::CmpEq32(I::And(s, alphaBytes), zero);
-      if (I::AllSet(untouched)) continue;
+      // A run of clear pixels is common (around every character) and costs a test.
+      if (I::NoneSet(s, alphaBytes)) continue;
+      // Where zero weights keep the target anyway, no pixel needs picking out.
+      if (!weightsKeepAlpha) untouched = I::CmpEq32(I::And(s, alphaBytes), zero);
     } else if (rule == kSkipKey) {
       untouched = I::CmpEq32(I::And(s, colourBytes), key);
       if (I::AllSet(untouched)) continue;
     }
     const V sLo = I::WidenLo(s);
     const V sHi = I::WidenHi(s);
-    const Lanes<I> lo{I::WidenLo(d), sLo, I::BroadcastAlpha(sLo)};
-    const Lanes<I> hi{I::WidenHi(d), sHi, I::BroadcastAlpha(sHi)};
+    V aLo = I::BroadcastAlpha(sLo);
+    V aHi = I::BroadcastAlpha(sHi);
+    if (weightsKeepAlpha) {
+      aLo = I::And(aLo, colourLanes);
+      aHi = I::And(aHi, colourLanes);
+    }
+    const Lanes<I> lo{I::WidenLo(d), sLo, aLo};
+    const Lanes<I> hi{I::WidenHi(d), sHi, aHi};
     V blended = I::Narrow(Op<I>::Apply(lo, m), Op<I>::Apply(hi, m));
-    // The target keeps its alpha, and every pixel the rule leaves alone.
-    blended = I::Select(alphaBytes, d, blended);
-    if (rule != kEveryPixel) blended = I::Select(untouched, d, blended);
+    if (!weightsKeepAlpha) blended = I::Select(alphaBytes, d, blended);
+    if (rule == kSkipKey || (rule == kSkipClear && !weightsKeepAlpha))
+      blended = I::Select(untouched, d, blended);
     I::Store(target, blended);
   }
   if (i < width) reference(target, source, width - i, alpha, colorKey);
@@ -176,6 +201,7 @@ void BlendRows(uint8_t* target, const uint8_t* source, int32_t width, int32_t al
 // Colour key without fading: the source colour where it is not the key.
 template <typename I>
 struct CopyOp {
+  static constexpr bool kZeroWeightKeepsTarget = false;
   static typename I::V Apply(const Lanes<I>& p, typename I::V) { return p.s; }
 };
 

@@ -19,6 +19,7 @@ struct Sse2 {
   static V Zero() { return _mm_setzero_si128(); }
   static V Set16(int32_t x) { return _mm_set1_epi16(static_cast<int16_t>(x)); }
   static V Set32(uint32_t x) { return _mm_set1_epi32(static_cast<int32_t>(x)); }
+  static V Set64(uint64_t x) { return _mm_set1_epi64x(static_cast<int64_t>(x)); }
   static V WidenLo(V v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
   static V WidenHi(V v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
   static V Narrow(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
@@ -30,6 +31,9 @@ struct Sse2 {
   static V Shl8(V a) { return _mm_slli_epi16(a, 8); }
   static V And(V a, V b) { return _mm_and_si128(a, b); }
   static V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+  static bool NoneSet(V v, V mask) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, mask), _mm_setzero_si128())) == 0xFFFF;
+  }
   static bool AllSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
   static V Select(V mask, V ifSet, V ifClear) {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));

@@ -122,7 +122,7 @@ const Case kCases[] = {
 
 std::vector<const BlendRowSet*> AllSets() {
   std::vector<const BlendRowSet*> sets = {&ReferenceBlendRows(), &FastestBlendRows()};
-  for (const BlendRowSet* set : {Sse2BlendRows(), Avx2BlendRows()}) {
+  for (const BlendRowSet* set : {Sse2BlendRows(), Avx2BlendRows(), Avx512BlendRows()}) {
     if (set) sets.push_back(set);
   }
   return sets;
@@ -205,7 +205,7 @@ void FillRandom(std::vector<uint8_t>& pixels, std::mt19937& random) {
 TEST(BlendRowsTest, VectorSetsGiveTheReferenceBytesOnRandomRows) {
   const BlendRowSet& reference = ReferenceBlendRows();
   std::vector<const BlendRowSet*> fast;
-  for (const BlendRowSet* set : {Sse2BlendRows(), Avx2BlendRows()}) {
+  for (const BlendRowSet* set : {Sse2BlendRows(), Avx2BlendRows(), Avx512BlendRows()}) {
     if (set) fast.push_back(set);
   }
   std::mt19937 random(20260613);
@@ -245,7 +245,7 @@ TEST(BlendRowsTest, VectorSetsGiveTheReferenceBytesOnLargeRandomImages) {
   const int32_t height = 37;
   std::vector<uint8_t> target(width * height * 4);
   std::vector<uint8_t> source(width * height * 4);
-  for (const BlendRowSet* set : {Sse2BlendRows(), Avx2BlendRows()}) {
+  for (const BlendRowSet* set : {Sse2BlendRows(), Avx2BlendRows(), Avx512BlendRows()}) {
     if (!set) continue;
     for (int32_t kernel = 0; kernel < kBlendKernelCount; ++kernel) {
       for (int32_t alpha : {0, 1, 127, 128, 254, 255}) {
