@@ -27,8 +27,8 @@ struct Avx512 {
   static V WidenHi(V v) { return _mm512_unpackhi_epi8(v, _mm512_setzero_si512()); }
   static V Narrow(V lo, V hi) { return _mm512_packus_epi16(lo, hi); }
   static V BroadcastAlpha(V w) {
-    const V control =
-        _mm512_broadcast_i32x4(_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+    // Bytes 6, 7 (four times), then 14, 15 (four times), in every 128-bit lane.
+    const V control = _mm512_set4_epi32(0x0F0E0F0E, 0x0F0E0F0E, 0x07060706, 0x07060706);
     return _mm512_shuffle_epi8(w, control);
   }
   static V Add(V a, V b) { return _mm512_add_epi16(a, b); }
