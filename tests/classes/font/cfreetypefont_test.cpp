@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/classes/font/font_test_support.h"
+#include "tests/support/font_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "tests/classes/font/font_test_support.h"
+#include "tests/support/font_support.h"
 
 #include <memory>
 
