@@ -10,6 +10,7 @@ namespace velmora {
 
 class CLinkableTextLayer : public CTextLayer {
  public:
+  using CTextLayer::CTextLayer;
   void EnableLinks() {}
   void DisableLinks() {}
 };

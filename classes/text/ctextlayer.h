@@ -1,11 +1,16 @@
 // A message text layer: typesets scenario text and reveals it character by character.
 //
 // Holds only what the engine needs so far: a layer that shows nothing, so its text is
-// always fully shown and it never has a tween running. The text subsystem replaces it.
+// always fully shown and it never has a tween running, and keeps the glyph renderer it
+// will draw with. The text subsystem replaces it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
+
+#include "classes/font/cfontrenderer.h"
 
 namespace velmora {
 
@@ -14,10 +19,15 @@ class CTextLayer {
   // The settings of one per-character text tween.
   struct CTweenInfo {};
 
+  // The layer owns its renderer (and so its fonts) for its whole life.
+  explicit CTextLayer(std::shared_ptr<CFontRenderer> renderer = nullptr) : renderer_(std::move(renderer)) {}
   virtual ~CTextLayer() = default;
 
-  // 0 Shift_JIS, 1 EUC-JP, 2 UTF-8.
-  void SetEncoding(int32_t encoding) { encoding_ = encoding; }
+  // 0 Shift_JIS, 1 EUC-JP, 2 UTF-8; the renderer reads text in the same encoding.
+  void SetEncoding(int32_t encoding) {
+    encoding_ = encoding;
+    if (renderer_) renderer_->SetEncoding(encoding);
+  }
   int32_t GetEncoding() const { return encoding_; }
   void Clear() {}
   // The width of the widest laid-out line, and the bottom of the current line (pixels).
@@ -29,8 +39,11 @@ class CTextLayer {
   bool IsCharTweensFinished() const { return true; }
   bool IsExtraTweensFinished() const { return true; }
 
+  CFontRenderer* GetFontRenderer() const { return renderer_.get(); }
+
  private:
   int32_t encoding_ = 0;
+  std::shared_ptr<CFontRenderer> renderer_;
 };
 
 }  // namespace velmora

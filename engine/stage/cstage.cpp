@@ -1,6 +1,9 @@
 #include "engine/stage/cstage.h"
 
 #include "classes/config/cdynamicvariables.h"
+#include "classes/font/cfreetypefont.h"
+#include "classes/font/crenderedfont.h"
+#include "classes/font/csystemfont.h"
 #include "classes/graphics/cjpg.h"
 #include "classes/graphics/clayerfactory.h"
 #include "classes/graphics/cpng.h"
@@ -69,7 +72,13 @@ void CStage::Flip() {
 void CStage::AddMessageLayer(const std::string& name, int32_t attach) {
   auto found = messageLayers.find(name);
   if (found == messageLayers.end()) {
-    auto layer = std::make_shared<CLinkableTextLayer>();
+    // A font file, a pre-rendered font, a system font: the first that opens a face wins.
+    // Glyphs go into surfaces of the active back-end (none while no renderer is active).
+    std::vector<std::shared_ptr<CFont>> fonts = {
+        std::make_shared<CFreeTypeFont>(fileFactory.get()),
+        std::make_shared<CRenderedFont>(loaders.get(), fileFactory.get()), std::make_shared<CSystemFont>()};
+    auto glyphs = std::make_shared<CFontRenderer>(std::move(fonts), renderer->GetSurfaceFactory());
+    auto layer = std::make_shared<CLinkableTextLayer>(std::move(glyphs));
     layer->SetEncoding(encoding);
     found = messageLayers.emplace(name, MessageLayer{layer, attach > 0}).first;
   } else if (attach != 0) {

@@ -4,9 +4,9 @@
 // Holds only what the engine needs so far: the game size, the software-rendering
 // choice, the renderer chain (the software renderer alone, so far) with the image
 // loaders and the surface cache, the layer tree, the message-layer registry (layers
-// that show nothing), the sliders, a transition layer whose opacity is kept, and a
-// movie player that never plays. Frames are presented empty. The graphics subsystem
-// replaces it.
+// that show nothing, each with its glyph renderer and fonts), the sliders, a transition
+// layer whose opacity is kept, and a movie player that never plays. Frames are
+// presented empty. The graphics subsystem replaces it.
 #pragma once
 
 #include <cstdint>
@@ -58,8 +58,9 @@ class CStage {
   std::shared_ptr<IGraphicRenderer> GetRenderer() const { return renderer; }
 
   std::unique_ptr<CVelmoraPackFileFactory> fileFactory;
-  // Built before the layer tree and gone after it: layers release their pictures into
-  // the cache when they go.
+  // Built before the layer tree and the message layers and gone after them: layers
+  // release their pictures into the cache when they go, and the message layers' glyph
+  // renderers draw with the chain's surface factory and the loaders.
   std::shared_ptr<CGraphicRenderer> renderer;
   std::unique_ptr<CGraphicLoaders> loaders;
   std::shared_ptr<CSurfaceManager> surfaceManager;

@@ -4,22 +4,53 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/file/cpackfile.h"
+#include "classes/font/cfontrenderer.h"
 #include "classes/geometry/cpoint.h"
 #include "classes/graphics/cpng.h"
 #include "classes/graphics/win32/cgdirenderer.h"
 #include "engine/cmainwindow.h"
 #include "engine/cvelmora.h"
 #include "platform/window/window_system.h"
+#include "tests/support/font_support.h"
+#include "tests/support/image_writers.h"
+#include "tests/support/rft_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_test.h"
 
 namespace velmora {
 namespace {
+
+// The pixels of a glyph's cell, as 0xAARRGGBB words.
+std::vector<uint32_t> CellPixels(const CFontRenderer::CClippedSurface& cell) {
+  std::vector<uint32_t> words;
+  ISurface& page = *cell.GetSurface();
+  const CRect& rect = cell.GetRect();
+  page.Lock();
+  for (int32_t y = 0; y < rect.GetHeight(); ++y) {
+    const uint8_t* row = page.GetRow(rect.GetY() + y) + rect.GetX() * 4;
+    for (int32_t x = 0; x < rect.GetWidth(); ++x, row += 4)
+      words.push_back(row[0] | row[1] << 8 | row[2] << 16 | static_cast<uint32_t>(row[3]) << 24);
+  }
+  page.Unlock();
+  return words;
+}
+
+std::string GreyPng(int width, int height, uint8_t value) {
+  test::PngPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.colourType = 0;
+  picture.rows.assign(static_cast<size_t>(width) * height, value);
+  const test::Bytes bytes = test::WritePng(picture);
+  return std::string(bytes.begin(), bytes.end());
+}
 
 // The main window of a small game: its stage presents frames through the software
 // renderer.
@@ -90,6 +121,50 @@ TEST_F(StageTest, PicturesOfTheGameLoadThroughTheCache) {
   EXPECT_EQ(loaded->GetPixel(CPoint(7, 3)), 0x80402010);
   EXPECT_EQ(cache.GetTotal(), 8 * 4 * 4);
   EXPECT_EQ(cache.Load("missing.png"), nullptr);
+}
+
+// Each message layer draws with its own renderer over a font file, a pre-rendered font
+// and a system font, tried in that order: a name that is a font file is a FreeType
+// face even when a pre-rendered file of that name and size exists; a pre-rendered file
+// comes before the system; any other name is a system font.
+TEST_F(StageTest, EachMessageLayerTriesAFontFileThenAPreRenderedFontThenTheSystem) {
+  const std::string noto = test::NotoSansCjkPath();
+  if (noto.empty()) GTEST_SKIP() << "fonts-noto-cjk is not installed";
+  std::filesystem::copy_file(noto, game_.path() / "story.ttc");
+  test::RftFont rendered;
+  rendered.entries = {{0x41, GreyPng(10, 24, 200)}, {0x82A0, GreyPng(12, 24, 77)}};
+  game_.Write("story.ttc_24.rft", test::BuildRft(rendered));
+  game_.Write("bitmap_24.rft", test::BuildRft(rendered));
+
+  CStage& stage = Stage();
+  stage.AddMessageLayer("talk", 0);
+  const std::shared_ptr<CTextLayer> layer = stage.currentMessageLayer;
+  ASSERT_NE(layer, nullptr);
+  CFontRenderer* renderer = layer->GetFontRenderer();
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_EQ(renderer->GetEncoding(), stage.encoding);
+  stage.AddMessageLayer("", 0);
+  EXPECT_NE(stage.currentMessageLayer->GetFontRenderer(), renderer);  // one renderer per layer
+
+  ASSERT_FALSE(renderer->SetFont("story.ttc", 0x80, 24, false, false, false, false, false));
+  const CFontRenderer::CClippedSurface fromFile = renderer->GetGlyph(0x82A0, 0xFFFFFF, 0, 0);
+  ASSERT_FALSE(fromFile.IsEmpty());
+  EXPECT_NE(fromFile.GetRect().GetWidth(), 12);  // not the pre-rendered image
+
+  ASSERT_FALSE(renderer->SetFont("bitmap", 0x80, 24, false, false, false, false, false));
+  const CFontRenderer::CClippedSurface fromRft = renderer->GetGlyph(0x82A0, 0xFFFFFF, 0, 0);
+  ASSERT_FALSE(fromRft.IsEmpty());
+  EXPECT_EQ(fromRft.GetRect().GetWidth(), 12);
+  EXPECT_EQ(CellPixels(fromRft), std::vector<uint32_t>(12 * 24, 0x4DFFFFFFu));
+
+  // "ＭＳ ゴシック" in Shift_JIS: no file of that name, so the system's Japanese face.
+  ASSERT_FALSE(renderer->SetFont("\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E", 0x80, 24, false,
+                                 false, false, false, false));
+  const CFontRenderer::CClippedSurface fromSystem = renderer->GetGlyph(0x82A0, 0xFFFFFF, 0, 0);
+  ASSERT_FALSE(fromSystem.IsEmpty());
+  uint32_t ink = 0;
+  for (uint32_t pixel : CellPixels(fromSystem)) ink += pixel >> 24;
+  EXPECT_GT(ink, 255u * 20);
 }
 
 }  // namespace
