@@ -12,24 +12,9 @@
 #include <string>
 
 #include "classes/file/cpackfile.h"
+#include "tests/fuzz/driver/scratch_folder.h"
 
 namespace {
-
-class FuzzFolder {
- public:
-  FuzzFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-pack-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~FuzzFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::string ToGameForm(std::string path) {
   for (char& c : path)
@@ -40,7 +25,7 @@ std::string ToGameForm(std::string path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzFolder folder;
+  static velmora::fuzz::ScratchFolder folder("velmora-pack-fuzz");
   if (folder.path().empty()) return 0;
   const std::string nativePath = folder.path() + "/fuzz.pfs";
   {

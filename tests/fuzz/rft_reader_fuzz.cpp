@@ -1,8 +1,6 @@
 // Any bytes as a pre-rendered font file: opening entries must stay inside the file, an
 // entry that opens must read to its full size and no further, and seeks must never
 // leave it readable beyond its end.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,29 +11,12 @@
 
 #include "classes/file/cfilefactory.h"
 #include "classes/graphics/crenderedfontfile.h"
+#include "tests/fuzz/driver/scratch_folder.h"
 
-namespace {
-
-class FuzzFolder {
- public:
-  FuzzFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-rft-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~FuzzFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzFolder folder;
+  static velmora::fuzz::ScratchFolder folder("velmora-rft-fuzz");
   static int serial = 0;
   if (folder.path().empty()) return 0;
   // A fresh name each time: the charset of an "rft3" path is remembered for the run.

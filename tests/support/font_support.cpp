@@ -31,6 +31,29 @@ std::string NotoSansCjkPath() {
   return font->GetFilePath();
 }
 
+std::vector<uint32_t> CellPixels(const CFontRenderer::CClippedSurface& cell) {
+  std::vector<uint32_t> words;
+  ISurface& page = *cell.GetSurface();
+  const CRect& rect = cell.GetRect();
+  page.Lock();
+  for (int32_t y = 0; y < rect.GetHeight(); ++y) {
+    const uint8_t* row = page.GetRow(rect.GetY() + y) + rect.GetX() * 4;
+    for (int32_t x = 0; x < rect.GetWidth(); ++x, row += 4)
+      words.push_back(row[0] | row[1] << 8 | row[2] << 16 | static_cast<uint32_t>(row[3]) << 24);
+  }
+  page.Unlock();
+  return words;
+}
+
+std::vector<uint8_t> GlyphBitmap(const CFont::CGlyph& glyph) {
+  std::vector<uint8_t> pixels;
+  const int32_t rowBytes = glyph.width * glyph.bytesPerPixel;
+  for (int32_t row = 0; row < glyph.rows; ++row)
+    pixels.insert(pixels.end(), glyph.bitmap + row * glyph.pitch,
+                  glyph.bitmap + row * glyph.pitch + rowBytes);
+  return pixels;
+}
+
 CFile* CountingFileFactory::Create() {
   return new CountingFile(&opens);
 }

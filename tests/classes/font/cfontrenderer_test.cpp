@@ -9,10 +9,12 @@
 
 #include "classes/graphics/csurfacefactory.h"
 #include "tests/classes/font/glyph_reference.h"
+#include "tests/support/font_support.h"
 
 namespace velmora {
 namespace {
 
+using test::CellPixels;
 using test::ReferenceCell;
 using test::TestGlyph;
 
@@ -71,20 +73,6 @@ TestGlyph Block(int32_t width, int32_t height) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + 11);
   return TestGlyph::Coverage(width, height, 0, 0, width, height, pixels);
-}
-
-std::vector<uint32_t> CellPixels(const CFontRenderer::CClippedSurface& cell) {
-  std::vector<uint32_t> words;
-  ISurface& page = *cell.GetSurface();
-  const CRect& rect = cell.GetRect();
-  page.Lock();
-  for (int32_t y = 0; y < rect.GetHeight(); ++y) {
-    const uint8_t* row = page.GetRow(rect.GetY() + y) + rect.GetX() * 4;
-    for (int32_t x = 0; x < rect.GetWidth(); ++x, row += 4)
-      words.push_back(row[0] | row[1] << 8 | row[2] << 16 | static_cast<uint32_t>(row[3]) << 24);
-  }
-  page.Unlock();
-  return words;
 }
 
 class CFontRendererTest : public ::testing::Test {
@@ -192,27 +180,20 @@ TEST_F(CFontRendererTest, DrawsEveryStyleIntoItsCell) {
   font->glyphs.emplace(0x41, glyph);
   font->SetLines(7, 1, 4, 2);
   auto renderer = MakeRenderer(font);
-  for (int bits = 0; bits < 16; ++bits) {
-    SCOPED_TRACE(bits);
-    ASSERT_FALSE(renderer->SetFont(UniqueFace(), 0x80, 9, false, false, bits & 4, bits & 8, false));
-    renderer->SetShadow(bits & 1);
-    renderer->SetOutline(bits & 2);
-    const CFontRenderer::CClippedSurface cell = renderer->GetGlyph(0x41, 0xF0C080, 0x204060, 0x90A0B0);
-    ASSERT_FALSE(cell.IsEmpty());
-    CGlyphStyle style;
-    style.shadow = bits & 1;
-    style.outline = bits & 2;
-    style.underline = bits & 4;
-    style.strikeout = bits & 8;
-    style.textColour = 0xF0C080;
-    style.shadowColour = 0x204060;
-    style.outlineColour = 0x90A0B0;
-    style.underscorePosition = 7;
-    style.underscoreSize = 1;
-    style.strikeoutPosition = 4;
-    style.strikeoutSize = 2;
-    EXPECT_EQ(CellPixels(cell), ReferenceCell(glyph, style));
-  }
+  CGlyphStyle style;
+  style.textColour = 0xF0C080;
+  style.shadowColour = 0x204060;
+  style.outlineColour = 0x90A0B0;
+  style.underscorePosition = 7;
+  style.underscoreSize = 1;
+  style.strikeoutPosition = 4;
+  style.strikeoutSize = 2;
+  test::ExpectEveryStyleExact(
+      *renderer,
+      [&](int bits) {
+        ASSERT_FALSE(renderer->SetFont(UniqueFace(), 0x80, 9, false, false, bits & 4, bits & 8, false));
+      },
+      0x41, glyph, style);
 }
 
 // A space without lines is a clear cell as wide as the font's cell plus the margins;

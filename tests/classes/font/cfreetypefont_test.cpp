@@ -67,14 +67,6 @@ Reference RenderWithFreeType(const std::string& path, int32_t size, uint32_t cha
   return out;
 }
 
-std::vector<uint8_t> Copy(const CFont::CGlyph& glyph) {
-  std::vector<uint8_t> pixels;
-  for (int32_t row = 0; row < glyph.rows; ++row)
-    pixels.insert(pixels.end(), glyph.bitmap + row * glyph.pitch,
-                  glyph.bitmap + row * glyph.pitch + glyph.width);
-  return pixels;
-}
-
 TEST_F(CFreeTypeFontTest, GlyphsAreFreeTypesOwnAndInsideTheirCell) {
   CFreeTypeFont font(&factory_);
   ASSERT_FALSE(font.Open(path_, 0x80, 24, false, false, false));
@@ -99,7 +91,7 @@ TEST_F(CFreeTypeFontTest, GlyphsAreFreeTypesOwnAndInsideTheirCell) {
     const Reference expected = RenderWithFreeType(path_, 24, c.character);
     EXPECT_EQ(glyph.width, expected.width);
     EXPECT_EQ(glyph.rows, expected.rows);
-    EXPECT_EQ(Copy(glyph), expected.bitmap);
+    EXPECT_EQ(test::GlyphBitmap(glyph), expected.bitmap);
     EXPECT_EQ(glyph.bytesPerPixel, 1);
     EXPECT_EQ(glyph.x, std::max(0, expected.left));
     EXPECT_EQ(glyph.y, std::max(0, expected.ascent - expected.top));
@@ -152,16 +144,16 @@ TEST_F(CFreeTypeFontTest, AFaceNeverOutlivesItsBytes) {
   ASSERT_FALSE(switcher.Open(dir.Native("copy.ttc"), 0x80, 24, false, false, false));
   CFont::CGlyph glyph;
   EXPECT_FALSE(user.GetGlyph(0x82A0, glyph));
-  const std::vector<uint8_t> before = Copy(glyph);
+  const std::vector<uint8_t> before = test::GlyphBitmap(glyph);
 
   EXPECT_TRUE(switcher.Open(dir.Native("missing.ttf"), 0x80, 24, false, false, false));
   EXPECT_FALSE(switcher.GetGlyph(0x82A0, glyph));  // the previous face stays
-  EXPECT_EQ(Copy(glyph), before);
+  EXPECT_EQ(test::GlyphBitmap(glyph), before);
 
   EXPECT_TRUE(switcher.Open(dir.Native("broken.ttf"), 0x80, 24, false, false, false));
   EXPECT_TRUE(switcher.GetGlyph(0x82A0, glyph));  // no face now
   ASSERT_FALSE(user.GetGlyph(0x82A0, glyph));
-  EXPECT_EQ(Copy(glyph), before);
+  EXPECT_EQ(test::GlyphBitmap(glyph), before);
 }
 
 // A font file with its middle overwritten: the face opens from its intact tables, but

@@ -208,41 +208,22 @@ TEST_F(CRenderedFontTest, TheRendererDrawsRenderedGlyphsExactly) {
   };
   const Case cases[] = {{WriteFont("passes grey", 6, grey), &greyGlyph},
                         {WriteFont("passes colour", 6, colour), &colourGlyph}};
+  CGlyphStyle style;
+  style.textColour = 0xE0C0A0;
+  style.shadowColour = 0x102030;
+  style.outlineColour = 0x405060;
+  style.underscorePosition = 4;
+  style.underscoreSize = 1;
+  style.strikeoutPosition = 2;
+  style.strikeoutSize = 2;
   for (const Case& c : cases) {
-    for (int bits = 0; bits < 16; ++bits) {
-      SCOPED_TRACE(c.face + " style " + std::to_string(bits));
-      ASSERT_FALSE(renderer.SetFont(c.face, 0x80, 6, false, false, bits & 4, bits & 8, false));
-      renderer.SetShadow(bits & 1);
-      renderer.SetOutline(bits & 2);
-      const CFontRenderer::CClippedSurface cell = renderer.GetGlyph(0x41, 0xE0C0A0, 0x102030, 0x405060);
-      ASSERT_FALSE(cell.IsEmpty());
-      CGlyphStyle style;
-      style.shadow = bits & 1;
-      style.outline = bits & 2;
-      style.underline = bits & 4;
-      style.strikeout = bits & 8;
-      style.textColour = 0xE0C0A0;
-      style.shadowColour = 0x102030;
-      style.outlineColour = 0x405060;
-      style.underscorePosition = 4;
-      style.underscoreSize = 1;
-      style.strikeoutPosition = 2;
-      style.strikeoutSize = 2;
-      const std::vector<uint32_t> expected = test::ReferenceCell(*c.glyph, style);
-      ISurface& page = *cell.GetSurface();
-      const CRect& rect = cell.GetRect();
-      ASSERT_EQ(static_cast<size_t>(rect.GetWidth() * rect.GetHeight()), expected.size());
-      page.Lock();
-      for (int32_t y = 0; y < rect.GetHeight(); ++y) {
-        for (int32_t x = 0; x < rect.GetWidth(); ++x) {
-          const uint8_t* pixel = page.GetRow(rect.GetY() + y) + (rect.GetX() + x) * 4;
-          const uint32_t word =
-              pixel[0] | pixel[1] << 8 | pixel[2] << 16 | static_cast<uint32_t>(pixel[3]) << 24;
-          ASSERT_EQ(word, expected[y * rect.GetWidth() + x]) << "pixel (" << x << ", " << y << ")";
-        }
-      }
-      page.Unlock();
-    }
+    SCOPED_TRACE(c.face);
+    test::ExpectEveryStyleExact(
+        renderer,
+        [&](int bits) {
+          ASSERT_FALSE(renderer.SetFont(c.face, 0x80, 6, false, false, bits & 4, bits & 8, false));
+        },
+        0x41, *c.glyph, style);
   }
 }
 

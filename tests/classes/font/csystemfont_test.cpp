@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fonts/system_font.h"
+#include "tests/support/font_support.h"
 
 namespace velmora {
 namespace {
@@ -14,17 +15,9 @@ namespace {
 // "ＭＳ ゴシック" as a Shift_JIS script writes it.
 const char kGothicShiftJis[] = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
 
-std::vector<uint8_t> Copy(const CFont::CGlyph& glyph) {
-  std::vector<uint8_t> pixels;
-  for (int32_t row = 0; row < glyph.rows; ++row)
-    pixels.insert(pixels.end(), glyph.bitmap + row * glyph.pitch,
-                  glyph.bitmap + row * glyph.pitch + glyph.width);
-  return pixels;
-}
-
 int64_t Ink(const CFont::CGlyph& glyph) {
   int64_t sum = 0;
-  for (uint8_t value : Copy(glyph)) sum += value;
+  for (uint8_t value : test::GlyphBitmap(glyph)) sum += value;
   return sum;
 }
 
@@ -67,7 +60,7 @@ TEST(CSystemFont, AShiftJisNameResolvesToAJapaneseFaceWithKana) {
     const uint16_t unit = code == 0x82A0 ? 0x3042 : code == 0x8341 ? 0x30A2 : code == 0x889F ? 0x4E9C : 0x41;
     std::vector<uint8_t> levels = SystemLevels(*reference, unit, metrics);
     for (uint8_t& level : levels) level = static_cast<uint8_t>(std::min(255, level * 4));
-    EXPECT_EQ(Copy(glyph), levels);
+    EXPECT_EQ(test::GlyphBitmap(glyph), levels);
     EXPECT_EQ(glyph.cellWidth, std::max(metrics.cellIncX, glyph.x + glyph.width));
     EXPECT_EQ(glyph.y, std::max(0, reference->GetMetrics().ascent - metrics.originY));
     EXPECT_EQ(glyph.pitch, (glyph.width + 3) & ~3);

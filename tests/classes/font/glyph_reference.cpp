@@ -1,6 +1,11 @@
 #include "tests/classes/font/glyph_reference.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <string>
+
+#include "tests/support/font_support.h"
 
 namespace velmora::test {
 namespace {
@@ -186,6 +191,24 @@ std::vector<uint32_t> ReferenceCell(const TestGlyph& glyph, const CGlyphStyle& s
     words.push_back(static_cast<uint32_t>(p.a) << 24 | static_cast<uint32_t>(p.c[2]) << 16 |
                     static_cast<uint32_t>(p.c[1]) << 8 | static_cast<uint32_t>(p.c[0]));
   return words;
+}
+
+void ExpectEveryStyleExact(CFontRenderer& renderer, const std::function<void(int bits)>& setFont,
+                           uint16_t code, const TestGlyph& glyph, CGlyphStyle style) {
+  for (int bits = 0; bits < 16; ++bits) {
+    SCOPED_TRACE("style bits " + std::to_string(bits));
+    setFont(bits);
+    renderer.SetShadow(bits & 1);
+    renderer.SetOutline(bits & 2);
+    const CFontRenderer::CClippedSurface cell =
+        renderer.GetGlyph(code, style.textColour, style.shadowColour, style.outlineColour);
+    ASSERT_FALSE(cell.IsEmpty());
+    style.shadow = bits & 1;
+    style.outline = bits & 2;
+    style.underline = bits & 4;
+    style.strikeout = bits & 8;
+    EXPECT_EQ(CellPixels(cell), ReferenceCell(glyph, style));
+  }
 }
 
 }  // namespace velmora::test

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "classes/font/cfont.h"
+#include "classes/font/cfontrenderer.h"
 #include "classes/font/styledglyph.h"
 
 namespace velmora::test {
@@ -36,5 +38,12 @@ class TestGlyph {
 // The cell (0xAARRGGBB words, row by row) that drawing `glyph` in `style` into a
 // cleared cell must give.
 std::vector<uint32_t> ReferenceCell(const TestGlyph& glyph, const CGlyphStyle& style);
+
+// Every combination of shadow (bit 0), outline (1), underline (2) and strikeout (3):
+// `setFont` (given the bits) has the renderer open the font with the underline and
+// strikeout bits, then the renderer's cell of `code` in the colours of `style` must be
+// the reference cell of `glyph`, whose line metrics `style` gives.
+void ExpectEveryStyleExact(CFontRenderer& renderer, const std::function<void(int bits)>& setFont,
+                           uint16_t code, const TestGlyph& glyph, CGlyphStyle style);
 
 }  // namespace velmora::test

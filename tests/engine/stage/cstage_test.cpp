@@ -27,21 +27,6 @@
 namespace velmora {
 namespace {
 
-// The pixels of a glyph's cell, as 0xAARRGGBB words.
-std::vector<uint32_t> CellPixels(const CFontRenderer::CClippedSurface& cell) {
-  std::vector<uint32_t> words;
-  ISurface& page = *cell.GetSurface();
-  const CRect& rect = cell.GetRect();
-  page.Lock();
-  for (int32_t y = 0; y < rect.GetHeight(); ++y) {
-    const uint8_t* row = page.GetRow(rect.GetY() + y) + rect.GetX() * 4;
-    for (int32_t x = 0; x < rect.GetWidth(); ++x, row += 4)
-      words.push_back(row[0] | row[1] << 8 | row[2] << 16 | static_cast<uint32_t>(row[3]) << 24);
-  }
-  page.Unlock();
-  return words;
-}
-
 std::string GreyPng(int width, int height, uint8_t value) {
   test::PngPicture picture;
   picture.width = width;
@@ -155,7 +140,7 @@ TEST_F(StageTest, EachMessageLayerTriesAFontFileThenAPreRenderedFontThenTheSyste
   const CFontRenderer::CClippedSurface fromRft = renderer->GetGlyph(0x82A0, 0xFFFFFF, 0, 0);
   ASSERT_FALSE(fromRft.IsEmpty());
   EXPECT_EQ(fromRft.GetRect().GetWidth(), 12);
-  EXPECT_EQ(CellPixels(fromRft), std::vector<uint32_t>(12 * 24, 0x4DFFFFFFu));
+  EXPECT_EQ(test::CellPixels(fromRft), std::vector<uint32_t>(12 * 24, 0x4DFFFFFFu));
 
   // "ＭＳ ゴシック" in Shift_JIS: no file of that name, so the system's Japanese face.
   ASSERT_FALSE(renderer->SetFont("\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E", 0x80, 24, false,
@@ -163,7 +148,7 @@ TEST_F(StageTest, EachMessageLayerTriesAFontFileThenAPreRenderedFontThenTheSyste
   const CFontRenderer::CClippedSurface fromSystem = renderer->GetGlyph(0x82A0, 0xFFFFFF, 0, 0);
   ASSERT_FALSE(fromSystem.IsEmpty());
   uint32_t ink = 0;
-  for (uint32_t pixel : CellPixels(fromSystem)) ink += pixel >> 24;
+  for (uint32_t pixel : test::CellPixels(fromSystem)) ink += pixel >> 24;
   EXPECT_GT(ink, 255u * 20);
 }
 
