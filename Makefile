@@ -29,8 +29,10 @@ build: configure
 release: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# The debug build runs with the sanitizers; memory that outside libraries keep for the
+# whole process is not reported as a leak.
 run: build
-	@tools/run-sample.sh $(DEBUG_DIR)/engine/velmora samples/demo
+	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/leaks.supp:print_suppressions=0 tools/run-sample.sh $(DEBUG_DIR)/engine/velmora samples/demo
 
 test: build
 	cd $(DEBUG_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 300

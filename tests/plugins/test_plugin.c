@@ -1,10 +1,20 @@
 /* A game plug-in as the callnative tag loads it: C functions that take one text and
    return a text they allocated, handed back through "Delete". */
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #define EXPORT __attribute__((visibility("default")))
 
+#ifdef WITHOUT_DELETE
+/* Without "Delete" nothing hands the text back, so it lives in the library itself
+   rather than leaking. */
+static char* Concat(const char* a, const char* b) {
+  static char text[256];
+  snprintf(text, sizeof text, "%s%s", a, b);
+  return text;
+}
+#else
 static char* Concat(const char* a, const char* b) {
   size_t lengthA = strlen(a);
   size_t lengthB = strlen(b);
@@ -14,6 +24,7 @@ static char* Concat(const char* a, const char* b) {
   memcpy(text + lengthA, b, lengthB + 1);
   return text;
 }
+#endif
 
 EXPORT char* Echo(const char* argument) {
   return Concat("echo:", argument);

@@ -53,16 +53,14 @@ std::string EngineBinary() {
   return binary ? binary : "";
 }
 
-EngineRun RunEngine(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                    std::chrono::milliseconds timeout) {
-  EngineRun run;
+EngineProcess::EngineProcess(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
   const std::string binary = EngineBinary();
   int out[2], err[2];
-  if (binary.empty() || pipe2(out, O_CLOEXEC) != 0) return run;
+  if (binary.empty() || pipe2(out, O_CLOEXEC) != 0) return;
   if (pipe2(err, O_CLOEXEC) != 0) {
     close(out[0]);
     close(out[1]);
-    return run;
+    return;
   }
 
   posix_spawn_file_actions_t actions;
@@ -83,31 +81,73 @@ EngineRun RunEngine(const std::filesystem::path& folder, const std::vector<std::
   if (spawned != 0) {
     close(out[0]);
     close(err[0]);
-    return run;
+    return;
   }
+  pid_ = pid;
+  out_ = out[0];
+  err_ = err[0];
+}
 
-  const Clock::time_point deadline = Clock::now() + timeout;
-  bool outOpen = true, errOpen = true;
-  while (outOpen || errOpen) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      run.timedOut = true;
-      kill(pid, SIGKILL);
-      break;
+EngineProcess::~EngineProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    Wait(std::chrono::milliseconds(0));
+  }
+}
+
+bool EngineProcess::ReadSome(Clock::time_point deadline) {
+  if (out_ < 0 && err_ < 0) return false;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return false;
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+  if (poll(fds, 2, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+  auto take = [](int& fd, short revents, std::string& into) {
+    if (fd >= 0 && revents && !Drain(fd, into)) {
+      close(fd);
+      fd = -1;
     }
-    pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
-    if (poll(fds, 2, static_cast<int>(left)) < 0 && errno != EINTR) break;
-    if (outOpen && fds[0].revents) outOpen = Drain(out[0], run.output);
-    if (errOpen && fds[1].revents) errOpen = Drain(err[0], run.errors);
-  }
-  close(out[0]);
-  close(err[0]);
+  };
+  take(out_, fds[0].revents, run_.output);
+  take(err_, fds[1].revents, run_.errors);
+  return true;
+}
 
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+bool EngineProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds limit) {
+  const Clock::time_point deadline = Clock::now() + limit;
+  while (run_.output.find(text) == std::string::npos) {
+    if (!ReadSome(deadline)) return false;
   }
-  if (!run.timedOut && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  return run;
+  return true;
+}
+
+void EngineProcess::Signal(int signalNumber) {
+  if (pid_ > 0) kill(pid_, signalNumber);
+}
+
+EngineRun EngineProcess::Wait(std::chrono::milliseconds limit) {
+  if (pid_ <= 0) return run_;
+  const Clock::time_point deadline = Clock::now() + limit;
+  while (ReadSome(deadline)) {
+  }
+  if (out_ >= 0 || err_ >= 0) {
+    run_.timedOut = true;
+    kill(pid_, SIGKILL);
+  }
+  for (int* fd : {&out_, &err_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  if (!run_.timedOut && WIFEXITED(status)) run_.exitCode = WEXITSTATUS(status);
+  return run_;
+}
+
+EngineRun RunEngine(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                    std::chrono::milliseconds timeout) {
+  return EngineProcess(folder, arguments).Wait(timeout);
 }
 
 }  // namespace velmora::test

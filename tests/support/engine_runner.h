@@ -11,6 +11,8 @@
 //   EXPECT_EQ(run.Lines(), (std::vector<std::string>{...}));
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -50,6 +52,44 @@ inline EngineRun RunEngine(const GameFolder& game, const std::vector<std::string
                            std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
   return RunEngine(game.path(), arguments, timeout);
 }
+
+// The engine program running in a game folder, for tests that act while it runs: wait
+// for what it prints, then send it a signal. Limits are generous outer bounds, never
+// expectations of speed.
+//
+//   EngineProcess engine(game.path());
+//   ASSERT_TRUE(engine.WaitForOutput("debugprint looping"));
+//   engine.Signal(SIGTERM);
+//   EngineRun run = engine.Wait();
+class EngineProcess {
+ public:
+  static constexpr std::chrono::milliseconds kGenerousLimit{60000};
+
+  explicit EngineProcess(const std::filesystem::path& folder, const std::vector<std::string>& arguments = {});
+  // Kills a program that is still running.
+  ~EngineProcess();
+  EngineProcess(const EngineProcess&) = delete;
+  EngineProcess& operator=(const EngineProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // Reads what the program prints until its standard output holds `text`; false when
+  // the program ends or `limit` passes first.
+  bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit = kGenerousLimit);
+  void Signal(int signalNumber);
+  // Reads until the program ends, at most `limit` (then it is killed), and reports
+  // the whole run.
+  EngineRun Wait(std::chrono::milliseconds limit = kGenerousLimit);
+
+ private:
+  // Reads what arrives before `deadline`; false once both pipes are closed or the
+  // deadline has passed.
+  bool ReadSome(std::chrono::steady_clock::time_point deadline);
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  EngineRun run_;
+};
 
 // The engine program's path, from VELMORA_BINARY; empty when the variable is unset.
 std::string EngineBinary();

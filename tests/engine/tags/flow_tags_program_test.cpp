@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,9 +92,12 @@ TEST_F(FlowTagsProgramTest, MacroFilesComeAndGo) {
 TEST_F(FlowTagsProgramTest, StopAndTheClickWaitHoldTheGameUntilItIsClosed) {
   game.WriteSystemIni({{"DEBUG_MODE", "1"}, {"DEBUG_LEVEL", "1"}});
   game.Write("main.iet", "[debugprint data=waiting]\n[stop]\n[debugprint data=never]\n");
-  // Long enough for a loaded machine to start the program and run its first frame.
-  test::EngineRun run = test::RunEngine(game, {}, std::chrono::seconds(5));
-  EXPECT_TRUE(run.timedOut);
+  test::EngineProcess engine(game.path());
+  ASSERT_TRUE(engine.WaitForOutput("debugprint waiting\n"));
+  // Held, the game ends only when it is asked to close (here by the session's request).
+  engine.Signal(SIGTERM);
+  test::EngineRun run = engine.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.Lines(), (Lines{"main.iet(1): debugprint waiting"}));
 }
 

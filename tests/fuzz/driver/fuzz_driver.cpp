@@ -1,7 +1,9 @@
 // A small mutation driver for fuzz targets written against the libFuzzer entry point.
 // It replays the seed corpus, then mutates random seeds for a fixed time. Crashes are
 // left to the process (and to the sanitizers when built with them); the input that
-// is being run is written to "fuzz-crash-input" first so that a failure can be replayed.
+// was running is written to "fuzz-crash-input" on the way out, so that a failure can
+// be replayed: from the fatal signal's handler, or from the sanitizers' death
+// callback, since a sanitizer report ends the process without a signal.
 #include <fcntl.h>
 #include <unistd.h>
 #include <chrono>
@@ -18,6 +20,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// Offered by the sanitizer runtimes; absent (null) in a build without them.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 
 namespace {
 
@@ -30,15 +34,18 @@ Bytes ReadWholeFile(const std::filesystem::path& path) {
 
 const Bytes* g_current_input = nullptr;
 
+// Only system calls: the heap may be what just broke.
+void WriteCurrentInput() {
+  if (!g_current_input) return;
+  int fd = open("fuzz-crash-input", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return;
+  ssize_t ignored = write(fd, g_current_input->data(), g_current_input->size());
+  (void)ignored;
+  close(fd);
+}
+
 void WriteCurrentInputAndDie(int signal_number) {
-  if (g_current_input) {
-    int fd = open("fuzz-crash-input", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      ssize_t ignored = write(fd, g_current_input->data(), g_current_input->size());
-      (void)ignored;
-      close(fd);
-    }
-  }
+  WriteCurrentInput();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
@@ -126,6 +133,7 @@ int main(int argc, char** argv) {
   }
   for (int signal_number : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL})
     std::signal(signal_number, WriteCurrentInputAndDie);
+  if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(WriteCurrentInput);
   corpus.push_back({});
   for (const Bytes& input : corpus) Run(input);
 
@@ -135,6 +143,8 @@ int main(int argc, char** argv) {
   while (std::chrono::steady_clock::now() < deadline) {
     for (int batch = 0; batch < 64; ++batch, ++runs) Run(Mutate(corpus[rng() % corpus.size()], corpus, rng));
   }
+  // A leak report at exit belongs to no single input.
+  g_current_input = nullptr;
   std::cout << "fuzz: " << runs << " mutated inputs, " << corpus.size() << " seeds, no crash\n";
   return 0;
 }
