@@ -123,6 +123,7 @@ bool DestroyNativeWindow(WindowHandle window) {
   auto& state = State();
   if (record->sdlWindow) {
     state.bySdlId.erase(SDL_GetWindowID(record->sdlWindow));
+    detail::KeepLoadedLibraries();
     SDL_DestroyWindow(record->sdlWindow);
   }
   auto cls = state.classes.find(record->className);

@@ -87,6 +87,7 @@ void ShutdownWindowSystem() {
   state.decorationMeasured = false;
   state.decoration = FrameExtents();
   if (state.sdlStarted) {
+    detail::KeepLoadedLibraries();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     state.sdlStarted = false;
   }

@@ -79,6 +79,13 @@ void MeasureFrame(WindowRecord& record);
 // The client origin on the screen of a window or child window.
 void ClientOriginOnScreen(WindowHandle window, int32_t& x, int32_t& y);
 
+// Marks every library loaded now as never to be unloaded; called before SDL lets go of
+// its video libraries (destroying a GL window, stopping video). The GL driver and its
+// helpers keep caches in their own globals and free none of them when unloaded, so
+// unloading gains nothing, costs a reload on the next start, and would show a leak
+// checker their memory as leaked.
+void KeepLoadedLibraries();
+
 // Turns the SDL events that wait into queued messages.
 void PumpEvents();
 
