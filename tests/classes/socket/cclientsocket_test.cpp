@@ -96,7 +96,7 @@ TEST(CClientSocket, NothingYetIsNoFailureAndReceivingUnconnectedFailsWithoutClos
   ScriptedPeer peer({{ReadRequest(), Sleep(200), Send("late")}});
   CClientSocket socket("127.0.0.1", peer.port());
   socket.SetAsync(true);
-  socket.Send(Copy("X / HTTP/1.1\r\n\r\n"), 17);
+  socket.Send(Copy("X / HTTP/1.1\r\n\r\n"), 16);
   ASSERT_TRUE(Eventually([&] { return !socket.Flush() && socket.GetSendingSize() == 0; }));
   int length = -7;
   EXPECT_FALSE(socket.Receive(&data, &length));
@@ -112,7 +112,7 @@ TEST(CClientSocket, AFullReadDoublesTheNextRead) {
       {{ReadRequest(), Send(std::string(4095, 'a')), Sleep(300), Send(std::string(9000, 'b'))}});
   CClientSocket socket("127.0.0.1", peer.port());
   socket.SetAsync(true);
-  socket.Queue(Copy("R / HTTP/1.1\r\n\r\n"), 17);
+  socket.Queue(Copy("R / HTTP/1.1\r\n\r\n"), 16);
   EXPECT_EQ(Exchange(socket).size(), 4095u);
   std::this_thread::sleep_for(std::chrono::milliseconds(600));  // all of the 9000 bytes are there
   EXPECT_EQ(Exchange(socket), std::string(8190, 'b'));
@@ -144,7 +144,7 @@ TEST(CClientSocket, NamesAreLookedUpWithoutBlockingAndAnUnknownNameFailsAt111) {
     EXPECT_FALSE(socket.Flush());  // the lookup runs
     EXPECT_EQ(socket.GetConnectState(), 0);
   }
-  socket.Queue(Copy("N / HTTP/1.1\r\n\r\n"), 17);
+  socket.Queue(Copy("N / HTTP/1.1\r\n\r\n"), 16);
   EXPECT_EQ(Exchange(socket), "named");
 
   CClientSocket unknown("nowhere.test", 80);
@@ -184,7 +184,7 @@ TEST(CClientSocket, BlockingTimeOutsEndWaitsForTheNameAndForData) {
   ScriptedPeer peer({{ReadRequest(), Sleep(2000)}});
   CClientSocket silent("127.0.0.1", peer.port());
   silent.SetTimeout(50);
-  EXPECT_FALSE(silent.Send(Copy("S / HTTP/1.1\r\n\r\n"), 17));
+  EXPECT_FALSE(silent.Send(Copy("S / HTTP/1.1\r\n\r\n"), 16));
   EXPECT_EQ(silent.GetSendingSize(), 0u);
   char* data = nullptr;
   EXPECT_TRUE(silent.Receive(&data, nullptr));
