@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/image_writers.h"
+#include "tests/support/mja_writer.h"
 
 namespace {
 
@@ -73,5 +74,8 @@ int main(int argc, char** argv) {
     Save(root + "/corpus/psd_fuzz/" + (packBits ? "packbits" : "raw") + ".psd",
          velmora::test::WritePsd(document));
   }
+  for (bool withAlpha : {false, true})
+    Save(root + "/corpus/mja_fuzz/" + (withAlpha ? "alpha" : "plain") + ".mja",
+         velmora::test::WriteMja(30, withAlpha, velmora::test::FlatMjaFrames(2, 8, 8)));
   return 0;
 }
