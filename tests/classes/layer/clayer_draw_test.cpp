@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "classes/graphics/cnullrenderer.h"
 #include "classes/graphics/csurface.h"
 #include "classes/layer/clayer.h"
+#include "classes/layer/pixels/blendrows.h"
 
 namespace velmora {
 namespace {
@@ -255,6 +260,102 @@ TEST_F(CLayerDrawTest, ALayerOverTheLeftEdgeIsPreparedAgainAfterEveryMove) {
   layer->Draw(CMatrix2D(), 255);
   EXPECT_EQ(layer->GetDrawRect().GetX(), 1);
   EXPECT_EQ(layer->GetDrawSurface()->GetWidth(), 4);
+}
+
+// The kernels by blend mode, then [source without / with alpha][faded / opaque]; the
+// empty entry is the plain copy of an opaque picture without alpha.
+using K = BlendKernel;
+const std::optional<BlendKernel> kKernels[5][2][2] = {
+    {{K::kNormalRgbFade, std::nullopt}, {K::kNormalArgbFade, K::kNormalArgb}},
+    {{K::kAddRgbFade, K::kAddRgb}, {K::kAddArgbFade, K::kAddArgb}},
+    {{K::kMultiplyRgbFade, K::kMultiplyRgb}, {K::kMultiplyArgbFade, K::kMultiplyArgb}},
+    {{K::kColorKeyFade, K::kColorKey}, {K::kColorKeyFade, K::kColorKey}},
+    {{K::kScreenRgbFade, K::kScreenRgb}, {K::kScreenArgbFade, K::kScreenArgb}},
+};
+
+// A picture that is neither scaled nor rotated, wherever whole-pixel moves of its own
+// or of its parent put it, comes out as its own pixels blended straight onto the
+// target by the reference kernels: no pixel is interpolated, none lost at the edges.
+TEST_F(CLayerDrawTest, AnUnmovedPictureIsBlendedExactlyWhereverWholePixelsPutIt) {
+  constexpr int32_t kTargetWidth = 16, kTargetHeight = 12, kWidth = 7, kHeight = 5;
+  constexpr uint32_t kKey = 0x00C0FFEE;
+  std::mt19937 random(13);
+  std::vector<uint32_t> background(kTargetWidth * kTargetHeight), picture(kWidth * kHeight);
+  std::vector<uint32_t> mask(kWidth * kHeight);
+  for (uint32_t& pixel : background) pixel = static_cast<uint32_t>(random());
+  for (size_t i = 0; i < picture.size(); ++i) {
+    // Clear, opaque and keyed pixels among the random ones.
+    const uint32_t colour = i % 6 == 4 ? kKey : static_cast<uint32_t>(random()) & 0xFFFFFF;
+    const uint32_t alpha = i % 5 == 0 ? 0 : i % 5 == 1 ? 255 : static_cast<uint32_t>(random()) & 0xFF;
+    picture[i] = alpha << 24 | colour;
+    mask[i] = static_cast<uint32_t>(random()) & 0xFF;
+  }
+  struct Placement {
+    const char* name;
+    int32_t x, y, parentX, parentY;
+  };
+  const Placement placements[] = {
+      {"at the origin", 0, 0, 0, 0},
+      {"moved", 3, 2, 0, 0},
+      {"moved by its parent", -2, 1, 6, 3},
+      {"over the top left corner", -2, -3, 0, 0},
+      {"over the bottom right corner", 12, 9, 0, 0},
+  };
+  enum Extra { kNothing, kClip, kMask };
+  for (const Placement& place : placements)
+    for (const ISurface::PIXEL_BITS bits : {ISurface::PIXEL_A8R8G8B8, ISurface::PIXEL_X8R8G8B8})
+      for (const Extra extra : {kNothing, kClip, kMask})
+        for (const int32_t mode : {0, 1, 2, 3, 4})
+          for (const int32_t m : {255, 128, 1}) {
+            SCOPED_TRACE(testing::Message() << place.name << " bits " << bits << " extra " << extra
+                                            << " mode " << mode << " alpha " << m);
+            target_ = MakeSurface(kTargetWidth, kTargetHeight, ISurface::PIXEL_X8R8G8B8, background);
+            renderer_->SetRenderTarget(target_.get());
+            auto layer = MakeLayer(MakeSurface(kWidth, kHeight, bits, picture));
+            const CRect clip(1, 1, kWidth - 2, kHeight - 1, true);
+            if (extra == kClip) layer->SetClip(clip);
+            if (extra == kMask) layer->SetMask(MakeSurface(kWidth, kHeight, ISurface::PIXEL_A8, mask));
+            layer->SetX(place.x);
+            layer->SetY(place.y);
+            layer->SetBlendMode(mode);
+            layer->SetColorKey(kKey);
+            layer->SetAlpha(m);
+            CMatrix2D parent;
+            parent.Translate(static_cast<float>(place.parentX), static_cast<float>(place.parentY));
+            layer->Draw(parent, 255);
+
+            // The expected picture: each source pixel blended onto its own target pixel.
+            std::vector<uint32_t> expected = background;
+            const bool withAlpha = bits == ISurface::PIXEL_A8R8G8B8 || extra == kMask;
+            const std::optional<BlendKernel> kernel = kKernels[mode][withAlpha][m == 255];
+            const int32_t left = extra == kClip ? clip.GetX() : 0, top = extra == kClip ? clip.GetY() : 0;
+            const int32_t width = extra == kClip ? clip.GetWidth() : kWidth;
+            const int32_t height = extra == kClip ? clip.GetHeight() : kHeight;
+            for (int32_t y = 0; y < height; ++y)
+              for (int32_t x = 0; x < width; ++x) {
+                const int32_t tx = place.parentX + place.x + x, ty = place.parentY + place.y + y;
+                if (tx < 0 || ty < 0 || tx >= kTargetWidth || ty >= kTargetHeight) continue;
+                const size_t from = static_cast<size_t>((top + y) * kWidth + left + x);
+                uint32_t source = picture[from];
+                if (extra == kMask)
+                  source = ((source >> 24) * (mask[from] + 1) >> 8) << 24 | (source & 0xFFFFFF);
+                uint32_t& out = expected[static_cast<size_t>(ty * kTargetWidth + tx)];
+                if (!kernel) {
+                  out = source;
+                  continue;
+                }
+                uint8_t bytes[4], from4[4];
+                std::memcpy(bytes, &out, 4);
+                std::memcpy(from4, &source, 4);
+                ReferenceBlendRows()[*kernel](bytes, from4, 1, m, kKey);
+                std::memcpy(&out, bytes, 4);
+              }
+            for (int32_t y = 0; y < kTargetHeight; ++y)
+              for (int32_t x = 0; x < kTargetWidth; ++x)
+                ASSERT_EQ(At(x, y), expected[static_cast<size_t>(y * kTargetWidth + x)])
+                    << x << "," << y << std::hex << " got " << At(x, y) << " expected "
+                    << expected[static_cast<size_t>(y * kTargetWidth + x)];
+          }
 }
 
 }  // namespace

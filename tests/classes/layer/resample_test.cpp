@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -53,6 +54,48 @@ TEST(ResampleTest, TheFastResamplerGivesTheReferenceBytesOnRandomWalks) {
     target.pixels = actual.data();
     Resample(target, source, walk, filter);
     ASSERT_EQ(actual, expected) << "round " << round;
+  }
+}
+
+// At whole-pixel positions the three neighbours' weights of 1 add less than one step:
+// the filter gives the source bytes, whatever the neighbours hold, in both resamplers.
+TEST(ResampleTest, AtWholePixelPositionsTheFilterGivesTheSourceBytes) {
+  constexpr int32_t kWidth = 9, kHeight = 6;
+  std::mt19937 random(5);
+  for (const int32_t bpp : {4, 1}) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth * kHeight * bpp));
+    for (uint8_t& b : pixels) b = static_cast<uint8_t>(random());
+    ResampleSource source;
+    source.pixels = pixels.data();
+    source.pitch = kWidth * bpp;
+    source.bytesPerPixel = bpp;
+    source.right = kWidth - 1;
+    source.bottom = kHeight - 1;
+    // Straight, and mirrored in both directions, from a whole-pixel start.
+    for (const int32_t step : {0x10000, -0x10000}) {
+      ResampleWalk walk;
+      walk.u = step > 0 ? 0 : (kWidth - 1) << 16;
+      walk.v = step > 0 ? 0 : (kHeight - 1) << 16;
+      walk.uStepX = walk.vStepY = step;
+      std::vector<uint8_t> out(pixels.size());
+      ResampleTarget target{out.data(), kWidth * bpp, kWidth, kHeight};
+      for (const bool fast : {false, true}) {
+        std::fill(out.begin(), out.end(), 0xCD);
+        if (fast) {
+          Resample(target, source, walk, true);
+        } else {
+          ResampleReference(target, source, walk, true);
+        }
+        for (int32_t y = 0; y < kHeight; ++y)
+          for (int32_t x = 0; x < kWidth; ++x) {
+            const int32_t sx = step > 0 ? x : kWidth - 1 - x, sy = step > 0 ? y : kHeight - 1 - y;
+            for (int32_t b = 0; b < bpp; ++b)
+              ASSERT_EQ(out[static_cast<size_t>((y * kWidth + x) * bpp + b)],
+                        pixels[static_cast<size_t>((sy * kWidth + sx) * bpp + b)])
+                  << "bpp " << bpp << " step " << step << " fast " << fast << " at " << x << "," << y;
+          }
+      }
+    }
   }
 }
 

@@ -292,6 +292,78 @@ TEST_F(Direct3DDevice, LockedPixelsReachTheScreenThroughAWidePitch) {
   }
 }
 
+// Texels drawn one to one, as an unmoved layer places its quad (half a pixel up and
+// left, texel centres on pixel centres), keep their exact values under point and linear
+// filtering alike, wherever whole pixels put the quad and whichever part of the texture
+// it shows; the texels around that part never bleed in.
+TEST_F(Direct3DDevice, TexelsDrawnOneToOneKeepTheirValuesUnderBothFilters) {
+  ASSERT_EQ(Create(), D3D_OK);
+  constexpr int32_t kTextureWidth = 8, kTextureHeight = 4, kPictureWidth = 5, kPictureHeight = 3;
+  constexpr uint32_t kPad = 0xFF00FF, kBackground = 0xFFFFFFFF;
+  auto texel = [](int32_t x, int32_t y) {
+    if (x >= kPictureWidth || y >= kPictureHeight) return 0xFF000000u | kPad;
+    return 0xFF000000u | static_cast<uint32_t>(x * 53 + y * 91 + 7) % 256 << 16 |
+           static_cast<uint32_t>(x * 29 + y * 131 + 60) % 256 << 8 |
+           static_cast<uint32_t>(x * 97 + y * 17) % 256;
+  };
+  struct Part {
+    const char* name;
+    int32_t left, top, width, height;
+  };
+  struct Placement {
+    const char* name;
+    int32_t x, y;
+  };
+  const Part parts[] = {{"whole", 0, 0, kPictureWidth, kPictureHeight}, {"clipped", 1, 1, 3, 2}};
+  const Placement placements[] = {{"at the origin", 0, 0},
+                                  {"moved", 9, 5},
+                                  {"over the top left corner", -2, -1},
+                                  {"over the bottom right corner", kWidth - 3, kHeight - 1}};
+  for (const D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
+    Texture* texture = Hold(MakeTexture(kTextureWidth, kTextureHeight, format));
+    Fill(texture, kTextureWidth, kTextureHeight, 4, texel);
+    device_->SetTexture(0, texture);
+    // An opaque picture with alpha is blended as the layers blend it.
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, format == D3DFMT_A8R8G8B8);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    for (const uint32_t filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+      for (const Part& part : parts)
+        for (const Placement& place : placements) {
+          SCOPED_TRACE(::testing::Message() << "format " << format << " filter " << filter << " " << part.name
+                                            << " " << place.name);
+          device_->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+          device_->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+          device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+          device_->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+          device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
+          const float x0 = static_cast<float>(place.x) - 0.5f, y0 = static_cast<float>(place.y) - 0.5f;
+          const float x1 = x0 + static_cast<float>(part.width), y1 = y0 + static_cast<float>(part.height);
+          const float u0 = static_cast<float>(part.left) / kTextureWidth;
+          const float v0 = static_cast<float>(part.top) / kTextureHeight;
+          const float u1 = static_cast<float>(part.left + part.width) / kTextureWidth;
+          const float v1 = static_cast<float>(part.top + part.height) / kTextureHeight;
+          Vertex quad[4] = {{x0, y0, 0, 1, 0xFFFFFFFF, u0, v0},
+                            {x1, y0, 0, 1, 0xFFFFFFFF, u1, v0},
+                            {x1, y1, 0, 1, 0xFFFFFFFF, u1, v1},
+                            {x0, y1, 0, 1, 0xFFFFFFFF, u0, v1}};
+          ASSERT_EQ(device_->BeginScene(), D3D_OK);
+          ASSERT_EQ(device_->SetFVF(kFvf), D3D_OK);
+          ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(Vertex)), D3D_OK);
+          ASSERT_EQ(device_->EndScene(), D3D_OK);
+          const std::vector<uint32_t> pixels = ReadBackBuffer();
+          for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+              const int32_t sx = x - place.x, sy = y - place.y;
+              const bool inside = sx >= 0 && sy >= 0 && sx < part.width && sy < part.height;
+              const uint32_t expected = inside ? texel(part.left + sx, part.top + sy) : kBackground;
+              ASSERT_EQ(At(pixels, x, y) & 0xFFFFFF, expected & 0xFFFFFF)
+                  << x << "," << y << std::hex << " got " << At(pixels, x, y) << " expected " << expected;
+            }
+        }
+  }
+}
+
 TEST_F(Direct3DDevice, PartialLocksUploadOnlyTheirRows) {
   ASSERT_EQ(Create(), D3D_OK);
   Texture* texture = Hold(MakeTexture(4, 4, D3DFMT_X8R8G8B8));
