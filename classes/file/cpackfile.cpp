@@ -7,6 +7,7 @@
 #include "classes/file/cpackindexreader.h"
 #include "classes/serialize/cserializer.h"
 #include "classes/string/mbstring.h"
+#include "platform/charset/charset.h"
 
 namespace velmora {
 
@@ -26,6 +27,21 @@ std::string JoinComponents(const std::vector<std::string>& components, size_t fr
     joined += components[i];
   }
   return joined;
+}
+
+// The folder names and the file name of a path, split at each "\\" that is a character
+// of its own in the game's character set. (Shift_JIS rules alone would let a UTF-8
+// character that ends in 0x81..0x9F or 0xE0..0xFC hide the "\\" after it.)
+std::vector<std::string> SplitFolders(const std::string& path) {
+  std::vector<std::string> components;
+  const char* rest = path.c_str();
+  for (;;) {
+    std::string component;
+    const char* separator = FindChar(rest, '\\', platform::GetGameCharsetKind(), &component);
+    components.push_back(component);
+    if (!*separator) return components;
+    rest = separator + 1;
+  }
 }
 
 const CPackFile::CHeader* FindEntry(const std::string& archive, const std::string& entryName) {
@@ -95,8 +111,7 @@ bool CPackFile::Open(const char* name) {
   }
   if (!hasSeparator || s_missingNames.count(converted)) return true;
 
-  std::vector<std::string> components;
-  Split(converted.c_str(), components, "\\");
+  std::vector<std::string> components = SplitFolders(converted);
   // Archives already loaded are searched before any new archive is read.
   for (bool load : {false, true}) {
     for (size_t k = 1; k <= components.size(); ++k) {

@@ -33,30 +33,47 @@ bool IsLeadByte(unsigned char byte, int* trailCount, int charsetKind) {
   }
 }
 
-const char* NextChar(const char* p, int charsetKind) {
-  if (!*p) return p;
-  int trail = 0;
-  if (IsLeadByte(static_cast<unsigned char>(*p), &trail, charsetKind)) {
-    for (int i = 0; i < trail; ++i) {
-      if (!p[1]) return p + 1;  // cut off by the end of the text
-      ++p;
-    }
+namespace {
+
+bool IsTrailByte(unsigned char byte, int charsetKind) {
+  switch (charsetKind) {
+    case CHARSET_SHIFT_JIS:
+      return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+    case CHARSET_EUC_JP:
+      return byte >= 0xA1 && byte <= 0xFE;
+    case CHARSET_UTF8:
+      return byte >= 0x80 && byte <= 0xBF;
+    default:
+      return false;
   }
-  return p + 1;
+}
+
+}  // namespace
+
+int CharLength(const char* p, int charsetKind) {
+  int trail = 0;
+  if (!IsLeadByte(static_cast<unsigned char>(*p), &trail, charsetKind)) return 1;
+  // The NUL is no trailing byte, so the check never reads past the end of the text.
+  for (int i = 1; i <= trail; ++i) {
+    if (!IsTrailByte(static_cast<unsigned char>(p[i]), charsetKind)) return 1;
+  }
+  return trail + 1;
+}
+
+const char* NextChar(const char* p, int charsetKind) {
+  return *p ? p + CharLength(p, charsetKind) : p;
 }
 
 int CharPosition(const char* text, int pos, int charsetKind) {
   if (!text || pos < 0) return -1;
   int length = static_cast<int>(std::strlen(text));
   for (int j = 0; j < length;) {
-    int trail = 0;
-    if (!IsLeadByte(static_cast<unsigned char>(text[j]), &trail, charsetKind)) {
+    const int bytes = CharLength(text + j, charsetKind);
+    if (bytes == 1) {
       if (j == pos) return 0;
-      ++j;
-      continue;
+    } else if (pos >= j && pos < j + bytes) {
+      return pos - j + 1;
     }
-    int bytes = trail + 1;
-    if (pos >= j && pos < j + bytes && pos < length) return pos - j + 1;
     j += bytes;
   }
   return -1;
@@ -70,11 +87,10 @@ std::string ChangeCase(const std::string& text, Change change) {
   std::string result;
   result.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    int trail = 0;
-    if (IsLeadByte(static_cast<unsigned char>(text[i]), &trail, CHARSET_SHIFT_JIS)) {
-      size_t end = std::min(text.size(), i + 1 + static_cast<size_t>(trail));
-      result.append(text, i, end - i);
-      i = end;
+    const size_t bytes = static_cast<size_t>(CharLength(text.c_str() + i, CHARSET_SHIFT_JIS));
+    if (bytes > 1) {
+      result.append(text, i, bytes);
+      i += bytes;
     } else {
       result.push_back(static_cast<char>(change(static_cast<unsigned char>(text[i]))));
       ++i;
@@ -140,34 +156,43 @@ void Split(const char* text, std::vector<std::string>& out, const std::string& s
   SplitString(text, out, separator, std::string());
 }
 
+namespace {
+
+// How many bytes of `next` the text `inserted` takes when it is put right before them:
+// a lead byte that ends it pairs with a trailing byte that follows (Shift_JIS rules).
+size_t BytesJoinedAfter(const std::string& inserted, const char* next) {
+  size_t last = 0;
+  for (size_t at = 0; at < inserted.size();
+       at += static_cast<size_t>(CharLength(inserted.c_str() + at, CHARSET_SHIFT_JIS)))
+    last = at;
+  if (last + 1 != inserted.size()) return 0;
+  const char joined[3] = {inserted[last], *next, '\0'};
+  return static_cast<size_t>(CharLength(joined, CHARSET_SHIFT_JIS) - 1);
+}
+
+}  // namespace
+
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   if (from.empty()) return text;  // nothing to look for
-  auto characterLength = [](char lead) {
-    int trail = 0;
-    return IsLeadByte(static_cast<unsigned char>(lead), &trail, CHARSET_SHIFT_JIS)
-               ? static_cast<size_t>(trail) + 1
-               : 1;
-  };
   // The result is built in one pass. `boundary` is a character start (in the input)
   // at or before the search position; a match that starts between boundaries lies
   // inside a double-byte character and is skipped. Inserted text is never searched
   // again, but a lead byte at its end still takes the next input byte as its trail.
+  const char* input = text.c_str();
   std::string result;
   result.reserve(text.size());
   size_t boundary = 0, copied = 0, pos = 0;
   while ((pos = text.find(from, pos)) != std::string::npos) {
-    while (boundary < pos) boundary += characterLength(text[boundary]);
+    while (boundary < pos) boundary += static_cast<size_t>(CharLength(input + boundary, CHARSET_SHIFT_JIS));
     if (boundary != pos) {
       ++pos;
       continue;
     }
     result.append(text, copied, pos - copied);
     result += to;
-    size_t end = 0;
-    while (end < to.size()) end += characterLength(to[end]);
     pos += from.size();
     copied = pos;
-    boundary = pos + (end - to.size());
+    boundary = pos + BytesJoinedAfter(to, input + pos);
   }
   result.append(text, copied, std::string::npos);
   return result;
@@ -178,11 +203,7 @@ std::string SubstrByChars(const std::string& text, int start, int count, int cha
   const char* end = p + text.size();
   auto step = [&](const char* q, int n) {
     // A negative count steps to the end of the text.
-    for (int i = 0; (n < 0 || i < n) && q < end; ++i) {
-      int trail = 0;
-      size_t bytes = IsLeadByte(static_cast<unsigned char>(*q), &trail, charsetKind) ? trail + 1 : 1;
-      q += std::min(bytes, static_cast<size_t>(end - q));
-    }
+    for (int i = 0; (n < 0 || i < n) && q < end; ++i) q += CharLength(q, charsetKind);
     return q;
   };
   const char* from = step(p, start);
@@ -199,9 +220,9 @@ std::string ToString(int value) {
 const char* FindChar(const char* text, char ch, int charsetKind, std::string* before) {
   const char* p = text;
   while (*p) {
-    int trail = 0;
-    if (!IsLeadByte(static_cast<unsigned char>(*p), &trail, charsetKind) && *p == ch) break;
-    p = NextChar(p, charsetKind);
+    const int bytes = CharLength(p, charsetKind);
+    if (bytes == 1 && *p == ch) break;
+    p += bytes;
   }
   if (before) before->assign(text, p);
   return p;

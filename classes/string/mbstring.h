@@ -51,6 +51,14 @@ std::string FormatHex(int value, bool withPrefix, bool upperCase);
 // A 16.16 fixed-point value as whole hundredths, truncated toward zero.
 int FixedToHundredths(int value);
 
+// The number of bytes of the character that starts at `p` (inside a NUL-terminated
+// text): a lead byte followed by all the trailing bytes it announces, each a real
+// trailing byte of the kind (0x40..0x7E or 0x80..0xFC for Shift_JIS, 0xA1..0xFE for
+// EUC-JP, 0x80..0xBF for UTF-8), is one character; any other byte stands alone. So no
+// walker takes a separator, a quote or the terminating NUL for part of a character,
+// and every walker agrees with the native path on where "\" and "/" separate folders.
+int CharLength(const char* p, int charsetKind);
+
 // Steps over one character starting at `p` without passing the terminating NUL.
 const char* NextChar(const char* p, int charsetKind);
 

@@ -36,17 +36,22 @@ bool ChangeDirectory(const std::string& path) {
   return platform::SetCurrentDirectory(path);
 }
 
-bool CreateFileWithDirectories(const std::string& path, FILE** out) {
-  std::string name = path;
-  for (char& c : name)
-    if (c == '/') c = '\\';
-  // Only a "\" of its own separates folders: in Shift_JIS it may also be the trailing
-  // byte of a double-byte character, which must not cut the name there.
+std::string CreateDirectoriesOf(const std::string& path) {
   const int charsetKind = platform::GetGameCharsetKind();
-  const char* begin = name.c_str();
-  for (const char* p = begin; *p; p = NextChar(p, charsetKind)) {
-    if (*p == '\\' && p != begin) platform::MakeDirectory(name.substr(0, static_cast<size_t>(p - begin)));
+  std::string name = path;
+  for (size_t at = 0; at < name.size();
+       at += static_cast<size_t>(CharLength(name.c_str() + at, charsetKind))) {
+    if (name[at] == '/') name[at] = '\\';
   }
+  for (size_t at = 0; at < name.size();
+       at += static_cast<size_t>(CharLength(name.c_str() + at, charsetKind))) {
+    if (name[at] == '\\' && at != 0) platform::MakeDirectory(name.substr(0, at));
+  }
+  return name;
+}
+
+bool CreateFileWithDirectories(const std::string& path, FILE** out) {
+  const std::string name = CreateDirectoriesOf(path);
   FILE* file = platform::OpenFile(name, "wb");
   if (!file) return true;
   if (out)

@@ -24,6 +24,12 @@ bool ChangeDirectory(const std::string& path);
 // opened (a folder that could not be made shows up as that).
 bool CreateFileWithDirectories(const std::string& path, FILE** out = nullptr);
 
+// Creates the missing folders that lead to the file `path` and returns the path with
+// every "/" that is a character of its own as "\". Only such a separator counts: in
+// Shift_JIS a "\" may also be the trailing byte of a double-byte character, and no
+// byte after a lone lead byte is taken for one.
+std::string CreateDirectoriesOf(const std::string& path);
+
 // The file's last-write time in seconds since 1970-01-01 UTC, and its local time in
 // `out` when given; 0 when the file cannot be opened for reading (or is a folder),
 // leaving `out` untouched.

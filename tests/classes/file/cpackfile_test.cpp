@@ -15,6 +15,7 @@
 #include "classes/file/cvelmorapackfile.h"
 #include "classes/file/cvelmorapackfilefactory.h"
 #include "classes/serialize/cserializer.h"
+#include "platform/charset/charset.h"
 #include "tests/support/pack_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -333,6 +334,14 @@ TEST_F(PackTest, FolderArchivesHoldTheRestOfThePath) {
   EXPECT_EQ(file.GetPath(), "chara\\face\\smile.png");
   // Found again among the archives already loaded.
   EXPECT_EQ(Contents("image/bg.png"), "bg");
+}
+
+TEST_F(PackTest, FolderArchivesOfAUtf8GameSplitOnlyAtBackslashesOfTheirOwn) {
+  // "画像" in UTF-8 ends in 0x8F, a Shift_JIS lead byte that would take the "\" after it.
+  platform::SetGameCharsetKind(2);
+  dir_.Write("\xE7\x94\xBB\xE5\x83\x8F.pfs", BuildPack(PackFormat::kPf0, {{"bg.png", "bg"}}));
+  EXPECT_EQ(Contents("\xE7\x94\xBB\xE5\x83\x8F/bg.png"), "bg");
+  platform::SetGameCharsetKind(0);
 }
 
 TEST_F(PackTest, ARealFolderBesideItsArchiveDoesNotHideTheArchive) {

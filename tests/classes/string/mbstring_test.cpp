@@ -29,6 +29,26 @@ TEST(IsLeadByte, FollowsEachCharsetsTable) {
   for (int b = 0; b < 256; ++b) EXPECT_FALSE(IsLeadByte(static_cast<unsigned char>(b), nullptr, 3));
 }
 
+TEST(CharLength, TakesOnlyRealTrailingBytes) {
+  struct Case {
+    const char* text;
+    int kind;
+    int length;
+  };
+  const Case cases[] = {
+      {"\x82\xA0", 0, 2},     {"\x83\x5C", 0, 2},   {"\x81\x40", 0, 2},
+      {"\x81/", 0, 1},        {"\x81\x7F", 0, 1},   {"\x81\xFD", 0, 1},
+      {"\x81", 0, 1},         {"\xA4\xA2", 1, 2},   {"\xA4\\", 1, 1},
+      {"\xC3\xA9", 2, 2},     {"\xC3\\", 2, 1},     {"\xC3\"", 2, 1},
+      {"\xE3\x81\x82", 2, 3}, {"\xE3\x81\\", 2, 1}, {"\xE3\x81", 2, 1},
+      {"\x80", 2, 1},         {"a", 2, 1},          {"\x82\xA0", 3, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CharLength(c.text, c.kind), c.length) << c.text << " kind " << c.kind;
+  // A walker never takes a separator or a quote into a character.
+  const char* text = "\xC3\\x";
+  EXPECT_EQ(NextChar(text, 2), text + 1);
+}
+
 TEST(CharPosition, GivesThePlaceInsideTheCharacter) {
   const char sjis[] = "\x61\x82\xA0\x62";
   const int expected[] = {0, 1, 2, 0, -1};
@@ -77,13 +97,15 @@ TEST(SplitString, SplitsAtSeparatorsHonouringEscapes) {
       {"a;;b", ";;", "", {"a", "b"}},
       {"ab\\", ",", "\\", {"ab"}},
       // A double-byte character whose trailing byte is the separator is not split.
-      {"\x83\x2C"
-       "a,b",
-       ",",
+      {"\x83\x5C"
+       "a\\b",
+       "\\",
        "",
-       {"\x83\x2C"
+       {"\x83\x5C"
         "a",
         "b"}},
+      // A lead byte followed by no real trailing byte hides nothing.
+      {"\x83,a,b", ",", "", {"\x83", "a", "b"}},
       // An escaped lead byte: its trailing byte is looked at afresh.
       {"\\\x83,b", ",", "\\", {"\x83", "b"}},
   };
@@ -106,10 +128,13 @@ TEST(ReplaceAll, SkipsMatchesInsideDoubleByteCharacters) {
   EXPECT_EQ(ReplaceAll("a,b,c", ",", "\\,"), "a\\,b\\,c");
   EXPECT_EQ(ReplaceAll("yyyy/MM", "yyyy", "2026"), "2026/MM");
   EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");
-  // A lead byte at the end of the inserted text takes the next byte as its trail, so
-  // the separator after it is no longer a character of its own.
-  EXPECT_EQ(ReplaceAll("a,,b", ",", "\x83"), "a\x83,b");
+  // A lead byte at the end of the inserted text takes the next byte as its trail when
+  // that byte is one, so a backslash after it is no longer a character of its own; a
+  // comma is no trailing byte and is still replaced.
   EXPECT_EQ(ReplaceAll("x,\\,\\", ",", "\x83"), "x\x83\\\x83\\");
+  EXPECT_EQ(ReplaceAll("a,,b", ",", "\x83"),
+            "a\x83\x83"
+            "b");
 }
 
 TEST(SubstrByChars, CountsCharactersNotBytes) {

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "classes/config/cdynamicvariables.h"
+#include "classes/string/mbstring.h"
 #include "platform/charset/charset.h"
+#include "platform/file/native_file.h"
 
 namespace velmora {
 namespace {
@@ -46,6 +51,25 @@ TEST_F(WritablePathsTest, OnlyPathsBelowTheGameOrSaveFolderAreWritable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(IsInsideGameOrSaveFolder(c.path), c.inside);
+  }
+}
+
+TEST_F(WritablePathsTest, TheCharacterWalkerAndTheNativePathAgreeOnEverySeparator) {
+  // A lead byte and any byte after it, then "\": the separators the check sees must be
+  // the ones the system sees.
+  for (int kind : {CHARSET_SHIFT_JIS, CHARSET_UTF8}) {
+    platform::SetGameCharsetKind(kind);
+    for (int lead = 0x80; lead < 0x100; ++lead) {
+      for (int next = 1; next < 0x100; ++next) {
+        const std::string name = std::string("d") + char(lead) + char(next) + "\\e";
+        int separators = 0;
+        for (const char* p = name.c_str(); *p; p = NextChar(p, kind))
+          separators += NextChar(p, kind) == p + 1 && (*p == '\\' || *p == '/');
+        const std::string native = platform::ToNativePath(name);
+        ASSERT_EQ(separators, std::count(native.begin(), native.end(), '/'))
+            << kind << " " << lead << " " << next;
+      }
+    }
   }
 }
 
