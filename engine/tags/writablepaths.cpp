@@ -49,6 +49,13 @@ bool IsAbsolute(const std::string& path) {
   return !path.empty() && IsSeparator(path[0]);
 }
 
+// True when the Linux path `path` lies strictly below the Linux folder `folder`.
+bool IsBelowNative(const std::string& path, const std::string& folder) {
+  if (path.empty() || folder.empty() || path.size() <= folder.size()) return false;
+  if (folder == "/") return true;
+  return path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
 // True when `path` lies strictly below `folder` (both absolute, engine form).
 bool IsBelow(const Components& path, const std::string& folder) {
   if (!IsAbsolute(folder)) return false;
@@ -66,13 +73,19 @@ bool IsInsideGameOrSaveFolder(const std::string& path) {
   if (path.empty() || path.find(':') != std::string::npos) return false;
   CDynamicVariables* settings = CDynamicVariables::GetInstance();
   const std::string current = platform::GetCurrentDirectory();
+  const std::string absolute = IsAbsolute(path) ? path : current + "\\" + path;
   Components resolved;
-  if (!Resolve(IsAbsolute(path) ? path : current + "\\" + path, resolved)) return false;
+  if (!Resolve(absolute, resolved)) return false;
 
   std::string gameFolder = settings->GetString("GameDataPath");
   if (gameFolder.empty()) gameFolder = current;
   const std::string saveFolder = settings->GetString("SaveDataPath");
-  return IsBelow(resolved, gameFolder) || (!saveFolder.empty() && IsBelow(resolved, saveFolder));
+  if (!IsBelow(resolved, gameFolder) && !(!saveFolder.empty() && IsBelow(resolved, saveFolder))) return false;
+
+  // What the names say must also be what the system will do.
+  const std::string native = platform::ResolveNativePath(absolute);
+  return IsBelowNative(native, platform::ResolveNativePath(gameFolder)) ||
+         (!saveFolder.empty() && IsBelowNative(native, platform::ResolveNativePath(saveFolder)));
 }
 
 }  // namespace velmora

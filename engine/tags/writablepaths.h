@@ -12,9 +12,10 @@ namespace velmora {
 
 // True when `path` (engine form, "\" or "/" between folders) names something strictly
 // inside the game folder ("GameDataPath", else the current folder) or the save folder
-// ("SaveDataPath") once "." and ".." are resolved. A drive or other colon is refused.
-// The test is on the names: symbolic links inside these folders are trusted as the
-// game ships them.
+// ("SaveDataPath"). A drive or other colon is refused. The names must lie inside once
+// "." and ".." are resolved, and so must the path once the system has resolved its
+// links: a link a game ships (to a folder or as the file itself, even one that leads
+// nowhere yet) cannot lead a write or a deletion elsewhere.
 bool IsInsideGameOrSaveFolder(const std::string& path);
 
 }  // namespace velmora

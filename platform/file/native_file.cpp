@@ -7,8 +7,10 @@
 #include <time.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "platform/charset/charset.h"
 
@@ -197,6 +199,55 @@ FILE* OpenFile(const std::string& name, const char* mode) {
     return nullptr;
   }
   return file;
+}
+
+std::string ResolveNativePath(const std::string& name) {
+  std::string native = ToNativePath(name);
+  if (native.empty() || native[0] != '/') {
+    char current[PATH_MAX];
+    if (!getcwd(current, sizeof current)) return std::string();
+    native = std::string(current) + "/" + native;
+  }
+  // The longest leading part that exists, resolved by the system.
+  size_t existing = native.size();
+  std::string resolved;
+  for (;;) {
+    const std::string head = existing == 0 ? std::string("/") : native.substr(0, existing);
+    if (char* real = realpath(head.c_str(), nullptr)) {
+      resolved = real;
+      std::free(real);
+      break;
+    }
+    // There but not resolvable (a link that leads nowhere yet, a loop of links): where
+    // a write would go cannot be told.
+    struct stat st;
+    if (lstat(head.c_str(), &st) == 0) return std::string();
+    if (existing == 0) return std::string();
+    existing = native.rfind('/', existing - 1);
+    if (existing == std::string::npos) return std::string();
+  }
+  // The rest does not exist yet: its names are taken as they are.
+  std::vector<std::string> components;
+  for (size_t start = 1; start <= resolved.size();) {
+    size_t end = resolved.find('/', start);
+    if (end == std::string::npos) end = resolved.size();
+    if (end > start) components.push_back(resolved.substr(start, end - start));
+    start = end + 1;
+  }
+  for (size_t start = existing; start < native.size();) {
+    size_t end = native.find('/', start);
+    if (end == std::string::npos) end = native.size();
+    const std::string component = native.substr(start, end - start);
+    if (component == "..") {
+      if (!components.empty()) components.pop_back();
+    } else if (!component.empty() && component != ".") {
+      components.push_back(component);
+    }
+    start = end + 1;
+  }
+  std::string result;
+  for (const std::string& component : components) result += "/" + component;
+  return result.empty() ? std::string("/") : result;
 }
 
 FileInfo GetFileInfo(const std::string& name) {

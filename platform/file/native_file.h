@@ -33,6 +33,12 @@ std::string FromNativePath(const std::string& nativePath);
 // fopen of a game-form name; null on failure.
 FILE* OpenFile(const std::string& name, const char* mode);
 
+// `name` (game form) as an absolute Linux path in which the system has resolved every
+// link, "." and ".." of the part that exists; what does not exist yet follows as
+// written, with "." and ".." taken by their names. Empty when the part that exists
+// cannot be resolved (a link that leads nowhere, a loop of links).
+std::string ResolveNativePath(const std::string& name);
+
 struct FileInfo {
   bool exists = false;
   bool isDirectory = false;

@@ -1,0 +1,79 @@
+// Scenario tests of games written by an attacker or by a careless author: the real
+// program runs them and must not be led to write outside its folders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/engine_runner.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+const char kCannotWrite[] = "main.iet(1): 書き込み先ファイルが作成できません。";
+
+// The game lives in a folder of a scratch folder, so that a write that escapes the
+// game lands where the test sees it (and removes it).
+class HostileGameTest : public ::testing::Test {
+ protected:
+  HostileGameTest() { fs::create_directories(game); }
+
+  void WriteIni(const Settings& extra = {}) {
+    std::string text = "[WINDOWS]\r\nDEBUG_MODE=1\r\nDEBUG_LEVEL=1\r\nSAVEPATH=saves\r\n";
+    for (const auto& [key, value] : extra) text += key + "=" + value + "\r\n";
+    Write("system.ini", text);
+  }
+  void Write(const std::string& relative, const std::string& bytes) { root.Write("game/" + relative, bytes); }
+  test::EngineRun Run(const std::string& script) {
+    Write("main.iet", script);
+    test::EngineRun run = test::RunEngine(game, {}, test::EngineProcess::kGenerousLimit);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    return run;
+  }
+
+  test::TempDir root;
+  fs::path game = root.path() / "game";
+};
+
+TEST_F(HostileGameTest, ALoneLeadByteBeforeABackslashCannotLeadAFileCommandOutOfTheGame) {
+  WriteIni({{"CHARSET", "utf-8"}});
+  // A folder named by the lone lead byte 0xC3 (a first copy could make it). Each
+  // "\xC3\..\" goes into it and back; the "..\" after them leaves the game. In the
+  // script every backslash is written twice: one escapes the other.
+  fs::create_directory(game / "\xC3");
+  root.Write("victim.txt", "kept");
+  const std::string climb = "\xC3\\\\..\\\\\xC3\\\\..\\\\..\\\\";
+  test::EngineRun run = Run("[file command=copy src=main.iet dst=\"" + climb + "escaped.txt\"]\n" +
+                            "[file command=delete target=\"" + climb + "victim.txt\"]\n");
+  EXPECT_EQ(run.Lines(), (Lines{kCannotWrite}));
+  EXPECT_FALSE(fs::exists(root.path() / "escaped.txt"));
+  EXPECT_EQ(root.Read("victim.txt"), "kept");
+}
+
+TEST_F(HostileGameTest, LinksTheGameShipsCannotLeadAFileCommandElsewhere) {
+  WriteIni();
+  fs::create_directory(root.path() / "elsewhere");
+  root.Write("elsewhere/victim.txt", "kept");
+  fs::create_directory_symlink(root.path() / "elsewhere", game / "door");
+  // A link as the file itself, leading to a file that does not exist yet.
+  fs::create_symlink(root.path() / "planted.txt", game / "planted.txt");
+  test::EngineRun run =
+      Run("[file command=copy src=main.iet dst=door\\\\copied.txt]\n[file command=delete "
+          "target=door\\\\victim.txt]\n"
+          "[file command=copy src=main.iet dst=planted.txt]\n");
+  EXPECT_EQ(run.Lines(), (Lines{kCannotWrite, "main.iet(3): 書き込み先ファイルが作成できません。"}));
+  EXPECT_FALSE(fs::exists(root.path() / "elsewhere/copied.txt"));
+  EXPECT_EQ(root.Read("elsewhere/victim.txt"), "kept");
+  EXPECT_FALSE(fs::exists(root.path() / "planted.txt"));
+}
+
+}  // namespace
+}  // namespace velmora
