@@ -1,5 +1,6 @@
 #include "engine/startup.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -94,11 +95,15 @@ void PrepareSaveDataPath() {
   std::string saveFolder = WithoutTrailingSeparator(base + "\\" + savePath);
   variables->Set("SaveDataPath", saveFolder);
 
-  // Creating a file makes every folder on its way. A file of that name that is
-  // already there is left alone: it is not ours, and the folder exists.
-  std::string dummy = saveFolder + "\\dummy";
-  if (platform::GetFileInfo(dummy).exists) return;
-  if (!CreateFileWithDirectories(dummy)) platform::RemoveFile(dummy);
+  // Creating a file makes every folder on its way. Anything of that name that is
+  // already there is left alone: it is not ours (a link among them, which must not
+  // lead the new file elsewhere), and the folder exists.
+  const std::string dummy = saveFolder + "\\dummy";
+  CreateDirectoriesOf(dummy);
+  if (FILE* file = platform::CreateNewFile(dummy)) {
+    std::fclose(file);
+    platform::RemoveFile(dummy);
+  }
 }
 
 uint32_t MainWindowStyle() {

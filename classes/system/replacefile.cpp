@@ -1,25 +1,54 @@
 #include "classes/system/replacefile.h"
 
-#include <cstdio>
-
 #include "classes/system/systemutil.h"
 #include "platform/file/native_file.h"
 
 namespace velmora {
 
-bool WriteFileReplacing(const std::string& path, const void* data, size_t size) {
+CReplacingFile::~CReplacingFile() {
+  Abandon();
+}
+
+bool CReplacingFile::Open(const std::string& path) {
+  Abandon();
   if (path.empty()) return true;
-  const std::string temporary = path + ".tmp";
-  FILE* file = nullptr;
-  if (CreateFileWithDirectories(temporary, &file)) return true;
-  bool failed = size != 0 && std::fwrite(data, 1, size, file) != size;
-  failed = platform::FlushFileToDisk(file) || failed;
-  failed = std::fclose(file) != 0 || failed;
-  if (failed || platform::RenameFile(temporary, path)) {
-    platform::RemoveFile(temporary);
+  path_ = path;
+  temporary_ = path + ".tmp";
+  CreateDirectoriesOf(temporary_);
+  platform::RemoveFile(temporary_);
+  file_ = platform::CreateNewFile(temporary_);
+  failed_ = file_ == nullptr;
+  return failed_;
+}
+
+bool CReplacingFile::Write(const void* data, size_t size) {
+  if (!file_ || failed_) return true;
+  failed_ = size != 0 && std::fwrite(data, 1, size, file_) != size;
+  return failed_;
+}
+
+bool CReplacingFile::Commit() {
+  if (!file_) return true;
+  bool failed = platform::FlushFileToDisk(file_) || failed_;
+  failed = std::fclose(file_) != 0 || failed;
+  file_ = nullptr;
+  if (failed || platform::RenameFile(temporary_, path_)) {
+    platform::RemoveFile(temporary_);
     return true;
   }
   return false;
+}
+
+void CReplacingFile::Abandon() {
+  if (!file_) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  platform::RemoveFile(temporary_);
+}
+
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size) {
+  CReplacingFile file;
+  return file.Open(path) || file.Write(data, size) || file.Commit();
 }
 
 }  // namespace velmora

@@ -1,15 +1,47 @@
 // Writing a whole file so that it is never seen half-written: the bytes go to a
 // temporary file beside it (the name with ".tmp" added), which reaches the disk and is
 // then renamed over the old file. A crash or a full disk leaves the old file as it was.
+//
+// The temporary file is always a new one of our own: whatever already has its name (a
+// temporary file a crash left, or a link that a game folder ships to send the bytes
+// elsewhere) is removed first, and the file is created only where nothing has the
+// name, so it never follows a link or writes into an existing file.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace velmora {
 
-// Writes `size` bytes as the file `path` (engine form), creating the missing folders.
-// True on failure; the old file, if any, is then untouched and no temporary remains.
+class CReplacingFile {
+ public:
+  CReplacingFile() = default;
+  // A file that was not committed is abandoned: its temporary file is removed.
+  ~CReplacingFile();
+  CReplacingFile(const CReplacingFile&) = delete;
+  CReplacingFile& operator=(const CReplacingFile&) = delete;
+
+  // Creates the missing folders of `path` (engine form) and the temporary file. True
+  // on failure.
+  bool Open(const std::string& path);
+  // True on failure; the file then can no longer be committed.
+  bool Write(const void* data, size_t size);
+  // Hands the bytes to the disk and puts the file in place of the old one. True on
+  // failure: the old file, if any, is then untouched and no temporary remains.
+  bool Commit();
+
+ private:
+  void Abandon();
+
+  std::string path_;
+  std::string temporary_;
+  FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+// Writes `size` bytes as the file `path` (engine form) through a CReplacingFile. True
+// on failure.
 bool WriteFileReplacing(const std::string& path, const void* data, size_t size);
 
 }  // namespace velmora

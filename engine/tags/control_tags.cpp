@@ -5,6 +5,7 @@
 
 #include "classes/file/cvelmorapackfile.h"
 #include "classes/string/mbstring.h"
+#include "classes/system/replacefile.h"
 #include "classes/system/systemutil.h"
 #include "engine/cvelmora.h"
 #include "engine/tags/tagparams.h"
@@ -29,25 +30,15 @@ struct TagNestingGuard {
 // beside the destination that then replaces it: a failed copy leaves the old file,
 // and a file copied onto itself is read whole before it is replaced. True on failure.
 bool CopyToFile(CFile& source, const std::string& destination) {
-  const std::string temporary = destination + ".tmp";
-  FILE* out = nullptr;
-  if (CreateFileWithDirectories(temporary, &out)) return true;
+  CReplacingFile out;
+  if (out.Open(destination)) return true;
   std::vector<uint8_t> buffer(kCopyPiece);
-  bool failed = false;
   for (;;) {
     const uint32_t got = source.Read(buffer.data(), kCopyPiece);
     if (got == 0) break;
-    if (std::fwrite(buffer.data(), 1, got, out) != got) {
-      failed = true;
-      break;
-    }
+    if (out.Write(buffer.data(), got)) return true;
   }
-  failed = std::fclose(out) != 0 || failed;
-  if (failed || platform::RenameFile(temporary, destination)) {
-    platform::RemoveFile(temporary);
-    return true;
-  }
-  return false;
+  return out.Commit();
 }
 
 }  // namespace

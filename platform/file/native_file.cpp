@@ -1,6 +1,7 @@
 #include "platform/file/native_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +199,15 @@ FILE* OpenFile(const std::string& name, const char* mode) {
     std::fclose(file);
     return nullptr;
   }
+  return file;
+}
+
+FILE* CreateNewFile(const std::string& name) {
+  if (name.empty()) return nullptr;
+  const int fd = open(ToNativePath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "wb");
+  if (!file) close(fd);
   return file;
 }
 

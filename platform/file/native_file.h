@@ -33,6 +33,11 @@ std::string FromNativePath(const std::string& nativePath);
 // fopen of a game-form name; null on failure.
 FILE* OpenFile(const std::string& name, const char* mode);
 
+// Creates the file `name` (game form) and opens it for writing bytes, only where
+// nothing has that name yet: an existing file, folder or link (wherever it points)
+// makes it fail, so the bytes can only land in a new file of our own. Null on failure.
+FILE* CreateNewFile(const std::string& name);
+
 // `name` (game form) as an absolute Linux path in which the system has resolved every
 // link, "." and ".." of the part that exists; what does not exist yet follows as
 // written, with "." and ".." taken by their names. Empty when the part that exists

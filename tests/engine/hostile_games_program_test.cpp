@@ -75,5 +75,18 @@ TEST_F(HostileGameTest, LinksTheGameShipsCannotLeadAFileCommandElsewhere) {
   EXPECT_FALSE(fs::exists(root.path() / "planted.txt"));
 }
 
+TEST_F(HostileGameTest, WritersNeverFollowALinkInThePlaceOfTheirTemporaryFile) {
+  WriteIni();
+  root.Write("victim.txt", "kept");
+  fs::create_directories(game / "saves");
+  for (const char* temporary : {"copy.txt.tmp", "saves/saveg.dat.tmp", "saves/system.dat.tmp"})
+    fs::create_symlink(root.path() / "victim.txt", game / temporary);
+  Run("[var name=g.count data=5]\n[file command=copy src=main.iet dst=copy.txt]\n");
+  EXPECT_EQ(root.Read("victim.txt"), "kept");
+  EXPECT_EQ(root.Read("game/copy.txt").substr(0, 5), "[var ");
+  EXPECT_EQ(root.Read("game/saves/saveg.dat").substr(0, 4), "BOWG");
+  EXPECT_EQ(root.Read("game/saves/system.dat").substr(0, 4), "BOWX");
+}
+
 }  // namespace
 }  // namespace velmora

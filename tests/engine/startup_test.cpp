@@ -137,6 +137,15 @@ TEST_F(SaveDataPathTest, AFileNamedDummyThatIsThereStaysUntouched) {
   EXPECT_EQ(game_.Read("save/dummy"), "player's own file");
 }
 
+TEST_F(SaveDataPathTest, ALinkNamedDummyIsNotFollowed) {
+  // The link leads to a file that does not exist yet, outside the save folder.
+  std::filesystem::create_directories(game_.path() / "save");
+  std::filesystem::create_symlink(game_.path() / "planted", game_.path() / "save" / "dummy");
+  Prepare("save", -1);
+  EXPECT_FALSE(std::filesystem::exists(game_.path() / "planted"));
+  EXPECT_TRUE(std::filesystem::is_symlink(game_.path() / "save" / "dummy"));
+}
+
 TEST_F(SaveDataPathTest, ASpecialFolderHoldsTheSaveFolder) {
   test::ScopedEnv dataHome("XDG_DATA_HOME", game_.Native("data").c_str());
   EXPECT_EQ(Prepare("Maker\\Game", 26), game_.Game("data\\Maker\\Game"));  // the application data

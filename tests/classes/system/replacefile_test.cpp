@@ -23,6 +23,16 @@ TEST(ReplaceFileTest, WritesNewFilesAndReplacesOldOnesWithoutATemporaryLeft) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "new/folders/file.dat.tmp"));
 }
 
+TEST(ReplaceFileTest, ALinkInThePlaceOfTheTemporaryFileIsNeverFollowed) {
+  test::TempDir dir;
+  dir.Write("elsewhere.dat", "kept");
+  std::filesystem::create_symlink(dir.path() / "elsewhere.dat", dir.path() / "file.dat.tmp");
+  ASSERT_FALSE(Write(dir, "file.dat", "new"));
+  EXPECT_EQ(dir.Read("elsewhere.dat"), "kept");
+  EXPECT_EQ(dir.Read("file.dat"), "new");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "file.dat.tmp"));
+}
+
 TEST(ReplaceFileTest, AFileThatCannotBeWrittenLeavesTheOldOne) {
   test::TempDir dir;
   dir.Write("file.dat", "old");
