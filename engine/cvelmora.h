@@ -180,7 +180,15 @@ class CVelmora {
   // positions may have moved; the engine waits until it is closed.
   void ReloadScriptsAndNotify();
 
-  // True on failure (file or label missing), changing nothing.
+  // How deep calls (and macros, event handlers) may nest: far beyond what any script
+  // needs, and a recursion without end stops here instead of when memory runs out. A
+  // call past it is refused, the script goes on after the calling block, and so the
+  // recursion unwinds.
+  static constexpr size_t kMaxCallDepth = 10000;
+  bool IsCallStackFull() const { return callStack.size() >= kMaxCallDepth; }
+
+  // True on failure (file or label missing, or for Call a full call stack), changing
+  // nothing.
   bool Jump(std::string file, const std::string& label);
   bool Call(const std::string& file, const std::string& label);
   // True when the call stack was empty.
@@ -432,6 +440,11 @@ class CVelmora {
   // A handler for tags whose subsystem has not arrived: the message for tags without
   // a handler.
   void LogNoHandler(const CScriptBlock& block);
+  // The block's call was refused because the call stack is full.
+  void LogCallTooDeep(const CScriptBlock& block);
+  // A text grew beyond the variables' limit, in the block when one is given, which then
+  // did not run (blockSkipped) or could not store it.
+  void LogTextTooLong(const CScriptBlock* block, bool blockSkipped);
   const Script* FindScript(const std::string& file) const;
   void CallLuaHandler(std::string& name, const char* what);
 

@@ -21,6 +21,8 @@ bool IsSecret(const CScriptBlock& block, const std::string& key) {
 
 void CVelmora::ProcessTag(CScriptBlock block, bool engineIssued) {
   if (block.command.empty()) return;
+  // A text refused outside any block (in a Lua handler) is reported now.
+  if (variables->TakeTextLimitReached()) LogTextTooLong(nullptr, false);
   const bool trace = debugMode != 0 && debugLevel >= 3 && !engineIssued && !IsInternal(block.command);
   std::string traced;
   for (auto& [key, value] : block.params) {
@@ -33,6 +35,12 @@ void CVelmora::ProcessTag(CScriptBlock block, bool engineIssued) {
     for (size_t i = 0; i < dollars; ++i) expression = variables->EvaluateText(expression);
     value = std::move(expression);
     if (shown) traced += "(" + (secret ? "****" : value) + ")";
+  }
+  // A parameter whose text would grow too long: the block does not run, so that what
+  // it would have stored keeps its old value.
+  if (variables->TakeTextLimitReached()) {
+    LogTextTooLong(&block, true);
+    return;
   }
   if (trace) {
     if (block.line > 0) {
@@ -55,9 +63,33 @@ void CVelmora::ProcessTag(CScriptBlock block, bool engineIssued) {
   } else {
     TagUnknown(block, engineIssued);
   }
+  if (variables->TakeTextLimitReached()) LogTextTooLong(&block, false);
+}
+
+void CVelmora::LogTextTooLong(const CScriptBlock* block, bool blockSkipped) {
+  const unsigned limit = static_cast<unsigned>(CVariables::kMaxTextSize);
+  if (!block) {
+    Log(1, "文字列が%uバイトを超えるため、変数に代入しませんでした。", limit);
+  } else if (blockSkipped) {
+    Log(1, "%s(%d): [%s] 文字列が%uバイトを超えるため、タグを実行しません。", caret.file.c_str(), block->line,
+        block->command.c_str(), limit);
+  } else {
+    Log(1, "%s(%d): [%s] 文字列が%uバイトを超えるため、変数に代入しませんでした。", caret.file.c_str(),
+        block->line, block->command.c_str(), limit);
+  }
+}
+
+void CVelmora::LogCallTooDeep(const CScriptBlock& block) {
+  Log(1, "%s(%d): [%s] 呼び出しが%u段を超えるため、呼び出しません。", caret.file.c_str(), block.line,
+      block.command.c_str(), static_cast<unsigned>(kMaxCallDepth));
 }
 
 void CVelmora::TagUnknown(CScriptBlock& block, bool) {
+  // At the deepest level no macro can run.
+  if (IsCallStackFull()) {
+    LogCallTooDeep(block);
+    return;
+  }
   // The last added macro file wins. The walk is over a copy: compiling a macro file
   // runs its Lua, which may add or remove macro files through the host.
   const std::vector<std::string> files = macroFiles;

@@ -27,6 +27,7 @@ void CVelmora::PushCaller() {
 }
 
 bool CVelmora::Call(const std::string& file, const std::string& label) {
+  if (IsCallStackFull()) return true;
   PushCaller();
   if (Jump(file, label)) {
     callStack.pop_back();
@@ -65,8 +66,16 @@ bool CVelmora::JumpTo(const CScriptBlock& eventBlock) {
   if (params.count("file") || params.count("label")) {
     auto call = params.find("call");
     const bool isCall = call != params.end() && call->second != "0";
+    if (isCall && IsCallStackFull()) {
+      LogCallTooDeep(eventBlock);
+      return true;
+    }
     if (isCall ? Call(get("file"), get("label")) : Jump(get("file"), get("label"))) return true;
   } else if (hasHandler) {
+    if (IsCallStackFull()) {
+      LogCallTooDeep(eventBlock);
+      return true;
+    }
     // The handler runs from an empty cursor; running off its end returns to the
     // interrupted script.
     PushCaller();

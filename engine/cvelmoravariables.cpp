@@ -64,6 +64,7 @@ bool CVelmoraVariables::SetInt(const std::string& name, int32_t value) {
 }
 
 bool CVelmoraVariables::SetString(const std::string& name, const std::string& value) {
+  if (RefuseLongText(value.size())) return true;
   if (const CVariant* held = CVariables::Find(name)) {
     if (held->ToString() == value) return false;
   }

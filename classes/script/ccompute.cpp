@@ -117,6 +117,7 @@ std::string CCompute::EvaluateText(const std::string& text) {
   CVariant* result = Evaluate(&position);
   std::string answer = result ? result->ToString() : std::string();
   temporaries_.clear();
+  temporaryTextSize_ = 0;
   return answer;
 }
 
@@ -185,7 +186,7 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
       } else if (c == '(') {
         ++p;
         CVariant* part = EvaluateNested(&p, depth + 1);
-        if (part) {
+        if (part && !RefuseLongText(name.size() + part->ToString().size())) {
           name += part->ToString();
         } else {
           failed = true;
@@ -314,9 +315,17 @@ CVariant* CCompute::Apply(int32_t op, const CVariant& left, const CVariant& righ
       if (r == -1) return NewInt(op == OP_DIV ? WrappingSub(0, l) : 0);  // INT32_MIN / -1 would trap
       return NewInt(op == OP_DIV ? l / r : l % r);
     }
-    case OP_ADD:
+    case OP_ADD: {
       if (left.IsNumeric() && right.IsNumeric()) return NewInt(WrappingAdd(left.ToInt(), right.ToInt()));
+      const size_t size = left.ToString().size() + right.ToString().size();
+      if (RefuseLongText(size)) return nullptr;
+      if (temporaryTextSize_ + size > kMaxTemporaryTextSize) {
+        textLimitReached_ = true;
+        return nullptr;
+      }
+      temporaryTextSize_ += size;
       return NewString(left.ToString() + right.ToString());
+    }
     case OP_SUB:
       return NewInt(WrappingSub(left.ToInt(), right.ToInt()));
     case OP_LT:

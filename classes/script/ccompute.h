@@ -10,7 +10,9 @@
 // nothing is logged here.
 //
 // Integer arithmetic is 32-bit two's complement and wraps. INT32_MIN / -1 gives
-// INT32_MIN and INT32_MIN % -1 gives 0 rather than trapping; a zero divisor fails.
+// INT32_MIN and INT32_MIN % -1 gives 0 rather than trapping; a zero divisor fails, and
+// so does a text (a joined text or a computed name) that would grow beyond
+// kMaxTextSize, which is remembered as the store's refusals are.
 // Parentheses nest at most kMaxNesting deep; deeper text fails instead of
 // exhausting the stack.
 #pragma once
@@ -92,8 +94,12 @@ class CCompute : public CVariables {
   CVariant* NewInt(int32_t value);
   CVariant* NewString(const std::string& value);
 
-  // Values made during an evaluation; a deque keeps their addresses stable.
+  // Values made during an evaluation; a deque keeps their addresses stable. Their texts
+  // together may hold a few of the longest texts, so that a long chain of joins cannot
+  // fill memory with its steps.
   std::deque<CVariant> temporaries_;
+  size_t temporaryTextSize_ = 0;
+  static constexpr size_t kMaxTemporaryTextSize = 4 * kMaxTextSize;
 };
 
 }  // namespace velmora

@@ -23,8 +23,21 @@ bool CVariables::SetInt(const std::string& name, int32_t value) {
 }
 
 bool CVariables::SetString(const std::string& name, const std::string& value) {
+  if (RefuseLongText(value.size())) return true;
   table_[name].SetString(value);
   return false;
+}
+
+bool CVariables::RefuseLongText(size_t size) {
+  if (size <= kMaxTextSize) return false;
+  textLimitReached_ = true;
+  return true;
+}
+
+bool CVariables::TakeTextLimitReached() {
+  const bool reached = textLimitReached_;
+  textLimitReached_ = false;
+  return reached;
 }
 
 void CVariables::Erase(const std::string& name) {

@@ -19,6 +19,12 @@ class CVariables {
  public:
   using Table = std::unordered_map<std::string, CVariant>;
 
+  // The longest text a variable may hold: far beyond any text a game keeps, and small
+  // enough that a script doubling a text without end is stopped long before memory
+  // runs out. A longer text is refused where it would be stored, and each refusal is
+  // remembered until TakeTextLimitReached.
+  static constexpr size_t kMaxTextSize = 16u * 1024u * 1024u;
+
   CVariables() = default;
   virtual ~CVariables() = default;
 
@@ -27,9 +33,12 @@ class CVariables {
   virtual CVariant* Find(const std::string& name);
   virtual int32_t GetInt(const std::string& name);
   virtual std::string GetString(const std::string& name);
-  // Both return false: assignment cannot fail.
+  // SetInt returns false: it cannot fail. SetString refuses a text longer than
+  // kMaxTextSize (true, nothing stored) and returns false otherwise.
   virtual bool SetInt(const std::string& name, int32_t value);
   virtual bool SetString(const std::string& name, const std::string& value);
+  // True when a text was refused for its size since the last call.
+  bool TakeTextLimitReached();
   // The empty name removes everything; an existing name removes that variable only;
   // any other name removes every variable that begins with it followed by ".".
   virtual void Erase(const std::string& name);
@@ -40,7 +49,11 @@ class CVariables {
   void GetAll(std::map<std::string, std::string>& out) const;
 
  protected:
+  // Refuses a text longer than kMaxTextSize: true, and the refusal is remembered.
+  bool RefuseLongText(size_t size);
+
   Table table_;
+  bool textLimitReached_ = false;
 };
 
 }  // namespace velmora

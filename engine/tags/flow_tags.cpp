@@ -34,6 +34,10 @@ void CVelmora::TagJump(CScriptBlock& block, bool) {
 }
 
 void CVelmora::TagCall(CScriptBlock& block, bool) {
+  if (IsCallStackFull()) {
+    LogCallTooDeep(block);
+    return;
+  }
   const std::string file = Param(block, "file");
   const std::string label = Param(block, "label");
   if (Call(file, label)) {

@@ -1,5 +1,6 @@
 // Scenario tests of games written by an attacker or by a careless author: the real
-// program runs them and must not be led to write outside its folders.
+// program runs them and must not be led to write outside its folders, and must end a
+// runaway script without an abort.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -86,6 +87,35 @@ TEST_F(HostileGameTest, WritersNeverFollowALinkInThePlaceOfTheirTemporaryFile) {
   EXPECT_EQ(root.Read("game/copy.txt").substr(0, 5), "[var ");
   EXPECT_EQ(root.Read("game/saves/saveg.dat").substr(0, 4), "BOWG");
   EXPECT_EQ(root.Read("game/saves/system.dat").substr(0, 4), "BOWX");
+}
+
+TEST_F(HostileGameTest, RunawayRecursionIsRefusedAtItsDepthAndUnwinds) {
+  WriteIni();
+  const std::string refused = "呼び出しが10000段を超えるため、呼び出しません。";
+  // A label that calls itself: refused once, then every level returns.
+  Lines lines = Run("[var name=g.count data=5]\n*again\n[call label=again]\n").Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("main.iet(3): [call] " + refused), std::string::npos) << lines[0].substr(0, 200);
+  EXPECT_TRUE(fs::exists(game / "saves/saveg.dat"));
+
+  // A macro that expands into itself.
+  Write("macro.iet", "*again\n[again]\n[return]\n");
+  lines = Run("[again]\n[debugprint data=back]\n").Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("macro.iet(2): [again] " + refused), std::string::npos) << lines[0].substr(0, 200);
+  EXPECT_EQ(lines[1], "main.iet(2): debugprint back");
+}
+
+TEST_F(HostileGameTest, ATextThatDoublesWithoutEndStopsAtItsLimit) {
+  WriteIni();
+  // 2^24 bytes are allowed; the 25th and 26th doubling are refused, and the text
+  // keeps its last length.
+  const Lines lines = Run("[var name=s data=x]\n[var name=i data=0]\n*twice\n[var name=s data=$s+s]\n"
+                          "[var name=i data=$i+1]\n[if estimate=$i<26]\n[jump label=twice]\n[/if]\n"
+                          "[var name=n system=length source=$s]\n[debugprint data=$n]\n")
+                          .Lines();
+  const std::string refused = "main.iet(4): [var] 文字列が16777216バイトを超えるため、タグを実行しません。";
+  EXPECT_EQ(lines, (Lines{refused, refused, "main.iet(10): debugprint 16777216"}));
 }
 
 }  // namespace

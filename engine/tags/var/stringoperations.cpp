@@ -53,7 +53,8 @@ void Implode(const CVarContext& context) {
   CVelmoraVariables& variables = context.Variables();
   int32_t count = variables.GetInt(base + ".size");
   std::string joined;
-  for (int32_t i = 0; i < count; ++i) {
+  // A text too long to store ends the joining: the store then refuses it.
+  for (int32_t i = 0; i < count && joined.size() <= CVariables::kMaxTextSize; ++i) {
     if (i > 0) joined += delimiter;
     joined += variables.GetString(base + "." + ToString(i));
   }

@@ -229,5 +229,23 @@ TEST_F(CComputeTest, DeepNestingFailsInsteadOfOverflowingTheStack) {
   EXPECT_EQ(Eval(allowed), "1");
 }
 
+TEST_F(CComputeTest, TextsLongerThanTheLimitAreNeitherBuiltNorStored) {
+  const std::string half(CVariables::kMaxTextSize / 2, 'x');
+  store_.SetString("half", half);
+  EXPECT_FALSE(store_.TakeTextLimitReached());
+  EXPECT_EQ(Eval("half+half").size(), CVariables::kMaxTextSize);
+  EXPECT_FALSE(store_.TakeTextLimitReached());
+  EXPECT_EQ(Eval("half+half+'y'"), "");
+  EXPECT_TRUE(store_.TakeTextLimitReached());
+  EXPECT_FALSE(store_.TakeTextLimitReached());
+
+  EXPECT_TRUE(store_.SetString("whole", half + half + "y"));
+  EXPECT_TRUE(store_.TakeTextLimitReached());
+  EXPECT_EQ(store_.Find("whole"), nullptr);
+  // A name computed from too long a text fails as well.
+  EXPECT_EQ(Eval("a(half)(half)(1)"), "");
+  EXPECT_TRUE(store_.TakeTextLimitReached());
+}
+
 }  // namespace
 }  // namespace velmora
