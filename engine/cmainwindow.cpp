@@ -1,5 +1,8 @@
 #include "engine/cmainwindow.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "classes/config/cdynamicvariables.h"
 #include "classes/gui/win32/cinput.h"
 #include "classes/tween/tweenregistry.h"
@@ -37,6 +40,28 @@ bool CMainWindow::OnCreate(int32_t x, int32_t y, int32_t width, int32_t height, 
     Reshape(x, y, width, height, GetStyle() & ~(platform::WS_MAXIMIZEBOX | platform::WS_THICKFRAME));
   }
   return engine_->Init();
+}
+
+int32_t CMainWindow::Run() {
+  try {
+    return CGameApplication::Run();
+  } catch (const std::bad_alloc&) {
+    return EndForLackOfMemory();
+  } catch (const std::length_error&) {  // a size no container can hold
+    return EndForLackOfMemory();
+  }
+}
+
+int32_t CMainWindow::EndForLackOfMemory() {
+  try {
+    if (engine_) engine_->saveData->SaveGlobalData(true);
+  } catch (const std::bad_alloc&) {
+    // Nothing more can be saved.
+  }
+  platform::ShowMessageBox(GetWindowHandle(),
+                           platform::Utf8ToGameText("メモリが不足したため、ゲームを終了します。"),
+                           platform::Utf8ToGameText("エラー"), platform::MB_OK | platform::MB_ICONERROR);
+  return kOutOfMemoryExit;
 }
 
 void CMainWindow::OnFrame() {

@@ -36,6 +36,12 @@ class CMainWindow : public CGameApplication, public CGameWindow {
     return OnCreate(x, y, width, height, icon, className, title, style, showCommand, parent);
   }
 
+  // The message loop. Running out of memory anywhere in it ends the program cleanly
+  // rather than by an abort: the failed work unwinds (freeing what it held), the
+  // game-wide data is saved, a message says why, and the result is kOutOfMemoryExit.
+  int32_t Run() override;
+  static constexpr int32_t kOutOfMemoryExit = 2;
+
   void OnFrame() override;
   void OnDraw() override;
   bool OnMessage(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam,
@@ -46,6 +52,7 @@ class CMainWindow : public CGameApplication, public CGameWindow {
  private:
   void PostDestroy();
   void OnWheelDelta(int32_t delta);
+  int32_t EndForLackOfMemory();
 
   CInput* input_ = nullptr;
   std::unique_ptr<CVelmora> engine_;

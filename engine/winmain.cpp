@@ -54,7 +54,7 @@ int32_t WinMain(const std::string& commandLine, int32_t showCommand) {
                                platform::MB_OK | platform::MB_ICONERROR);
       exitCode = 1;
     } else {
-      window->Run();
+      exitCode = window->Run();
     }
   }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "classes/config/cdynamicvariables.h"
@@ -144,6 +145,17 @@ TEST_F(CMainWindowTest, ClosingSavesUnlessTheEngineHasReachedItsExitState) {
   std::filesystem::remove(saved);
   EXPECT_EQ(window_->Run(), 0);
   EXPECT_FALSE(std::filesystem::exists(saved));
+}
+
+TEST_F(CMainWindowTest, RunningOutOfMemoryEndsTheLoopWithTheGameWideDataSaved) {
+  Variables().Set("SaveDataPath", game_.Game());
+  ASSERT_FALSE(Create());
+  ScopedMessageBoxRecorder boxes;
+  window_->GetEngine()->frameCallbacks.push_back([] { throw std::bad_alloc(); });
+  EXPECT_EQ(window_->Run(), CMainWindow::kOutOfMemoryExit);
+  EXPECT_TRUE(std::filesystem::exists(game_.path() / "saveg.dat"));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "メモリが不足したため、ゲームを終了します。");
 }
 
 TEST_F(CMainWindowTest, FramesArePacedAndDrawn) {
