@@ -130,8 +130,8 @@ bool CVelmora::Init() {
   variables->SetInt("s.bgmvol", 1000);
   variables->SetInt("s.sevol", 1000);
   variables->SetInt("s.automodewait", 1000);
-  saveData->ReadSaveFile("saveg.dat");
-  saveData->ReadSaveFile("system.dat");
+  saveData->ReadGlobalFile("saveg.dat");
+  saveData->ReadGlobalFile("system.dat");
   RegisterSystemVariables();
   ApplyVolumes();
   saveData->ClearRecords();

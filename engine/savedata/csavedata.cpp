@@ -67,6 +67,23 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
   return false;
 }
 
+void CSaveData::ReadGlobalFile(const std::string& name) {
+  if (!ReadSaveFile(name)) return;
+  CSaveFolderScope folder;
+  const platform::FileInfo info = platform::GetFileInfo(name);
+  if (!info.exists) return;  // a first start
+  if (info.isDirectory) {
+    engine_->Log(1, "%s: フォルダのため、読み書きできません。", name.c_str());
+    return;
+  }
+  const std::string kept = name + ".bad";
+  if (platform::RenameFile(name, kept)) {
+    engine_->Log(1, "%s: 読み込めません。", name.c_str());
+  } else {
+    engine_->Log(1, "%s: 読み込めないため、%s として残しました。", name.c_str(), kept.c_str());
+  }
+}
+
 void CSaveData::Save(const std::string&, bool) {
   // Slot saves need the game-state writer, which comes with the rest of the save data.
 }
@@ -77,11 +94,15 @@ void CSaveData::SaveGlobalData(bool force) {
 
   CSerializer game;
   WriteGameData(game, engine_->readBlocks, variables);
-  if (!WriteSaveFile("saveg.dat", &game, 'G')) variables.SetGlobalChanged(false);
+  if (WriteSaveFile("saveg.dat", &game, 'G')) {
+    engine_->Log(1, "saveg.dat: 書き込めません。");
+  } else {
+    variables.SetGlobalChanged(false);
+  }
 
   CSerializer system;
   WriteSystemData(system, variables);
-  WriteSaveFile("system.dat", &system, 'X');
+  if (WriteSaveFile("system.dat", &system, 'X')) engine_->Log(1, "system.dat: 書き込めません。");
 }
 
 bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, char kind) {

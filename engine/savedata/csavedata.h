@@ -34,12 +34,17 @@ class CSaveData {
   // runs. A kind that holds nothing for this engine reads as success. After a read
   // the Lua handler onLoad, when set, is called with {"file" = name}.
   bool ReadSaveFile(const std::string& name);
+  // Reads saveg.dat or system.dat at the start of a game. One that is there but cannot
+  // be read (damaged, or written by another version) would be replaced by the next
+  // write and the player's game-wide data lost for good: it is kept as name + ".bad"
+  // (replacing an older one) and logged. A folder in the file's place is logged too.
+  void ReadGlobalFile(const std::string& name);
   // Writes a slot save of the current game, with or without the backlog (not yet:
   // see above).
   void Save(const std::string& name, bool withBacklog);
   // Writes saveg.dat and then system.dat; unless forced, only when a "g." variable
-  // changed since the last write. A failed write of saveg.dat keeps that change
-  // marked, so that the next chance writes it again.
+  // changed since the last write. A failed write is logged; one of saveg.dat keeps
+  // that change marked, so that the next chance writes it again.
   void SaveGlobalData(bool force);
   // Calls the Lua handler onSave, when set, with {"file" = name}, then writes the
   // header of `kind` and the serializer's archive as `name` in the save folder,

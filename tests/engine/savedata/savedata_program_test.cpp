@@ -2,6 +2,7 @@
 // first wrote into saveg.dat and system.dat.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,14 +55,29 @@ TEST_F(SaveDataProgramTest, TheVolumesDefaultTo1000) {
              "main.iet(3): debugprint 1000"}));
 }
 
-TEST_F(SaveDataProgramTest, ADamagedSystemFileIsIgnored) {
+TEST_F(SaveDataProgramTest, ADamagedGlobalFileIsIgnoredButKeptAsBad) {
   EXPECT_EQ(Run("[var name=s.bgmvol data=300]\n[var name=g.count data=5]\n"), Lines());
   const std::string system = game.Read("saves/system.dat");
   const std::string saveg = game.Read("saves/saveg.dat");
-  game.Write("saves/system.dat", system.substr(0, system.size() - 3));
-  game.Write("saves/saveg.dat", "BOWG" + std::string("\x4C\x04\x00\x00", 4) + saveg.substr(8));
+  const std::string damagedSystem = system.substr(0, system.size() - 3);
+  const std::string otherVersion = "BOWG" + std::string("\x4C\x04\x00\x00", 4) + saveg.substr(8);
+  game.Write("saves/system.dat", damagedSystem);
+  game.Write("saves/saveg.dat", otherVersion);
   EXPECT_EQ(Run("[debugprint data=$s.bgmvol]\n[debugprint data=$g.count]\n"),
-            (Lines{"main.iet(1): debugprint 1000", "main.iet(2): debugprint 0"}));
+            (Lines{"saveg.dat: 読み込めないため、saveg.dat.bad として残しました。",
+                   "system.dat: 読み込めないため、system.dat.bad として残しました。",
+                   "main.iet(1): debugprint 1000", "main.iet(2): debugprint 0"}));
+  // The player's data is still there for a later look; the new files are whole.
+  EXPECT_EQ(game.Read("saves/system.dat.bad"), damagedSystem);
+  EXPECT_EQ(game.Read("saves/saveg.dat.bad"), otherVersion);
+  EXPECT_EQ(game.Read("saves/saveg.dat").substr(0, 8), "BOWG" + kVersion1000);
+}
+
+TEST_F(SaveDataProgramTest, AFolderInThePlaceOfASaveFileIsLogged) {
+  std::filesystem::create_directories(game.path() / "saves/saveg.dat/inside");
+  EXPECT_EQ(Run("[var name=g.count data=5]\n"),
+            (Lines{"saveg.dat: フォルダのため、読み書きできません。", "saveg.dat: 書き込めません。"}));
+  EXPECT_TRUE(std::filesystem::is_directory(game.path() / "saves/saveg.dat/inside"));
 }
 
 }  // namespace
