@@ -4,6 +4,7 @@
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
+#include "platform/window/window_system.h"
 
 namespace velmora {
 
@@ -34,6 +35,10 @@ void CVelmora::Update(uint32_t now) {
 
   OncePerFrame once;
   for (;;) {
+    // A script that never waits keeps the engine in this frame for ever, as the
+    // language means; a request to end the program still ends the frame, so that the
+    // loop can close the window as a close does.
+    if (platform::IsCloseRequestPending()) return;
     Next next;
     switch (GetStatus()) {
       case RUNNING:

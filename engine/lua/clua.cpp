@@ -15,6 +15,7 @@
 #include "engine/lua/wrap_clua.h"
 #include "platform/charset/charset.h"
 #include "platform/luapersist/lua_persist.h"
+#include "platform/window/window_system.h"
 
 // The functions run under lua_cpcall below keep only plain values and references in
 // their frames: a Lua error unwinds them by longjmp, which runs no destructor.
@@ -24,6 +25,28 @@ namespace {
 
 const char kFunctionNotFound[] = "指定されたfunctionが見つかりません";
 const char kIncludeNotFound[] = "includeで対象のファイルが見つかりません";
+const char kClosing[] = "終了が求められたため、Luaの処理を打ち切りました";
+
+// Lua that never returns (a loop without end) would keep the engine inside one frame.
+// Every kCoarseHookCount instructions the hook looks for a request to end the
+// program; while one is pending it raises an error, and looks again at every
+// instruction, so that code which catches the error cannot go on for long.
+constexpr int kCoarseHookCount = 1 << 20;
+
+void CloseRequestHook(lua_State* L, lua_Debug*) {
+  if (!platform::IsCloseRequestPending()) {
+    if (lua_gethookcount(L) != kCoarseHookCount)
+      lua_sethook(L, CloseRequestHook, LUA_MASKCOUNT, kCoarseHookCount);
+    return;
+  }
+  lua_sethook(L, CloseRequestHook, LUA_MASKCOUNT, 1);
+  {
+    // Gone before the error unwinds the hook by longjmp.
+    const std::string message = platform::Utf8ToGameText(kClosing);
+    lua_pushlstring(L, message.data(), message.size());
+  }
+  lua_error(L);
+}
 
 struct Setup {
   CLua* host;
@@ -33,6 +56,7 @@ struct Setup {
 int OpenState(lua_State* L) {
   auto* setup = static_cast<Setup*>(lua_touserdata(L, 1));
   luaL_openlibs(L);
+  lua_sethook(L, CloseRequestHook, LUA_MASKCOUNT, kCoarseHookCount);
   RegisterCLuaClass(L);
   platform::OpenLuaPersist(L);
   PushHostObject(L, setup->host);

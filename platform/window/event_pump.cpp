@@ -225,16 +225,19 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
   }
 }
 
+// A request to end (a signal, the session closing): every window is asked to close.
+void AskEveryWindowToClose() {
+  std::vector<WindowHandle> topLevel;
+  for (auto& [value, record] : State().windows)
+    if (!record.parent) topLevel.push_back(ToHandle(value));
+  for (WindowHandle window : topLevel) PostWindowMessage(window, WM_CLOSE, 0, 0);
+}
+
 void Translate(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT: {
-      // A request to end (a signal, the session closing): every window is asked to close.
-      std::vector<WindowHandle> topLevel;
-      for (auto& [value, record] : State().windows)
-        if (!record.parent) topLevel.push_back(ToHandle(value));
-      for (WindowHandle window : topLevel) PostWindowMessage(window, WM_CLOSE, 0, 0);
+    case SDL_QUIT:
+      AskEveryWindowToClose();
       break;
-    }
     case SDL_WINDOWEVENT:
       TranslateWindowEvent(event.window);
       break;
@@ -263,6 +266,7 @@ void PumpEvents() {
   if (!State().sdlStarted) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) Translate(event);
+  if (TakeCloseRequest()) AskEveryWindowToClose();
 }
 
 }  // namespace velmora::platform::detail

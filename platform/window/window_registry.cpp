@@ -16,9 +16,13 @@ bool EnsureStarted() {
   WindowSystemState& state = State();
   if (state.sdlStarted) return false;
   // The engine decides when to end: closing the last window must not make SDL post a
-  // quit of its own. SIGINT and SIGTERM still arrive as SDL_QUIT, a close request.
+  // quit of its own. SIGINT and SIGTERM are counted by handlers of our own, which a
+  // frame can look at while it runs (see close_request.cpp); they become a close
+  // request when the queue is read.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return true;
+  InstallCloseRequestHandlers();
   state.sdlStarted = true;
   // Text input (and with it the input method) starts only when a text field asks.
   SDL_StopTextInput();
@@ -89,6 +93,7 @@ void ShutdownWindowSystem() {
   if (state.sdlStarted) {
     detail::KeepLoadedLibraries();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    detail::RemoveCloseRequestHandlers();
     state.sdlStarted = false;
   }
 }

@@ -62,6 +62,13 @@ WindowSystemState& State();
 // Starts SDL on first use; true on failure.
 bool EnsureStarted();
 
+// Our own handlers of SIGINT and SIGTERM (in place of SDL's), which count close
+// requests; removed again when the window system stops.
+void InstallCloseRequestHandlers();
+void RemoveCloseRequestHandlers();
+// True once for each close request that arrived since the last call.
+bool TakeCloseRequest();
+
 inline uintptr_t HandleValue(WindowHandle window) {
   return reinterpret_cast<uintptr_t>(window);
 }

@@ -111,6 +111,13 @@ intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t
 // Drops every queued message and the quit flag (a fresh start for tests).
 void DiscardPendingMessages();
 
+// A request to end from outside the program (SIGINT or SIGTERM: an interrupt, the
+// session or a service manager ending it) arrived and the queue has not been read
+// since. Reading the queue turns it into WM_CLOSE for every top-level window, as a
+// request of the session does; until then code that runs long inside one frame can
+// see it and return to the loop.
+bool IsCloseRequestPending();
+
 // Keyboard and mouse state as the events left it.
 WindowHandle GetForegroundWindow();
 // Bit 15 set when the key (a virtual-key code 0 to 255) is down.

@@ -1,8 +1,9 @@
 // Scenario tests of games written by an attacker or by a careless author: the real
-// program runs them and must not be led to write outside its folders, and must end a
-// runaway script without an abort.
+// program runs them and must not be led to write outside its folders, must end a
+// runaway script without an abort, and must still end as a close does when asked.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -116,6 +117,33 @@ TEST_F(HostileGameTest, ATextThatDoublesWithoutEndStopsAtItsLimit) {
                           .Lines();
   const std::string refused = "main.iet(4): [var] 文字列が16777216バイトを超えるため、タグを実行しません。";
   EXPECT_EQ(lines, (Lines{refused, refused, "main.iet(10): debugprint 16777216"}));
+}
+
+// A game that never waits is ended by SIGTERM as a close ends it: the loop leaves the
+// frame, the window closes and the game-wide data is written.
+TEST_F(HostileGameTest, LoopsThatNeverWaitStillEndWhenTheProgramIsAskedTo) {
+  WriteIni();
+  const std::pair<const char*, std::string> loops[] = {
+      {"a jump back", "*again\n[jump label=again]\n"},
+      {"an if left open, which starts the file over", "[if estimate=0]\n"},
+      {"Lua without end", "[calllua function=spin]\n"},
+      {"Lua that catches every error", "[calllua function=stubborn]\n"},
+  };
+  const std::string lua =
+      "[lua]\nfunction spin() while true do end end\n"
+      "function stubborn() while true do pcall(function() while true do end end) end end\n[/lua]\n";
+  for (const auto& [what, loop] : loops) {
+    SCOPED_TRACE(what);
+    fs::remove_all(game / "saves");
+    Write("main.iet", lua + "[var name=g.count data=5]\n[debugprint data=looping]\n" + loop);
+    test::EngineProcess engine(game);
+    ASSERT_TRUE(engine.WaitForOutput("debugprint looping\n"));
+    engine.Signal(SIGTERM);
+    const test::EngineRun run = engine.Wait();
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(fs::exists(game / "saves/saveg.dat"));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <vector>
 
 #include "platform/window/injected_input.h"
@@ -327,6 +328,21 @@ TEST_F(WindowSystem, AQuitRequestAsksEveryTopLevelWindowToClose) {
   EXPECT_NE(closes[0].window, closes[1].window);
   EXPECT_TRUE(IsWindowAlive(first));
   EXPECT_TRUE(IsWindowAlive(second));
+}
+
+TEST_F(WindowSystem, ATerminationSignalIsAPendingCloseRequestUntilTheQueueIsRead) {
+  g_passToDefault = false;
+  WindowHandle window = MakeWindow();
+  DispatchPending();
+  g_received.clear();
+  EXPECT_FALSE(IsCloseRequestPending());
+  std::raise(SIGTERM);
+  EXPECT_TRUE(IsCloseRequestPending());
+  DispatchPending();
+  EXPECT_FALSE(IsCloseRequestPending());
+  auto closes = Received(WM_CLOSE);
+  ASSERT_EQ(closes.size(), 1u);
+  EXPECT_EQ(closes[0].window, window);
 }
 
 // The window may correct the frame the user drags before it takes effect.
