@@ -1,6 +1,10 @@
 // Looking names up through the pack archives: a hit in the default archive, a hit in
-// a folder archive, and a name that no archive holds, asked for again and again.
+// a folder archive, and a name that no archive holds, asked for again and again. The
+// baseline of a hit is opening and closing a plain file of the game folder by its
+// name; that of a miss is one failed open of a missing name.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 #include <stdlib.h>
 
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/baseline.h"
 #include "classes/file/cpackfile.h"
 
 namespace {
@@ -53,6 +58,7 @@ class GameFolder {
     }
     WriteFlatArchive(path_ / "root.pfs", rootNames);
     WriteFlatArchive(path_ / "chara.pfs", charaNames);
+    std::ofstream(path_ / "loose.png", std::ios::binary) << "0123456789abcdef";
     std::filesystem::current_path(path_);
   }
   ~GameFolder() {
@@ -71,6 +77,13 @@ GameFolder& Folder() {
   return folder;
 }
 
+// What the system itself does for a lookup: an open of a plain file, or a failed one.
+velmora::bench::Work PlainOpen(const char* name) {
+  return [name] {
+    if (std::FILE* file = std::fopen(name, "rb")) std::fclose(file);
+  };
+}
+
 void OpenAgainAndAgain(benchmark::State& state, const char* name, bool expectFound) {
   Folder();
   velmora::ClearFileCaches();
@@ -80,10 +93,13 @@ void OpenAgainAndAgain(benchmark::State& state, const char* name, bool expectFou
     state.SkipWithError("unexpected lookup result");
     return;
   }
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(file.Open(name));
-    file.Close();
-  }
+  velmora::bench::RunBeside(
+      state,
+      [&] {
+        benchmark::DoNotOptimize(file.Open(name));
+        file.Close();
+      },
+      PlainOpen(expectFound ? "loose.png" : "absent.ogg"));
 }
 
 void BM_LookupHitInDefaultArchive(benchmark::State& state) {

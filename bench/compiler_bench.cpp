@@ -1,11 +1,14 @@
-// The scenario compiler's throughput on a large generated scenario, beside plain
-// passes over the same bytes in memory, so that the ratio shows what compiling costs.
+// The scenario compiler's throughput on a large generated scenario, and the character
+// walk alone, each beside a memcpy of the same bytes, so that the ratio shows what
+// compiling costs.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/baseline.h"
 #include "classes/string/mbstring.h"
 #include "engine/compiler/cvelmoraparser.h"
 
@@ -38,36 +41,41 @@ const std::string& Scenario() {
   return text;
 }
 
-void BM_Baseline_CopyScenario(benchmark::State& state) {
-  std::vector<char> copy(Scenario().size() + 1);
-  for (auto _ : state) {
-    std::memcpy(copy.data(), Scenario().c_str(), copy.size());
-    benchmark::DoNotOptimize(copy.data());
+// A memcpy of the scenario's bytes, the ceiling of any pass over them.
+velmora::bench::Work CopyScenario() {
+  auto copy = std::make_shared<std::vector<char>>(Scenario().size() + 1);
+  return [copy] {
+    std::memcpy(copy->data(), Scenario().c_str(), copy->size());
+    benchmark::DoNotOptimize(copy->data());
     benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Scenario().size()));
+  };
 }
-BENCHMARK(BM_Baseline_CopyScenario);
 
 // The lead-byte walk every reader of script text does, with nothing built.
-void BM_Baseline_WalkCharacters(benchmark::State& state) {
-  for (auto _ : state) {
-    size_t characters = 0;
-    for (const char* p = Scenario().c_str(); *p; p = velmora::NextChar(p, velmora::CHARSET_SHIFT_JIS))
-      ++characters;
-    benchmark::DoNotOptimize(characters);
-  }
+void BM_WalkCharacters(benchmark::State& state) {
+  velmora::bench::RunBeside(
+      state,
+      [] {
+        size_t characters = 0;
+        for (const char* p = Scenario().c_str(); *p; p = velmora::NextChar(p, velmora::CHARSET_SHIFT_JIS))
+          ++characters;
+        benchmark::DoNotOptimize(characters);
+      },
+      CopyScenario());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Scenario().size()));
 }
-BENCHMARK(BM_Baseline_WalkCharacters);
+BENCHMARK(BM_WalkCharacters);
 
 void BM_CompileScenario(benchmark::State& state) {
-  for (auto _ : state) {
-    velmora::CVelmoraParser parser;
-    parser.Init(Scenario().c_str(), velmora::CHARSET_SHIFT_JIS);
-    parser.Parse();
-    benchmark::DoNotOptimize(parser.GetBlocks().size());
-  }
+  velmora::bench::RunBeside(
+      state,
+      [] {
+        velmora::CVelmoraParser parser;
+        parser.Init(Scenario().c_str(), velmora::CHARSET_SHIFT_JIS);
+        parser.Parse();
+        benchmark::DoNotOptimize(parser.GetBlocks().size());
+      },
+      CopyScenario());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Scenario().size()));
 }
 BENCHMARK(BM_CompileScenario)->Unit(benchmark::kMillisecond);

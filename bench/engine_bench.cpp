@@ -1,50 +1,103 @@
-// The engine's main road: how many blocks the frame update dispatches per second in a
-// tight script loop, and what one frame costs when there is nothing to do.
+// The engine's main road: blocks dispatched per second by the frame update on a
+// realistic script, and what one frame costs when there is nothing to do, each beside
+// the floor of the same work.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
+#include "bench/baseline.h"
 #include "bench/bench_game.h"
 #include "classes/system/ctimer.h"
 #include "engine/cvelmora.h"
+#include "platform/console/console.h"
 
 namespace {
 
+using velmora::CScriptBlock;
 using velmora::CVelmora;
 using velmora::bench::BenchGame;
 
-// Each level of the macro runs its loop once: the loop, a jump, the call of the next
-// level (n - 1) and a return; the deepest level runs its loop and a return.
-constexpr char kLoopMacro[] =
-    "*step\n"
-    "[loop estimate=$n>0]\n"
-    "[jump label=body]\n"
-    "*body\n"
-    "[step n=$n-1]\n"
-    "[return]\n"
-    "[/loop]\n"
-    "[return]\n";
+// A flat loop of var, if and text-free flow tags; every third time round it calls
+// three levels deep. It ends in a stop, so no exit (and no exit-time save) happens.
+constexpr int kIterations = 300;
+const std::string kRealisticScript =
+    "[var name=t.i data=0]\n"
+    "*loop\n"
+    "[var name=t.i data=$t.i+1]\n"
+    "[if estimate=$t.i%3==0]\n"
+    "[var name=t.a data=$t.i*2]\n"
+    "[elseif estimate=$t.i%3==1]\n"
+    "[var name=t.b data=\"$'item'+t.i\"]\n"
+    "[else]\n"
+    "[call label=level1]\n"
+    "[/if]\n"
+    "[if estimate=$t.i<" +
+    std::to_string(kIterations) +
+    "]\n"
+    "[jump label=loop]\n"
+    "[/if]\n"
+    "[stop]\n"
+    "*level1\n[var name=t.depth data=1]\n[call label=level2]\n[return]\n"
+    "*level2\n[var name=t.depth data=2]\n[call label=level3]\n[return]\n"
+    "*level3\n[var name=t.depth data=3]\n[return]\n";
 
-void BM_BlocksDispatchedInALoop(benchmark::State& state) {
-  const int64_t levels = state.range(0);
-  BenchGame game("[step n=" + std::to_string(levels) + "]\n", kLoopMacro);
+// How many blocks one run dispatches, as the trace at level 3 shows them.
+int64_t CountDispatchedBlocks(CVelmora& engine) {
+  velmora::platform::ScopedConsoleRecorder trace;
+  engine.debugMode = 1;
+  engine.debugLevel = 3;
+  engine.Jump("main.iet", "");
+  engine.SetState(CVelmora::RUNNING);
+  engine.Update(0);
+  engine.debugMode = 0;
+  engine.debugLevel = 0;
+  return static_cast<int64_t>(trace.lines.size());
+}
+
+void DoNothing(CScriptBlock&) {}
+void (*volatile g_emptyHandler)(CScriptBlock&) = DoNothing;
+
+// The floor of dispatching `count` blocks: each block of the compiled script in turn
+// is copied, its name looked up in the engine's own tag table and an empty function
+// called with it.
+velmora::bench::Work DispatchFloor(CVelmora& engine, int64_t count) {
+  const auto& blocks = engine.scripts.at("main.iet");
+  return [&engine, &blocks, count] {
+    size_t at = 0;
+    for (int64_t i = 0; i < count; ++i, at = (at + 1) % blocks.size()) {
+      CScriptBlock copy = *blocks[at];
+      benchmark::DoNotOptimize(engine.tagTable.find(copy.command));
+      g_emptyHandler(copy);
+    }
+  };
+}
+
+void BM_BlockDispatchInARealisticScript(benchmark::State& state) {
+  BenchGame game(kRealisticScript);
   if (!game.ok) {
     state.SkipWithError("the game did not start");
     return;
   }
-  const int64_t blocksPerRun = 1 + levels * 4 + 2;
+  const int64_t blocks = CountDispatchedBlocks(*game.engine);
   velmora::CTimer* clock = velmora::CTimer::GetInstance();
+  double seconds = 0;
   for (auto _ : state) {
     game.engine->Jump("main.iet", "");
-    const uint32_t start = clock->GetTime();
-    game.engine->Update(start);
-    const uint32_t end = clock->GetTime();
-    state.SetIterationTime((end - start) / 1000.0);
-    if (game.engine->GetStatus() != CVelmora::EXIT) state.SkipWithError("the script did not end");
+    game.engine->SetState(CVelmora::RUNNING);
+    const auto start = std::chrono::steady_clock::now();
+    game.engine->Update(clock->GetTime());
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    seconds += elapsed.count();
+    if (game.engine->GetStatus() != CVelmora::STOP) state.SkipWithError("the script did not reach its stop");
   }
-  state.SetItemsProcessed(state.iterations() * blocksPerRun);
+  state.SetItemsProcessed(state.iterations() * blocks);
+  state.counters["blocks_per_run"] = static_cast<double>(blocks);
+  velmora::bench::ReportBeside(state, seconds * 1e9 / static_cast<double>(state.iterations()),
+                               DispatchFloor(*game.engine, blocks));
 }
-BENCHMARK(BM_BlocksDispatchedInALoop)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockDispatchInARealisticScript)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_FrameUpdateWithNothingToDo(benchmark::State& state) {
   BenchGame game("[a]\n");
@@ -54,7 +107,9 @@ void BM_FrameUpdateWithNothingToDo(benchmark::State& state) {
   }
   game.engine->SetState(CVelmora::STOP);
   uint32_t now = 1000;
-  for (auto _ : state) game.engine->Update(now += 16);
+  // The floor of a frame: one block's dispatch.
+  velmora::bench::RunBeside(
+      state, [&] { game.engine->Update(now += 16); }, DispatchFloor(*game.engine, 1));
   if (game.engine->GetStatus() != CVelmora::STOP) state.SkipWithError("the engine left its wait");
 }
 BENCHMARK(BM_FrameUpdateWithNothingToDo);

@@ -2,10 +2,12 @@
 // over the same bytes so that the ratio shows what the byte-level rules cost.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/baseline.h"
 #include "classes/ini/cini.h"
 #include "classes/string/mbstring.h"
 
@@ -37,10 +39,10 @@ const std::string& ScriptText() {
   return text;
 }
 
-size_t CountWithMemchr(const std::string& text, char c) {
+size_t CountWithMemchr(const std::string& text, char c, size_t length) {
   size_t count = 0;
   const char* p = text.data();
-  const char* end = p + text.size();
+  const char* end = p + length;
   while ((p = static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p))))) {
     ++count;
     ++p;
@@ -48,54 +50,62 @@ size_t CountWithMemchr(const std::string& text, char c) {
   return count;
 }
 
-void BM_Baseline_MemchrOverIni(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(CountWithMemchr(IniText(), '\n'));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * IniText().size()));
+// A plain memchr pass over the same bytes (the first `length` of them).
+velmora::bench::Work MemchrOver(const std::string& text, char c, size_t length = std::string::npos) {
+  length = std::min(length, text.size());
+  return [&text, c, length] { benchmark::DoNotOptimize(CountWithMemchr(text, c, length)); };
 }
-BENCHMARK(BM_Baseline_MemchrOverIni);
 
 void BM_IniParse(benchmark::State& state) {
   velmora::CIni ini;
-  for (auto _ : state) {
-    ini.Parse(IniText().c_str());
-    benchmark::DoNotOptimize(ini.GetSections().size());
-  }
+  velmora::bench::RunBeside(
+      state,
+      [&] {
+        ini.Parse(IniText().c_str());
+        benchmark::DoNotOptimize(ini.GetSections().size());
+      },
+      MemchrOver(IniText(), '\n'));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * IniText().size()));
 }
 BENCHMARK(BM_IniParse);
 
-void BM_Baseline_MemchrOverScript(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(CountWithMemchr(ScriptText(), ','));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ScriptText().size()));
-}
-BENCHMARK(BM_Baseline_MemchrOverScript);
-
 void BM_SplitString(benchmark::State& state) {
   std::vector<std::string> pieces;
-  for (auto _ : state) {
-    pieces.clear();
-    velmora::SplitString(ScriptText().c_str(), pieces, ",", "\\");
-    benchmark::DoNotOptimize(pieces.size());
-  }
+  velmora::bench::RunBeside(
+      state,
+      [&] {
+        pieces.clear();
+        velmora::SplitString(ScriptText().c_str(), pieces, ",", "\\");
+        benchmark::DoNotOptimize(pieces.size());
+      },
+      MemchrOver(ScriptText(), ','));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ScriptText().size()));
 }
 BENCHMARK(BM_SplitString);
 
 void BM_FindChar(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(velmora::FindChar(ScriptText().c_str(), '\\', 0, nullptr));
+  velmora::bench::RunBeside(
+      state, [] { benchmark::DoNotOptimize(velmora::FindChar(ScriptText().c_str(), '\\', 0, nullptr)); },
+      MemchrOver(ScriptText(), '\\'));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ScriptText().size()));
 }
 BENCHMARK(BM_FindChar);
 
 void BM_ReplaceAll(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(velmora::ReplaceAll(ScriptText(), ",", "\\,"));
+  velmora::bench::RunBeside(
+      state, [] { benchmark::DoNotOptimize(velmora::ReplaceAll(ScriptText(), ",", "\\,")); },
+      MemchrOver(ScriptText(), ','));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ScriptText().size()));
 }
 BENCHMARK(BM_ReplaceAll);
 
+// Only the bytes up to the end of the piece are walked.
 void BM_SubstrByChars(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(velmora::SubstrByChars(ScriptText(), 1000, 20000, 0));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ScriptText().size()));
+  const size_t walked = velmora::SubstrByChars(ScriptText(), 0, 21000, 0).size();
+  velmora::bench::RunBeside(
+      state, [] { benchmark::DoNotOptimize(velmora::SubstrByChars(ScriptText(), 1000, 20000, 0)); },
+      MemchrOver(ScriptText(), ',', walked));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * walked));
 }
 BENCHMARK(BM_SubstrByChars);
 

@@ -1,7 +1,7 @@
 // The HTTP client: parsing responses held in memory (a plain body and a chunked one)
-// beside a memcpy of the same bytes, and a 50 MB download from Python's HTTP server on
-// 127.0.0.1 into a file beside curl fetching the same file from the same server into a
-// file in the same run.
+// beside a memcpy of the same bytes measured in the same run, and a 50 MB download
+// from Python's HTTP server on 127.0.0.1 into a file beside curl fetching the same
+// file from the same server into a file in the same run.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/baseline.h"
 #include "classes/socket/chttpsocket.h"
 #include "platform/net/name_lookup.h"
 #include "tests/support/net_peer.h"
@@ -84,32 +85,31 @@ int ParseResponse(const std::string& response) {
 }
 
 // The copy a parser cannot avoid: the reads into buffers, then the body into one.
-void BM_Baseline_MemcpyResponse(benchmark::State& state) {
-  const std::string& response = PlainResponse();
-  std::vector<char> reads(response.size());
-  std::vector<char> body(kBodyBytes + 1);
-  for (auto _ : state) {
-    std::memcpy(reads.data(), response.data(), response.size());
-    std::memcpy(body.data(), reads.data() + (response.size() - kBodyBytes), kBodyBytes);
-    benchmark::DoNotOptimize(body.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * response.size()));
+velmora::bench::Work CopyOf(const std::string& response) {
+  auto reads = std::make_shared<std::vector<char>>(response.size());
+  auto body = std::make_shared<std::vector<char>>(kBodyBytes + 1);
+  return [&response, reads, body] {
+    std::memcpy(reads->data(), response.data(), response.size());
+    std::memcpy(body->data(), reads->data() + (response.size() - kBodyBytes), kBodyBytes);
+    benchmark::DoNotOptimize(body->data());
+  };
 }
-BENCHMARK(BM_Baseline_MemcpyResponse)->Unit(benchmark::kMillisecond);
 
-void BM_ParsePlainResponse(benchmark::State& state) {
+void Parse(benchmark::State& state, const std::string& response) {
   velmora::platform::ScopedFakeNameLookup names;
   names.SetPendingPolls(0xFFFFFFFFu);
-  for (auto _ : state) benchmark::DoNotOptimize(ParseResponse(PlainResponse()));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * PlainResponse().size()));
+  velmora::bench::RunBeside(
+      state, [&response] { benchmark::DoNotOptimize(ParseResponse(response)); }, CopyOf(response));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * response.size()));
+}
+
+void BM_ParsePlainResponse(benchmark::State& state) {
+  Parse(state, PlainResponse());
 }
 BENCHMARK(BM_ParsePlainResponse)->Unit(benchmark::kMillisecond);
 
 void BM_ParseChunkedResponse(benchmark::State& state) {
-  velmora::platform::ScopedFakeNameLookup names;
-  names.SetPendingPolls(0xFFFFFFFFu);
-  for (auto _ : state) benchmark::DoNotOptimize(ParseResponse(ChunkedResponse()));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ChunkedResponse().size()));
+  Parse(state, ChunkedResponse());
 }
 BENCHMARK(BM_ParseChunkedResponse)->Unit(benchmark::kMillisecond);
 

@@ -1,14 +1,16 @@
 // Writing and reading tagged-field archives, each beside a memcpy of the archive's
-// bytes so that the ratio shows what the encoding costs. Two shapes: many small
-// objects (script blocks with their parameter maps, as in a save file) and one large
-// container of integers.
+// bytes measured in the same run, so that the ratio shows what the encoding costs. Two
+// shapes: many small objects (script blocks with their parameter maps, as in a save
+// file) and one large container of integers.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/baseline.h"
 #include "classes/serialize/cserializer.h"
 
 namespace {
@@ -82,49 +84,50 @@ std::vector<uint8_t> ArchiveOf(const Data& data) {
   return std::vector<uint8_t>(archive->data, archive->data + archive->size);
 }
 
+// A memcpy of the archive's bytes.
+velmora::bench::Work CopyOf(const std::vector<uint8_t>& archive) {
+  auto from = std::make_shared<std::vector<uint8_t>>(archive);
+  auto to = std::make_shared<std::vector<uint8_t>>(archive.size());
+  return [from, to] {
+    std::memcpy(to->data(), from->data(), from->size());
+    benchmark::ClobberMemory();
+  };
+}
+
 template <typename Data>
 void BM_Write(benchmark::State& state, const Data& (*sample)()) {
   const Data& data = sample();
-  size_t bytes = 0;
-  for (auto _ : state) {
-    CSerializer writer;
-    data.Write(writer);
-    const auto* archive = writer.GetData();
-    benchmark::DoNotOptimize(archive->data);
-    bytes = archive->size;
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  const std::vector<uint8_t> archive = ArchiveOf(data);
+  velmora::bench::RunBeside(
+      state,
+      [&] {
+        CSerializer writer;
+        data.Write(writer);
+        benchmark::DoNotOptimize(writer.GetData()->data);
+      },
+      CopyOf(archive));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * archive.size()));
 }
 
 template <typename Data>
 void BM_Read(benchmark::State& state, const Data& (*sample)()) {
   const std::vector<uint8_t> archive = ArchiveOf(sample());
-  for (auto _ : state) {
-    Data data;
-    CSerializer reader;
-    reader.SetData(archive.data(), static_cast<uint32_t>(archive.size()));
-    data.Read(reader);
-    benchmark::DoNotOptimize(data);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * archive.size()));
-}
-
-template <typename Data>
-void BM_Memcpy(benchmark::State& state, const Data& (*sample)()) {
-  const std::vector<uint8_t> archive = ArchiveOf(sample());
-  std::vector<uint8_t> copy(archive.size());
-  for (auto _ : state) {
-    std::memcpy(copy.data(), archive.data(), archive.size());
-    benchmark::ClobberMemory();
-  }
+  velmora::bench::RunBeside(
+      state,
+      [&] {
+        Data data;
+        CSerializer reader;
+        reader.SetData(archive.data(), static_cast<uint32_t>(archive.size()));
+        data.Read(reader);
+        benchmark::DoNotOptimize(data);
+      },
+      CopyOf(archive));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * archive.size()));
 }
 
 BENCHMARK_CAPTURE(BM_Write, records, &SampleRecords);
 BENCHMARK_CAPTURE(BM_Read, records, &SampleRecords);
-BENCHMARK_CAPTURE(BM_Memcpy, records, &SampleRecords);
 BENCHMARK_CAPTURE(BM_Write, bulk, &SampleBulk);
 BENCHMARK_CAPTURE(BM_Read, bulk, &SampleBulk);
-BENCHMARK_CAPTURE(BM_Memcpy, bulk, &SampleBulk);
 
 }  // namespace
