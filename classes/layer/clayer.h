@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "classes/geometry/cpoint.h"
 #include "classes/geometry/crect.h"
@@ -77,6 +78,12 @@ class CLayer : public ILayer, public CDisplayObject {
   void UpdateMatrix() override;
   void OnUpdate(const CMatrix2D& world, float alpha, int32_t dirty) override;
   void OnDraw(const CMatrix2D& world, float alpha, int32_t dirty) override;
+  // Stores the mask without the software layer's format check, for a back-end that
+  // draws masks of other formats too.
+  void StoreMask(std::shared_ptr<ISurface> mask) {
+    RaiseDirty(DIRTY_IMAGE);
+    mask_ = std::move(mask);
+  }
 
  private:
   static bool IsKnownEvent(int32_t type) { return type >= 0 && type < EVENT_TYPE_COUNT; }
