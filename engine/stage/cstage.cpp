@@ -14,14 +14,13 @@
 #include "classes/text/clinkabletextlayer.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cmainwindow.h"
+#include "engine/stage/rendererchain.h"
 
 namespace velmora {
 
 CStage::CStage(CMainWindow* window) : window(window) {
   CDynamicVariables* settings = CDynamicVariables::GetInstance();
-  CDynamicVariables::StringMap arguments;
-  softwareRendering = (!settings->Get("ApplicationArguments", arguments) && arguments.count("fsr")) ||
-                      settings->GetBool("ini.ForceSoftwareRender");
+  softwareRendering = IsSoftwareRenderingForced();
   gameWidth = settings->GetInt("ini.Width");
   gameHeight = settings->GetInt("ini.Height");
   fileFactory = std::make_unique<CVelmoraPackFileFactory>();

@@ -28,6 +28,9 @@ void SetLockPitchPadding(int32_t bytes);
 // `pollsBeforeReset` calls and D3DERR_DEVICENOTRESET after them.
 void LoseDevice(Device* device, int32_t pollsBeforeReset);
 
+// Waits until the GPU has finished everything asked of it (for timing).
+void WaitForIdle(Device* device);
+
 struct DeviceStatistics {
   uint64_t draws = 0;
   // GL calls that changed a piece of GL state (bindings, enables, factors, uniforms).

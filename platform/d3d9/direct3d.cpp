@@ -92,6 +92,11 @@ void LoseDevice(Device* device, int32_t pollsBeforeReset) {
   static_cast<detail::GlDevice*>(device)->Lose(pollsBeforeReset);
 }
 
+void WaitForIdle(Device* device) {
+  auto* gl = static_cast<detail::GlDevice*>(device);
+  if (gl->MakeCurrent()) gl->Gl().Finish();
+}
+
 DeviceStatistics GetStatistics(Device* device) {
   return static_cast<detail::GlDevice*>(device)->Statistics();
 }
