@@ -49,7 +49,7 @@ class CCaret : public ISerializable {
   bool waitCharTweens = false;   // until the message layer has no per-character tween
   bool waitExtraTweens = false;  // until the message layer's second tween set is empty
   bool waitSound = false;
-  int32_t waitSoundHandle = 0;
+  uint32_t waitSoundHandle = 0;
   bool waitVideo = false;
   std::string waitVideoLayer;
   // Blocks to run before the next block of the file, front first.

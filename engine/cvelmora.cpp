@@ -1,6 +1,7 @@
 #include "engine/cvelmora.h"
 
 #include "classes/gui/win32/cinput.h"
+#include "classes/sound/cdxsound.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmorakeyconfig.h"
 #include "platform/localtime/local_time.h"
@@ -18,6 +19,7 @@ CVelmora::CVelmora(CMainWindow* window)
       randomEngine(static_cast<uint32_t>(platform::CalendarNow())),
       glyphNode(std::make_shared<CVelmoraLayer>()),
       soundLoaders(std::make_unique<CSoundLoaders>(stage->fileFactory.get())),
+      soundPlayerFactory(std::make_unique<CDxSoundFactory>()),
       http(std::make_unique<CVelmoraHttp>(this)),
       lua(std::make_unique<CLua>(this)),
       dialog(std::make_unique<CDialog>()) {
@@ -25,15 +27,17 @@ CVelmora::CVelmora(CMainWindow* window)
   FillVarOperations();
   keyConfig->AddDefaultRoles();
   variables->AddQuote('\'');
-  // The sound subsystem brings the player factory and the Ogg Vorbis and WAVE
-  // loaders; until then the managers play nothing.
+  soundLoaders->Add(new CVorbisLoader());
+  soundLoaders->Add(new CWaveLoader());
   bgm = std::make_unique<CSoundManager>(soundPlayerFactory.get(), soundLoaders.get());
   se = std::make_unique<CSoundManager>(soundPlayerFactory.get(), soundLoaders.get());
 }
 
 CVelmora::~CVelmora() {
   scripts.clear();
-  // No fade of a sound effect may outlive the engine whose members it sets.
+  // No fade of a sound may outlive the engine and the managers whose members it sets.
+  AbortTween(bgmTween);
+  AbortTween(bgmPreviousTween);
   for (const auto& [id, tween] : seTweens) AbortTween(tween);
   // Nor the fade of a transition, which ends it on this engine.
   AbortTween(transitionTween);

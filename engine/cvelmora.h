@@ -299,6 +299,8 @@ class CVelmora {
   void TagVoice(CScriptBlock& block, bool engineIssued);
   void TagVoiceEnd(CScriptBlock& block, bool engineIssued);
   void TagVideo(CScriptBlock& block, bool engineIssued);
+  // Closes the effect of `id` and forgets the id (the end of an effect's fade-out).
+  void CloseSe(const std::string& id);
   void TagVibrate(CScriptBlock& block, bool engineIssued);
   void TagVar(CScriptBlock& block, bool engineIssued);
   void TagIf(CScriptBlock& block, bool engineIssued);
@@ -400,12 +402,12 @@ class CVelmora {
   std::unique_ptr<CSoundLoaders> soundLoaders;
   std::unique_ptr<ISoundPlayerFactory> soundPlayerFactory;
   std::unique_ptr<CSoundManager> bgm;
-  int32_t bgmHandle = 0;
-  int32_t bgmPreviousHandle = 0;
+  uint32_t bgmHandle = 0;
+  uint32_t bgmPreviousHandle = 0;
   int32_t bgmTween = 0;
   int32_t bgmPreviousTween = 0;
   std::unique_ptr<CSoundManager> se;
-  std::map<std::string, int32_t> seHandles;
+  std::map<std::string, uint32_t> seHandles;
   std::map<std::string, int32_t> seTweens;
   // Lua function names (dotted) of the event handlers; empty for none.
   std::string luaOnEnterFrame;

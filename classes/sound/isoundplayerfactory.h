@@ -1,14 +1,16 @@
-// Makes the players that sound managers play their sounds through.
-//
-// Holds only what the engine needs so far: the engine owns a factory and hands it to
-// its sound managers. The sound subsystem brings the players.
+// Makes the players that sound managers play their sounds through, one per sound.
 #pragma once
+
+#include <memory>
+
+#include "classes/sound/isoundplayer.h"
 
 namespace velmora {
 
 class ISoundPlayerFactory {
  public:
   virtual ~ISoundPlayerFactory() = default;
+  virtual std::shared_ptr<ISoundPlayer> Create() = 0;
 };
 
 }  // namespace velmora

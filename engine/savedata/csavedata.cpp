@@ -84,6 +84,14 @@ void CSaveData::ReadGlobalFile(const std::string& name) {
   }
 }
 
+void CSaveData::ClearRecords() {
+  layerRecords.clear();
+  pageBlocks.clear();
+  soundEffectBlocks.clear();
+  musicRecorded = false;
+  musicBlock = CScriptBlock();
+}
+
 void CSaveData::Save(const std::string&, bool) {
   // Slot saves need the game-state writer, which comes with the rest of the save data.
 }

@@ -10,7 +10,8 @@
 // Not here yet, and arriving with the game-state writer and reader: slot saves and
 // autosave.dat, and the transfer of save data to a server. Until then Save writes
 // nothing, ReadSaveFile reports a slot save (kind 'S') as unreadable, every transfer
-// fails to connect, and the only replay records are those of the layer-event tags.
+// fails to connect, and the records below (of the layer-event, sound and voice tags)
+// are kept but never written or replayed.
 #pragma once
 
 #include <map>
@@ -58,10 +59,18 @@ class CSaveData {
     return platform::Utf8ToGameText("サーバへの接続に失敗しました");
   }
   // Empties the replay records of the current game.
-  void ClearRecords() { layerRecords.clear(); }
+  void ClearRecords();
 
   // Replay records: per layer id, the layer-event blocks in the order they ran.
   std::map<std::string, std::vector<CScriptBlock>> layerRecords;
+  // The blocks of the current page of each message layer (so far only the voices).
+  std::map<std::string, std::vector<CScriptBlock>> pageBlocks;
+  // Per effect id, the block that started a looping effect (an empty block for an
+  // effect played once), to start it again on loading.
+  std::map<std::string, CScriptBlock> soundEffectBlocks;
+  // The block that started the looping music, while musicRecorded.
+  bool musicRecorded = false;
+  CScriptBlock musicBlock;
 
  private:
   // Calls a save or load hook; a failing one is logged and switched off.

@@ -131,34 +131,7 @@ void CVelmora::TagSaveSs(CScriptBlock& block, bool) {
   LogNoHandler(block);
 }
 
-// Sound and video.
-void CVelmora::TagSPlay(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagSFadeOut(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagSXFade(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagSFade(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagSePlay(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagSeFadeOut(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagSeFade(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagVoice(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagVoiceEnd(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
+// Video.
 void CVelmora::TagVideo(CScriptBlock& block, bool) {
   LogNoHandler(block);
 }

@@ -86,7 +86,7 @@ TEST_F(CVelmoraSystemVariablesTest, StoppedEffectsLeaveTheMapUnlessTheirFadeStil
   engine->seTweens = {{"fading", fade}, {"fade ended", ended}};
   RunFrames(1);
   // This build's sound manager plays nothing: every handle reads as stopped.
-  EXPECT_EQ(engine->seHandles, (std::map<std::string, int32_t>{{"fading", 3}}));
+  EXPECT_EQ(engine->seHandles, (std::map<std::string, uint32_t>{{"fading", 3}}));
   AbortTween(fade);
   engine->seTweens.clear();
 }

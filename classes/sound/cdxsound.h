@@ -1,0 +1,76 @@
+// The sound player over the platform's sound output: one buffer per sound, holding the
+// whole sound (short effects) or streaming it through two halves that Update refills
+// by watching the play cursor once per frame. No thread or notification of its own:
+// refilling and the end of play happen in Update, on the game thread.
+//
+// A sound longer than kWholeLimit bytes is streamed even when asked to sit whole, so
+// that a long file never becomes one huge buffer. A read error stops the player
+// (state 0) and counts as the end of play.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "classes/sound/isoundplayer.h"
+#include "classes/sound/isoundplayerfactory.h"
+#include "platform/audio/audio_system.h"
+
+namespace velmora {
+
+class CDxSound : public ISoundPlayer {
+ public:
+  // About 24 seconds of 16-bit stereo at 44.1 kHz.
+  static constexpr uint32_t kWholeLimit = 4u << 20;
+
+  CDxSound() = default;
+  ~CDxSound() override;
+  CDxSound(const CDxSound&) = delete;
+  CDxSound& operator=(const CDxSound&) = delete;
+
+  // OpenBuffered with halves of one second.
+  bool Open(std::shared_ptr<ISound> sound, bool whole) override;
+  void Close() override;
+  void Update() override;
+  bool Play(bool loop) override;
+  void Stop() override;
+  int32_t GetState() override { return state_; }
+  int32_t GetVolume() override { return volume_; }
+  FinishHandler GetFinishHandler() override { return handler_; }
+  // 0..1000, mapped to hundredths of a decibel (see AttenuationOf); stored before a
+  // sound is open, and applied on play.
+  void SetVolume(int32_t volume) override;
+  void SetFinishHandler(FinishHandler handler) override { handler_ = std::move(handler); }
+  void ClearFinishHandler() override { handler_ = nullptr; }
+
+  virtual bool OpenBuffered(std::shared_ptr<ISound> sound, bool whole, int32_t halfMilliseconds);
+
+  // 2000 * log10(volume / 1000) truncated toward zero; 0 from 1000 up and the silent
+  // minimum from 0 down.
+  static int32_t AttenuationOf(int32_t volume);
+
+ private:
+  // Fills `bytes` at `at` with silence of the sound's sample size.
+  void FillSilence(uint8_t* at, uint32_t bytes) const;
+  // Stops and calls the end-of-play handler; nothing of this player is touched after.
+  void Finish();
+  void RefillHalf();
+
+  std::shared_ptr<platform::AudioDevice> device_;
+  std::unique_ptr<platform::AudioBuffer> buffer_;
+  platform::AudioFormat format_;
+  uint32_t halfSize_ = 0;
+  int32_t state_ = STOPPED;
+  int32_t volume_ = 1000;
+  FinishHandler handler_;
+  std::shared_ptr<ISound> sound_;
+  bool whole_ = false;
+  bool nextHalfIsSecond_ = false;
+  int32_t silentHalvesLeft_ = 0;
+};
+
+class CDxSoundFactory : public ISoundPlayerFactory {
+ public:
+  std::shared_ptr<ISoundPlayer> Create() override { return std::make_shared<CDxSound>(); }
+};
+
+}  // namespace velmora

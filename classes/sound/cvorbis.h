@@ -1,0 +1,46 @@
+// An Ogg Vorbis source: the whole file copied into memory and decoded with vorbisfile
+// as the player asks, to 16-bit signed little-endian samples.
+//
+// The decoder reads the copy through callbacks that never leave it. A damaged stream
+// fails the open, or ends the data where it can no longer be decoded; a hole in the
+// data is passed over.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "classes/sound/isound.h"
+
+namespace velmora {
+
+class CVorbis : public ISound {
+ public:
+  CVorbis();
+  ~CVorbis() override;
+  CVorbis(const CVorbis&) = delete;
+  CVorbis& operator=(const CVorbis&) = delete;
+
+  bool Open(std::shared_ptr<CFile> stream) override;
+  int32_t Read(uint8_t* buffer, uint32_t count) override;
+  void Rewind() override;
+  uint32_t GetSamplesPerSec() override { return samplesPerSec_; }
+  uint16_t GetBitsPerSample() override { return 16; }
+  uint16_t GetChannels() override { return channels_; }
+  uint32_t GetSize() override { return totalBytes_; }
+
+  // The memory copy of the file with the decoder open on it.
+  struct Decoder;
+
+ private:
+  int32_t SwitchToLoop(uint8_t* buffer, uint32_t count, uint32_t written);
+
+  std::shared_ptr<CFile> stream_;
+  std::unique_ptr<Decoder> decoder_;
+  // Set when the data can no longer be decoded: reads fail until a rewind.
+  bool damaged_ = false;
+  uint32_t samplesPerSec_ = 0;
+  uint16_t channels_ = 0;
+  uint32_t totalBytes_ = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,26 @@
+#include "engine/tags/sound_fades.h"
+
+#include "classes/sound/csoundmanager.h"
+#include "classes/tween/tweenregistry.h"
+#include "engine/cvelmora.h"
+#include "engine/tags/tagparams.h"
+
+namespace velmora {
+
+int32_t StartSoundFade(CSoundManager& manager, uint32_t handle, int32_t from, int32_t to, int32_t time,
+                       int32_t ease, std::function<void()> onFinish) {
+  CSoundManager* target = &manager;
+  auto* tween =
+      new TTween<int>([target, handle](int volume) { target->SetVolume(handle, volume); }, from, to, time, 0);
+  if (onFinish) tween->SetOnFinish(std::move(onFinish));
+  const int32_t id = RegisterTween(tween);
+  if (TTween<int>* registered = FindTween(id)) registered->SetEase(ease);
+  return id;
+}
+
+void LogUnplayable(CVelmora& engine, const CScriptBlock& block) {
+  engine.Log(1, "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。",
+             engine.caret.file.c_str(), block.line, block.command.c_str(), ParamText(block, "file").c_str());
+}
+
+}  // namespace velmora

@@ -1,0 +1,97 @@
+#include "classes/sound/cvorbis.h"
+
+#include <gtest/gtest.h>
+
+#include "classes/sound/loopsibling.h"
+#include "tests/classes/sound/sound_test_folder.h"
+#include "tests/support/sound_fixtures.h"
+
+namespace velmora {
+namespace {
+
+class CVorbisTest : public ::testing::Test {
+ protected:
+  bool OpenBytes(CVorbis& vorbis, const std::string& bytes, const std::string& name = "sound.ogg") {
+    files.Write(name, bytes);
+    return vorbis.Open(files.Open(name));
+  }
+  test::SoundFolder files;
+};
+
+TEST_F(CVorbisTest, DecodesAsVorbisfileDoes) {
+  for (uint32_t channels : {1u, 2u}) {
+    const std::string ogg = test::EncodeVorbis(test::Sine(30000, channels, 22050, 440.0), channels, 22050);
+    const std::string expected = test::DecodeVorbis(ogg);
+    ASSERT_EQ(expected.size(), 30000u * channels * 2);
+    CVorbis vorbis;
+    ASSERT_FALSE(OpenBytes(vorbis, ogg));
+    EXPECT_EQ(vorbis.GetChannels(), channels);
+    EXPECT_EQ(vorbis.GetBitsPerSample(), 16);
+    EXPECT_EQ(vorbis.GetSamplesPerSec(), 22050u);
+    EXPECT_EQ(vorbis.GetSize(), expected.size());
+    EXPECT_EQ(test::ReadAll(vorbis, 1000 * channels), expected);
+    vorbis.Rewind();
+    EXPECT_EQ(test::ReadAll(vorbis), expected);
+  }
+}
+
+TEST_F(CVorbisTest, AnythingElseFailsToOpenAndReadsAsAnError) {
+  const std::string ogg = test::EncodeVorbis(test::Sine(4000, 1, 8000, 300.0), 1, 8000);
+  for (const std::string& bytes : {std::string(), std::string("OggS garbage"), ogg.substr(0, 40),
+                                   test::Wave(1, 8000, 16, test::Pcm16(test::Counting(100, 1)))}) {
+    CVorbis vorbis;
+    EXPECT_TRUE(OpenBytes(vorbis, bytes));
+    uint8_t buffer[16];
+    EXPECT_EQ(vorbis.Read(buffer, sizeof(buffer)), ISound::kReadError);
+  }
+}
+
+TEST_F(CVorbisTest, AStreamCutShortEndsWhereItsDataEnds) {
+  const std::string ogg = test::EncodeVorbis(test::Sine(200000, 2, 22050, 500.0), 2, 22050);
+  CVorbis vorbis;
+  ASSERT_FALSE(OpenBytes(vorbis, ogg.substr(0, ogg.size() * 2 / 3)));
+  const std::string decoded = test::ReadAll(vorbis);
+  EXPECT_GT(decoded.size(), 0u);
+  EXPECT_LT(decoded.size(), 200000u * 4);
+  EXPECT_EQ(decoded.size() % 4, 0u);
+}
+
+TEST_F(CVorbisTest, AnIntroGoesOnWithItsLoopPartAndRewindsToIt) {
+  const std::string intro = test::EncodeVorbis(test::Sine(5000, 2, 22050, 300.0), 2, 22050);
+  const std::string loop = test::EncodeVorbis(test::Sine(7000, 2, 22050, 600.0), 2, 22050);
+  const std::string introPcm = test::DecodeVorbis(intro);
+  const std::string loopPcm = test::DecodeVorbis(loop);
+  files.Write("music_b.ogg", loop);
+  CVorbis vorbis;
+  ASSERT_FALSE(OpenBytes(vorbis, intro, "music_a.ogg"));
+  std::string buffer(introPcm.size() + 400, '\0');
+  // One read crosses from the intro into the loop part.
+  ASSERT_EQ(vorbis.Read(reinterpret_cast<uint8_t*>(buffer.data()), static_cast<uint32_t>(buffer.size())),
+            static_cast<int32_t>(buffer.size()));
+  EXPECT_EQ(buffer, introPcm + loopPcm.substr(0, 400));
+  EXPECT_EQ(vorbis.GetSize(), loopPcm.size());
+  vorbis.Rewind();
+  EXPECT_EQ(test::ReadAll(vorbis), loopPcm);
+}
+
+TEST_F(CVorbisTest, AnIntroWithoutAPlayableLoopPartEndsCleanly) {
+  const std::string intro = test::EncodeVorbis(test::Sine(3000, 1, 8000, 300.0), 1, 8000);
+  files.Write("theme_b.ogg", "no vorbis here");
+  CVorbis vorbis;
+  ASSERT_FALSE(OpenBytes(vorbis, intro, "theme_a.ogg"));
+  EXPECT_EQ(test::ReadAll(vorbis), test::DecodeVorbis(intro));
+  uint8_t buffer[8];
+  EXPECT_EQ(vorbis.Read(buffer, 8), 0);
+}
+
+TEST(LoopSiblingTest, NamesTheLoopPartOfAnIntro) {
+  EXPECT_EQ(LoopSiblingName("bgm\\music_a.ogg"), "bgm\\music_b.ogg");
+  EXPECT_EQ(LoopSiblingName("voice_a"), "voice_b.");
+  EXPECT_EQ(LoopSiblingName("x_a.tar.ogg"), "");
+  EXPECT_EQ(LoopSiblingName("music_b.ogg"), "");
+  EXPECT_EQ(LoopSiblingName("_a.wav"), "_b.wav");
+  EXPECT_EQ(LoopSiblingName("a.wav"), "");
+}
+
+}  // namespace
+}  // namespace velmora

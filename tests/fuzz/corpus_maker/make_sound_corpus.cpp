@@ -1,0 +1,35 @@
+// Writes the seed files of the sound-source fuzz targets into the folders given:
+// small WAVE files in every format and layout, and small Ogg Vorbis files, all made
+// here from synthetic signals.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/sound_fixtures.h"
+
+namespace {
+
+void Write(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace velmora::test;
+  if (argc != 3) return 2;
+  const std::filesystem::path wave = argv[1];
+  const std::filesystem::path vorbis = argv[2];
+  Write(wave / "stereo16.wav", Wave(2, 22050, 16, Pcm16(Counting(64, 2))));
+  Write(wave / "mono8.wav", Wave(1, 8000, 8, std::string("\x80\x90\xA0\x70\x60", 5)));
+  Write(wave / "list_first.wav", Riff({Chunk("LIST", "INFOabcd"), Chunk("fmt ", FormatBody(1, 1, 11025, 16)),
+                                       Chunk("data", Pcm16(Counting(16, 1)))}));
+  Write(wave / "long_format.wav", Riff({Chunk("fmt ", FormatBody(1, 2, 44100, 16) + std::string(2, '\0')),
+                                        Chunk("fact", "1234"), Chunk("data", Pcm16(Counting(8, 2)))}));
+  Write(wave / "lying_size.wav",
+        Riff({Chunk("fmt ", FormatBody(1, 1, 8000, 16)), Chunk("data", 100000, Pcm16(Counting(8, 1)))}));
+  Write(vorbis / "mono.ogg", EncodeVorbis(Sine(2000, 1, 8000, 440.0), 1, 8000, 0.0f));
+  Write(vorbis / "stereo.ogg", EncodeVorbis(Sine(3000, 2, 22050, 660.0), 2, 22050, 0.0f));
+  return 0;
+}

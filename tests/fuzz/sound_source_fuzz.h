@@ -1,0 +1,71 @@
+// The shared body of the sound-source fuzz targets: any bytes as a sound file whose
+// name asks for a loop part (the same bytes again), read to the end in uneven pieces,
+// rewound and read again. A read never reports more than it was asked for and never
+// writes past the piece it was given.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classes/file/cvelmorapackfile.h"
+#include "classes/sound/isound.h"
+
+namespace velmora::fuzz {
+
+class FuzzFolder {
+ public:
+  FuzzFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-sound-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~FuzzFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+template <typename Source>
+int FuzzSoundSource(const uint8_t* data, size_t size, const char* extension) {
+  static FuzzFolder folder;
+  if (folder.path().empty()) return 0;
+  const std::string base = folder.path() + "/fuzz_";
+  for (const char* part : {"a", "b"}) {
+    std::ofstream out(base + part + "." + extension, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  auto file = std::make_shared<CVelmoraPackFile>();
+  if (file->Open((base + "a." + extension).c_str())) return 0;
+  Source source;
+  if (source.Open(file)) return 0;
+  std::vector<uint8_t> buffer(8192 + 16);
+  // Pieces below a sample frame may read as nothing; they do not end a pass.
+  const uint32_t pieces[] = {4096, 3, 8192, 1, 1000, 4, 7};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < 100000; ++i) {
+      const uint32_t piece = pieces[i % 7];
+      // Guard bytes behind the piece must stay untouched.
+      std::fill(buffer.begin() + piece, buffer.begin() + piece + 16, 0xA5);
+      const int32_t read = source.Read(buffer.data(), piece);
+      if (read > static_cast<int32_t>(piece)) std::abort();
+      for (uint32_t g = piece; g < piece + 16; ++g)
+        if (buffer[g] != 0xA5) std::abort();
+      if (read < 0 || (read == 0 && piece >= 8)) break;
+    }
+    source.Rewind();
+  }
+  return 0;
+}
+
+}  // namespace velmora::fuzz

@@ -1,0 +1,177 @@
+#include "tests/support/sound_fixtures.h"
+
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace velmora::test {
+namespace {
+
+std::string Le16(uint16_t value) {
+  return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+std::string Le32(uint32_t value) {
+  return Le16(static_cast<uint16_t>(value)) + Le16(static_cast<uint16_t>(value >> 16));
+}
+
+struct Memory {
+  const std::string* bytes;
+  size_t at = 0;
+};
+
+size_t MemoryRead(void* into, size_t size, size_t count, void* source) {
+  auto& memory = *static_cast<Memory*>(source);
+  const size_t items = std::min(count, (memory.bytes->size() - memory.at) / size);
+  std::memcpy(into, memory.bytes->data() + memory.at, items * size);
+  memory.at += items * size;
+  return items;
+}
+
+int MemorySeek(void* source, ogg_int64_t offset, int origin) {
+  auto& memory = *static_cast<Memory*>(source);
+  const ogg_int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? memory.at : memory.bytes->size();
+  if (base + offset < 0 || base + offset > static_cast<ogg_int64_t>(memory.bytes->size())) return -1;
+  memory.at = static_cast<size_t>(base + offset);
+  return 0;
+}
+
+long MemoryTell(void* source) {
+  return static_cast<long>(static_cast<Memory*>(source)->at);
+}
+
+void AppendPage(std::string& out, const ogg_page& page) {
+  out.append(reinterpret_cast<const char*>(page.header), page.header_len);
+  out.append(reinterpret_cast<const char*>(page.body), page.body_len);
+}
+
+}  // namespace
+
+std::string Pcm16(const std::vector<int16_t>& samples) {
+  std::string bytes;
+  bytes.reserve(samples.size() * 2);
+  for (int16_t sample : samples) bytes += Le16(static_cast<uint16_t>(sample));
+  return bytes;
+}
+
+std::vector<int16_t> Sine(uint32_t frames, uint32_t channels, uint32_t rate, double frequency,
+                          double amplitude) {
+  std::vector<int16_t> samples;
+  samples.reserve(size_t{frames} * channels);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const double value = amplitude * 32767.0 * std::sin(2.0 * M_PI * frequency * i / rate);
+    for (uint32_t c = 0; c < channels; ++c) samples.push_back(static_cast<int16_t>(std::lround(value)));
+  }
+  return samples;
+}
+
+std::vector<int16_t> Counting(uint32_t frames, uint32_t channels, uint32_t start) {
+  std::vector<int16_t> samples;
+  samples.reserve(size_t{frames} * channels);
+  for (uint32_t i = start; i < start + frames; ++i)
+    for (uint32_t c = 0; c < channels; ++c)
+      samples.push_back(static_cast<int16_t>((i * 7 + c * 1000) & 0xFFFF));
+  return samples;
+}
+
+std::string Chunk(const std::string& id, const std::string& body) {
+  return Chunk(id, static_cast<uint32_t>(body.size()), body);
+}
+
+std::string Chunk(const std::string& id, uint32_t claimedSize, const std::string& body) {
+  return id + Le32(claimedSize) + body;
+}
+
+std::string FormatBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, int64_t byteRate,
+                       int32_t blockAlign) {
+  const uint16_t align = static_cast<uint16_t>(blockAlign >= 0 ? blockAlign : channels * (bits / 8));
+  const uint32_t perSecond = static_cast<uint32_t>(byteRate >= 0 ? byteRate : int64_t{align} * rate);
+  return Le16(tag) + Le16(channels) + Le32(rate) + Le32(perSecond) + Le16(align) + Le16(bits);
+}
+
+std::string Riff(const std::vector<std::string>& chunks) {
+  std::string body = "WAVE";
+  for (const std::string& chunk : chunks) body += chunk;
+  return "RIFF" + Le32(static_cast<uint32_t>(body.size())) + body;
+}
+
+std::string Wave(uint16_t channels, uint32_t rate, uint16_t bits, const std::string& pcm) {
+  return Riff({Chunk("fmt ", FormatBody(1, channels, rate, bits)), Chunk("data", pcm)});
+}
+
+std::string EncodeVorbis(const std::vector<int16_t>& samples, uint32_t channels, uint32_t rate,
+                         float quality) {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  if (vorbis_encode_init_vbr(&info, static_cast<long>(channels), static_cast<long>(rate), quality) != 0)
+    throw std::runtime_error("vorbis_encode_init_vbr failed");
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 0x5eed);
+
+  std::string out;
+  ogg_packet header, commentHeader, codebooks;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codebooks);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &commentHeader);
+  ogg_stream_packetin(&stream, &codebooks);
+  ogg_page page;
+  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
+
+  const size_t frames = samples.size() / channels;
+  size_t done = 0;
+  for (;;) {
+    const size_t count = std::min<size_t>(1024, frames - done);
+    if (count > 0) {
+      float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
+      for (size_t i = 0; i < count; ++i)
+        for (uint32_t c = 0; c < channels; ++c) buffer[c][i] = samples[(done + i) * channels + c] / 32768.0f;
+    }
+    vorbis_analysis_wrote(&dsp, static_cast<int>(count));
+    done += count;
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page) != 0) AppendPage(out, page);
+      }
+    }
+    if (count == 0) break;
+  }
+  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
+
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return out;
+}
+
+std::string DecodeVorbis(const std::string& file) {
+  Memory memory{&file};
+  OggVorbis_File decoder;
+  const ov_callbacks callbacks = {MemoryRead, MemorySeek, nullptr, MemoryTell};
+  if (ov_open_callbacks(&memory, &decoder, nullptr, 0, callbacks) < 0) return std::string();
+  std::string pcm;
+  char chunk[4096];
+  int bitstream = 0;
+  long read;
+  while ((read = ov_read(&decoder, chunk, sizeof(chunk), 0, 2, 1, &bitstream)) > 0) pcm.append(chunk, read);
+  ov_clear(&decoder);
+  return pcm;
+}
+
+}  // namespace velmora::test

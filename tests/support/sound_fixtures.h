@@ -1,0 +1,40 @@
+// Sound files made by the tests themselves: RIFF WAVE files with any chunk layout,
+// Ogg Vorbis files encoded with libvorbisenc, the reference decoding of vorbisfile,
+// and signals to put in them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+
+// Interleaved little-endian PCM bytes of 16-bit samples.
+std::string Pcm16(const std::vector<int16_t>& samples);
+// A sine of `frames` frames at `frequency` Hz and `amplitude` (of 32767), the same in
+// every channel.
+std::vector<int16_t> Sine(uint32_t frames, uint32_t channels, uint32_t rate, double frequency,
+                          double amplitude = 0.5);
+// A ramp that never repeats within 65536 frames: sample i of channel c is
+// (i * 7 + c * 1000) wrapped to 16 bits, so that a gap, a repeat or a swap shows.
+std::vector<int16_t> Counting(uint32_t frames, uint32_t channels, uint32_t start = 0);
+
+// One chunk of a RIFF file.
+std::string Chunk(const std::string& id, const std::string& body);
+std::string Chunk(const std::string& id, uint32_t claimedSize, const std::string& body);
+// The 16-byte body of a "fmt " chunk; block align and byte rate follow the other
+// fields unless given.
+std::string FormatBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, int64_t byteRate = -1,
+                       int32_t blockAlign = -1);
+// "RIFF", the size, "WAVE" and the chunks as given.
+std::string Riff(const std::vector<std::string>& chunks);
+// A plain PCM WAVE file: "fmt " and "data".
+std::string Wave(uint16_t channels, uint32_t rate, uint16_t bits, const std::string& pcm);
+
+// An Ogg Vorbis file of the samples (interleaved 16-bit), variable bit rate.
+std::string EncodeVorbis(const std::vector<int16_t>& samples, uint32_t channels, uint32_t rate,
+                         float quality = 0.4f);
+// What vorbisfile alone makes of an Ogg Vorbis file: 16-bit little-endian bytes.
+std::string DecodeVorbis(const std::string& file);
+
+}  // namespace velmora::test
