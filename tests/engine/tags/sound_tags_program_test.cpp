@@ -24,11 +24,11 @@ TEST(SoundTagsProgramTest, EffectsEndMusicLoopsAndMissingFilesAreReported) {
              "[seplay id=ping file=se/ping]\n"
              "[wait se=ping]\n"
              "[var name=t.info system=get_sound_info]\n"
-             "[debugprint data=$'music '+t.info.playing+', effects '+t.info.size]\n"
+             "[debugprint data=\"$'music '+t.info.playing+', effects '+t.info.size\"]\n"
              "[sxfade file=bgm/none.ogg time=200]\n"
              "[wait time=300]\n"
              "[var name=t.info system=get_sound_info]\n"
-             "[debugprint data=$'music '+t.info.playing]\n"
+             "[debugprint data=\"$'music '+t.info.playing\"]\n"
              "[exit]\n");
   test::EngineRun run = test::RunEngine(game);
   EXPECT_FALSE(run.timedOut);

@@ -137,7 +137,8 @@ TEST_F(SoundTagsTest, FilesThatCannotPlayAreLoggedAndStopTheOldMusic) {
                           "指定されたファイルは見つからないか、非対応形式です。"}));
   EXPECT_EQ(engine->bgmHandle, 0u);
   EXPECT_EQ(Bgm().GetState(old), 0);
-  EXPECT_FALSE(engine->saveData->musicRecorded);
+  // A failed tag records nothing: the record of the earlier loop stays.
+  EXPECT_EQ(engine->saveData->musicBlock.params.at("file"), "bgm/theme.wav");
 }
 
 TEST_F(SoundTagsTest, ReplayedBlocksPlayButRecordNothing) {
@@ -260,7 +261,8 @@ TEST_F(SoundTagsTest, MasterVolumesAndGainsShapeWhatIsHeard) {
   platform::StartAudioCapture(44100);
   engine->variables->SetInt("s.bgmvol", 500);
   Tag("splay", {{"file", "bgm/theme.wav"}, {"gain", "500"}});
-  RunFrames(1);
+  // The master volume applies in the first frame and ramps during the second.
+  RunFrames(2);
   platform::TakeAudioCapture();
   RunFrames(30);
   const std::vector<float> mixed = platform::TakeAudioCapture();
