@@ -11,8 +11,6 @@
 // 10 %), realtime_factor the seconds of sound decoded per second.
 #include <benchmark/benchmark.h>
 
-#include <vorbis/vorbisfile.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
@@ -93,51 +91,6 @@ const std::string& Music() {
   return file;
 }
 
-struct Memory {
-  const std::string* bytes;
-  size_t at = 0;
-};
-
-size_t MemoryRead(void* into, size_t size, size_t count, void* source) {
-  auto& memory = *static_cast<Memory*>(source);
-  const size_t items = std::min(count, (memory.bytes->size() - memory.at) / size);
-  std::memcpy(into, memory.bytes->data() + memory.at, items * size);
-  memory.at += items * size;
-  return items;
-}
-
-int MemorySeek(void* source, ogg_int64_t offset, int origin) {
-  auto& memory = *static_cast<Memory*>(source);
-  const ogg_int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? memory.at : memory.bytes->size();
-  memory.at = static_cast<size_t>(base + offset);
-  return 0;
-}
-
-long MemoryTell(void* source) {
-  return static_cast<long>(static_cast<Memory*>(source)->at);
-}
-
-size_t DecodeWithVorbisfile(std::vector<uint8_t>& half) {
-  Memory memory{&Music()};
-  OggVorbis_File decoder;
-  const ov_callbacks callbacks = {MemoryRead, MemorySeek, nullptr, MemoryTell};
-  if (ov_open_callbacks(&memory, &decoder, nullptr, 0, callbacks) < 0) std::abort();
-  size_t total = 0;
-  for (;;) {
-    size_t filled = 0;
-    int bitstream = 0;
-    long read = 0;
-    while (filled < half.size() &&
-           (read = ov_read(&decoder, reinterpret_cast<char*>(half.data() + filled),
-                           static_cast<int>(half.size() - filled), 0, 2, 1, &bitstream)) > 0)
-      filled += static_cast<size_t>(read);
-    total += filled;
-    if (filled < half.size()) break;
-  }
-  ov_clear(&decoder);
-  return total;
-}
-
 size_t DecodeWithSource(velmora::CVorbis& source, std::vector<uint8_t>& half) {
   source.Rewind();
   size_t total = 0;
@@ -164,7 +117,8 @@ void BM_VorbisDecodeMinute(benchmark::State& state) {
     decoded = DecodeWithSource(source, half);
     ours += std::chrono::duration<double>(Clock::now() - start).count();
     start = Clock::now();
-    if (DecodeWithVorbisfile(half) != decoded) std::abort();
+    if (velmora::test::DecodeVorbisInPieces(Music(), half, [](size_t) {}) != static_cast<int64_t>(decoded))
+      std::abort();
     theirs += std::chrono::duration<double>(Clock::now() - start).count();
   }
   std::remove(path);

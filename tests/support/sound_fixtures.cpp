@@ -161,17 +161,34 @@ std::string EncodeVorbis(const std::vector<int16_t>& samples, uint32_t channels,
 }
 
 std::string DecodeVorbis(const std::string& file) {
+  std::vector<uint8_t> piece(4096);
+  std::string pcm;
+  DecodeVorbisInPieces(
+      file, piece, [&](size_t filled) { pcm.append(reinterpret_cast<const char*>(piece.data()), filled); });
+  return pcm;
+}
+
+int64_t DecodeVorbisInPieces(const std::string& file, std::vector<uint8_t>& piece,
+                             const std::function<void(size_t)>& sink) {
   Memory memory{&file};
   OggVorbis_File decoder;
   const ov_callbacks callbacks = {MemoryRead, MemorySeek, nullptr, MemoryTell};
-  if (ov_open_callbacks(&memory, &decoder, nullptr, 0, callbacks) < 0) return std::string();
-  std::string pcm;
-  char chunk[4096];
-  int bitstream = 0;
-  long read;
-  while ((read = ov_read(&decoder, chunk, sizeof(chunk), 0, 2, 1, &bitstream)) > 0) pcm.append(chunk, read);
+  if (ov_open_callbacks(&memory, &decoder, nullptr, 0, callbacks) < 0) return -1;
+  int64_t total = 0;
+  for (;;) {
+    size_t filled = 0;
+    int bitstream = 0;
+    long read = 0;
+    while (filled < piece.size() &&
+           (read = ov_read(&decoder, reinterpret_cast<char*>(piece.data() + filled),
+                           static_cast<int>(piece.size() - filled), 0, 2, 1, &bitstream)) > 0)
+      filled += static_cast<size_t>(read);
+    if (filled > 0) sink(filled);
+    total += static_cast<int64_t>(filled);
+    if (filled < piece.size()) break;
+  }
   ov_clear(&decoder);
-  return pcm;
+  return total;
 }
 
 }  // namespace velmora::test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,10 @@ std::string EncodeVorbis(const std::vector<int16_t>& samples, uint32_t channels,
                          float quality = 0.4f);
 // What vorbisfile alone makes of an Ogg Vorbis file: 16-bit little-endian bytes.
 std::string DecodeVorbis(const std::string& file);
+// The same, decoded into `piece` again and again (each time filled as far as the data
+// goes) and handed to `sink` with the bytes filled; the total. -1 when the file does
+// not open.
+int64_t DecodeVorbisInPieces(const std::string& file, std::vector<uint8_t>& piece,
+                             const std::function<void(size_t)>& sink);
 
 }  // namespace velmora::test

@@ -79,6 +79,8 @@ TEST_F(CWaveTest, FilesThatAreNoPlayableWaveFailToOpen) {
        Riff({Chunk("LIST", 0x7FFFFFF0, "x"), Chunk("fmt ", FormatBody(1, 2, 8000, 16))})},
       {"format size past the end", Riff({Chunk("fmt ", 0xFFFFFFF0, FormatBody(1, 2, 8000, 16)), data})},
       {"four-bit samples", Riff({Chunk("fmt ", FormatBody(1, 2, 8000, 4, 0, 0)), data})},
+      // 2 * 2^31 * 2 bytes a second wraps to 0 in 32 bits.
+      {"byte rate past 32 bits", Riff({Chunk("fmt ", FormatBody(1, 2, 0x80000000u, 16, 0)), data})},
       {"empty file", ""},
   };
   for (const auto& [what, bytes] : cases) {
