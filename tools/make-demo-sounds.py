@@ -44,10 +44,9 @@ def render(events, beats):
     return samples
 
 
-def write_wave(path, samples):
-    peak = max(1e-9, max(abs(s) for s in samples))
-    scale = min(1.0, 0.8 / peak) * 32767
-    pcm = b"".join(struct.pack("<h", int(round(s * scale))) for s in samples)
+def write_wave(path, samples, gain):
+    """Writes the samples scaled by one fixed gain, so that the intro and its loop match."""
+    pcm = b"".join(struct.pack("<h", max(-32767, min(32767, int(round(s * gain * 32767))))) for s in samples)
     header = b"RIFF" + struct.pack("<I", 36 + len(pcm)) + b"WAVE"
     fmt = b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, RATE, RATE * 2, 2, 16)
     path.write_bytes(header + fmt + b"data" + struct.pack("<I", len(pcm)) + pcm)
@@ -72,16 +71,16 @@ def main():
     melody = [72, 76, 79, 76, 74, 72, 71, 74, 69, 72, 76, 72, 71, 74, 79, 74]
 
     intro = bass_and_chords(progression[:2])
-    write_wave(OUT / "theme_a.wav", render(intro, 8))
+    write_wave(OUT / "theme_a.wav", render(intro, 8), 0.75)
 
     loop = bass_and_chords(progression)
     loop += [(i, 1.0, note, 0.22) for i, note in enumerate(melody)]
-    write_wave(OUT / "theme_b.wav", render(loop, 16))
+    write_wave(OUT / "theme_b.wav", render(loop, 16), 0.75)
 
     chime = [0.0] * int(0.6 * RATE)
     for delay, note in ((0.0, 84), (0.08, 88), (0.16, 91)):
         tone(chime, delay, 0.44, note, 0.3, partials=(1.0, 0.3), decay=8.0)
-    write_wave(OUT / "chime.wav", chime)
+    write_wave(OUT / "chime.wav", chime, 1.0)
 
 
 if __name__ == "__main__":
