@@ -2,8 +2,8 @@
 //
 // Mixer: 32 buffers playing at once (half of them at another rate, so resampled), one
 // device period of 1024 frames mixed through the output's own mixing pass; the
-// counter period_share is the time per period divided by the period's length (target
-// at most 2 %), beside a memcpy of the period's output bytes.
+// counter period_pct is the time per period in percent of the period's length (target
+// at most 2 %), beside memcpy_pct, a memcpy of the period's output bytes.
 //
 // Decoding: the same 60-second stereo file decoded whole by our source (rewind, then
 // reads of one half-buffer each) and by vorbisfile alone (open, then reads into the
@@ -65,10 +65,10 @@ void BM_MixerPeriod32Streams(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   const double copySeconds = std::chrono::duration<double>(Clock::now() - start).count() / 10000;
-  state.counters["period_share"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * periodSeconds,
+  state.counters["period_pct"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * periodSeconds / 100,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["memcpy_share"] = copySeconds / periodSeconds;
+  state.counters["memcpy_pct"] = 100 * copySeconds / periodSeconds;
   buffers.clear();
   velmora::platform::StopAudioCapture();
   velmora::platform::ForceAudioClock(false);
