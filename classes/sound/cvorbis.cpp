@@ -81,6 +81,8 @@ bool CVorbis::Decoder::Open() {
 
 CVorbis::CVorbis() = default;
 CVorbis::~CVorbis() = default;
+CVorbis::CVorbis(CVorbis&&) noexcept = default;
+CVorbis& CVorbis::operator=(CVorbis&&) noexcept = default;
 
 bool CVorbis::Open(std::shared_ptr<CFile> stream) {
   decoder_.reset();
@@ -129,7 +131,7 @@ int32_t CVorbis::Read(uint8_t* buffer, uint32_t count) {
       written += static_cast<uint32_t>(result);
       holes = 0;
     } else if (result == 0) {
-      return SwitchToLoop(buffer, count, written);
+      return ContinueWithLoopPart(*this, *stream_, buffer, count, written);
     } else if (result == OV_HOLE && ++holes <= kHoleLimit) {
       continue;
     } else {
@@ -139,22 +141,6 @@ int32_t CVorbis::Read(uint8_t* buffer, uint32_t count) {
     }
   }
   return static_cast<int32_t>(written);
-}
-
-int32_t CVorbis::SwitchToLoop(uint8_t* buffer, uint32_t count, uint32_t written) {
-  std::shared_ptr<CFile> sibling = OpenLoopSibling(*stream_);
-  if (!sibling) return static_cast<int32_t>(written);
-  // Opened beside this source, so that a loop part that is no sound leaves this one
-  // at the end of its own file.
-  CVorbis loop;
-  if (loop.Open(std::move(sibling))) return static_cast<int32_t>(written);
-  stream_ = std::move(loop.stream_);
-  decoder_ = std::move(loop.decoder_);
-  samplesPerSec_ = loop.samplesPerSec_;
-  channels_ = loop.channels_;
-  totalBytes_ = loop.totalBytes_;
-  const int32_t more = Read(buffer + written, count - written);
-  return more < 0 ? static_cast<int32_t>(written) : static_cast<int32_t>(written) + more;
 }
 
 void CVorbis::Rewind() {

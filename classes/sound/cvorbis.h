@@ -17,8 +17,8 @@ class CVorbis : public ISound {
  public:
   CVorbis();
   ~CVorbis() override;
-  CVorbis(const CVorbis&) = delete;
-  CVorbis& operator=(const CVorbis&) = delete;
+  CVorbis(CVorbis&&) noexcept;
+  CVorbis& operator=(CVorbis&&) noexcept;
 
   bool Open(std::shared_ptr<CFile> stream) override;
   int32_t Read(uint8_t* buffer, uint32_t count) override;
@@ -32,8 +32,6 @@ class CVorbis : public ISound {
   struct Decoder;
 
  private:
-  int32_t SwitchToLoop(uint8_t* buffer, uint32_t count, uint32_t written);
-
   std::shared_ptr<CFile> stream_;
   std::unique_ptr<Decoder> decoder_;
   // Set when the data can no longer be decoded: reads fail until a rewind.

@@ -108,20 +108,8 @@ int32_t CWave::Read(uint8_t* buffer, uint32_t count) {
     readPosition_ += read;
     if (read < wanted) return read == 0 ? kReadError : static_cast<int32_t>(read);
   }
-  if (readPosition_ >= dataSize_) return SwitchToLoop(buffer, count, read);
+  if (readPosition_ >= dataSize_) return ContinueWithLoopPart(*this, *stream_, buffer, count, read);
   return static_cast<int32_t>(read);
-}
-
-int32_t CWave::SwitchToLoop(uint8_t* buffer, uint32_t count, uint32_t written) {
-  std::shared_ptr<CFile> sibling = OpenLoopSibling(*stream_);
-  if (!sibling) return static_cast<int32_t>(written);
-  // Opened beside this source, so that a loop part that is no sound leaves this one
-  // at the end of its own file.
-  CWave loop;
-  if (loop.Open(std::move(sibling))) return static_cast<int32_t>(written);
-  *this = loop;
-  const int32_t more = Read(buffer + written, count - written);
-  return more < 0 ? static_cast<int32_t>(written) : static_cast<int32_t>(written) + more;
 }
 
 void CWave::Rewind() {

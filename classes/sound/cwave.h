@@ -23,10 +23,6 @@ class CWave : public ISound {
   uint32_t GetSize() override { return dataSize_; }
 
  private:
-  // Continues with the "_a" file's loop part; the bytes of this read so far, plus
-  // what the loop part gives.
-  int32_t SwitchToLoop(uint8_t* buffer, uint32_t count, uint32_t written);
-
   std::shared_ptr<CFile> stream_;
   bool opened_ = false;
   uint32_t samplesPerSec_ = 0;

@@ -4,8 +4,6 @@
 // writes past the piece it was given.
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,28 +15,13 @@
 
 #include "classes/file/cvelmorapackfile.h"
 #include "classes/sound/isound.h"
+#include "tests/fuzz/driver/scratch_folder.h"
 
 namespace velmora::fuzz {
 
-class FuzzFolder {
- public:
-  FuzzFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-sound-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~FuzzFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 template <typename Source>
 int FuzzSoundSource(const uint8_t* data, size_t size, const char* extension) {
-  static FuzzFolder folder;
+  static ScratchFolder folder("velmora-sound-fuzz");
   if (folder.path().empty()) return 0;
   const std::string base = folder.path() + "/fuzz_";
   for (const char* part : {"a", "b"}) {
