@@ -158,7 +158,8 @@ TEST(AudioDeviceTest, OneDeviceIsSharedUntilItsLastHolderLetsGo) {
 TEST(AudioDeviceTest, TheSoundDeviceMixesOnItsOwnThread) {
   std::shared_ptr<AudioDevice> device = OpenAudioDevice();
   if (device->IsClockDriven()) GTEST_SKIP() << "no SDL audio device here";
-  StartAudioCapture(44100);
+  // Room for half a minute of output: the device mixes silence until the buffer plays.
+  StartAudioCapture(44100 * 30);
   std::unique_ptr<AudioBuffer> buffer = device->CreateBuffer(kStereo16, 4410 * 4);
   AudioRegion region;
   ASSERT_FALSE(buffer->Lock(0, buffer->GetSize(), region));
