@@ -1,12 +1,36 @@
-// The serialisable text-property set of a message layer.
-//
-// Holds only what the engine needs so far: a default-constructible, copyable value
-// for the engine's default font and its per-layer fonts. The text subsystem brings
-// the fields and their save format.
+// The text property as the font tags fill it from a scenario block and as save data
+// and the backlog keep it: the record of CTextLayer::CProperty made serialisable.
 #pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "classes/serialize/iserializable.h"
+#include "classes/text/ctextproperty.h"
 
 namespace velmora {
 
-class CFontProperty {};
+class CFontProperty : public CTextProperty, public ISerializable {
+ public:
+  CFontProperty() = default;
+  explicit CFontProperty(const CTextProperty& property) : CTextProperty(property) {}
+  CFontProperty(const CFontProperty&) = default;
+  CFontProperty& operator=(const CFontProperty&) = default;
+  ~CFontProperty() override = default;
+
+  // Overwrites the fields whose parameter is present in a block's parameter map
+  // ("left", "size", "color", "style", ...); the others keep their value. A "style"
+  // list only adds bits; an unknown layer mode or alignment word changes nothing.
+  void ApplyParameters(const std::map<std::string, std::string>& params);
+
+  // Every field under its own id; a field missing from the archive keeps its value.
+  void Save(CSerializer& into) const override;
+  void Load(CSerializer& from) override;
+};
+
+// A script percentage as 16.16 fixed point: (p / 100) x 65536 + (p mod 100) x 65536 /
+// 100, each division truncating toward zero.
+int32_t PercentToFixed(int32_t percent);
 
 }  // namespace velmora

@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "classes/font/cfontrenderer.h"
+#include "classes/text/ctextproperty.h"
 
 namespace velmora {
 
 class CTextLayer {
  public:
+  // The look of the text laid out next.
+  using CProperty = CTextProperty;
   // The settings of one per-character text tween.
   struct CTweenInfo {};
 
@@ -29,6 +32,7 @@ class CTextLayer {
     if (renderer_) renderer_->SetEncoding(encoding);
   }
   int32_t GetEncoding() const { return encoding_; }
+  CProperty& GetProperty() { return property_; }
   void Clear() {}
   // The width of the widest laid-out line, and the bottom of the current line (pixels).
   int32_t GetTextWidth() const { return 0; }
@@ -42,6 +46,7 @@ class CTextLayer {
   CFontRenderer* GetFontRenderer() const { return renderer_.get(); }
 
  private:
+  CProperty property_;
   int32_t encoding_ = 0;
   std::shared_ptr<CFontRenderer> renderer_;
 };
