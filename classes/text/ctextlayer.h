@@ -1,54 +1,219 @@
 // A message text layer: typesets scenario text and reveals it character by character.
 //
-// Holds only what the engine needs so far: a layer that shows nothing, so its text is
-// always fully shown and it never has a tween running, and keeps the glyph renderer it
-// will draw with. The text subsystem replaces it.
+// The message tags hand it text one printable unit at a time (a character, an ASCII
+// word, or a ruby base with its ruby). Every unit becomes a block of characters; blocks
+// fill lines from left to right, lines break by the Japanese rules (characters that may
+// not begin or end a line, punctuation hanging past the edge, indents after opening
+// brackets) and stack downward in the text area of the current property until the page
+// is full. Lines are positioned lazily, once before the next update, draw or outline
+// request. Characters arrive and leave through per-character tweens of the registry.
+//
+// The layer draws nothing itself: its lines, blocks and characters are display objects,
+// and every character shows its glyph through an image layer of the active back-end.
+// Game thread only.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
-#include <utility>
+#include <set>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
+#include <boost/random/mersenne_twister.hpp>
+
 #include "classes/font/cfontrenderer.h"
+#include "classes/graphics/ilayerfactory.h"
+#include "classes/layer/cdisplayobject.h"
 #include "classes/text/ctextproperty.h"
 
 namespace velmora {
 
-class CTextLayer {
+class CTextLine;
+class CTextBlock;
+class CTextChar;
+
+class CTextLayer : public CDisplayObject {
  public:
   // The look of the text laid out next.
   using CProperty = CTextProperty;
-  // The settings of one per-character text tween.
-  struct CTweenInfo {};
 
-  // The layer owns its renderer (and so its fonts) for its whole life.
-  explicit CTextLayer(std::shared_ptr<CFontRenderer> renderer = nullptr) : renderer_(std::move(renderer)) {}
-  virtual ~CTextLayer() = default;
+  // One animation of the page's characters (or blocks): each moves from its place
+  // displaced by `offset` back into place, or out of place by `offset`, one after the
+  // other `delaystep` milliseconds apart.
+  struct CTweenInfo {
+    enum PROPERTY {
+      PROPERTY_X,
+      PROPERTY_Y,
+      PROPERTY_ALPHA,
+      PROPERTY_XSCALE,
+      PROPERTY_YSCALE,
+      PROPERTY_ROTATE,
+      PROPERTY_NONE
+    };
+    int32_t property = PROPERTY_NONE;
+    bool entire = false;  // each block as one object instead of each character
+    int32_t ease = 31;    // easing curve id; ids outside 1..30 move linearly
+    int32_t offset = 0;   // pixels, 0..255 of alpha, 16.16 scale or degrees
+    int32_t duration = 0;
+    int32_t delaystep = 0;  // milliseconds per position in the order
+    bool random = false;    // the order positions are shuffled
+    int32_t yoyo = 0;       // back-and-forth legs
+    bool out = false;       // false: from current + offset to current; true: from current to current + offset
+  };
 
-  // 0 Shift_JIS, 1 EUC-JP, 2 UTF-8; the renderer reads text in the same encoding.
-  void SetEncoding(int32_t encoding) {
-    encoding_ = encoding;
-    if (renderer_) renderer_->SetEncoding(encoding);
-  }
-  int32_t GetEncoding() const { return encoding_; }
+  // A line of the page, a block of a line (one unit), a character of a block.
+  using COneLine = CTextLine;
+  using LinePtr = std::shared_ptr<CTextLine>;
+  using BlockPtr = std::shared_ptr<CTextBlock>;
+  using CharPtr = std::shared_ptr<CTextChar>;
+  using Lines = std::vector<LinePtr>;
+  using TweenInfos = std::vector<CTweenInfo>;
+  // The engine's generator: random reveal orders are reproducible where it is.
+  using RandomEngine = boost::random::mt19937;
+
+  // Neither renderer nor factory may be null for a layer that prints; the factory (not
+  // owned) must outlive the layer.
+  CTextLayer(std::shared_ptr<CFontRenderer> renderer, ILayerFactory* layerFactory);
+  ~CTextLayer() override;
+  CTextLayer& operator=(const CTextLayer&) = delete;
+
+  // A copy keeps the renderer and factory, copies the page deeply and runs no tweens.
+  std::shared_ptr<IDisplayObject> Clone(bool copy) const override;
+  // The outlines of the page's blocks and glyphs.
+  void GetPolygons(const CMatrix2D& parent, PolygonList& list, bool skipOwnTransform) override;
+
+  // The widest line of the page, and the page's height down to the current line's
+  // bottom (pixels).
+  virtual int32_t GetTextWidth() const;
+  virtual int32_t GetTextHeight() const;
+  // 0 Shift_JIS, 1 EUC-JP, 2 UTF-8; setting it gives it to the renderer and resets
+  // the line-breaking sets to the encoding's defaults.
+  virtual int32_t GetEncoding() const { return encoding_; }
+  virtual void SetEncoding(int32_t encoding);
+  // Characters that may not begin (head) or end (foot) a line, each one character in
+  // the layer's encoding; an empty set takes the encoding's defaults.
+  virtual void SetProhibitChars(const std::set<std::string>& head, const std::set<std::string>& foot);
+  virtual void ResetProhibitChars() { SetProhibitChars({}, {}); }
+  // Opening character -> closing character: after an opening one, lines start where
+  // it ended until its closing one. With nest, an indent may open inside another.
+  // Open indents stay open.
+  virtual void SetIndent(const std::map<std::string, std::string>& pairs, bool nest);
+
+  // Places a block on the page; true when the page is full (the block is then dropped).
+  virtual bool AddBlock(BlockPtr block);
+  // Prints zero-terminated text unit by unit: the number of characters on the page;
+  // -1 when a unit cannot fit the text area even alone, -2 when the page is full. In
+  // both cases `rest` (when given) points at that unit, which is not printed.
+  virtual int32_t Print(const char* text, const char** rest);
+  virtual int32_t Print(const char* text) { return Print(text, nullptr); }
+  // Prints one unit with a ruby text above it (empty for none); results as Print. A
+  // line feed starts a new line.
+  virtual int32_t AddText(const std::string& unit, const std::string& ruby);
+  virtual void NewLine();
+  // Shows the click-wait mark after the text (or at the start of the next line when
+  // it does not fit); an empty one removes it.
+  virtual void SetGlyph(std::shared_ptr<IDisplayObject> mark);
+  // Ends the page. With tween records the page leaves through them while the next one
+  // is written; otherwise it goes at once. Open indents and the line-breaking sets stay.
+  virtual void Clear(const TweenInfos& pageOut);
+  virtual void Clear() { Clear(TweenInfos()); }
+
+  // Reveals the page's characters with every record of `tweens`. With keep, only the
+  // characters printed since the last run move; otherwise the whole page.
+  virtual void StartCharTweens(const TweenInfos& tweens, bool keep);
+  // Every running character tween jumps to its end.
+  virtual void AbortTweens();
+  virtual void ResetShow();
+  virtual bool IsCharTweensFinished() const;
+  // The tweens of the leaving page.
+  virtual bool IsExtraTweensFinished() const;
+
+  // Positions the lines in the text area and the blocks about the entire anchor.
+  virtual void Arrange();
+  // The reveal order of each animated character (from character number `first` on),
+  // of each ruby character, and of each block of the page.
+  virtual void CollectCharTweens(int32_t first, std::deque<int32_t>& charOrders,
+                                 std::deque<float>& rubyOrders, std::deque<int32_t>& blockOrders) const;
+
   CProperty& GetProperty() { return property_; }
-  void Clear() {}
-  // The width of the widest laid-out line, and the bottom of the current line (pixels).
-  int32_t GetTextWidth() const { return 0; }
-  int32_t GetTextHeight() const { return 0; }
-  void StartCharTweens(const std::vector<CTweenInfo>&, bool) {}
-  void AbortTweens() {}
-  void ResetShow() {}
-  bool IsCharTweensFinished() const { return true; }
-  bool IsExtraTweensFinished() const { return true; }
-
+  const CProperty& GetProperty() const { return property_; }
   CFontRenderer* GetFontRenderer() const { return renderer_.get(); }
+  ILayerFactory* GetLayerFactory() const { return layerFactory_; }
+  const Lines& GetLines() const { return lines_; }
+  const Lines& GetOutgoingLines() const { return outgoingLines_; }
+  // Characters on the page, ruby included.
+  int32_t GetCharacterCount() const { return characterCount_; }
+  // Null goes back to the layer's own generator.
+  void SetRandomEngine(RandomEngine* engine) { randomEngine_ = engine ? engine : &ownRandomEngine_; }
+
+ protected:
+  // For Clone: a layer without renderer or factory that prints nothing visible.
+  CTextLayer();
+  CTextLayer(const CTextLayer& other);
+
+  void OnUpdate(const CMatrix2D& world, float alpha, int32_t dirty) override;
+  void OnDraw(const CMatrix2D& world, float alpha, int32_t dirty) override;
+
+  // The factory hooks of the page.
+  virtual LinePtr CreateLine();
+  virtual BlockPtr CreateBlock(const std::string& text, const std::string& ruby);
+  virtual CharPtr CreateChar(uint16_t code, bool ruby);
+
+  CTextLine& CurrentLine() { return *lines_.back(); }
+  bool IsIndentOpen() const { return !indentPositions_.empty(); }
+  void ArrangeIfNeeded() {
+    if (!arranged_) Arrange();
+  }
 
  private:
+  // Blocks and characters read the layer's state when they are built.
+  friend class CTextBlock;
+  friend class CTextChar;
+
+  // The block that keeps a line's start at the innermost indent.
+  void AddIndentBlock(CTextLine& line);
+  void CloseInnermostIndent();
+  // Breaks the line before `block` and places it on the next line.
+  bool BreakLineBefore(BlockPtr block);
+  // Runs `tweens` over the page's blocks from character `first` on, into `ids`.
+  void RunTweens(const TweenInfos& tweens, int32_t first, std::unordered_set<int32_t>& ids);
+  void DropOutgoingPage();
+
+  std::shared_ptr<CFontRenderer> renderer_;
+  ILayerFactory* layerFactory_ = nullptr;
   CProperty property_;
   int32_t encoding_ = 0;
-  std::shared_ptr<CFontRenderer> renderer_;
+  std::unordered_set<std::string> headProhibited_;
+  std::unordered_set<std::string> footProhibited_;
+  std::map<std::string, std::string> indentPairs_;
+  bool nest_ = false;
+  bool arranged_ = false;
+  // The next block is exempt from the line-start and line-end tests.
+  bool afterNewLine_ = false;
+  // A block is being moved down from the previous line.
+  bool carrying_ = false;
+  std::deque<std::string> openClosers_;
+  std::deque<int32_t> indentPositions_;
+  int32_t currentLine_ = 0;
+  // The heights of the finished lines of the page.
+  int32_t pageHeight_ = 0;
+  int32_t characterCount_ = 0;
+  int32_t tweenStart_ = 0;
+  Lines lines_;
+  Lines outgoingLines_;
+  std::unordered_set<int32_t> charTweenIds_;
+  std::unordered_set<int32_t> pageOutTweenIds_;
+  RandomEngine ownRandomEngine_;
+  RandomEngine* randomEngine_ = &ownRandomEngine_;
 };
+
+// One registered tween of a character's or block's property (a CTweenInfo PROPERTY);
+// 0 for a property outside the list. Coming in (out false), the object stands at
+// current + offset at once and returns to its current value.
+int32_t CreateCharTween(const std::shared_ptr<IDisplayObject>& object, int32_t property, int32_t ease,
+                        int32_t offset, int32_t duration, int32_t delay, int32_t yoyo, bool out);
 
 }  // namespace velmora

@@ -1,0 +1,69 @@
+#include <utility>
+
+#include "classes/text/ctextline.h"
+
+namespace velmora {
+
+CTextChar::CTextChar(CTextLayer& layer, uint16_t code, bool ruby) : index_(layer.characterCount_) {
+  const CTextLayer::CProperty& property = layer.property_;
+  alpha_ = property.alpha;
+  xscale_ = property.xscale;
+  yscale_ = property.yscale;
+  rotate_ = property.rotate;
+  if (layer.renderer_ && layer.layerFactory_) {
+    const CFontRenderer::CClippedSurface glyph =
+        layer.renderer_->GetGlyph(code, property.color, property.shadowcolor, property.outlinecolor);
+    // A cell without extent would clip nothing, and the layer would show the whole page.
+    if (!glyph.IsEmpty() && glyph.GetRect().GetWidth() > 0 && glyph.GetRect().GetHeight() > 0) {
+      glyph_ = layer.layerFactory_->Create();
+      glyph_->SetSurface(glyph.GetSurface());
+      glyph_->SetClip(glyph.GetRect());
+      glyph_->SetBlendMode(property.layermode);
+      // Per-character scaling and rotation turn the glyph about its centre.
+      SetAnchorX(glyph_->GetWidth() / 2);
+      SetAnchorY(glyph_->GetHeight() / 2);
+      advance_ = glyph_->GetWidth() + (ruby ? property.rubykerning : property.kerning);
+    }
+  }
+  ++layer.characterCount_;
+}
+
+CTextChar::CTextChar(const CTextChar& other)
+    : IDisplayObject(other),
+      CDisplayObject(other),
+      index_(other.index_),
+      layoutX_(other.layoutX_),
+      layoutY_(other.layoutY_),
+      advance_(other.advance_),
+      alpha_(other.alpha_),
+      xscale_(other.xscale_),
+      yscale_(other.yscale_),
+      rotate_(other.rotate_) {
+  if (other.glyph_) glyph_ = std::dynamic_pointer_cast<ILayer>(other.glyph_->Clone(true));
+}
+
+std::shared_ptr<IDisplayObject> CTextChar::Clone(bool copy) const {
+  return std::shared_ptr<IDisplayObject>(copy ? new CTextChar(*this) : new CTextChar());
+}
+
+void CTextChar::GetPolygons(const CMatrix2D& parent, PolygonList& list, bool skipOwnTransform) {
+  if (!glyph_) return;
+  CMatrix2D m(parent);
+  if (!skipOwnTransform) ApplyTransform(m);
+  glyph_->GetPolygons(m, list, false);
+}
+
+void CTextChar::ApplyToGlyph() {
+  SetX(layoutX_);
+  SetY(layoutY_);
+  SetAlpha(alpha_);
+  SetXScale(xscale_);
+  SetYScale(yscale_);
+  SetRotate(rotate_);
+}
+
+void CTextChar::OnDraw(const CMatrix2D& world, float alpha, int32_t) {
+  if (glyph_) glyph_->Draw(world, alpha);
+}
+
+}  // namespace velmora
