@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "classes/base/clong32.h"
+#include "classes/layer/layerparams.h"
 #include "classes/serialize/cserializer.h"
 
 namespace velmora {
@@ -67,11 +68,6 @@ int32_t StyleBits(const std::string& list) {
 
 }  // namespace
 
-int32_t PercentToFixed(int32_t percent) {
-  return static_cast<int32_t>(static_cast<int64_t>(percent / 100) * 65536 +
-                              static_cast<int64_t>(percent % 100) * 65536 / 100);
-}
-
 void CFontProperty::ApplyParameters(const Params& params) {
   for (auto [key, field] : {std::pair<const char*, int32_t*>{"left", &left},
                             {"top", &top},
@@ -99,7 +95,7 @@ void CFontProperty::ApplyParameters(const Params& params) {
                             {"entireyscale", &entireyscale},
                             {"xscale", &xscale},
                             {"yscale", &yscale}}) {
-    if (const std::string* v = Find(params, key)) *field = PercentToFixed(Atoi32(*v));
+    if (const std::string* v = Find(params, key)) *field = PercentTo16_16(Atoi32(*v));
   }
   for (auto [key, field] : {std::pair<const char*, uint32_t*>{"color", &color},
                             {"shadowcolor", &shadowcolor},

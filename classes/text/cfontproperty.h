@@ -29,8 +29,4 @@ class CFontProperty : public CTextProperty, public ISerializable {
   void Load(CSerializer& from) override;
 };
 
-// A script percentage as 16.16 fixed point: (p / 100) x 65536 + (p mod 100) x 65536 /
-// 100, each division truncating toward zero.
-int32_t PercentToFixed(int32_t percent);
-
 }  // namespace velmora
