@@ -90,7 +90,8 @@ std::string FontPath() {
 struct Bench {
   Bench() : path(FontPath()), page(MakePage()) {
     auto renderer = std::make_shared<velmora::CFontRenderer>(
-        std::vector<std::shared_ptr<velmora::CFont>>{std::make_shared<velmora::CFreeTypeFont>(&files)}, &surfaces);
+        std::vector<std::shared_ptr<velmora::CFont>>{std::make_shared<velmora::CFreeTypeFont>(&files)},
+        &surfaces);
     ok = !path.empty();
     layer = std::make_shared<velmora::CLinkableTextLayer>(std::move(renderer), &layers, &surfaces);
     CTextLayer::CProperty& p = layer->GetProperty();

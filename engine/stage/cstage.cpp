@@ -77,7 +77,8 @@ void CStage::AddMessageLayer(const std::string& name, int32_t attach) {
         std::make_shared<CFreeTypeFont>(fileFactory.get()),
         std::make_shared<CRenderedFont>(loaders.get(), fileFactory.get()), std::make_shared<CSystemFont>()};
     auto glyphs = std::make_shared<CFontRenderer>(std::move(fonts), renderer->GetSurfaceFactory());
-    auto layer = std::make_shared<CLinkableTextLayer>(std::move(glyphs));
+    auto layer = std::make_shared<CLinkableTextLayer>(std::move(glyphs), renderer->GetLayerFactory(),
+                                                      renderer->GetSurfaceFactory());
     layer->SetEncoding(encoding);
     found = messageLayers.emplace(name, MessageLayer{layer, attach > 0}).first;
   } else if (attach != 0) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "classes/font/crenderedfont.h"
 #include "classes/text/clinkabletextlayer.h"
 #include "classes/text/ctextline.h"
 #include "tests/classes/text/text_page.h"
@@ -34,7 +35,9 @@ class PrintingLayer : public CLinkableTextLayer {
 
 TEST_F(CTextLayerTest, APrintInsideAnotherPrintLeavesItsTextAlone) {
   auto inner = MakeLayer(200, 48);
-  auto outer = std::make_shared<PrintingLayer>(inner->GetFontRenderer(), &layers_, &surfaces_);
+  std::vector<std::shared_ptr<CFont>> fonts = {std::make_shared<CRenderedFont>(&loaders_, &files_)};
+  auto outer = std::make_shared<PrintingLayer>(std::make_shared<CFontRenderer>(std::move(fonts), &surfaces_),
+                                               &layers_, &surfaces_);
   outer->GetProperty() = inner->GetProperty();
   outer->GetProperty().width = 40;
   outer->other = inner.get();
