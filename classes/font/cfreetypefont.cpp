@@ -61,6 +61,9 @@ CFreeTypeFont::Bytes CFreeTypeFont::ReadBytes(const std::string& path) {
 bool CFreeTypeFont::Open(const std::string& face, int32_t /*charset*/, uint8_t size, bool /*bold*/,
                          bool /*italic*/, bool monochrome) {
   if (monochrome || !library_) return true;
+  // Another size of the open face is a new size request on it: text with ruby asks for
+  // two sizes in turn, and making a face of a large file anew each time costs far more.
+  if (face_ && path_ == face) return RequestSize(size);
   Bytes bytes = FindBytes(face);
   if (!bytes) return true;
   // The old face reads the old bytes: it goes first.
@@ -71,16 +74,22 @@ bool CFreeTypeFont::Open(const std::string& face, int32_t /*charset*/, uint8_t s
   if (FT_New_Memory_Face(library_, bytes->data(), static_cast<FT_Long>(bytes->size()), 0, &opened) != 0)
     return true;
   face_ = opened;
+  bytes_ = std::move(bytes);
+  path_ = face;
+  return RequestSize(size);
+}
+
+bool CFreeTypeFont::RequestSize(uint8_t size) {
   FT_Size_RequestRec request{};
   request.type = FT_SIZE_REQUEST_TYPE_CELL;
   request.height = static_cast<FT_Long>(size) * 64;
   if (FT_Request_Size(face_, &request) != 0) {
     CloseFace();
+    bytes_.reset();
+    path_.clear();
     return true;
   }
-  bytes_ = std::move(bytes);
   size_ = size;
-  path_ = face;
   ascent_ = face_->units_per_EM ? static_cast<int32_t>(static_cast<int64_t>(face_->ascender) *
                                                        face_->size->metrics.y_ppem / face_->units_per_EM)
                                 : 0;

@@ -43,6 +43,8 @@ class CFreeTypeFont : public CFont {
   Bytes FindBytes(const std::string& path);
   Bytes ReadBytes(const std::string& path);
   void CloseFace();
+  // Sizes the open face to a cell of `size` pixels; a size it refuses closes it (true).
+  bool RequestSize(uint8_t size);
 
   std::unique_ptr<CFile> file_;
   std::string path_;

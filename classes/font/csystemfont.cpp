@@ -22,17 +22,42 @@ void CSystemFont::Close() {
   buffer_.shrink_to_fit();
 }
 
+namespace {
+
+bool SameRequest(const platform::FontRequest& a, const platform::FontRequest& b) {
+  return a.height == b.height && a.weight == b.weight && a.italic == b.italic && a.family == b.family;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::NativeFont> CSystemFont::TakeRecent(const platform::FontRequest& request) {
+  if (font_ && SameRequest(request_, request)) return std::move(font_);
+  for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+    if (!SameRequest(it->request, request)) continue;
+    std::unique_ptr<platform::NativeFont> font = std::move(it->font);
+    recent_.erase(it);
+    return font;
+  }
+  return nullptr;
+}
+
 bool CSystemFont::Open(const std::string& face, int32_t /*charset*/, uint8_t size, bool bold, bool italic,
                        bool monochrome) {
-  Close();
   platform::FontRequest request;
   platform::ConvertCharset(face, platform::CharsetKindName(encoding_), "UTF-8", request.family);
   request.height = size;
   request.weight = bold ? 700 : 400;
   request.italic = italic;
+  std::unique_ptr<platform::NativeFont> font = TakeRecent(request);
+  if (font_) {
+    recent_.insert(recent_.begin(), Recent{request_, std::move(font_)});
+    if (recent_.size() > kRecentFonts) recent_.pop_back();
+  }
+  Close();
   size_ = size;
   monochrome_ = monochrome;
-  font_ = platform::NativeFont::Create(request);
+  request_ = request;
+  font_ = font ? std::move(font) : platform::NativeFont::Create(request);
   if (!font_) return true;
 
   const platform::FontMetrics& metrics = font_->GetMetrics();

@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "classes/font/cfont.h"
+#include "platform/fonts/system_font.h"
 
 namespace velmora {
-namespace platform {
-class NativeFont;
-}
 
 class CSystemFont : public CFont {
  public:
@@ -32,9 +30,20 @@ class CSystemFont : public CFont {
   bool GetGlyph(uint16_t code, CGlyph& glyph) override;
 
  private:
+  // Fonts lately opened are kept for a while: text with ruby asks for two sizes in
+  // turn, and making a system font anew each time costs a font lookup and a face.
+  static constexpr size_t kRecentFonts = 3;
+  struct Recent {
+    platform::FontRequest request;
+    std::unique_ptr<platform::NativeFont> font;
+  };
+
   void Close();
+  std::unique_ptr<platform::NativeFont> TakeRecent(const platform::FontRequest& request);
 
   std::unique_ptr<platform::NativeFont> font_;
+  platform::FontRequest request_;  // what font_ was made for
+  std::vector<Recent> recent_;     // most recent first
   bool monochrome_ = false;
   int32_t ascent_ = 0;
   int32_t halfWidth_ = 0;

@@ -193,3 +193,29 @@ TEST_F(CFreeTypeFontTest, RefusesMonochromeAndFilesItCannotRead) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Text with ruby asks for two sizes in turn: each gives what a font opened at that
+// size alone gives, without reading the file again.
+TEST_F(CFreeTypeFontTest, SizesTakenInTurnDrawAsFreshFonts) {
+  CFreeTypeFont font(&factory_);
+  for (const uint8_t size : {24, 12, 24, 12}) {
+    ASSERT_FALSE(font.Open(path_, 0x80, size, false, false, false));
+    CFont::CGlyph glyph;
+    ASSERT_FALSE(font.GetGlyph(0x82A0, glyph));
+    CFreeTypeFont fresh(&factory_);
+    ASSERT_FALSE(fresh.Open(path_, 0x80, size, false, false, false));
+    CFont::CGlyph expected;
+    ASSERT_FALSE(fresh.GetGlyph(0x82A0, expected));
+    EXPECT_EQ(font.GetSize(), size);
+    EXPECT_EQ(glyph.cellWidth, expected.cellWidth);
+    EXPECT_EQ(glyph.y, expected.y);
+    EXPECT_EQ(test::GlyphBitmap(glyph), test::GlyphBitmap(expected));
+  }
+  EXPECT_EQ(factory_.opens, 1);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -163,3 +163,28 @@ TEST(CSystemFont, AFontThatCannotBeMadeFailsWithZeroMetrics) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Text with ruby asks for two sizes in turn: each gives what a font opened at that
+// size alone gives.
+TEST(CSystemFont, SizesTakenInTurnDrawAsFreshFonts) {
+  CSystemFont font;
+  for (const uint8_t size : {24, 12, 24, 16, 12, 24}) {
+    ASSERT_FALSE(font.Open(kGothicShiftJis, 0x80, size, size == 16, false, false));
+    CFont::CGlyph glyph;
+    ASSERT_FALSE(font.GetGlyph(0x82A0, glyph));
+    CSystemFont fresh;
+    ASSERT_FALSE(fresh.Open(kGothicShiftJis, 0x80, size, size == 16, false, false));
+    CFont::CGlyph expected;
+    ASSERT_FALSE(fresh.GetGlyph(0x82A0, expected));
+    EXPECT_EQ(font.GetSize(), size);
+    EXPECT_EQ(font.GetUnderscorePosition(), fresh.GetUnderscorePosition());
+    EXPECT_EQ(glyph.cellWidth, expected.cellWidth);
+    EXPECT_EQ(test::GlyphBitmap(glyph), test::GlyphBitmap(expected));
+  }
+}
+
+}  // namespace
+}  // namespace velmora
