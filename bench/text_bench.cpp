@@ -18,6 +18,7 @@
 #include "classes/file/cfilefactory.h"
 #include "classes/font/cfontrenderer.h"
 #include "classes/font/cfreetypefont.h"
+#include "classes/font/csystemfont.h"
 #include "classes/graphics/clayerfactory.h"
 #include "classes/graphics/cnullrenderer.h"
 #include "classes/graphics/csurfacefactory.h"
@@ -87,15 +88,22 @@ std::string FontPath() {
   return font ? font->GetFilePath() : "";
 }
 
+// With a font file through FreeType, or (systemFont) the default face as an installed
+// system font.
 struct Bench {
-  Bench() : path(FontPath()), page(MakePage()) {
+  explicit Bench(bool systemFont = false) : path(FontPath()), page(MakePage()) {
+    std::shared_ptr<velmora::CFont> font;
+    if (systemFont) {
+      font = std::make_shared<velmora::CSystemFont>();
+    } else {
+      font = std::make_shared<velmora::CFreeTypeFont>(&files);
+    }
     auto renderer = std::make_shared<velmora::CFontRenderer>(
-        std::vector<std::shared_ptr<velmora::CFont>>{std::make_shared<velmora::CFreeTypeFont>(&files)},
-        &surfaces);
+        std::vector<std::shared_ptr<velmora::CFont>>{font}, &surfaces);
     ok = !path.empty();
     layer = std::make_shared<velmora::CLinkableTextLayer>(std::move(renderer), &layers, &surfaces);
     CTextLayer::CProperty& p = layer->GetProperty();
-    p.face = p.rubyface = path;
+    if (!systemFont) p.face = p.rubyface = path;
     p.size = 24;
     p.rubysize = 12;
     p.spacemiddle = 2;
@@ -146,6 +154,11 @@ Bench& Setup() {
   return bench;
 }
 
+Bench& SystemFontSetup() {
+  static Bench bench(true);
+  return bench;
+}
+
 bool Ready(benchmark::State& state) {
   if (Setup().ok) return true;
   state.SkipWithError("no CJK font file found through fontconfig (fonts-noto-cjk)");
@@ -172,6 +185,14 @@ void BM_Baseline_WalkTheCharacters(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * Setup().page.characters);
 }
 BENCHMARK(BM_Baseline_WalkTheCharacters)->Unit(benchmark::kMicrosecond);
+
+// The same page in the default face, an installed system font.
+void BM_TypesetPageWithRuby_SystemFont(benchmark::State& state) {
+  if (!Ready(state) || !SystemFontSetup().ok) return;
+  for (auto _ : state) SystemFontSetup().Typeset();
+  state.SetItemsProcessed(state.iterations() * SystemFontSetup().page.characters);
+}
+BENCHMARK(BM_TypesetPageWithRuby_SystemFont)->Unit(benchmark::kMicrosecond);
 
 // Both in alternating rounds, and their ratio; the target is a page under 1 ms.
 void BM_TypesetRatio(benchmark::State& state) {
