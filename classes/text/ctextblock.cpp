@@ -66,10 +66,7 @@ int32_t StandardBlockHeight(const CTextLayer::CProperty& property) {
 
 CTextBlock::CTextBlock(CTextLayer& layer, const std::string& text, const std::string& ruby) {
   const CTextLayer::CProperty& property = layer.property_;
-  alpha_ = property.entirealpha;
-  xscale_ = property.entirexscale;
-  yscale_ = property.entireyscale;
-  rotate_ = property.entirerotate;
+  transform_ = {property.entirealpha, property.entirexscale, property.entireyscale, property.entirerotate};
   style_ = property.style;
 
   int trail = 0;
@@ -164,10 +161,7 @@ CTextBlock::CTextBlock(const CTextBlock& other)
       flags_(other.flags_),
       chars_(CopyChars(other.chars_)),
       rubyChars_(CopyChars(other.rubyChars_)),
-      alpha_(other.alpha_),
-      xscale_(other.xscale_),
-      yscale_(other.yscale_),
-      rotate_(other.rotate_),
+      transform_(other.transform_),
       style_(other.style_) {
   if (other.mark_) mark_ = other.mark_->Clone(true);
 }
@@ -185,12 +179,7 @@ void CTextBlock::GetPolygons(const CMatrix2D& parent, PolygonList& list, bool sk
 }
 
 void CTextBlock::ApplyToChars() {
-  SetX(layoutX_);
-  SetY(layoutY_);
-  SetAlpha(alpha_);
-  SetXScale(xscale_);
-  SetYScale(yscale_);
-  SetRotate(rotate_);
+  transform_.ApplyTo(*this, layoutX_, layoutY_);
   for (const auto& c : chars_) c->ApplyToGlyph();
   for (const auto& c : rubyChars_) c->ApplyToGlyph();
 }

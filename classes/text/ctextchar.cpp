@@ -6,10 +6,7 @@ namespace velmora {
 
 CTextChar::CTextChar(CTextLayer& layer, uint16_t code, bool ruby) : index_(layer.characterCount_) {
   const CTextLayer::CProperty& property = layer.property_;
-  alpha_ = property.alpha;
-  xscale_ = property.xscale;
-  yscale_ = property.yscale;
-  rotate_ = property.rotate;
+  transform_ = {property.alpha, property.xscale, property.yscale, property.rotate};
   if (layer.renderer_ && layer.layerFactory_) {
     const CFontRenderer::CClippedSurface glyph =
         layer.renderer_->GetGlyph(code, property.color, property.shadowcolor, property.outlinecolor);
@@ -35,10 +32,7 @@ CTextChar::CTextChar(const CTextChar& other)
       layoutX_(other.layoutX_),
       layoutY_(other.layoutY_),
       advance_(other.advance_),
-      alpha_(other.alpha_),
-      xscale_(other.xscale_),
-      yscale_(other.yscale_),
-      rotate_(other.rotate_) {
+      transform_(other.transform_) {
   if (other.glyph_) glyph_ = std::dynamic_pointer_cast<ILayer>(other.glyph_->Clone(true));
 }
 
@@ -53,13 +47,17 @@ void CTextChar::GetPolygons(const CMatrix2D& parent, PolygonList& list, bool ski
   glyph_->GetPolygons(m, list, false);
 }
 
+void CTextTransform::ApplyTo(IDisplayObject& object, int32_t x, int32_t y) const {
+  object.SetX(x);
+  object.SetY(y);
+  object.SetAlpha(alpha);
+  object.SetXScale(xscale);
+  object.SetYScale(yscale);
+  object.SetRotate(rotate);
+}
+
 void CTextChar::ApplyToGlyph() {
-  SetX(layoutX_);
-  SetY(layoutY_);
-  SetAlpha(alpha_);
-  SetXScale(xscale_);
-  SetYScale(yscale_);
-  SetRotate(rotate_);
+  transform_.ApplyTo(*this, layoutX_, layoutY_);
 }
 
 void CTextChar::OnDraw(const CMatrix2D& world, float alpha, int32_t) {

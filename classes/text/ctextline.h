@@ -25,6 +25,18 @@
 
 namespace velmora {
 
+// The opacity, scales and rotation a block takes from the property's "entire" fields
+// and a character from its own ones.
+struct CTextTransform {
+  int32_t alpha = 255;
+  int32_t xscale = 0x10000;  // 16.16 fixed point
+  int32_t yscale = 0x10000;
+  int32_t rotate = 0;  // degrees
+
+  // Writes them and the layout position into the display object.
+  void ApplyTo(IDisplayObject& object, int32_t x, int32_t y) const;
+};
+
 class CTextChar : public CDisplayObject {
  public:
   // A character of `layer` in its current property (the ruby's with `ruby`). Takes the
@@ -67,10 +79,7 @@ class CTextChar : public CDisplayObject {
   int32_t layoutY_ = 0;
   std::shared_ptr<ILayer> glyph_;
   int32_t advance_ = 0;
-  int32_t alpha_ = 255;
-  int32_t xscale_ = 0x10000;
-  int32_t yscale_ = 0x10000;
-  int32_t rotate_ = 0;
+  CTextTransform transform_;
 };
 
 // Shared from itself so that a tween of the whole block can hold it weakly.
@@ -145,10 +154,7 @@ class CTextBlock : public CDisplayObject, public std::enable_shared_from_this<CT
   int32_t flags_ = 0;
   Chars chars_;
   Chars rubyChars_;
-  int32_t alpha_ = 255;
-  int32_t xscale_ = 0x10000;
-  int32_t yscale_ = 0x10000;
-  int32_t rotate_ = 0;
+  CTextTransform transform_;
   int32_t style_ = 0;
   std::shared_ptr<IDisplayObject> mark_;
 };
