@@ -196,10 +196,10 @@ bool CTextLayer::AddBlock(BlockPtr block) {
       return false;
     }
     if (previous.GetBlocks().size() >= 2) {
-      // The previous line's last block comes down to begin this line, unless it could
-      // not stand here (then nothing moves, so nothing can be dropped).
-      const BlockPtr& last = previous.GetBlocks().back();
-      if (p.width >= line.GetWidth() + last->GetWidth() && p.height >= pageHeight_ + last->GetHeight()) {
+      // The previous line's last block comes down to begin this line (and the one
+      // before it when that one may not begin a line either), unless they could not
+      // all stand here: then nothing moves, so nothing can be dropped.
+      if (CarriedBackFits(previous, line)) {
         carrying_ = true;
         BlockPtr moved = previous.PopBlock();
         AddBlock(std::move(moved));
@@ -211,6 +211,20 @@ bool CTextLayer::AddBlock(BlockPtr block) {
   carrying_ = false;
   line.AddBlock(std::move(block));
   return false;
+}
+
+bool CTextLayer::CarriedBackFits(const CTextLine& previous, const CTextLine& line) const {
+  const CTextLine::Blocks& blocks = previous.GetBlocks();
+  int32_t width = 0;
+  int32_t height = 0;
+  // The blocks that placing the last one brings along, as AddBlock moves them.
+  for (size_t count = blocks.size(); count >= 2; --count) {
+    const CTextBlock& moved = *blocks[count - 1];
+    width += moved.GetWidth();
+    height = std::max(height, moved.GetHeight());
+    if (!(moved.GetFlags() & CTextBlock::FLAG_NO_LINE_START)) break;
+  }
+  return property_.width >= line.GetWidth() + width && property_.height >= pageHeight_ + height;
 }
 
 bool CTextLayer::BreakLineBefore(BlockPtr block) {
@@ -233,12 +247,17 @@ bool CTextLayer::BreakLineBefore(BlockPtr block) {
   if (keep < blocks.size()) {
     int32_t remaining = 0;
     int32_t carriedHeight = 0;
+    // The next line starts at the indent unless the block closes it there.
+    int32_t carriedWidth = IsIndentOpen() && p.width >= indentPositions_.back() + block->GetWidth()
+                               ? indentPositions_.back()
+                               : 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
       int32_t& tallest = i < keep ? remaining : carriedHeight;
       tallest = std::max(tallest, blocks[i]->GetHeight());
+      if (i >= keep) carriedWidth += blocks[i]->GetWidth();
     }
     if (remaining == 0) remaining = StandardBlockHeight(p);
-    if (p.height < pageHeight_ + remaining + carriedHeight) keep = blocks.size();
+    if (p.height < pageHeight_ + remaining + carriedHeight || p.width < carriedWidth) keep = blocks.size();
   }
   std::vector<BlockPtr> carried;
   while (line.GetBlocks().size() > keep) carried.insert(carried.begin(), line.PopBlock());

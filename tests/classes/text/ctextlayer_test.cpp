@@ -90,6 +90,16 @@ TEST_F(CTextLayerTest, AnOpeningMarkThatCannotGoDownWithTheNextCharacterStaysOnI
              48, 40);
 }
 
+TEST_F(CTextLayerTest, OpeningMarksThatCouldNotStandBesideTheIndentStayOnTheirLine) {
+  auto layer = MakeLayer(36, 32);
+  layer->SetIndent({{kOpen, kClose}}, false);
+  // The indent opens at 24; the two opening marks could not go down together beside it,
+  // so they end the line and the next character begins the indented line.
+  EXPECT_EQ(layer->Print(("abc" + kOpen + "(" + kA).c_str()), 6);
+  ExpectPage(*layer, {{"a", 2, 9}, {"b", 7, 9}, {"c", 12, 9}, {kOpen, 17, 9}, {"(", 26, 9}, {kA, 26, 25}}, 48,
+             40);
+}
+
 TEST_F(CTextLayerTest, AnIndentThatLeavesNoRoomClosesInsteadOfFillingEveryPage) {
   auto layer = MakeLayer(36, 16);
   layer->SetIndent({{kOpen, kClose}}, false);
