@@ -88,8 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* rest = at;
     const int32_t result = layer->Print(at, &rest);
     if (result >= 0) {
-      for (const char* u = at; size_t n = velmora::NextTextUnitLength(u, encoding); u += n)
+      const char* u = at;
+      while (const size_t n = velmora::NextTextUnitLength(u, encoding)) {
         expected += CharacterCount(std::string(u, n), encoding);
+        u += n;
+      }
       break;
     }
     if (rest < at || rest > text.c_str() + text.size()) std::abort();

@@ -11,8 +11,11 @@ namespace {
 
 std::vector<std::string> Units(const std::string& text, int encoding) {
   std::vector<std::string> units;
-  for (const char* p = text.c_str(); size_t length = NextTextUnitLength(p, encoding); p += length)
+  const char* p = text.c_str();
+  while (const size_t length = NextTextUnitLength(p, encoding)) {
     units.emplace_back(p, length);
+    p += length;
+  }
   return units;
 }
 
