@@ -17,7 +17,7 @@ CVelmora::CVelmora(CMainWindow* window)
       saveData(std::make_unique<CSaveData>(this)),
       // Seeded once per engine: a reset continues the sequence.
       randomEngine(static_cast<uint32_t>(platform::CalendarNow())),
-      glyphNode(std::make_shared<CVelmoraLayer>()),
+      glyphNode(std::make_shared<CVelmoraLayer>(stage->surfaceManager)),
       soundLoaders(std::make_unique<CSoundLoaders>(stage->fileFactory.get())),
       soundPlayerFactory(std::make_unique<CDxSoundFactory>()),
       http(std::make_unique<CVelmoraHttp>(this)),

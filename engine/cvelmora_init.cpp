@@ -116,7 +116,7 @@ bool CVelmora::Init() {
     frameCallbacks.push_back([server, factory] {});
   }
 
-  stage->root = std::make_shared<CVelmoraLayer>();
+  stage->root = std::make_shared<CVelmoraLayer>(stage->surfaceManager);
   for (const auto& [name, tweens] : stage->messageLayerTweens) {
     if (!stage->messageLayers.count(name)) continue;
     for (int32_t tween : tweens) AbortTween(tween);

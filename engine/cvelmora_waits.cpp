@@ -147,7 +147,7 @@ CVelmora::Next CVelmora::WaitCommon(uint32_t now) {
   } else if (caret.waitSound) {
     over = se->GetState(caret.waitSoundHandle) == 0;
   } else if (caret.waitVideo) {
-    std::shared_ptr<CVelmoraLayer> node = stage->root->Find(caret.waitVideoLayer);
+    std::shared_ptr<CVelmoraLayer> node = stage->root->FindLayer(caret.waitVideoLayer);
     over = !node || !node->IsMoviePlaying();
   }
   if (over) {

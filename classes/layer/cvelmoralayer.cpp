@@ -1,64 +1,180 @@
 #include "classes/layer/cvelmoralayer.h"
 
-#include "classes/layer/cdisplayobject.h"
+#include <utility>
+#include <vector>
+
+#include "classes/layer/canimationlayer.h"
+#include "classes/layer/layerparams.h"
+#include "classes/tween/tweenregistry.h"
 
 namespace velmora {
+namespace {
 
-CVelmoraLayer::CVelmoraLayer() : content_(std::make_shared<CDisplayObject>()) {}
-
-CVelmoraLayer::CVelmoraLayer(std::shared_ptr<IDisplayObject> content)
-    : content_(content ? std::move(content) : std::make_shared<CDisplayObject>()) {}
-
-std::shared_ptr<CVelmoraLayer> CVelmoraLayer::Find(const std::string& path) const {
-  const size_t dot = path.find('.');
-  auto child = front_.find(path.substr(0, dot));
-  if (child == front_.end()) return nullptr;
-  if (dot == std::string::npos) return child->second;
-  return child->second->Find(path.substr(dot + 1));
-}
-
-void CVelmoraLayer::Insert(const std::string& path, const std::shared_ptr<CVelmoraLayer>& node) {
-  const size_t dot = path.rfind('.');
-  if (dot != std::string::npos) {
-    std::shared_ptr<CVelmoraLayer> parent = Find(path.substr(0, dot));
-    if (parent) parent->Insert(path.substr(dot + 1), node);
+// The pictures a page's object holds through the surface manager: an image layer's
+// picture and mask, or those of every frame of an animation.
+void CollectPictures(const std::shared_ptr<IDisplayObject>& object, std::vector<const ISurface*>& out) {
+  if (auto* layer = dynamic_cast<ILayer*>(object.get())) {
+    if (auto surface = layer->GetSurface()) out.push_back(surface.get());
+    if (auto mask = layer->GetMask()) out.push_back(mask.get());
     return;
   }
-  if (!backChanged_) {
-    back_ = front_;
-    backChanged_ = true;
-  }
-  if (node) {
-    back_[path] = node;
-  } else {
-    back_.erase(path);
+  if (auto* animation = dynamic_cast<CAnimationLayer*>(object.get())) {
+    for (const auto& [time, frame] : animation->GetFrames()) CollectPictures(frame, out);
   }
 }
 
-void CVelmoraLayer::Flip() {
-  if (backChanged_) {
-    front_ = back_;
-    back_.clear();
-    backChanged_ = false;
+}  // namespace
+
+CVelmoraLayer::CVelmoraLayer(std::shared_ptr<CSurfaceManager> surfaceManager)
+    : surfaceManager_(std::move(surfaceManager)) {}
+
+CVelmoraLayer::CVelmoraLayer(std::shared_ptr<CSurfaceManager> surfaceManager,
+                             std::shared_ptr<IDisplayObject> object, bool singlePage)
+    : CLayerSet(std::move(object)), surfaceManager_(std::move(surfaceManager)), singlePage_(singlePage) {}
+
+CVelmoraLayer::CVelmoraLayer(std::shared_ptr<CSurfaceManager> surfaceManager, std::shared_ptr<ILayer> layer,
+                             std::shared_ptr<CMja> movie)
+    : CLayerSet(std::move(layer)), surfaceManager_(std::move(surfaceManager)), movie_(std::move(movie)) {}
+
+CVelmoraLayer::~CVelmoraLayer() {
+  AbortTweens();
+  ReleasePictures();
+}
+
+void CVelmoraLayer::ReleasePictures() {
+  if (!surfaceManager_ || !releasesPictures_ || GetKind() == KIND_GROUP) return;
+  // Both pages share the pictures they have in common: each is handed back once, as
+  // it was loaded once. A frame list that names one file twice loaded it twice.
+  std::vector<const ISurface*> front, back;
+  CollectPictures(ObjectOf(FrontPage()), front);
+  if (IsSplit()) CollectPictures(ObjectOf(BackPage()), back);
+  for (const ISurface* surface : front) surfaceManager_->Release(surface);
+  std::vector<const ISurface*> released = front;
+  for (const ISurface* surface : back) {
+    bool shared = false;
+    for (const ISurface* seen : released) shared = shared || seen == surface;
+    if (shared) continue;
+    surfaceManager_->Release(surface);
+    released.push_back(surface);
   }
-  for (const auto& [name, child] : front_) child->Flip();
 }
 
-void CVelmoraLayer::CollectNodes(const std::string& path,
-                                 std::map<std::string, std::shared_ptr<CVelmoraLayer>>& nodes) const {
-  CollectNodes(path, nodes, "");
+std::shared_ptr<IDisplayObject> CVelmoraLayer::Clone(bool copy) const {
+  auto clone = std::make_shared<CVelmoraLayer>(surfaceManager_);
+  if (!copy) return clone;
+  clone->CopyFrom(*this);
+  clone->fadeAlpha_ = fadeAlpha_;
+  clone->movie_ = movie_;
+  clone->singlePage_ = singlePage_;
+  clone->tweenIds_ = tweenIds_;
+  clone->dragSuspended_[0] = dragSuspended_[0];
+  clone->dragSuspended_[1] = dragSuspended_[1];
+  clone->releasesPictures_ = false;
+  return clone;
 }
 
-void CVelmoraLayer::CollectNodes(const std::string& path,
-                                 std::map<std::string, std::shared_ptr<CVelmoraLayer>>& nodes,
-                                 const std::string& prefix) const {
-  if (!path.empty()) {
-    if (std::shared_ptr<CVelmoraLayer> node = Find(path)) node->CollectNodes("", nodes, prefix);
+void CVelmoraLayer::Draw(const CMatrix2D& parent, float alpha) {
+  if (movie_ && !moviePaused_) movie_->Update();
+  CLayerSet::Draw(parent, alpha);
+}
+
+std::shared_ptr<IDisplayObject> CVelmoraLayer::GetBack() {
+  if (singlePage_) return ObjectOf(FrontPage());
+  return CLayerSet::GetBack();
+}
+
+void CVelmoraLayer::SetEventEnabled(int32_t type, bool enabled) {
+  switch (GetKind()) {
+    case KIND_LAYER:
+      CLayerSet::SetEventEnabled(type, enabled);
+      break;
+    case KIND_GROUP:
+      for (const auto& [name, child] : GetFrontChildren()) child->SetEventEnabled(type, enabled);
+      if (&GetBackChildren() != &GetFrontChildren())
+        for (const auto& [name, child] : GetBackChildren()) child->SetEventEnabled(type, enabled);
+      break;
+    default:
+      break;
+  }
+}
+
+void CVelmoraLayer::CollectLayers(const std::string& path, NodeMap& out, const std::string& prefix) const {
+  if (path.empty()) {
+    for (const auto& [name, child] : GetBackChildren()) {
+      out[prefix + name] = child;
+      if (auto group = std::dynamic_pointer_cast<CVelmoraLayer>(child);
+          group && group->GetKind() == KIND_GROUP)
+        group->CollectLayers("", out, prefix + name + ".");
+    }
     return;
   }
-  for (const auto& [name, child] : front_) {
-    nodes[prefix + name] = child;
-    child->CollectNodes("", nodes, prefix + name + ".");
+  std::shared_ptr<CLayerSet> node = Find(path);
+  if (!node) return;
+  out[path] = node;
+  if (auto group = std::dynamic_pointer_cast<CVelmoraLayer>(node); group && group->GetKind() == KIND_GROUP)
+    group->CollectLayers("", out, path + ".");
+}
+
+void CVelmoraLayer::CollectPaths(const std::string& path, std::unordered_set<std::string>& out) const {
+  NodeMap nodes;
+  CollectLayers(path, nodes);
+  for (const auto& [name, node] : nodes) out.insert(name);
+}
+
+void CVelmoraLayer::ApplyParams(const std::map<std::string, std::string>& params) {
+  ApplyLayerParams(GetBack(), params);
+}
+
+void CVelmoraLayer::AbortTweens() {
+  // A completion handler may reach this node again: work on the ids taken out.
+  std::set<int32_t> ids;
+  ids.swap(tweenIds_);
+  for (int32_t id : ids) AbortTween(id);
+}
+
+void CVelmoraLayer::FinishTweens() {
+  std::set<int32_t> ids;
+  ids.swap(tweenIds_);
+  for (int32_t id : ids) FinishTween(id);
+}
+
+bool CVelmoraLayer::IsTweening() const {
+  if (!PeekBack()->IsVisible()) return false;
+  for (int32_t id : tweenIds_)
+    if (IsTweenActive(id)) return true;
+  if (GetKind() != KIND_GROUP) return false;
+  for (const auto& [name, child] : GetBackChildren()) {
+    auto* node = dynamic_cast<const CVelmoraLayer*>(child.get());
+    if (node && node->IsTweening()) return true;
+  }
+  return false;
+}
+
+void CVelmoraLayer::PauseMovies(bool pause) {
+  if (movie_) moviePaused_ = pause;
+  if (GetKind() != KIND_GROUP) return;
+  for (const auto& [name, child] : GetFrontChildren())
+    if (auto* node = dynamic_cast<CVelmoraLayer*>(child.get())) node->PauseMovies(pause);
+}
+
+void CVelmoraLayer::SuspendDrag(bool suspend) {
+  if (GetKind() == KIND_GROUP) {
+    for (const auto& [name, child] : GetBackChildren())
+      if (auto* node = dynamic_cast<CVelmoraLayer*>(child.get())) node->SuspendDrag(suspend);
+    return;
+  }
+  if (GetKind() != KIND_LAYER) return;
+  const int32_t pages[2] = {FrontPage(), BackPage()};
+  for (int i = 0; i < (IsSplit() ? 2 : 1); ++i) {
+    ILayer* layer = LayerOf(pages[i]);
+    if (!layer) continue;
+    if (suspend && layer->IsDraggable()) {
+      dragSuspended_[pages[i]] = true;
+      layer->SetDraggable(false);
+    } else if (!suspend && dragSuspended_[pages[i]]) {
+      dragSuspended_[pages[i]] = false;
+      layer->SetDraggable(true);
+    }
   }
 }
 

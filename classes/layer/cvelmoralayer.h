@@ -1,59 +1,93 @@
-// A node of the layer tree, with a front and a back page.
+// The engine's node of the layer tree: a CLayerSet that also knows the tweens that
+// animate it, an optional movie, the opacity it fades back to, and the surface
+// manager that gets its pictures back when the node dies.
 //
-// Holds only what the engine needs so far: group nodes and nodes that show a display
-// object, children by name with a front and a back page, lookup by dotted path, and
-// the node's display object. It has no movie, no tweens and draws nothing. The layers
-// subsystem replaces it (its real constructors take the stage's surface manager).
+// The layer tags use its recursive operations: collecting the paths below a node,
+// applying the script's layer parameters to the back page, finishing or aborting the
+// node's tweens, and suspending the drags of a subtree.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_set>
 
-#include "classes/layer/idisplayobject.h"
+#include "classes/graphics/cmja.h"
+#include "classes/graphics/csurfacemanager.h"
+#include "classes/layer/clayerset.h"
 
 namespace velmora {
 
-class CVelmoraLayer {
+class CVelmoraLayer : public CLayerSet {
  public:
-  using Children = std::map<std::string, std::shared_ptr<CVelmoraLayer>>;
+  using NodeMap = std::map<std::string, std::shared_ptr<CLayerSet>>;
 
-  // An empty group node.
-  CVelmoraLayer();
-  // A node that shows `content`.
-  explicit CVelmoraLayer(std::shared_ptr<IDisplayObject> content);
+  // A group (the root, intermediate groups, the glyph carrier).
+  explicit CVelmoraLayer(std::shared_ptr<CSurfaceManager> surfaceManager);
+  // A node showing a display object; message text layers pass singlePage, so that
+  // their changes show at once.
+  CVelmoraLayer(std::shared_ptr<CSurfaceManager> surfaceManager, std::shared_ptr<IDisplayObject> object,
+                bool singlePage = false);
+  // A node showing an image layer, optionally stepping a movie into its picture.
+  CVelmoraLayer(std::shared_ptr<CSurfaceManager> surfaceManager, std::shared_ptr<ILayer> layer,
+                std::shared_ptr<CMja> movie = nullptr);
+  ~CVelmoraLayer() override;
 
-  // The node at the dotted path below this one, looked up name by name in the front
-  // pages; empty when any name is missing. An empty path names the child whose name
-  // is empty.
-  std::shared_ptr<CVelmoraLayer> Find(const std::string& path) const;
-  // Puts `node` at the path in the back page of the addressed parent, replacing the
-  // node there (an empty node removes the entry). Seen after the next Flip.
-  void Insert(const std::string& path, const std::shared_ptr<CVelmoraLayer>& node);
-  // Makes every back page the front page, recursively.
-  void Flip();
-  const Children& GetChildren() const { return front_; }
-  // The display object of the node; never empty.
-  std::shared_ptr<IDisplayObject> GetDisplayObject() const { return content_; }
-  // With an empty path, every node below this one at any depth keyed by its dotted
-  // path from here, group nodes included; with a path, the nodes below that node.
-  void CollectNodes(const std::string& path,
-                    std::map<std::string, std::shared_ptr<CVelmoraLayer>>& nodes) const;
-  void CollectNodes(const std::string& path, std::map<std::string, std::shared_ptr<CVelmoraLayer>>& nodes,
-                    const std::string& prefix) const;
+  // With copy the clone shares this node's objects and pictures; only this node hands
+  // the pictures back.
+  std::shared_ptr<IDisplayObject> Clone(bool copy) const override;
+  void Draw(const CMatrix2D& parent, float alpha) override;
+  std::shared_ptr<IDisplayObject> GetBack() override;
+  // A group passes the switch on to its children on both pages.
+  void SetEventEnabled(int32_t type, bool enabled) override;
 
-  bool IsMoviePlaying() const { return false; }
+  // The engine's node at the dotted path (Find), or empty.
+  std::shared_ptr<CVelmoraLayer> FindLayer(const std::string& path) const {
+    return std::dynamic_pointer_cast<CVelmoraLayer>(Find(path));
+  }
+  // Every node at or below `path` (empty: below this node) by its full dotted path
+  // from this node, `prefix` put before each key.
+  void CollectLayers(const std::string& path, NodeMap& out, const std::string& prefix) const;
+  void CollectLayers(const std::string& path, NodeMap& out) const { CollectLayers(path, out, ""); }
+  // The paths of the node at `path` and of every node below it.
+  void CollectPaths(const std::string& path, std::unordered_set<std::string>& out) const;
+  // The script's layer parameters, applied to the back page.
+  void ApplyParams(const std::map<std::string, std::string>& params);
+
+  void AddTweenId(int32_t id) { tweenIds_.insert(id); }
+  const std::set<int32_t>& GetTweenIds() const { return tweenIds_; }
+  void AbortTweens();
+  // The tweens jump to their ends and run their completion handlers.
+  void FinishTweens();
+  // A visible node with a running tween of its own or below it.
+  bool IsTweening() const;
+  bool IsMoviePlaying() const { return movie_ && movie_->IsPlaying(); }
   // Pauses (true) or resumes the movies of this node and of every node below it.
-  void PauseMovies(bool) {}
-  void SetVisible(bool visible) { content_->SetVisible(visible); }
-  bool IsVisible() const { return content_->IsVisible(); }
+  void PauseMovies(bool pause);
+  // Takes away (true) or gives back the draggability of the image layers of the
+  // subtree.
+  void SuspendDrag(bool suspend);
+
+  // The opacity a fade-in returns to: the alpha the script gave the layer.
+  int32_t GetFadeAlpha() const { return fadeAlpha_; }
+  void SetFadeAlpha(int32_t alpha) { fadeAlpha_ = alpha; }
+  bool IsSinglePage() const { return singlePage_; }
+  const std::shared_ptr<CSurfaceManager>& GetSurfaceManager() const { return surfaceManager_; }
 
  private:
-  std::shared_ptr<IDisplayObject> content_;
-  Children front_;
-  Children back_;
-  // The back page differs from the front page until the next Flip.
-  bool backChanged_ = false;
+  void ReleasePictures();
+
+  int32_t fadeAlpha_ = 255;
+  std::shared_ptr<CSurfaceManager> surfaceManager_;
+  std::shared_ptr<CMja> movie_;
+  bool singlePage_ = false;
+  std::set<int32_t> tweenIds_;
+  bool dragSuspended_[2] = {false, false};
+  bool moviePaused_ = false;
+  // False for a copy that shares the original's pictures.
+  bool releasesPictures_ = true;
 };
 
 }  // namespace velmora

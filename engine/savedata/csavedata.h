@@ -15,6 +15,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,25 @@ class CSaveData {
   // Empties the replay records of the current game.
   void ClearRecords();
 
-  // Replay records: per layer id, the layer-event blocks in the order they ran.
+  // Folds the block into the newest record of its "id" with the same command whose
+  // parameters named by `keys` equal the block's (with no keys, the newest record of
+  // the command): the block's parameters are copied over, the record keeps its place.
+  // Without a match the block is appended when `append`. A block without "id" is not
+  // stored.
+  void StoreTagBlock(const CScriptBlock& block, const std::set<std::string>& keys = {}, bool append = true);
+  // Removes the newest record of `id` with the command and every value of `values`
+  // (with none, the newest record of the command); with `all`, every such record.
+  void EraseTagBlock(const std::string& id, const std::string& command,
+                     const std::map<std::string, std::string>& values = {}, bool all = true);
+  // Runs every record again with the engine's own flag set, ids in key order: the
+  // "lyc" records first, so that every layer exists before anything refers to it,
+  // then all the others.
+  void ReplayRecords();
+  // Moves each return position of the call stack to its stamped block when the
+  // script changed since the save, logging each repair and each failure.
+  void RepairCallStack();
+
+  // Replay records: per layer id, the tags that made and changed the layer, in order.
   std::map<std::string, std::vector<CScriptBlock>> layerRecords;
   // The blocks of the current page of each message layer (so far only the voices).
   std::map<std::string, std::vector<CScriptBlock>> pageBlocks;

@@ -1,42 +1,67 @@
 #include "engine/stage/cstage.h"
 
 #include "classes/config/cdynamicvariables.h"
-#include "classes/font/cfreetypefont.h"
-#include "classes/font/crenderedfont.h"
-#include "classes/font/csystemfont.h"
 #include "classes/graphics/cjpg.h"
 #include "classes/graphics/clayerfactory.h"
 #include "classes/graphics/cpng.h"
 #include "classes/graphics/cpsdloader.h"
 #include "classes/graphics/csurfacefactory.h"
+#include "classes/graphics/win32/cdxrenderer.h"
 #include "classes/graphics/win32/cgdirenderer.h"
-#include "classes/layer/clayer.h"
-#include "classes/text/clinkabletextlayer.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cmainwindow.h"
+#include "engine/stage/offscreenrenderer.h"
 #include "engine/stage/rendererchain.h"
+#include "engine/stage/transitionpictures.h"
 
 namespace velmora {
 
-CStage::CStage(CMainWindow* window) : window(window) {
+CStage::CStage(CMainWindow* window)
+    : renderer(std::make_shared<CGraphicRenderer>()),
+      ruleSurface(std::make_shared<CSurface>()),
+      window(window),
+      screenshot(std::make_shared<CSurface>()) {
   CDynamicVariables* settings = CDynamicVariables::GetInstance();
-  softwareRendering = IsSoftwareRenderingForced();
+  const bool forced = IsSoftwareRenderingForced();
+  AddRenderers(*renderer, forced);
+  renderer->Init(window ? window->GetWindowHandle() : platform::WindowHandle());
+  softwareRendering = forced || std::dynamic_pointer_cast<CGdiRenderer>(renderer->GetActive()) != nullptr;
+
   gameWidth = settings->GetInt("ini.Width");
   gameHeight = settings->GetInt("ini.Height");
+  sideCut = settings->GetBool("ini.SideCut");
+  if (gameWidth == 0) gameWidth = renderer->GetWidth();
+  if (gameHeight == 0) gameHeight = renderer->GetHeight();
+
+  layerFactory = renderer->GetLayerFactory();
+  surfaceFactory = renderer->GetSurfaceFactory();
+  if (!layerFactory || !surfaceFactory) {
+    auto offscreen = std::make_shared<COffscreenRenderer>();
+    offscreen->Start(gameWidth, gameHeight);
+    offscreen_ = offscreen;
+    offscreenLayers_ = std::make_unique<CLayerFactory>(offscreen_);
+    offscreenSurfaces_ = std::make_unique<CSurfaceFactory>();
+    layerFactory = offscreenLayers_.get();
+    surfaceFactory = offscreenSurfaces_.get();
+  }
+
   fileFactory = std::make_unique<CVelmoraPackFileFactory>();
-  renderer = std::make_shared<CGraphicRenderer>();
-  auto software = std::make_shared<CGdiRenderer>();
-  renderer->Add(software, std::make_unique<CLayerFactory>(software), std::make_unique<CSurfaceFactory>());
-  if (window) renderer->Init(window->GetWindowHandle());
   loaders = std::make_unique<CGraphicLoaders>(fileFactory.get());
   loaders->AddLoader(std::make_unique<CPng>());
   loaders->AddLoader(std::make_unique<CJpg>());
   loaders->AddLoader(std::make_unique<CPsdLoader>());
-  surfaceManager = std::make_shared<CSurfaceManager>(renderer->GetSurfaceFactory(), loaders.get(),
+  surfaceManager = std::make_shared<CSurfaceManager>(surfaceFactory, loaders.get(),
                                                      settings->GetInt("ini.SurfaceCacheSize"));
-  root = std::make_shared<CVelmoraLayer>();
-  transitionLayer = std::make_shared<CLayer>(nullptr);
+  root = std::make_shared<CVelmoraLayer>(surfaceManager);
+  CreateTransition();
   AddMessageLayer("", 0);
+  CreateSideBars();
+  const std::string sidePictureName = settings->GetString("ini.SidePicture");
+  if (!sidePictureName.empty()) {
+    sidePicture = std::make_shared<CSurface>();
+    if (loaders->LoadFile(sidePicture.get(), sidePictureName)) sidePicture.reset();
+  }
+  FitScreen();
   video = std::make_unique<CDsVideo>(window);
 }
 
@@ -45,46 +70,119 @@ CStage::~CStage() {
     if (!messageLayers.count(name)) continue;
     for (int32_t id : tweens) AbortTween(id);
   }
+  // The tree hands its pictures back to the surface manager: it goes first.
+  root.reset();
+}
+
+void CStage::CreateTransition() {
+  transitionLayer = layerFactory->Create();
+  transitionMask = surfaceFactory->Create();
+  transitionSurface_ = surfaceFactory->Create();
+  if (transitionSurface_ && !transitionSurface_->Init(gameWidth, gameHeight, ISurface::PIXEL_X8R8G8B8,
+                                                      ISurface::FLAG_RENDER_TARGET)) {
+    transitionSurface_->Lock();
+    transitionSurface_->Fill(0xff000000u);
+    transitionSurface_->Unlock();
+  }
+  if (transitionLayer) transitionLayer->SetSurface(transitionSurface_);
+  if (!transitionMask || (transitionMask->Init(gameWidth, gameHeight, ISurface::PIXEL_A8, 0) &&
+                          transitionMask->Init(gameWidth, gameHeight, ISurface::PIXEL_A8R8G8B8, 0)))
+    transitionMask.reset();
+  ruleSurface->Init(gameWidth, gameHeight, ISurface::PIXEL_A8, 0);
+}
+
+void CStage::CreateSideBars() {
+  sideBar1 = layerFactory->Create();
+  sideBar2 = layerFactory->Create();
+  sideBarSurface = surfaceFactory->Create();
+  if (sideBar1) sideBar1->SetSurface(sideBarSurface);
+  if (sideBar2) sideBar2->SetSurface(sideBarSurface);
+}
+
+IGraphicRenderer& CStage::Output() const {
+  if (offscreen_) return *offscreen_;
+  return *renderer;
+}
+
+std::shared_ptr<IGraphicRenderer> CStage::GetRenderer() const {
+  if (offscreen_) return offscreen_;
+  return renderer;
 }
 
 void CStage::Update() {
   if (video->IsPlaying()) video->Update();
+  if (transitionMode != 0) return;
+  root->Update(screenMatrix, 255.0f);
+  for (const auto& [name, slider] : sliders) slider->Update(screenMatrix, 255.0f);
+  for (const auto& [name, entry] : messageLayers)
+    if (!entry.inTree) entry.layer->Update(screenMatrix, 255.0f);
 }
 
 void CStage::Draw() {
   if (video->IsPlaying()) return;
-  renderer->RenderStart();
-  renderer->Clear();
-  renderer->RenderEnd();
+  IGraphicRenderer& output = Output();
+  output.RenderStart();
+  if (clearFrames != 0) {
+    output.Clear();
+    --clearFrames;
+  } else if (root->GetChildren().empty()) {
+    output.Clear();
+  }
+  root->Draw(screenMatrix, 255.0f);
+  if (transitionMode != 0) DrawTransition();
+  for (const auto& [name, slider] : sliders) slider->Draw(screenMatrix, 255.0f);
+  for (const auto& [name, entry] : messageLayers)
+    if (!entry.inTree) entry.layer->Draw(screenMatrix, 255.0f);
+  if (sideBar1) sideBar1->Draw(identityMatrix, 255.0f);
+  if (sideBar2) sideBar2->Draw(identityMatrix, 255.0f);
+  output.RenderEnd();
+}
+
+void CStage::DrawTransition() {
+  if (!transitionLayer || !transitionSurface_) return;
+  // A rule wipe needs its mask: without one it would show the next screen whole.
+  if (transitionMode == 2 && !transitionMask) return;
+  IGraphicRenderer& output = Output();
+  if (backPageDirty || root->IsTweening()) {
+    backPageDirty = false;
+    transitionSurface_->Lock();
+    transitionSurface_->Fill(0xff000000u);
+    transitionSurface_->Unlock();
+    output.SetRenderTarget(transitionSurface_.get());
+    root->DrawBack(identityMatrix, 255.0f);
+    output.SetRenderTarget(nullptr);
+    // The layer's picture changed under it.
+    transitionLayer->SetSurface(transitionSurface_);
+  }
+  if (transitionMode == 2) {
+    WriteRuleMask(*transitionMask, *ruleSurface, transitionLevel, transitionVague);
+    transitionLayer->SetMask(transitionMask);
+  }
+  transitionLayer->Draw(screenMatrix, 255.0f);
 }
 
 void CStage::Resize() {
+  if (auto hardware = std::dynamic_pointer_cast<CDxRenderer>(renderer->GetActive())) {
+    if (window) hardware->ChangeDisplayMode(window->GetWindowHandle(), ISurface::PIXEL_X8R8G8B8, true);
+    // The reset emptied the transition picture.
+    if (transitionMode != 0) backPageDirty = true;
+  }
   FitScreen();
   video->FitWindow();
 }
 
 void CStage::Flip() {
+  if (transitionMode == 2 && transitionLayer) transitionLayer->SetMask(nullptr);
   transitionMode = 0;
+  backPageDirty = true;
   root->Flip();
 }
 
-void CStage::AddMessageLayer(const std::string& name, int32_t attach) {
-  auto found = messageLayers.find(name);
-  if (found == messageLayers.end()) {
-    // A font file, a pre-rendered font, a system font: the first that opens a face wins.
-    // Glyphs go into surfaces of the active back-end (none while no renderer is active).
-    std::vector<std::shared_ptr<CFont>> fonts = {
-        std::make_shared<CFreeTypeFont>(fileFactory.get()),
-        std::make_shared<CRenderedFont>(loaders.get(), fileFactory.get()), std::make_shared<CSystemFont>()};
-    auto glyphs = std::make_shared<CFontRenderer>(std::move(fonts), renderer->GetSurfaceFactory());
-    auto layer = std::make_shared<CLinkableTextLayer>(std::move(glyphs), renderer->GetLayerFactory(),
-                                                      renderer->GetSurfaceFactory());
-    layer->SetEncoding(encoding);
-    found = messageLayers.emplace(name, MessageLayer{layer, attach > 0}).first;
-  } else if (attach != 0) {
-    found->second.inTree = attach > 0;
-  }
-  currentMessageLayer = found->second.layer;
+void CStage::RemoveLayer(const std::string& path, std::list<std::string>* removed) {
+  std::unordered_set<std::string> paths;
+  root->CollectPaths(path, paths);
+  if (removed) removed->insert(removed->end(), paths.begin(), paths.end());
+  root->Insert(path, nullptr);
 }
 
 }  // namespace velmora

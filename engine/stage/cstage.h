@@ -1,23 +1,37 @@
-// The graphics side of the engine: renderer, layer tree, message layers, screen fit
-// and the movie player.
+// The graphics side of the engine: it chooses the renderer, owns the image loaders,
+// the surface cache and the root of the layer tree, and draws every frame: the tree,
+// the screen transition, the sliders, the message layers kept outside the tree and
+// the side bars.
 //
-// Holds only what the engine needs so far: the game size, the software-rendering
-// choice, the renderer chain (the software renderer alone, so far) with the image
-// loaders and the surface cache, the layer tree, the message-layer registry (layers
-// that show nothing, each with its glyph renderer and fonts), the sliders, a transition
-// layer whose opacity is kept, and a movie player that never plays. Frames are
-// presented empty. The graphics subsystem replaces it.
+// The game has a fixed coordinate space (the game size). The screen fit maps it onto
+// the window with one scale and an offset: the picture keeps its aspect ratio and the
+// bands beside it show the side bars, or, with SideCut, it covers the window and the
+// overflow is cut off evenly. The input state gets the inverse, so that the pointer
+// is reported in game coordinates.
+//
+// A screen transition shows the back pages of the tree (drawn into the transition
+// layer's picture) over the front pages: a cross-fade tweens that layer's opacity, a
+// rule wipe builds its mask every frame from a greyscale rule image. Flip ends it.
+//
+// When no renderer of the chain starts (no window, as in unit tests), the stage draws
+// into a picture of the game size in memory that is never shown, so that layers,
+// transitions and screenshots behave as on screen.
+//
+// The engine and its tag handlers read and write the members directly.
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "classes/file/cvelmorapackfilefactory.h"
+#include "classes/geometry/cmatrix2d.h"
 #include "classes/graphics/cgraphicloaders.h"
 #include "classes/graphics/cgraphicrenderer.h"
+#include "classes/graphics/csurface.h"
 #include "classes/graphics/csurfacemanager.h"
 #include "classes/layer/cuislider.h"
 #include "classes/layer/cvelmoralayer.h"
@@ -35,6 +49,8 @@ class CStage {
     std::shared_ptr<CTextLayer> layer;
     bool inTree = false;
   };
+  // The largest screenshot side that savess writes.
+  static constexpr int32_t kMaxScreenShotSide = 8192;
 
   // `window` may be null (tests); the stage does not own it.
   explicit CStage(CMainWindow* window);
@@ -42,21 +58,39 @@ class CStage {
   CStage(const CStage&) = delete;
   CStage& operator=(const CStage&) = delete;
 
-  // The per-frame input pass over the tree.
+  // The per-frame input pass over the tree; none while a transition runs.
   void Update();
+  // Draws and presents one frame.
   void Draw();
-  void FitScreen() {}
+  // Recomputes the screen fit and the side bars from the renderer's size.
+  void FitScreen();
   // After the window's size or full-screen state changed.
   void Resize();
   // Ends a transition and makes every back page the front page.
   void Flip();
+  // Removes the node at the path with everything below it; appends the removed paths
+  // to `removed` when given.
+  void RemoveLayer(const std::string& path, std::list<std::string>* removed = nullptr);
   // Creates or selects the message layer `name` and makes it current; attach > 0
   // puts it into the tree, < 0 takes it out, 0 leaves a known layer where it is.
   void AddMessageLayer(const std::string& name, int32_t attach);
+  // The tween setter of the rule wipe.
+  void SetTransitionLevel(int32_t level) { transitionLevel = level; }
+  // Copies the presented frame (side bars included) into the screenshot.
+  void TakeScreenShot();
+  // Writes the last screenshot without the side bars, scaled to width x height, as a
+  // PNG file in the save folder (".png" added to a name without extension). Returns
+  // the name written, or the empty string when nothing was written: no screenshot
+  // yet, a size outside 1..kMaxScreenShotSide, a name that leaves the save folder, or
+  // a file that cannot be created.
+  std::string SaveScreenShot(const std::string& file, int32_t width, int32_t height);
+  // The renderer that draws: the chain's active one, or the picture in memory.
+  std::shared_ptr<IGraphicRenderer> GetRenderer() const;
   int32_t GetWidth() const { return gameWidth; }
   int32_t GetHeight() const { return gameHeight; }
-  std::shared_ptr<IGraphicRenderer> GetRenderer() const { return renderer; }
 
+  ILayerFactory* layerFactory = nullptr;
+  ISurfaceFactory* surfaceFactory = nullptr;
   std::unique_ptr<CVelmoraPackFileFactory> fileFactory;
   // Built before the layer tree and the message layers and gone after them: layers
   // release their pictures into the cache when they go, and the message layers' glyph
@@ -67,23 +101,57 @@ class CStage {
   std::shared_ptr<CVelmoraLayer> root;
   // Shows the next screen during a transition; a cross-fade tweens its opacity.
   std::shared_ptr<ILayer> transitionLayer;
+  // The transition layer's mask during a rule wipe; empty when no mask format could
+  // be made (a rule wipe is then not drawn).
+  std::shared_ptr<ISurface> transitionMask;
+  // The 8-bit rule image of the game size.
+  std::shared_ptr<CSurface> ruleSurface;
   // 0 none, 1 cross-fade, 2 rule.
   int32_t transitionMode = 0;
-  // Updated and drawn after the tree, in name order.
-  std::map<std::string, std::unique_ptr<CUISlider>> sliders;
+  int32_t transitionLevel = 0;
+  int32_t transitionVague = 32;
+  // The back page must be drawn into the transition layer again.
+  bool backPageDirty = true;
   // The encoding that new message layers get (0 Shift_JIS, 2 UTF-8).
   int32_t encoding = 0;
   std::map<std::string, MessageLayer> messageLayers;
   std::map<std::string, std::set<int32_t>> messageLayerTweens;
   std::shared_ptr<CTextLayer> currentMessageLayer;
+  // Updated and drawn after the tree, in name order.
+  std::map<std::string, std::unique_ptr<CUISlider>> sliders;
   float fitScale = 1.0f;
   float fitOffsetX = 0.0f;
   float fitOffsetY = 0.0f;
   CMainWindow* window;
   bool softwareRendering = false;
   std::unique_ptr<CDsVideo> video;
+  const CMatrix2D identityMatrix;
+  // Game coordinates to window coordinates.
+  CMatrix2D screenMatrix;
+  bool sideCut = false;
+  std::shared_ptr<ILayer> sideBar1;
+  std::shared_ptr<ILayer> sideBar2;
+  std::shared_ptr<ISurface> sideBarSurface;
+  std::shared_ptr<CSurface> sidePicture;
+  std::shared_ptr<CSurface> screenshot;
   int32_t gameWidth = 0;
   int32_t gameHeight = 0;
+  // Frames that still clear the screen whatever the tree holds.
+  int32_t clearFrames = 2;
+
+ private:
+  void CreateTransition();
+  void CreateSideBars();
+  void DrawTransition();
+  // The renderer the layers draw through: the chain, or the picture in memory.
+  IGraphicRenderer& Output() const;
+
+  // The picture in memory that stands in for the screen when no renderer started.
+  std::shared_ptr<IGraphicRenderer> offscreen_;
+  std::unique_ptr<ILayerFactory> offscreenLayers_;
+  std::unique_ptr<ISurfaceFactory> offscreenSurfaces_;
+  // The transition layer's picture, redrawn from the back pages.
+  std::shared_ptr<ISurface> transitionSurface_;
 };
 
 }  // namespace velmora

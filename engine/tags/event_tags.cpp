@@ -46,9 +46,10 @@ std::string EventName(const std::string& command, size_t prefixLength) {
 
 // The image layer of the node at the path "id" below the root, if there is one.
 std::shared_ptr<ILayer> FindEventLayer(const CVelmora& engine, const CScriptBlock& block) {
-  std::shared_ptr<CVelmoraLayer> node = engine.stage->root->Find(ParamText(block, "id"));
-  if (!node) return nullptr;
-  return std::dynamic_pointer_cast<ILayer>(node->GetDisplayObject());
+  // The node passes handlers and switches on to both of its pages.
+  std::shared_ptr<CLayerSet> node = engine.stage->root->Find(ParamText(block, "id"));
+  if (!node || node->GetKind() != CLayerSet::KIND_LAYER) return nullptr;
+  return node;
 }
 
 // The callback of a layer or sound event: a copy of the block goes with it.

@@ -85,19 +85,7 @@ void CVelmora::TagIme(CScriptBlock& block, bool) {
 }
 
 // Layers and tweens.
-void CVelmora::TagLyc(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagLyDel(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagLyProp(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
 void CVelmora::TagLyEvent(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagLyDrag(CScriptBlock& block, bool) {
   LogNoHandler(block);
 }
 void CVelmora::TagLyEdit(CScriptBlock& block, bool) {
@@ -116,18 +104,6 @@ void CVelmora::TagTweenSetEnd(CScriptBlock& block, bool) {
   LogNoHandler(block);
 }
 void CVelmora::TagAnime(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagFlip(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagTrans(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagTakeSs(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagSaveSs(CScriptBlock& block, bool) {
   LogNoHandler(block);
 }
 

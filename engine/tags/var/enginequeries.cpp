@@ -39,12 +39,12 @@ void GetLayerInfo(CVelmora& engine, const CVarContext& context) {
   CVelmoraVariables& variables = context.Variables();
   const std::string prefix = context.Name() + ".";
   if (context.Has("id")) {
-    std::shared_ptr<CVelmoraLayer> node = engine.stage->root->Find(context.Text("id"));
+    std::shared_ptr<CLayerSet> node = engine.stage->root->Find(context.Text("id"));
     if (node) StoreLayerRecord(variables, prefix, *node->GetDisplayObject());
     return;
   }
-  std::map<std::string, std::shared_ptr<CVelmoraLayer>> nodes;
-  engine.stage->root->CollectNodes("", nodes);
+  CVelmoraLayer::NodeMap nodes;
+  engine.stage->root->CollectLayers("", nodes);
   variables.SetInt(prefix + "size", static_cast<int32_t>(nodes.size()));
   const bool byPath = context.Has("style") && context.Text("style") == "map";
   int32_t counter = 0;

@@ -36,7 +36,8 @@ class EventTagsTest : public test::EngineFixture {
   // An image layer at `path` below the root, shown at once.
   std::shared_ptr<CLayer> AddLayer(const std::string& path) {
     auto layer = std::make_shared<CLayer>(nullptr);
-    engine->stage->root->Insert(path, std::make_shared<CVelmoraLayer>(layer));
+    engine->stage->root->Insert(
+        path, std::make_shared<CVelmoraLayer>(engine->stage->surfaceManager, std::shared_ptr<ILayer>(layer)));
     engine->stage->root->Flip();
     return layer;
   }
@@ -108,7 +109,7 @@ TEST_F(EventTagsTest, AMissingLayerRegistersAndRecordsNothing) {
 }
 
 TEST_F(EventTagsTest, ReplayedBlocksRegisterWithoutBeingRecordedAgain) {
-  engine->stage->root->Insert("menu", std::make_shared<CVelmoraLayer>());
+  engine->stage->root->Insert("menu", std::make_shared<CVelmoraLayer>(engine->stage->surfaceManager));
   engine->stage->root->Flip();
   auto layer = AddLayer("menu.item");
   Tag("setondrag", {{"id", "menu.item"}, {"label", "a"}}, true);

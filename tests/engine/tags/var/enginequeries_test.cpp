@@ -51,7 +51,8 @@ class EngineQueriesTest : public test::EngineFixture {
   bool Has(const std::string& name) { return engine->variables->Find(name) != nullptr; }
   std::shared_ptr<CLayer> AddLayer(const std::string& path) {
     auto layer = std::make_shared<CLayer>(nullptr);
-    engine->stage->root->Insert(path, std::make_shared<CVelmoraLayer>(layer));
+    engine->stage->root->Insert(
+        path, std::make_shared<CVelmoraLayer>(engine->stage->surfaceManager, std::shared_ptr<ILayer>(layer)));
     engine->stage->root->Flip();
     return layer;
   }
@@ -124,7 +125,7 @@ TEST_F(EngineQueriesTest, LayerInfoOfOneNode) {
 }
 
 TEST_F(EngineQueriesTest, LayerInfoOfTheWholeTree) {
-  engine->stage->root->Insert("ui", std::make_shared<CVelmoraLayer>());
+  engine->stage->root->Insert("ui", std::make_shared<CVelmoraLayer>(engine->stage->surfaceManager));
   engine->stage->root->Flip();
   AddLayer("bg")->SetX(5);
   AddLayer("ui.button")->SetAlpha(10);

@@ -1,0 +1,65 @@
+// Screenshots: the presented frame captured, and written later, scaled and without
+// the side bars, as a PNG file in the save folder.
+#include <cstdio>
+
+#include "classes/config/cdynamicvariables.h"
+#include "classes/file/cfilename.h"
+#include "classes/graphics/cpng.h"
+#include "classes/system/systemutil.h"
+#include "engine/savedata/csavefolderscope.h"
+#include "engine/stage/cstage.h"
+#include "engine/stage/screenshotresample.h"
+
+namespace velmora {
+namespace {
+
+// A name that stays inside the save folder: relative, without drive, without a
+// folder named "..".
+bool StaysInSaveFolder(const std::string& name) {
+  if (name.empty() || name[0] == '\\' || name.find(':') != std::string::npos) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = name.find('\\', start);
+    const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "..") return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+void CStage::TakeScreenShot() {
+  GetRenderer()->Capture(screenshot.get());
+}
+
+std::string CStage::SaveScreenShot(const std::string& file, int32_t width, int32_t height) {
+  if (screenshot->GetWidth() < 1 || screenshot->GetHeight() < 1) return "";
+  if (width < 1 || height < 1 || width > kMaxScreenShotSide || height > kMaxScreenShotSide) return "";
+  std::string name = file;
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  if (!StaysInSaveFolder(name)) return "";
+
+  CSurface picture;
+  if (picture.Init(width, height, ISurface::PIXEL_X8R8G8B8, 0)) return "";
+  ResampleScreenShot(fitOffsetX, fitOffsetY, static_cast<float>(screenshot->GetWidth()) - 2.0f * fitOffsetX,
+                     static_cast<float>(screenshot->GetHeight()) - 2.0f * fitOffsetY, 0.0f, 0.0f, width, height,
+                     *screenshot, picture);
+  CPngWriteBuffer buffer(102400);
+  CPng().Save(&picture, buffer, -1);
+
+  // The extension is looked for as the game wrote the name.
+  if (CFileName(file).GetExtension().empty()) name += ".png";
+  const std::string savePath = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
+  CSaveFolderScope folder;
+  // A save folder not made yet is made with the file.
+  const std::string path = folder.Entered() || savePath.empty() ? name : savePath + "\\" + name;
+  FILE* out = nullptr;
+  if (CreateFileWithDirectories(path, &out)) return "";
+  const bool written = std::fwrite(buffer.GetData(), 1, buffer.GetUsed(), out) == buffer.GetUsed();
+  if (std::fclose(out) != 0 || !written) return "";
+  return name;
+}
+
+}  // namespace velmora

@@ -1,0 +1,140 @@
+// The layer tags: lyc creates an image layer, lydel (and animedel) deletes a node with
+// everything below it, lyprop sets properties, lydrag starts a drag. Changes go to the
+// back pages; each tag that changes the picture keeps its replay record unless the
+// engine itself issued it.
+#include <cctype>
+#include <list>
+#include <string>
+
+#include "classes/base/clong32.h"
+#include "classes/layer/layerparams.h"
+#include "engine/cvelmora.h"
+#include "engine/tags/tagparams.h"
+
+namespace velmora {
+namespace {
+
+// The largest side of a plain-colour layer.
+constexpr int32_t kMaxPlainSide = 16384;
+
+const char* const kFileMissing = "%s(%d): [%s %s=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
+const char* const kLayerMissing = "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。";
+
+// The colour of a plain layer: hexadecimal, with an optional 0x. False for text that
+// holds more than eight significant digits, which no 32-bit colour has.
+bool ParseColor(const std::string& text, uint32_t& color) {
+  size_t start = text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0 ? 2 : 0;
+  while (start < text.size() && text[start] == '0') ++start;
+  size_t digits = 0;
+  while (start + digits < text.size() && std::isxdigit(static_cast<unsigned char>(text[start + digits]))) ++digits;
+  if (digits > 8) return false;
+  color = StrToULong32(text.c_str(), nullptr, 16);
+  return true;
+}
+
+// "Active(%fMB): a, b, " and the same for the cache, as the memory report of lydel.
+std::string SurfaceList(const CSurfaceManager::SurfaceMap& surfaces, float& megabytes) {
+  std::string names;
+  float bytes = 0.0f;
+  for (const auto& [name, surface] : surfaces) {
+    names += name + ", ";
+    bytes += static_cast<float>(surface->GetSize());
+  }
+  megabytes = bytes / 1024.0f / 1024.0f;
+  return names;
+}
+
+}  // namespace
+
+void CVelmora::TagLyc(CScriptBlock& block, bool engineIssued) {
+  const std::string id = ParamText(block, "id");
+  const std::string file = ParamText(block, "file");
+  std::shared_ptr<ISurface> surface = stage->surfaceManager->Load(file);
+  if (!surface) {
+    const std::string* width = FindParam(block, "width");
+    const std::string* height = FindParam(block, "height");
+    const std::string* color = FindParam(block, "color");
+    uint32_t value = 0;
+    const int32_t w = width ? Atoi32(*width) : 0, h = height ? Atoi32(*height) : 0;
+    // A size or colour out of range makes no picture: the script hears of it.
+    if (width && height && color && w > 0 && h > 0 && w <= kMaxPlainSide && h <= kMaxPlainSide &&
+        ParseColor(*color, value)) {
+      surface = stage->surfaceFactory->Create();
+      const auto format = color->size() == 6 ? ISurface::PIXEL_X8R8G8B8 : ISurface::PIXEL_A8R8G8B8;
+      if (surface && surface->Init(w, h, format, 0)) surface.reset();
+      if (surface) {
+        surface->Lock();
+        surface->Fill(value);
+        surface->Unlock();
+      }
+    }
+    if (!surface) {
+      Log(1, kFileMissing, caret.file.c_str(), block.line, block.command.c_str(), "file", file.c_str());
+      return;
+    }
+  }
+  std::shared_ptr<ILayer> layer = stage->layerFactory->Create();
+  layer->SetSurface(surface);
+  if (const std::string* maskName = FindParam(block, "mask")) {
+    std::shared_ptr<ISurface> mask = stage->surfaceManager->Load(*maskName);
+    if (mask && mask->GetPixelBits() == ISurface::PIXEL_A8) layer->SetMask(mask);
+    if (!mask || layer->GetMask() != mask) {
+      // Neither picture stays in use.
+      if (mask) stage->surfaceManager->Release(mask.get());
+      stage->surfaceManager->Release(surface.get());
+      Log(1, kFileMissing, caret.file.c_str(), block.line, block.command.c_str(), "mask", maskName->c_str());
+      return;
+    }
+  }
+  layer->SetAnchorX(layer->GetWidth() / 2);
+  layer->SetAnchorY(layer->GetHeight() / 2);
+  TagLyDel(block, engineIssued);
+  stage->root->Insert(id, std::make_shared<CVelmoraLayer>(stage->surfaceManager, layer));
+  if (!engineIssued) saveData->layerRecords[id] = {block};
+}
+
+void CVelmora::TagLyDel(CScriptBlock& block, bool engineIssued) {
+  std::list<std::string> removed;
+  stage->RemoveLayer(ParamText(block, "id"), &removed);
+  if (!engineIssued)
+    for (const std::string& path : removed) saveData->layerRecords.erase(path);
+  if (debugMode == 0) return;
+  float active = 0.0f, cached = 0.0f;
+  const std::string activeNames = SurfaceList(stage->surfaceManager->GetLoaded(), active);
+  const std::string cachedNames = SurfaceList(stage->surfaceManager->GetCached(), cached);
+  Log(3, "Active(%fMB): %s", active, activeNames.c_str());
+  Log(3, "Cache (%fMB): %s", cached, cachedNames.c_str());
+}
+
+void CVelmora::TagLyProp(CScriptBlock& block, bool engineIssued) {
+  const std::string id = ParamText(block, "id");
+  std::shared_ptr<CVelmoraLayer> node = stage->root->FindLayer(id);
+  if (!node && id == "!") node = stage->root;
+  if (!node) {
+    auto message = id.empty() || id[0] != '~' ? stage->messageLayers.end() : stage->messageLayers.find(id.substr(1));
+    if (message == stage->messageLayers.end()) {
+      Log(2, kLayerMissing, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
+      return;
+    }
+    ApplyLayerParams(message->second.layer, block.params);
+  } else {
+    node->ApplyParams(block.params);
+    if (const std::string* threshold = FindParam(block, "clickablethreshold"))
+      node->SetClickThreshold(Atoi32(*threshold));
+    if (const std::string* draggable = FindParam(block, "draggable")) node->SetDraggable(*draggable != "0");
+    if (const std::string* alpha = FindParam(block, "alpha")) node->SetFadeAlpha(Atoi32(*alpha));
+  }
+  if (!engineIssued) saveData->StoreTagBlock(block);
+}
+
+void CVelmora::TagLyDrag(CScriptBlock& block, bool) {
+  const std::string id = ParamText(block, "id");
+  std::shared_ptr<CLayerSet> node = stage->root->Find(id);
+  if (!node) {
+    Log(2, kLayerMissing, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
+    return;
+  }
+  node->StartDrag();
+}
+
+}  // namespace velmora
