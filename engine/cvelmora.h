@@ -40,6 +40,7 @@
 #include "classes/gui/win32/itextfield.h"
 #include "classes/ipc/cprocesscommunication.h"
 #include "classes/layer/cvelmoralayer.h"
+#include "classes/layer/layerparams.h"
 #include "classes/socket/cserversocket.h"
 #include "classes/sound/csoundloaders.h"
 #include "classes/sound/csoundmanager.h"
@@ -207,6 +208,9 @@ class CVelmora {
   // Writes one line to the log when `level` is at most the debug level. `format` is
   // UTF-8 source text; the arguments are game text.
   void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+  // A script percentage as 16.16 fixed point (150 gives 0x18000).
+  static int32_t PercentToFixed(int32_t percent) { return PercentTo16_16(percent); }
 
   void RegisterSystemVariables();
   void ApplyVolumes();

@@ -86,6 +86,9 @@ void CSaveData::ReadGlobalFile(const std::string& name) {
 
 void CSaveData::ClearRecords() {
   layerRecords.clear();
+  pageStartProperties.clear();
+  pageStartSettings.clear();
+  pendingSettings.clear();
   pageBlocks.clear();
   soundEffectBlocks.clear();
   musicRecorded = false;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/text/cfontproperty.h"
 #include "engine/cscriptblock.h"
 #include "platform/charset/charset.h"
 
@@ -90,6 +91,12 @@ class CSaveData {
   // The block that started the looping music, while musicRecorded.
   bool musicRecorded = false;
   CScriptBlock musicBlock;
+  // Per message layer: the font-property stack as it stood when the current page
+  // began, the layer-setting block (prohibit or indent) in force then, and the one
+  // recorded during the page, which becomes the page-start one when the page clears.
+  std::map<std::string, std::vector<CFontProperty>> pageStartProperties;
+  std::map<std::string, CScriptBlock> pageStartSettings;
+  std::map<std::string, CScriptBlock> pendingSettings;
 
  private:
   // Calls a save or load hook; a failing one is logged and switched off.
