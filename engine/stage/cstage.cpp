@@ -15,6 +15,22 @@
 #include "engine/stage/transitionpictures.h"
 
 namespace velmora {
+namespace {
+
+// Sets every alpha byte of a 32-bit picture in memory; a picture that cannot be read
+// (a texture drawn into) is left alone.
+void MakeOpaque(ISurface& picture) {
+  if (picture.GetBytesPerPixel() != 4) return;
+  picture.Lock();
+  for (int32_t y = 0; y < picture.GetHeight(); ++y) {
+    uint8_t* row = picture.GetRow(y);
+    if (!row) break;
+    for (int32_t x = 0; x < picture.GetWidth(); ++x) row[x * 4 + 3] = 0xFF;
+  }
+  picture.Unlock();
+}
+
+}  // namespace
 
 CStage::CStage(CMainWindow* window)
     : renderer(std::make_shared<CGraphicRenderer>()),
@@ -151,6 +167,9 @@ void CStage::DrawTransition() {
     output.SetRenderTarget(transitionSurface_.get());
     root->DrawBack(identityMatrix, 255.0f);
     output.SetRenderTarget(nullptr);
+    // Pictures without alpha leave any alpha byte behind; the rule wipe multiplies the
+    // mask into it, so the picture must be opaque.
+    MakeOpaque(*transitionSurface_);
     // The layer's picture changed under it.
     transitionLayer->SetSurface(transitionSurface_);
   }

@@ -12,7 +12,11 @@ bool COffscreenRenderer::Start(int32_t width, int32_t height) {
 }
 
 void COffscreenRenderer::Clear() {
-  GetRenderTarget()->Clear();
+  if (target_) {
+    target_->Clear();
+  } else {
+    CSurface::Clear();
+  }
 }
 
 ISurface* COffscreenRenderer::GetRenderTarget() {

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classes/config/cdynamicvariables.h"
+#include "classes/graphics/cgraphicloaders.h"
+#include "classes/graphics/cpng.h"
+#include "classes/graphics/csurface.h"
+#include "engine/cvelmora.h"
+#include "engine/stage/screenshotresample.h"
+#include "engine/stage/transitionpictures.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/image_writers.h"
+
+namespace velmora {
+namespace {
+
+constexpr int32_t kBlue = 0x0000FF, kRed = 0xFF0000;
+
+// Scenes of the real engine drawn into its picture in memory (no window): a blue
+// screen in front and a red one on the back page.
+class ScreenTagsTest : public test::EngineFixture {
+ protected:
+  void SetUp() override {
+    Set("ini.SurfaceCacheSize", 1 << 26);
+    Set("SaveDataPath", (game.path() / "save").string());
+    game.Write("main.iet", "[stop]\n");
+    ASSERT_FALSE(Start());
+    RunFrames(1);
+    engine->debugLevel = 1;
+    Tag("lyc", {{"id", "bg"}, {"width", "800"}, {"height", "600"}, {"color", "0000FF"}});
+    engine->stage->Flip();
+    Tag("lyc", {{"id", "bg"}, {"width", "800"}, {"height", "600"}, {"color", "FF0000"}});
+    Log();
+  }
+  void Tag(const std::string& command, const CScriptBlock::Params& params) {
+    CScriptBlock block(command, 5);
+    block.params = params;
+    engine->ProcessTag(block, false);
+  }
+  // Frames as the main window runs them: the update, then the draw.
+  void Frames(int count, uint32_t step = 16) {
+    for (int i = 0; i < count; ++i) {
+      RunFrames(1, step);
+      engine->Draw();
+    }
+  }
+  int32_t Shown(int32_t x, int32_t y) {
+    return engine->stage->GetRenderer()->GetRenderTarget()->GetPixel(CPoint(x, y)) & 0xFFFFFF;
+  }
+  void WriteGrey(const std::string& name, int width, int height, const std::vector<uint8_t>& row, bool grey = true) {
+    test::PngPicture png;
+    png.width = width;
+    png.height = height;
+    png.colourType = grey ? 0 : 2;
+    for (int y = 0; y < height; ++y)
+      for (uint8_t value : row)
+        for (int c = 0; c < (grey ? 1 : 3); ++c) png.rows.push_back(value);
+    const test::Bytes bytes = test::WritePng(png);
+    game.Write(name, std::string(bytes.begin(), bytes.end()));
+  }
+};
+
+TEST_F(ScreenTagsTest, ACrossFadeBlendsFrameByFrameAndFlipsAtItsEnd) {
+  Tag("trans", {{"type", "1"}, {"time", "160"}});
+  EXPECT_EQ(engine->GetStatus(), CVelmora::TRANSITION);
+  Frames(1);
+  EXPECT_EQ(Shown(400, 300), kBlue);  // the first step starts at alpha 0
+  Frames(5);                           // 80 ms of 160
+  const int32_t middle = Shown(400, 300);
+  EXPECT_GT(middle >> 16, 0x60);
+  EXPECT_LT(middle >> 16, 0xA0);
+  EXPECT_NEAR((middle & 0xFF) + (middle >> 16), 0xFF, 1) << std::hex << middle;
+  Frames(6);
+  EXPECT_EQ(engine->stage->transitionMode, 0);
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+  Frames(1);
+  EXPECT_EQ(Shown(400, 300), kRed);
+}
+
+TEST_F(ScreenTagsTest, ZeroTimeEndsInTheSecondFrameAndAFlipIsAtOnce) {
+  Tag("trans", {{"type", "1"}, {"time", "0"}});
+  Frames(1);
+  EXPECT_EQ(engine->stage->transitionMode, 1);
+  Frames(1);
+  EXPECT_EQ(engine->stage->transitionMode, 0);
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+
+  Tag("lyc", {{"id", "bg"}, {"width", "800"}, {"height", "600"}, {"color", "0000FF"}});
+  Tag("trans", {{"type", "0"}});
+  EXPECT_EQ(engine->GetStatus(), CVelmora::WAIT);
+  EXPECT_EQ(Shown(10, 10), kRed);
+  Frames(1);
+  EXPECT_EQ(Shown(10, 10), kBlue);
+  // The script went on (and ended).
+  EXPECT_NE(engine->GetStatus(), CVelmora::WAIT);
+  const CVelmora::STATUS before = engine->GetStatus();
+  Tag("trans", {{"type", "3"}});
+  EXPECT_EQ(engine->GetStatus(), before);
+}
+
+TEST_F(ScreenTagsTest, ARuleWipeShowsDarkRulePixelsFirstAndNeedsItsMask) {
+  // A rule of two columns, tiled: even columns 0 (first), odd columns 255 (last).
+  WriteGrey("rule.png", 2, 1, {0, 255});
+  Tag("trans", {{"type", "2"}, {"time", "1000"}, {"rule", "rule.png"}});
+  ASSERT_EQ(engine->stage->transitionMode, 2);
+  Frames(31);  // level ~127
+  EXPECT_NEAR(Shown(100, 300) >> 16, 0xFF, 1);
+  EXPECT_EQ(Shown(100, 300) & 0xFFFF, 0);
+  EXPECT_EQ(Shown(101, 300), kBlue);
+  // Without a mask nothing of the rule wipe is drawn.
+  engine->stage->transitionMask.reset();
+  Frames(1);
+  EXPECT_EQ(Shown(100, 300), kBlue);
+
+  // A skip ends the running transition at once.
+  engine->SetCommandSkip(true, true);
+  Frames(1);
+  EXPECT_EQ(engine->stage->transitionMode, 0);
+  EXPECT_EQ(engine->variables->GetInt("s.clickskip"), 1);
+  EXPECT_NEAR(Shown(101, 300) >> 16, 0xFF, 1);
+}
+
+TEST_F(ScreenTagsTest, RuleImagesThatDoNotLoadOrAreNotGreyChangeNothing) {
+  WriteGrey("colour.png", 2, 1, {0, 255}, false);
+  Tag("trans", {{"type", "2"}, {"rule", "colour.png"}});
+  Tag("trans", {{"type", "2"}, {"rule", "missing.png"}});
+  EXPECT_EQ(Log(), (std::vector<std::string>{
+                       "main.iet(5): エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。",
+                       "main.iet(5): エクスターナルトランジション用のルール画像が読み込めません。",
+                   }));
+  EXPECT_EQ(engine->stage->transitionMode, 0);
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+}
+
+TEST_F(ScreenTagsTest, ASecondTransitionEndsTheFirstAndWaitsOnce) {
+  Tag("trans", {{"type", "1"}, {"time", "1000"}, {"input", "0"}});
+  EXPECT_EQ(engine->GetStatus(), CVelmora::WAIT);
+  Frames(2);
+  Tag("lyc", {{"id", "bg"}, {"width", "800"}, {"height", "600"}, {"color", "00FF00"}});
+  Tag("trans", {{"type", "1"}, {"time", "32"}});
+  // Ending the first flipped the pages: the green back page is in front.
+  EXPECT_EQ(engine->GetStatus(), CVelmora::TRANSITION);
+  Frames(1);
+  EXPECT_EQ(Shown(1, 1), 0x00FF00);
+  Frames(4);
+  // One wait, ended once: the script is back where it was.
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+}
+
+TEST(RuleMaskTest, TheSoftEdgeRunsFromTheNewScreenToTheOld) {
+  struct Case {
+    int32_t rule, level, vague;
+    int32_t mask;
+  } cases[] = {
+      {68, 100, 32, 255}, {132, 100, 32, 0}, {100, 100, 32, 128}, {69, 100, 32, 252},
+      {131, 100, 32, 4},  {0, -32, 32, 0},   {255, -32, 32, 0},   {0, 287, 32, 255},
+      {255, 287, 32, 255}, {10, 10, 0, 255}, {11, 10, 0, 0},      {5, 0, -4, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RuleMaskValue(c.rule, c.level, c.vague), c.mask) << c.rule << " " << c.level << " " << c.vague;
+
+  CSurface rule, mask8, mask32;
+  ASSERT_FALSE(rule.Init(3, 1, ISurface::PIXEL_A8, 0));
+  ASSERT_FALSE(mask8.Init(3, 1, ISurface::PIXEL_A8, 0));
+  ASSERT_FALSE(mask32.Init(3, 1, ISurface::PIXEL_A8R8G8B8, 0));
+  rule.GetRow(0)[0] = 68;
+  rule.GetRow(0)[1] = 100;
+  rule.GetRow(0)[2] = 132;
+  mask32.Fill(0x00123456);
+  WriteRuleMask(mask8, rule, 100, 32);
+  WriteRuleMask(mask32, rule, 100, 32);
+  EXPECT_EQ(mask8.GetPixel(CPoint(0, 0)), 255);
+  EXPECT_EQ(mask8.GetPixel(CPoint(1, 0)), 128);
+  EXPECT_EQ(mask32.GetPixel(CPoint(0, 0)), static_cast<int32_t>(0xFF123456u));
+  EXPECT_EQ(mask32.GetPixel(CPoint(2, 0)), 0x00123456);
+}
+
+TEST(ScreenShotResampleTest, EqualSizesMixTowardsTheNextColumnAndReductionsHalveFirst) {
+  CSurface source, destination;
+  ASSERT_FALSE(source.Init(2, 1, ISurface::PIXEL_X8R8G8B8, 0));
+  ASSERT_FALSE(destination.Init(2, 1, ISurface::PIXEL_X8R8G8B8, 0));
+  reinterpret_cast<uint32_t*>(source.GetRow(0))[0] = 0;
+  reinterpret_cast<uint32_t*>(source.GetRow(0))[1] = 0xFF;
+  ResampleScreenShot(0, 0, 2, 1, 0, 0, 2, 1, source, destination);
+  EXPECT_EQ(destination.GetPixel(CPoint(0, 0)), 0);
+  EXPECT_EQ(destination.GetPixel(CPoint(1, 0)), 254);
+
+  // A screen cut on both sides (negative offsets) reads its edge pixels, never beyond.
+  CSurface screen, thumb;
+  ASSERT_FALSE(screen.Init(800, 600, ISurface::PIXEL_X8R8G8B8, 0));
+  ASSERT_FALSE(thumb.Init(160, 120, ISurface::PIXEL_X8R8G8B8, 0));
+  screen.Fill(0x00336699);
+  ResampleScreenShot(-112.0f, -84.0f, 800 + 224.0f, 600 + 168.0f, 0, 0, 160, 120, screen, thumb);
+  for (int32_t y : {0, 60, 119})
+    for (int32_t x : {0, 80, 159}) EXPECT_EQ(thumb.GetPixel(CPoint(x, y)) & 0xFFFFFF, 0x336699);
+}
+
+TEST_F(ScreenTagsTest, ScreenShotsStayInTheSaveFolderWithinBoundedSizes) {
+  CStage& stage = *engine->stage;
+  EXPECT_EQ(stage.SaveScreenShot("early", 160, 120), "");  // nothing captured yet
+  Frames(1);
+  Tag("takess", {});
+  for (const char* name : {"../out", "a/../../out", "/tmp/out", "\\out", "c:out", ""})
+    EXPECT_EQ(stage.SaveScreenShot(name, 160, 120), "") << name;
+  EXPECT_EQ(stage.SaveScreenShot("big", 0, 120), "");
+  EXPECT_EQ(stage.SaveScreenShot("big", 160, CStage::kMaxScreenShotSide + 1), "");
+
+  Tag("savess", {{"file", "shots/thumb"}, {"width", "160"}, {"height", "120"}});
+  Tag("savess", {{"file", "full.bmp"}});
+  CSurface read;
+  CGraphicLoaders loaders(nullptr);
+  const std::filesystem::path save = game.path() / "save";
+  ASSERT_TRUE(std::filesystem::exists(save / "shots" / "thumb.png"));
+  ASSERT_TRUE(std::filesystem::exists(save / "full.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(game.path().parent_path() / "out.png"));
+  std::vector<uint8_t> bytes;
+  {
+    std::FILE* file = std::fopen((save / "shots" / "thumb.png").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    bytes.resize(1 << 20);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+  }
+  // The file is the blue front page, 160 x 120.
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ((bytes[16] << 24 | bytes[17] << 16 | bytes[18] << 8 | bytes[19]), 160);
+  EXPECT_EQ((bytes[20] << 24 | bytes[21] << 16 | bytes[22] << 8 | bytes[23]), 120);
+}
+
+TEST_F(ScreenTagsTest, ASavedScreenShotIsNotShownFromAStaleCache) {
+  // Games without a save folder of their own save into the game folder, where lyc
+  // finds the file by the name savess wrote.
+  Set("SaveDataPath", game.path().string());
+  Frames(1);
+  Tag("takess", {});
+  Tag("savess", {{"file", "shot"}});
+  Tag("lyc", {{"id", "s"}, {"file", "shot.png"}});
+  ASSERT_NE(engine->stage->root->Find("s"), nullptr);
+  Tag("lydel", {{"id", "s"}});
+  ASSERT_EQ(engine->stage->surfaceManager->GetCached().count("shot.png"), 1u);
+  Tag("savess", {{"file", "shot"}});
+  EXPECT_EQ(engine->stage->surfaceManager->GetCached().count("shot.png"), 0u);
+}
+
+TEST_F(ScreenTagsTest, FadesFinishTheRunningOneAndAFadeFromZeroEndsAtOnce) {
+  engine->stage->Flip();
+  Tag("lyprop", {{"id", "bg"}, {"alpha", "200"}});
+  engine->stage->Flip();
+  engine->FadeInLayer("bg");
+  auto node = engine->stage->root->FindLayer("bg");
+  EXPECT_EQ(node->GetAlpha(), 0);
+  Frames(32);  // 512 ms
+  EXPECT_GT(node->GetAlpha(), 60);
+  EXPECT_LT(node->GetAlpha(), 140);
+  engine->FadeInLayer("bg");  // the first fade jumps to its end, the second starts at 0
+  EXPECT_EQ(node->GetAlpha(), 0);
+  Frames(70);
+  EXPECT_EQ(node->GetAlpha(), 200);
+  EXPECT_FALSE(node->IsTweening());
+
+  node->SetAlpha(0);
+  engine->FadeOutLayer("bg");
+  EXPECT_TRUE(node->IsTweening());
+  Frames(1);
+  EXPECT_FALSE(node->IsTweening());
+  EXPECT_TRUE(node->IsVisible());
+  engine->FadeOutLayer("missing");
+}
+
+TEST_F(ScreenTagsTest, TheCallStackFindsItsBlocksAgainAfterTheScriptChanged) {
+  auto& script = engine->scripts["sub.iet"];
+  script.clear();
+  script.push_back(std::make_unique<CScriptBlock>("lyc", 3));
+  script.push_back(std::make_unique<CScriptBlock>("wait", 4));
+  CCaret moved("sub.iet", 0), lost("sub.iet", 1), unstamped("sub.iet", 1), sound("sub.iet", 1);
+  moved.resumeBlock = CScriptBlock("wait", 4);
+  lost.resumeBlock = CScriptBlock("wait", 9);
+  unstamped.resumeBlock = CScriptBlock("wait", 0);
+  sound.resumeBlock = CScriptBlock("wait", 4);
+  engine->callStack = {moved, lost, unstamped, sound};
+  engine->saveData->RepairCallStack();
+  EXPECT_EQ(engine->callStack[0].index, 1);
+  EXPECT_EQ(engine->callStack[1].index, 1);
+  EXPECT_EQ(Log(), (std::vector<std::string>{
+                       "        ロードデータを自己修復しました file:sub.iet index:0->1",
+                       "        ロードデータの自己修復に失敗しました file:sub.iet index:1",
+                   }));
+}
+
+}  // namespace
+}  // namespace velmora
