@@ -104,7 +104,9 @@ struct ReadState {
   if (format < 0 || width > INT32_MAX || height > INT32_MAX ||
       surface->Init(static_cast<int32_t>(width), static_cast<int32_t>(height),
                     static_cast<ISurface::PIXEL_BITS>(format), 0) ||
-      png_get_rowbytes(png, info) != static_cast<size_t>(surface->GetPitch()))
+      // Rows are written through GetRow: a texture's pitch is known only while it is
+      // locked and may be wider than the picture.
+      png_get_rowbytes(png, info) != static_cast<size_t>(width) * surface->GetBytesPerPixel())
     return true;
   surface->Lock();
   state.locked = true;
