@@ -37,8 +37,7 @@ std::string GreyPng(int width, int height, uint8_t value) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// The main window of a small game: its stage presents frames through the software
-// renderer.
+// The main window of a small game whose stage is told to render in software.
 class StageTest : public test::WindowTest {
  protected:
   void SetUp() override {
@@ -48,6 +47,7 @@ class StageTest : public test::WindowTest {
     CPackFile::s_defaultPackName = game_.Game("none.pfs");
     game_.Write("main.iet", "; boot\n");
     CDynamicVariables::GetInstance()->Set("ini.Boot", std::string("main.iet"));
+    CDynamicVariables::GetInstance()->Set("ini.ForceSoftwareRender", true);
     window_ = std::make_unique<CMainWindow>();
     ASSERT_FALSE(window_->OnCreate(INT_MAX, INT_MAX, 160, 120, nullptr, "Velmora", "", platform::WS_POPUP,
                                    platform::SW_SHOWNORMAL, nullptr));
@@ -66,7 +66,8 @@ class StageTest : public test::WindowTest {
   std::unique_ptr<CMainWindow> window_;
 };
 
-TEST_F(StageTest, FramesArePresentedThroughTheSoftwareRenderer) {
+TEST_F(StageTest, FramesArePresentedThroughTheSoftwareRendererWhenItIsForced) {
+  EXPECT_TRUE(Stage().softwareRendering);
   auto renderer = std::dynamic_pointer_cast<CGdiRenderer>(Stage().renderer->GetActive());
   ASSERT_NE(renderer, nullptr);
   EXPECT_EQ(Stage().GetRenderer(), Stage().renderer);
