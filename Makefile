@@ -30,9 +30,10 @@ release: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 # The debug build runs with the sanitizers; memory that outside libraries keep for the
-# whole process is not reported as a leak.
+# whole process is not reported as a leak, and the leak checker leaves thread-local
+# blocks to the heap scan (see tests/CMakeLists.txt).
 run: build
-	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/leaks.supp:print_suppressions=0 tools/run-sample.sh $(DEBUG_DIR)/engine/velmora samples/demo
+	@ASAN_OPTIONS=intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/leaks.supp:print_suppressions=0 tools/run-sample.sh $(DEBUG_DIR)/engine/velmora samples/demo
 
 test: build
 	cd $(DEBUG_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 300
