@@ -61,7 +61,8 @@ void CLayerSet::CPropertyHolder::OnDraw(const CMatrix2D& world, float alpha, int
   owner_->DrawChildren(world, alpha);
 }
 
-void CLayerSet::CPropertyHolder::GetPolygons(const CMatrix2D& parent, PolygonList& list, bool skipOwnTransform) {
+void CLayerSet::CPropertyHolder::GetPolygons(const CMatrix2D& parent, PolygonList& list,
+                                             bool skipOwnTransform) {
   CMatrix2D matrix = parent;
   if (!skipOwnTransform) ApplyTransform(matrix);
   owner_->GetChildrenPolygons(matrix, list);

@@ -75,7 +75,8 @@ void CSaveData::RepairCallStack() {
     size_t index = 0;
     while (index < script.size() && !(*script[index] == saved)) ++index;
     if (index == script.size()) {
-      engine_->Log(1, "ロードデータの自己修復に失敗しました file:%s index:%d", frame.file.c_str(), frame.index);
+      engine_->Log(1, "ロードデータの自己修復に失敗しました file:%s index:%d", frame.file.c_str(),
+                   frame.index);
       continue;
     }
     engine_->Log(1, "ロードデータを自己修復しました file:%s index:%d->%lu", frame.file.c_str(), frame.index,

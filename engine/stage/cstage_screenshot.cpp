@@ -44,8 +44,8 @@ std::string CStage::SaveScreenShot(const std::string& file, int32_t width, int32
   CSurface picture;
   if (picture.Init(width, height, ISurface::PIXEL_X8R8G8B8, 0)) return "";
   ResampleScreenShot(fitOffsetX, fitOffsetY, static_cast<float>(screenshot->GetWidth()) - 2.0f * fitOffsetX,
-                     static_cast<float>(screenshot->GetHeight()) - 2.0f * fitOffsetY, 0.0f, 0.0f, width, height,
-                     *screenshot, picture);
+                     static_cast<float>(screenshot->GetHeight()) - 2.0f * fitOffsetY, 0.0f, 0.0f, width,
+                     height, *screenshot, picture);
   CPngWriteBuffer buffer(102400);
   CPng().Save(&picture, buffer, -1);
 

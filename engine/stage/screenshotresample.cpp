@@ -68,8 +68,8 @@ void ResampleScreenShot(float sx, float sy, float sw, float sh, float dx, float 
     const int32_t halfHeight = static_cast<int32_t>(std::ceil(sh / 2.0f));
     if (half.Init(halfWidth, halfHeight, static_cast<ISurface::PIXEL_BITS>(source.GetPixelBits()), 0)) return;
     BilinearPass(sx, sy, sw, sh, 0.0f, 0.0f, halfWidth, halfHeight, source, half);
-    ResampleScreenShot(0.0f, 0.0f, static_cast<float>(halfWidth), static_cast<float>(halfHeight), dx, dy, dw, dh,
-                       half, destination);
+    ResampleScreenShot(0.0f, 0.0f, static_cast<float>(halfWidth), static_cast<float>(halfHeight), dx, dy, dw,
+                       dh, half, destination);
     return;
   }
   BilinearPass(sx, sy, sw, sh, dx, dy, dw, dh, source, destination);

@@ -17,7 +17,8 @@ namespace {
 // The largest side of a plain-colour layer.
 constexpr int32_t kMaxPlainSide = 16384;
 
-const char* const kFileMissing = "%s(%d): [%s %s=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
+const char* const kFileMissing =
+    "%s(%d): [%s %s=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
 const char* const kLayerMissing = "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。";
 
 // The colour of a plain layer: hexadecimal, with an optional 0x. False for text that
@@ -26,7 +27,8 @@ bool ParseColor(const std::string& text, uint32_t& color) {
   size_t start = text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0 ? 2 : 0;
   while (start < text.size() && text[start] == '0') ++start;
   size_t digits = 0;
-  while (start + digits < text.size() && std::isxdigit(static_cast<unsigned char>(text[start + digits]))) ++digits;
+  while (start + digits < text.size() && std::isxdigit(static_cast<unsigned char>(text[start + digits])))
+    ++digits;
   if (digits > 8) return false;
   color = StrToULong32(text.c_str(), nullptr, 16);
   return true;
@@ -111,7 +113,8 @@ void CVelmora::TagLyProp(CScriptBlock& block, bool engineIssued) {
   std::shared_ptr<CVelmoraLayer> node = stage->root->FindLayer(id);
   if (!node && id == "!") node = stage->root;
   if (!node) {
-    auto message = id.empty() || id[0] != '~' ? stage->messageLayers.end() : stage->messageLayers.find(id.substr(1));
+    auto message =
+        id.empty() || id[0] != '~' ? stage->messageLayers.end() : stage->messageLayers.find(id.substr(1));
     if (message == stage->messageLayers.end()) {
       Log(2, kLayerMissing, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
       return;

@@ -37,11 +37,13 @@ void CVelmora::TagTrans(CScriptBlock& block, bool) {
   if (type == "2") {
     rule = std::make_shared<CSurface>();
     if (stage->loaders->LoadFile(rule.get(), ParamText(block, "rule"))) {
-      Log(1, "%s(%d): エクスターナルトランジション用のルール画像が読み込めません。", caret.file.c_str(), block.line);
+      Log(1, "%s(%d): エクスターナルトランジション用のルール画像が読み込めません。", caret.file.c_str(),
+          block.line);
       return;
     }
     if (rule->GetPixelBits() != ISurface::PIXEL_A8) {
-      Log(1, "%s(%d): エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。",
+      Log(1,
+          "%s(%d): エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。",
           caret.file.c_str(), block.line);
       return;
     }

@@ -43,29 +43,44 @@ TEST(CLayerSetOrderTest, NumbersByValueOtherNamesByBytes) {
     const char* a;
     const char* b;
     bool less;
-  } cases[] = {
-      {"-1", "2", true},  {"2", "10", true},  {"10", "a", true},  {"b10", "b2", true}, {"7", "007", false},
-      {"007", "7", false}, {"", "0", false}, {"0", "", false},    {"-", "0", false},   {"-0", "0", false},
-      {"99999999999999999999", "100000000000000000000", true},    {"-5", "-40", false}, {"2", "1a", true},
-      {"1a", "10", false}, {"a", "b", true},
-  };
+  } cases[] = {{"-1", "2", true},
+               {"2", "10", true},
+               {"10", "a", true},
+               {"b10", "b2", true},
+               {"7", "007", false},
+               {"007", "7", false},
+               {"", "0", false},
+               {"0", "", false},
+               {"-", "0", false},
+               {"-0", "0", false},
+               {"99999999999999999999", "100000000000000000000", true},
+               {"-5", "-40", false},
+               {"2", "1a", true},
+               {"1a", "10", false},
+               {"a", "b", true}};
   for (const Case& c : cases) EXPECT_EQ(Less()(c.a, c.b), c.less) << c.a << " < " << c.b;
 }
 
 TEST(CLayerSetOrderTest, IsAStrictWeakOrderOverMixedNames) {
   // Irreflexive, asymmetric, transitive, and equivalence transitive, over names that
   // mix numbers, signs and letters (the plain rule would give 2 < 10 < 1a < 2).
-  std::vector<std::string> names = {"",   "0",  "-",  "-0", "-1", "1",   "2",  "10", "007", "1a", "a",
-                                    "b2", "b10", "!x", "-a", "/", "00", "+3", "z",  "~m",  "-10"};
+  std::vector<std::string> names = {"",   "0",   "-",  "-0", "-1", "1",  "2",  "10", "007", "1a", "a",
+                                    "b2", "b10", "!x", "-a", "/",  "00", "+3", "z",  "~m",  "-10"};
   Less less;
   for (const auto& a : names) {
     EXPECT_FALSE(less(a, a));
     for (const auto& b : names) {
-      if (less(a, b)) EXPECT_FALSE(less(b, a));
+      if (less(a, b)) {
+        EXPECT_FALSE(less(b, a));
+      }
       for (const auto& c : names) {
-        if (less(a, b) && less(b, c)) EXPECT_TRUE(less(a, c)) << a << "," << b << "," << c;
+        if (less(a, b) && less(b, c)) {
+          EXPECT_TRUE(less(a, c)) << a << "," << b << "," << c;
+        }
         const bool ab = !less(a, b) && !less(b, a), bc = !less(b, c) && !less(c, b);
-        if (ab && bc) EXPECT_TRUE(!less(a, c) && !less(c, a)) << a << "," << b << "," << c;
+        if (ab && bc) {
+          EXPECT_TRUE(!less(a, c) && !less(c, a)) << a << "," << b << "," << c;
+        }
       }
     }
   }

@@ -41,8 +41,8 @@ class StageFitTest : public test::WindowTest {
   void Open(int32_t width, int32_t height, bool sideCut) {
     CDynamicVariables::GetInstance()->Set("ini.SideCut", sideCut);
     window_ = std::make_unique<CMainWindow>();
-    ASSERT_FALSE(window_->OnCreate(INT_MAX, INT_MAX, width, height, nullptr, "Velmora", "", platform::WS_POPUP,
-                                   platform::SW_SHOWNORMAL, nullptr));
+    ASSERT_FALSE(window_->OnCreate(INT_MAX, INT_MAX, width, height, nullptr, "Velmora", "",
+                                   platform::WS_POPUP, platform::SW_SHOWNORMAL, nullptr));
     DispatchPending();
   }
   CStage& Stage() { return *window_->GetEngine()->stage; }

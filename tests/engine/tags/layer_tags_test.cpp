@@ -32,7 +32,9 @@ class LayerTagsTest : public test::EngineFixture {
     const test::Bytes bytes = test::WritePng(png);
     game.Write(name, std::string(bytes.begin(), bytes.end()));
   }
-  std::shared_ptr<CVelmoraLayer> Node(const std::string& path) { return engine->stage->root->FindLayer(path); }
+  std::shared_ptr<CVelmoraLayer> Node(const std::string& path) {
+    return engine->stage->root->FindLayer(path);
+  }
   std::vector<std::string> Commands(const std::string& id) {
     std::vector<std::string> commands;
     for (const CScriptBlock& block : engine->saveData->layerRecords[id]) commands.push_back(block.command);
@@ -95,7 +97,8 @@ TEST_F(LayerTagsTest, MasksMustBeEightBitAndAFailingMaskKeepsTheOldLayer) {
 
   Tag("lyc", {{"id", "bg"}, {"file", "bg.png"}, {"mask", "colour.png"}});
   EXPECT_EQ(Node("bg"), old);
-  EXPECT_EQ(Log().back(), "main.iet(3): [lyc mask=\"colour.png\"] 指定されたファイルは見つからないか、非対応形式です。");
+  EXPECT_EQ(Log().back(),
+            "main.iet(3): [lyc mask=\"colour.png\"] 指定されたファイルは見つからないか、非対応形式です。");
   // Neither picture of the failed tag stays in use: bg.png only by the old layer.
   EXPECT_EQ(Stage().surfaceManager->GetRefCount(old->GetSurface().get()), 1);
   EXPECT_EQ(Stage().surfaceManager->GetLoaded().count("colour.png"), 0u);
@@ -114,7 +117,8 @@ TEST_F(LayerTagsTest, RecordsFollowCreationPropertiesAndDeletion) {
   Tag("lyprop", {{"id", "menu.item"}, {"alpha", "100"}});
   EXPECT_EQ(Commands("menu.item"), (std::vector<std::string>{"lyc", "lyprop", "setonclick"}));
   const CScriptBlock& merged = engine->saveData->layerRecords["menu.item"][1];
-  EXPECT_EQ(merged.params, (CScriptBlock::Params{{"id", "menu.item"}, {"left", "15"}, {"top", "20"}, {"alpha", "100"}}));
+  EXPECT_EQ(merged.params,
+            (CScriptBlock::Params{{"id", "menu.item"}, {"left", "15"}, {"top", "20"}, {"alpha", "100"}}));
   EXPECT_EQ(Node("menu.item")->GetFadeAlpha(), 100);
   EXPECT_EQ(Node("menu.item")->PeekBack()->GetAlpha(), 100);
 

@@ -51,7 +51,8 @@ class ScreenTagsTest : public test::EngineFixture {
   int32_t Shown(int32_t x, int32_t y) {
     return engine->stage->GetRenderer()->GetRenderTarget()->GetPixel(CPoint(x, y)) & 0xFFFFFF;
   }
-  void WriteGrey(const std::string& name, int width, int height, const std::vector<uint8_t>& row, bool grey = true) {
+  void WriteGrey(const std::string& name, int width, int height, const std::vector<uint8_t>& row,
+                 bool grey = true) {
     test::PngPicture png;
     png.width = width;
     png.height = height;
@@ -69,7 +70,7 @@ TEST_F(ScreenTagsTest, ACrossFadeBlendsFrameByFrameAndFlipsAtItsEnd) {
   EXPECT_EQ(engine->GetStatus(), CVelmora::TRANSITION);
   Frames(1);
   EXPECT_EQ(Shown(400, 300), kBlue);  // the first step starts at alpha 0
-  Frames(5);                           // 80 ms of 160
+  Frames(5);                          // 80 ms of 160
   const int32_t middle = Shown(400, 300);
   EXPECT_GT(middle >> 16, 0x60);
   EXPECT_LT(middle >> 16, 0xA0);
@@ -128,10 +129,12 @@ TEST_F(ScreenTagsTest, RuleImagesThatDoNotLoadOrAreNotGreyChangeNothing) {
   WriteGrey("colour.png", 2, 1, {0, 255}, false);
   Tag("trans", {{"type", "2"}, {"rule", "colour.png"}});
   Tag("trans", {{"type", "2"}, {"rule", "missing.png"}});
-  EXPECT_EQ(Log(), (std::vector<std::string>{
-                       "main.iet(5): エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。",
-                       "main.iet(5): エクスターナルトランジション用のルール画像が読み込めません。",
-                   }));
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{
+                "main.iet(5): "
+                "エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。",
+                "main.iet(5): エクスターナルトランジション用のルール画像が読み込めません。",
+            }));
   EXPECT_EQ(engine->stage->transitionMode, 0);
   EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
 }
@@ -156,9 +159,9 @@ TEST(RuleMaskTest, TheSoftEdgeRunsFromTheNewScreenToTheOld) {
     int32_t rule, level, vague;
     int32_t mask;
   } cases[] = {
-      {68, 100, 32, 255}, {132, 100, 32, 0}, {100, 100, 32, 128}, {69, 100, 32, 252},
-      {131, 100, 32, 4},  {0, -32, 32, 0},   {255, -32, 32, 0},   {0, 287, 32, 255},
-      {255, 287, 32, 255}, {10, 10, 0, 255}, {11, 10, 0, 0},      {5, 0, -4, 0},
+      {68, 100, 32, 255},  {132, 100, 32, 0}, {100, 100, 32, 128}, {69, 100, 32, 252},
+      {131, 100, 32, 4},   {0, -32, 32, 0},   {255, -32, 32, 0},   {0, 287, 32, 255},
+      {255, 287, 32, 255}, {10, 10, 0, 255},  {11, 10, 0, 0},      {5, 0, -4, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(RuleMaskValue(c.rule, c.level, c.vague), c.mask) << c.rule << " " << c.level << " " << c.vague;
