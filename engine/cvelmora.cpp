@@ -5,6 +5,7 @@
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmorakeyconfig.h"
 #include "platform/localtime/local_time.h"
+#include "platform/sleep/sleep.h"
 
 namespace velmora {
 
@@ -41,7 +42,21 @@ CVelmora::~CVelmora() {
   for (const auto& [id, tween] : seTweens) AbortTween(tween);
   // Nor the fade of a transition, which ends it on this engine.
   AbortTween(transitionTween);
-  if (debugger) debugger->Send("EXIT", 5);
+  if (debugger) SayGoodbyeToDebugger();
+}
+
+void CVelmora::SayGoodbyeToDebugger() {
+  if (debugMode == 2 && !pendingDebuggerLog.empty())
+    debugger->Send(pendingDebuggerLog.c_str(), static_cast<uint32_t>(pendingDebuggerLog.size() + 1));
+  debugger->Send("EXIT", 5);
+  // While the debugger still owes a reply, the last lines and "EXIT" only wait in the
+  // queue: a first frame that drew slowly can end the game before that reply came.
+  // A debugger that answers nothing more is given up after a second.
+  constexpr int kGiveUpMs = 1000;
+  for (int waited = 0; debugger->GetQueuedCount() != 0 && waited < kGiveUpMs; ++waited) {
+    platform::SleepFor(1);
+    if (debugger->Update()) break;
+  }
 }
 
 void CVelmora::Draw() {

@@ -443,6 +443,8 @@ class CVelmora {
 
   void FillTagTable();
   void FillVarOperations();
+  // Sends the last log lines and "EXIT" to the debugger before the engine goes.
+  void SayGoodbyeToDebugger();
   // A handler for tags whose subsystem has not arrived: the message for tags without
   // a handler.
   void LogNoHandler(const CScriptBlock& block);
