@@ -44,12 +44,17 @@ struct EngineRun {
   std::vector<std::string> Lines() const;
 };
 
+// How long a run may take before it counts as hung: far beyond a normal run, which
+// under the sanitizers, on a busy machine and with the GL driver's start-up can take
+// many seconds.
+constexpr std::chrono::milliseconds kRunLimit{60000};
+
 // Starts the engine in `folder` with the arguments and waits for it to end, at most
 // `timeout`; a program still running then is killed.
 EngineRun RunEngine(const std::filesystem::path& folder, const std::vector<std::string>& arguments = {},
-                    std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                    std::chrono::milliseconds timeout = kRunLimit);
 inline EngineRun RunEngine(const GameFolder& game, const std::vector<std::string>& arguments = {},
-                           std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+                           std::chrono::milliseconds timeout = kRunLimit) {
   return RunEngine(game.path(), arguments, timeout);
 }
 
@@ -63,7 +68,7 @@ inline EngineRun RunEngine(const GameFolder& game, const std::vector<std::string
 //   EngineRun run = engine.Wait();
 class EngineProcess {
  public:
-  static constexpr std::chrono::milliseconds kGenerousLimit{60000};
+  static constexpr std::chrono::milliseconds kGenerousLimit = kRunLimit;
 
   explicit EngineProcess(const std::filesystem::path& folder, const std::vector<std::string>& arguments = {});
   // Kills a program that is still running.

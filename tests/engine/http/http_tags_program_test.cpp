@@ -34,7 +34,7 @@ TEST(HttpTagsProgramTest, AGameFetchesAPageAndDownloadsAFileWhileItsFramesRun) {
                  "\" filename=news.txt varname_code=c]\n"
                  "[file command=copy src=news.txt dst=copy.txt]\n"
                  "[debugprint data=$c]\n");
-  const test::EngineRun run = test::RunEngine(game, {}, std::chrono::seconds(20));
+  const test::EngineRun run = test::RunEngine(game);
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.Lines(), (Lines{"Lua: frames ran", "main.iet(8): debugprint 200",

@@ -23,7 +23,7 @@ class FlowTagsProgramTest : public ::testing::Test {
     game.WriteSystemIni({{"DEBUG_MODE", "1"}, {"DEBUG_LEVEL", std::to_string(level)}});
     game.Write("main.iet", script);
     const auto start = std::chrono::steady_clock::now();
-    test::EngineRun run = test::RunEngine(game, {}, std::chrono::seconds(10));
+    test::EngineRun run = test::RunEngine(game);
     elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
