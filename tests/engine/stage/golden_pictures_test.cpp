@@ -1,7 +1,9 @@
 // Scenes composed with the layer tags by the real engine program, written by savess
-// and compared with pictures the test computes, within two steps per channel: the
-// software layers resample even an unmoved picture bilinearly, which costs up to two
-// steps at its edges and ramps.
+// and compared with pictures the test computes: the scene as the blend formulas give
+// it, scaled by savess's own resample (whose source pixel is 65535 units, so that even
+// a screenshot of the screen's size mixes each row and column with 1/256 of the one
+// before). Forced software rendering must match exactly; the hardware renderer
+// rounds its blends and may differ by one step.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include "classes/file/cfile.h"
 #include "classes/graphics/cpng.h"
 #include "classes/graphics/csurface.h"
+#include "engine/stage/screenshotresample.h"
 #include "tests/support/engine_runner.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/picture_compare.h"
@@ -18,7 +21,10 @@ namespace velmora {
 namespace {
 
 constexpr int32_t kWidth = 320, kHeight = 240;
-constexpr int32_t kTolerance = 2;
+
+int32_t Tolerance(bool software) {
+  return software ? 0 : 1;
+}
 
 class GoldenPicturesTest : public ::testing::Test {
  protected:
@@ -60,34 +66,29 @@ class GoldenPicturesTest : public ::testing::Test {
     return !CPng().Load(&shot, &file);
   }
 
-  // The expected scene: the background, the ramp at (100, 50) and a red half-alpha box
-  // at (200, 120) of 60 x 40.
+  // The expected screenshot: the background, the ramp at (100, 50) and a red box of
+  // alpha 0x80 at (200, 120) of 60 x 40, scaled as savess scales a screenshot of the
+  // screen's size.
   static void DrawExpected(CSurface& picture) {
-    picture.Init(kWidth, kHeight, ISurface::PIXEL_X8R8G8B8, 0);
-    picture.Fill(0xFF204080);
+    CSurface screen;
+    screen.Init(kWidth, kHeight, ISurface::PIXEL_X8R8G8B8, 0);
+    screen.Fill(0xFF204080);
     for (int y = 0; y < 30; ++y)
       for (int x = 0; x < 40; ++x)
-        reinterpret_cast<uint32_t*>(picture.GetRow(50 + y))[100 + x] = 0xFF1000E0u | (y * 8u) << 8;
+        reinterpret_cast<uint32_t*>(screen.GetRow(50 + y))[100 + x] = 0xFF1000E0u | (y * 8u) << 8;
     for (int y = 120; y < 160; ++y)
       for (int x = 200; x < 260; ++x) {
-        // 0x80 of red over the background, per channel rounded.
-        auto mix = [](uint32_t over, uint32_t under) { return (over * 128 + under * 127 + 127) / 255; };
-        reinterpret_cast<uint32_t*>(picture.GetRow(y))[x] =
-            0xFF000000u | mix(0xFF, 0x20) << 16 | mix(0, 0x40) << 8 | mix(0, 0x80);
+        // The normal blend: d + ((s - d) * a >> 8), the shift rounding toward minus
+        // infinity.
+        auto blend = [](int32_t over, int32_t under) {
+          return static_cast<uint32_t>(under + (((over - under) * 0x80) >> 8));
+        };
+        reinterpret_cast<uint32_t*>(screen.GetRow(y))[x] =
+            0xFF000000u | blend(0xFF, 0x20) << 16 | blend(0, 0x40) << 8 | blend(0, 0x80);
       }
+    picture.Init(kWidth, kHeight, ISurface::PIXEL_X8R8G8B8, 0);
+    ResampleScreenShot(0.0f, 0.0f, kWidth, kHeight, 0.0f, 0.0f, kWidth, kHeight, screen, picture);
   }
-  static bool InBlend(int32_t x, int32_t y) { return x > 200 && x < 259 && y > 120 && y < 159; }
-  // The one-pixel rings along the layers' edges, where the resampler mixes in the
-  // transparent outside, are compared by the sharper tests of the layers.
-  static bool OnEdge(int32_t x, int32_t y) {
-    auto ring = [x, y](int32_t left, int32_t top, int32_t right, int32_t bottom) {
-      const bool inside = x >= left - 1 && x <= right && y >= top - 1 && y <= bottom;
-      const bool core = x > left && x < right - 1 && y > top && y < bottom - 1;
-      return inside && !core;
-    };
-    return ring(100, 50, 140, 80) || ring(200, 120, 260, 160);
-  }
-  static bool Opaque(int32_t x, int32_t y) { return !OnEdge(x, y) && !InBlend(x, y); }
 
   test::GameFolder game;
 };
@@ -113,10 +114,8 @@ TEST_F(GoldenPicturesTest, ALayeredSceneIsShownAfterTheFlip) {
       DrawExpected(expected);
       ASSERT_EQ(shot.GetWidth(), kWidth);
       ASSERT_EQ(shot.GetHeight(), kHeight);
-      auto exact = test::ComparePictures("golden-opaque", expected, shot, kTolerance, Opaque);
-      EXPECT_EQ(exact.pixelsOverTolerance, 0) << exact.writtenTo;
-      auto blended = test::ComparePictures("golden-blend", expected, shot, kTolerance, InBlend);
-      EXPECT_EQ(blended.pixelsOverTolerance, 0) << blended.writtenTo;
+      auto compared = test::ComparePictures("golden-scene", expected, shot, Tolerance(software));
+      EXPECT_EQ(compared.pixelsOverTolerance, 0) << compared.writtenTo;
     }
   }
 }
@@ -129,8 +128,8 @@ TEST_F(GoldenPicturesTest, BackPageChangesStayHiddenUntilTheFlip) {
                                                "[wait time=50]\n",
                          true, shot));
   DrawExpected(expected);
-  auto exact = test::ComparePictures("golden-back-page", expected, shot, kTolerance, Opaque);
-  EXPECT_EQ(exact.pixelsOverTolerance, 0) << exact.writtenTo;
+  auto compared = test::ComparePictures("golden-back-page", expected, shot, Tolerance(true));
+  EXPECT_EQ(compared.pixelsOverTolerance, 0) << compared.writtenTo;
 }
 
 }  // namespace
