@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "classes/config/cdynamicvariables.h"
-#include "classes/file/cpackfile.h"
 #include "classes/font/cfontrenderer.h"
 #include "classes/geometry/cpoint.h"
 #include "classes/graphics/cpng.h"
@@ -19,10 +17,9 @@
 #include "engine/cvelmora.h"
 #include "platform/window/window_system.h"
 #include "tests/support/font_support.h"
+#include "tests/support/game_window_test.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/rft_writer.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/window_test.h"
 
 namespace velmora {
 namespace {
@@ -38,32 +35,13 @@ std::string GreyPng(int width, int height, uint8_t value) {
 }
 
 // The main window of a small game whose stage is told to render in software.
-class StageTest : public test::WindowTest {
+class StageTest : public test::GameWindowTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
-    CDynamicVariables::ReleaseInstance();
-    ClearFileCaches();
-    CPackFile::s_defaultPackName = game_.Game("none.pfs");
-    game_.Write("main.iet", "; boot\n");
-    CDynamicVariables::GetInstance()->Set("ini.Boot", std::string("main.iet"));
+    GameWindowTest::SetUp();
     CDynamicVariables::GetInstance()->Set("ini.ForceSoftwareRender", true);
-    window_ = std::make_unique<CMainWindow>();
-    ASSERT_FALSE(window_->OnCreate(INT_MAX, INT_MAX, 160, 120, nullptr, "Velmora", "", platform::WS_POPUP,
-                                   platform::SW_SHOWNORMAL, nullptr));
-    DispatchPending();
+    ASSERT_FALSE(Open(160, 120));
   }
-  void TearDown() override {
-    window_.reset();
-    CDynamicVariables::ReleaseInstance();
-    CPackFile::s_defaultPackName = "root.pfs";
-    WindowTest::TearDown();
-  }
-  CStage& Stage() { return *window_->GetEngine()->stage; }
-
-  test::TempDir game_;
-  test::ScopedCurrentDir inGame_{game_.path()};
-  std::unique_ptr<CMainWindow> window_;
 };
 
 TEST_F(StageTest, FramesArePresentedThroughTheSoftwareRendererWhenItIsForced) {

@@ -1,55 +1,33 @@
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <memory>
 
 #include "classes/config/cdynamicvariables.h"
-#include "classes/file/cpackfile.h"
 #include "classes/gui/win32/cinput.h"
 #include "engine/cmainwindow.h"
 #include "engine/cvelmora.h"
 #include "engine/stage/cstage.h"
 #include "platform/window/injected_input.h"
 #include "platform/window/window_system.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/window_test.h"
+#include "tests/support/game_window_test.h"
 
 namespace velmora {
 namespace {
 
 // A game of 800 x 600 in windows of other sizes, under the software renderer.
-class StageFitTest : public test::WindowTest {
+class StageFitTest : public test::GameWindowTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
-    CDynamicVariables::ReleaseInstance();
-    ClearFileCaches();
-    CPackFile::s_defaultPackName = game_.Game("none.pfs");
-    game_.Write("main.iet", "; boot\n");
+    GameWindowTest::SetUp();
     CDynamicVariables* settings = CDynamicVariables::GetInstance();
-    settings->Set("ini.Boot", std::string("main.iet"));
     settings->Set("ini.Width", 800);
     settings->Set("ini.Height", 600);
     settings->Set("ini.ForceSoftwareRender", true);
   }
-  void TearDown() override {
-    window_.reset();
-    CDynamicVariables::ReleaseInstance();
-    CPackFile::s_defaultPackName = "root.pfs";
-    WindowTest::TearDown();
-  }
   void Open(int32_t width, int32_t height, bool sideCut) {
     CDynamicVariables::GetInstance()->Set("ini.SideCut", sideCut);
-    window_ = std::make_unique<CMainWindow>();
-    ASSERT_FALSE(window_->OnCreate(INT_MAX, INT_MAX, width, height, nullptr, "Velmora", "",
-                                   platform::WS_POPUP, platform::SW_SHOWNORMAL, nullptr));
-    DispatchPending();
+    ASSERT_FALSE(GameWindowTest::Open(width, height));
   }
-  CStage& Stage() { return *window_->GetEngine()->stage; }
-
-  test::TempDir game_;
-  test::ScopedCurrentDir inGame_{game_.path()};
-  std::unique_ptr<CMainWindow> window_;
 };
 
 TEST_F(StageFitTest, TheGameIsFittedIntoWiderTallerAndEqualWindows) {
