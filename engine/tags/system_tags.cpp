@@ -114,7 +114,7 @@ void CVelmora::TagReset(CScriptBlock&, bool) {
 }
 
 void CVelmora::TagSlider(CScriptBlock& block, bool) {
-  auto slider = std::make_unique<CUISlider>();
+  auto slider = std::make_unique<CUISlider>(stage->layerFactory, stage->surfaceFactory, stage->loaders.get());
   CUISlider::Params params;
   params["x"] = Atoi32(ParamText(block, "x"));
   params["y"] = Atoi32(ParamText(block, "y"));
@@ -128,7 +128,7 @@ void CVelmora::TagSlider(CScriptBlock& block, bool) {
   params["var_now"] = variables->GetInt(variable);
   params["onslide"] =
       CUISlider::OnSlide([this, variable](int32_t value) { variables->SetInt(variable, value); });
-  if (slider->Init(params)) {
+  if (slider->Configure(params)) {
     Log(1, "%s(%d): [%s] パラメータが不足しているか、間違っています。", caret.file.c_str(), block.line,
         block.command.c_str());
     return;

@@ -72,7 +72,8 @@ TEST_F(CVelmoraInitTest, AResetStartsTheGameOverButKeepsWhatOutlivesAGame) {
   engine->eventBlocks[CVelmora::EVENT_DIRCHG] = CScriptBlock("setondirchg", "label", "a");
   // A reset from inside a macro: its local scope goes with the call stack.
   engine->variables->PushScope()->SetString("local", "macro parameter");
-  engine->stage->sliders["volume"] = std::make_unique<CUISlider>();
+  engine->stage->sliders["volume"] = std::make_unique<CUISlider>(
+      engine->stage->layerFactory, engine->stage->surfaceFactory, engine->stage->loaders.get());
   const boost::random::mt19937 randomState = engine->randomEngine;
 
   ASSERT_FALSE(engine->Init());

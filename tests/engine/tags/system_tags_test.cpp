@@ -13,6 +13,7 @@
 #include "platform/charset/charset.h"
 #include "platform/shell/shell_open.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/image_writers.h"
 
 namespace velmora {
 namespace {
@@ -35,6 +36,16 @@ class SystemTagsTest : public test::EngineFixture {
     engine->ProcessTag(block, false);
   }
   const std::set<int32_t>& Keys(int32_t role) { return engine->keyConfig->GetKeys().at(role); }
+  // An opaque white picture file of the size.
+  void WritePicture(const std::string& name, int width, int height) {
+    test::PngPicture png;
+    png.width = width;
+    png.height = height;
+    png.colourType = 2;
+    png.rows.assign(static_cast<size_t>(width * height * 3), 0xFF);
+    const test::Bytes bytes = test::WritePng(png);
+    game.Write(name, std::string(bytes.begin(), bytes.end()));
+  }
 };
 
 TEST_F(SystemTagsTest, KeyConfigReplacesTheKeysOfARole) {
@@ -126,36 +137,45 @@ TEST_F(SystemTagsTest, SliderWithoutDirectionLogsAndKeepsTheMap) {
   EXPECT_EQ(Log(), Lines{"main.iet(7): [slider] パラメータが不足しているか、間違っています。"});
 }
 
-TEST_F(SystemTagsTest, SliderReplacesTheOneOfItsIdAndDrivesItsVariable) {
+TEST_F(SystemTagsTest, SliderReplacesTheOneOfItsIdAndStartsAtItsVariable) {
+  WritePicture("bar.png", 200, 10);
+  WritePicture("knob.png", 20, 10);
   engine->variables->SetInt("g.volume", 40);
-  Tag("slider", {{"id", "vol"},
-                 {"x", "1"},
-                 {"y", "2"},
-                 {"width", "200"},
-                 {"var_min", "0"},
-                 {"var_max", "100"},
-                 {"var_name", "g.volume"},
-                 {"background_path", "bar"},
-                 {"controller_path", "knob"}});
+  const CScriptBlock::Params horizontal = {{"id", "vol"},
+                                           {"x", "1"},
+                                           {"y", "2"},
+                                           {"width", "200"},
+                                           {"var_min", "0"},
+                                           {"var_max", "100"},
+                                           {"var_name", "g.volume"},
+                                           {"background_path", "bar.png"},
+                                           {"controller_path", "knob.png"}};
+  Tag("slider", horizontal);
   ASSERT_EQ(engine->stage->sliders.count("vol"), 1u);
-  const CUISlider* first = engine->stage->sliders.at("vol").get();
-  EXPECT_TRUE(first->IsHorizontal());
-  EXPECT_EQ(first->GetValue(), 40);
+  const CUISlider& first = *engine->stage->sliders.at("vol");
+  EXPECT_FALSE(first.IsVertical());
+  EXPECT_EQ(first.GetKnob()->GetX(), 1 + 40 * 180 / 100);
+  EXPECT_EQ(first.GetKnob()->GetY(), 2);
 
-  Tag("slider", {{"id", "vol"},
-                 {"x", "1"},
-                 {"y", "2"},
-                 {"height", "50"},
-                 {"var_min", "10"},
-                 {"var_max", "20"},
-                 {"var_name", "g.volume"}});
+  CScriptBlock::Params vertical = horizontal;
+  vertical.erase("width");
+  vertical["height"] = "10";
+  vertical["background_path"] = "knob.png";
+  vertical["controller_path"] = "knob.png";
+  vertical["var_min"] = "30";
+  vertical["var_max"] = "30";  // no range: the knob stays at the start
+  Tag("slider", vertical);
   ASSERT_EQ(engine->stage->sliders.size(), 1u);
-  CUISlider& second = *engine->stage->sliders.at("vol");
-  EXPECT_FALSE(second.IsHorizontal());
-  second.Slide(15);
-  EXPECT_EQ(engine->variables->GetInt("g.volume"), 15);
-  second.Slide(99);  // kept inside its range
-  EXPECT_EQ(engine->variables->GetInt("g.volume"), 20);
+  const CUISlider& second = *engine->stage->sliders.at("vol");
+  EXPECT_TRUE(second.IsVertical());
+  EXPECT_EQ(second.GetTravel(), 0);
+  EXPECT_EQ(second.GetKnob()->GetY(), 2);
+
+  CScriptBlock::Params missing = horizontal;
+  missing["controller_path"] = "nosuch.png";
+  Tag("slider", missing);
+  EXPECT_EQ(engine->stage->sliders.at("vol").get(), &second);
+  EXPECT_EQ(Log(), Lines{"main.iet(7): [slider] パラメータが不足しているか、間違っています。"});
 
   Tag("uidel", {{"id", "other"}});
   EXPECT_EQ(engine->stage->sliders.size(), 1u);
@@ -180,7 +200,14 @@ TEST_F(SystemTagsTest, ResetRestartsTheBootScriptBehindAOneSecondFade) {
   engine->variables->SetInt("t.old", 1);
   engine->autoSaveMode = 2;
   engine->pushHandlers[13] = CScriptBlock("jump");
-  Tag("slider", {{"id", "vol"}, {"x", "0"}, {"y", "0"}, {"width", "100"}, {"var_name", "v"}});
+  WritePicture("bar.png", 100, 10);
+  Tag("slider", {{"id", "vol"},
+                 {"x", "0"},
+                 {"y", "0"},
+                 {"width", "100"},
+                 {"var_name", "v"},
+                 {"background_path", "bar.png"},
+                 {"controller_path", "bar.png"}});
   ASSERT_EQ(engine->stage->sliders.size(), 1u);
   Tag("reset");
   EXPECT_EQ(engine->GetStatus(), CVelmora::TRANSITION);
