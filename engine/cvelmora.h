@@ -168,6 +168,22 @@ class CVelmora {
   void FadeInLayer(const std::string& path);
   void FadeOutLayer(const std::string& path);
 
+  // What a tween tag animates: a node of the tree (a dotted path, or "!" for the root)
+  // or a message layer ("~" and its name). `object` is empty when nothing is there.
+  struct TweenTarget {
+    std::shared_ptr<CVelmoraLayer> node;
+    std::shared_ptr<IDisplayObject> object;
+    std::string messageLayer;
+  };
+  TweenTarget FindTweenTarget(const std::string& id) const;
+  // Keeps the tween id with the node, or with the stage for a message layer.
+  void RememberTween(const TweenTarget& target, int32_t tween);
+  // A frame of the anime tag: an image layer with the block's picture, mask and layer
+  // parameters; empty (and logged) when a picture does not load.
+  std::shared_ptr<ILayer> MakeAnimationFrame(const CScriptBlock& block);
+  // Hands the pictures of an image-layer frame back to the surface manager.
+  void ReleaseFramePictures(const std::shared_ptr<IDisplayObject>& frame);
+
   // Compiles the script once (`name` may become name + ".iet") and runs its embedded
   // Lua; true when no such file exists.
   bool LoadScript(std::string& name);
@@ -399,6 +415,8 @@ class CVelmora {
   int32_t transitionTween = 0;
   CTweenQueue* tweenSet = nullptr;
   std::set<std::string> tweenSetLayers;
+  // A lytween with sync went into the open bracket: /tweenset waits for it.
+  bool tweenSetSync = false;
   int32_t screenDirection = 0;
   int32_t screenDirectionPrevious = 0;
   std::map<int32_t, CScriptBlock> pushHandlers;

@@ -87,6 +87,7 @@ bool CVelmora::Init() {
   delete tweenSet;
   tweenSet = nullptr;
   tweenSetLayers.clear();
+  tweenSetSync = false;
   pushHandlers.clear();
   for (CScriptBlock& block : eventBlocks) block = CScriptBlock();
 

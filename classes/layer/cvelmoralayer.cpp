@@ -59,6 +59,26 @@ void CVelmoraLayer::ReleasePictures() {
   }
 }
 
+void CVelmoraLayer::Flip() {
+  if (IsSplit()) ReleaseDroppedFrames();
+  CLayerSet::Flip();
+}
+
+void CVelmoraLayer::ReleaseDroppedFrames() {
+  if (!surfaceManager_ || !releasesPictures_) return;
+  auto* front = dynamic_cast<CAnimationLayer*>(ObjectOf(FrontPage()).get());
+  auto* back = dynamic_cast<CAnimationLayer*>(ObjectOf(BackPage()).get());
+  if (!front || !back) return;
+  for (const auto& [time, frame] : front->GetFrames()) {
+    bool kept = !frame;
+    for (const auto& [backTime, backFrame] : back->GetFrames()) kept = kept || backFrame == frame;
+    if (kept) continue;
+    std::vector<const ISurface*> pictures;
+    CollectPictures(frame, pictures);
+    for (const ISurface* picture : pictures) surfaceManager_->Release(picture);
+  }
+}
+
 std::shared_ptr<IDisplayObject> CVelmoraLayer::Clone(bool copy) const {
   auto clone = std::make_shared<CVelmoraLayer>(surfaceManager_);
   if (!copy) return clone;

@@ -40,6 +40,9 @@ class CVelmoraLayer : public CLayerSet {
   std::shared_ptr<IDisplayObject> Clone(bool copy) const override;
   void Draw(const CMatrix2D& parent, float alpha) override;
   std::shared_ptr<IDisplayObject> GetBack() override;
+  // An animation's frames that the new front page no longer holds hand their pictures
+  // back with the old page.
+  void Flip() override;
   // A group passes the switch on to its children on both pages.
   void SetEventEnabled(int32_t type, bool enabled) override;
 
@@ -78,6 +81,7 @@ class CVelmoraLayer : public CLayerSet {
 
  private:
   void ReleasePictures();
+  void ReleaseDroppedFrames();
 
   int32_t fadeAlpha_ = 255;
   std::shared_ptr<CSurfaceManager> surfaceManager_;

@@ -203,4 +203,19 @@ double Ease(int32_t id, double t, double b, double c, double d) {
   }
 }
 
+int32_t EaseIdByName(const std::string& name) {
+  // Families in the order of their ids, each as in, out, in-out.
+  static const char* const kFamilies[] = {"quad", "cubic", "quart", "quint",   "expo",
+                                          "circ", "sine",  "back",  "elastic", "bounce"};
+  static const char* const kDirections[] = {"easein_", "easeout_", "easeinout_"};
+  int32_t id = 1;
+  for (const char* family : kFamilies) {
+    for (const char* direction : kDirections) {
+      if (name == std::string(direction) + family) return id;
+      ++id;
+    }
+  }
+  return 0;
+}
+
 }  // namespace velmora

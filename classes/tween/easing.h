@@ -6,11 +6,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace velmora {
 
 // Ids outside 1..30 give the straight line.
 double Ease(int32_t id, double t, double b, double c, double d);
+
+// The id of a curve by the name scripts give it ("easein_quad" is 1 ... "easeinout_bounce"
+// is 30); 0, the straight line, for any other text.
+int32_t EaseIdByName(const std::string& name);
 
 double EaseOutBounce(double t, double b, double c, double d);
 double EaseInBounce(double t, double b, double c, double d);

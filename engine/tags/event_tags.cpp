@@ -1,7 +1,8 @@
 // The event handler tags: seton... binds a block to an event of a layer, a key, a
 // play mode, the hidden window, the backlog, the screen direction or the end of a
-// sound; delon... removes it. The block runs as an event block (JumpTo) when the
-// event happens.
+// sound; delon... removes it. lyevent binds, resets, disables and enables the events
+// of a layer with replay records kept short. The block runs as an event block
+// (JumpTo) when the event happens.
 #include <map>
 #include <string>
 
@@ -126,6 +127,42 @@ void CVelmora::TagDelOn(CScriptBlock& block, bool engineIssued) {
   }
   auto engineEvent = EngineEvents().find(event);
   if (engineEvent != EngineEvents().end()) eventBlocks[engineEvent->second] = CScriptBlock();
+}
+
+void CVelmora::TagLyEvent(CScriptBlock& block, bool engineIssued) {
+  const std::string id = ParamText(block, "id");
+  std::shared_ptr<CLayerSet> node = stage->root->Find(id);
+  if (!node) return;
+  const std::string type = ParamText(block, "type");
+  auto event = LayerEvents().find(type);
+  if (event == LayerEvents().end()) return;
+  const ILayer::EVENT_TYPE kind = event->second;
+  const bool isLayer = node->GetKind() == CLayerSet::KIND_LAYER;
+  const std::string mode = ParamText(block, "mode");
+  // A group ignores handlers; only its records change.
+  if (mode == "init") {
+    bool gateOff = true;
+    if (kind == ILayer::EVENT_CLICK || kind == ILayer::EVENT_ROLLOVER) {
+      const std::string* penetration = FindParam(block, "penetration");
+      gateOff = penetration && *penetration != "0";
+    }
+    node->SetEventHandler(kind, BindEventBlock(*this, kind, gateOff, block));
+    if (isLayer) node->SetEventEnabled(kind, true);
+    if (engineIssued) return;
+    // Only the latest binding of a type is replayed.
+    saveData->EraseTagBlock(id, "lyevent", {{"type", type}}, true);
+    saveData->layerRecords[id].push_back(block);
+  } else if (mode == "reset") {
+    node->SetEventHandler(kind, ILayer::Handler());
+    if (isLayer) node->SetEventEnabled(kind, true);
+    if (!engineIssued) saveData->EraseTagBlock(id, "lyevent", {{"type", type}}, true);
+  } else if (mode == "enable") {
+    node->SetEventEnabled(kind, true);
+    if (!engineIssued) saveData->EraseTagBlock(id, "lyevent", {{"mode", "disable"}, {"type", type}}, true);
+  } else if (mode == "disable") {
+    node->SetEventEnabled(kind, false);
+    if (!engineIssued) saveData->StoreTagBlock(block, {"mode", "type"}, true);
+  }
 }
 
 void CVelmora::OnLayerEvent(int32_t type, bool penetration, const CScriptBlock& block) {

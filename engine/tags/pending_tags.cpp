@@ -84,29 +84,6 @@ void CVelmora::TagIme(CScriptBlock& block, bool) {
   LogNoHandler(block);
 }
 
-// Layers and tweens.
-void CVelmora::TagLyEvent(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagLyEdit(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagLyTween(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagLyTweenDel(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagTweenSet(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagTweenSetEnd(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-void CVelmora::TagAnime(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-
 // Video.
 void CVelmora::TagVideo(CScriptBlock& block, bool) {
   LogNoHandler(block);

@@ -155,12 +155,12 @@ TEST_F(CVelmoraTagTableTest, NamesAreCaseSensitive) {
 }
 
 TEST_F(CVelmoraTagTableTest, TagsWhoseSubsystemHasNotArrivedLogTheMessageForTagsWithoutHandler) {
-  game.Write("main.iet", "[lytween id=bg]\n[Print]\n");
+  game.Write("main.iet", "[dialog id=bg]\n[Print]\n");
   ASSERT_FALSE(Start());
   RunFrames(1);
   EXPECT_EQ(Log(), (std::vector<std::string>{
-                       "main.iet(1): lytween id=\"bg\"",
-                       "main.iet(1): [lytween] 未知のタグ、または未定義のマクロです。",
+                       "main.iet(1): dialog id=\"bg\"",
+                       "main.iet(1): [dialog] 未知のタグ、または未定義のマクロです。",
                        "main.iet(2): Print",
                        "main.iet(2): [Print] 未知のタグ、または未定義のマクロです。",
                    }));

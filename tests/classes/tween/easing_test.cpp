@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -188,6 +189,30 @@ TEST(Easing, BounceInIsBounceOutMirrored) {
     EXPECT_DOUBLE_EQ(EaseInBounce(t, kStart, kChange, kLength),
                      kChange - EaseOutBounce(kLength - t, 0, kChange, kLength) + kStart);
   }
+}
+
+TEST(Easing, ScriptNamesGiveTheirIds) {
+  const std::pair<const char*, int32_t> names[] = {
+      {"easein_quad", 1},
+      {"easeout_quad", 2},
+      {"easeinout_quad", 3},
+      {"easein_cubic", 4},
+      {"easeinout_quart", 9},
+      {"easeout_quint", 11},
+      {"easein_expo", 13},
+      {"easeinout_circ", 18},
+      {"easeout_sine", 20},
+      {"easein_back", 22},
+      {"easeinout_elastic", 27},
+      {"easein_bounce", 28},
+      {"easeinout_bounce", 30},
+      {"linear", 0},
+      {"", 0},
+      {"EASEIN_QUAD", 0},
+      {"easein_quad ", 0},
+      {"easeinout_", 0},
+  };
+  for (const auto& [name, id] : names) EXPECT_EQ(EaseIdByName(name), id) << name;
 }
 
 }  // namespace

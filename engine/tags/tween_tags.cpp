@@ -1,0 +1,179 @@
+// The layer tween tags: lytween animates one property of a layer, of the root ("!")
+// or of a message layer ("~name"); lytweendel brings a target's tweens to their ends;
+// tweenset and /tweenset collect the lytween tags between them into one queue whose
+// tweens run one after another.
+//
+// A tween holds its target weakly: a layer deleted while it moves is not kept alive
+// by its tween (the node aborts its tweens when it dies). The replay record of a
+// tween is the value at which it comes to rest, as a lyprop block; only endless
+// tweens and deleting ones are recorded as themselves.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "classes/tween/ctweenqueue.h"
+#include "classes/tween/easing.h"
+#include "classes/tween/tweenregistry.h"
+#include "engine/cvelmora.h"
+#include "engine/tags/tagparams.h"
+
+namespace velmora {
+namespace {
+
+const char* const kLayerMissing = "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。";
+
+using PropertySetter = void (IDisplayObject::*)(int32_t);
+
+// The setter of a tweened property, or null for a name that is none.
+PropertySetter SetterOf(const std::string& param) {
+  if (param == "left") return &IDisplayObject::SetX;
+  if (param == "top") return &IDisplayObject::SetY;
+  if (param == "alpha") return &IDisplayObject::SetAlpha;
+  if (param == "xscale") return &IDisplayObject::SetXScale;
+  if (param == "yscale") return &IDisplayObject::SetYScale;
+  if (param == "rotate") return &IDisplayObject::SetRotate;
+  return nullptr;
+}
+
+bool IsScale(const std::string& param) {
+  return param == "xscale" || param == "yscale";
+}
+
+bool IsOn(const CScriptBlock& block, const char* key) {
+  const std::string* value = FindParam(block, key);
+  return value && *value != "0";
+}
+
+}  // namespace
+
+CVelmora::TweenTarget CVelmora::FindTweenTarget(const std::string& id) const {
+  TweenTarget target;
+  target.node = stage->root->FindLayer(id);
+  if (!target.node && id == "!") target.node = stage->root;
+  if (target.node) {
+    target.object = target.node;
+    return target;
+  }
+  if (id.empty() || id[0] != '~') return target;
+  auto message = stage->messageLayers.find(id.substr(1));
+  if (message == stage->messageLayers.end()) return target;
+  target.messageLayer = message->first;
+  target.object = message->second.layer;
+  return target;
+}
+
+void CVelmora::RememberTween(const TweenTarget& target, int32_t tween) {
+  if (target.node) {
+    target.node->AddTweenId(tween);
+  } else if (target.object) {
+    stage->messageLayerTweens[target.messageLayer].insert(tween);
+  }
+}
+
+void CVelmora::TagLyTween(CScriptBlock& block, bool engineIssued) {
+  const std::string id = ParamText(block, "id");
+  const TweenTarget target = FindTweenTarget(id);
+  if (!target.object) {
+    Log(2, kLayerMissing, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
+    return;
+  }
+  const std::string param = ParamText(block, "param");
+  const PropertySetter setter = SetterOf(param);
+  if (!setter) return;
+  int32_t from = Atoi32(ParamText(block, "from"));
+  int32_t to = Atoi32(ParamText(block, "to"));
+  if (IsScale(param)) {
+    from = PercentToFixed(from);
+    to = PercentToFixed(to);
+  }
+  const int32_t duration =
+      FindParam(block, "time") ? Atoi32(ParamText(block, "time")) : Atoi32(ParamText(block, "msec"));
+  std::weak_ptr<IDisplayObject> weakObject = target.object;
+  auto* tween = new TTween<int>(
+      [weakObject, setter](int value) {
+        if (std::shared_ptr<IDisplayObject> object = weakObject.lock()) (object.get()->*setter)(value);
+      },
+      from, to, duration, Atoi32(ParamText(block, "delay")));
+  // Inside a bracket the tween waits for its turn before it touches the property.
+  if (!tweenSet) (target.object.get()->*setter)(from);
+
+  const int32_t ease = EaseIdByName(ParamText(block, "ease"));
+  if (ease != 0) tween->SetEase(ease);
+  const std::string* loop = FindParam(block, "loop");
+  if (!loop) loop = FindParam(block, "repeat");
+  const std::string* yoyo = loop ? nullptr : FindParam(block, "yoyo");
+  const int32_t loopCount = loop ? Atoi32(*loop) : 0;
+  const int32_t yoyoCount = yoyo ? Atoi32(*yoyo) : 0;
+  if (loop) {
+    tween->SetLoop(loopCount);
+  } else if (yoyo) {
+    tween->SetYoyo(yoyoCount);
+  }
+
+  const bool sync = IsOn(block, "sync");
+  const bool deletes = IsOn(block, "delete");
+  if (sync) {
+    tween->SetOnFinish([this] { caret.SetStatus(RUNNING); });
+  } else if (deletes) {
+    tween->SetOnFinish([this, block, engineIssued] {
+      CScriptBlock copy = block;
+      TagLyDel(copy, engineIssued);
+    });
+  } else if (FindParam(block, "file") || FindParam(block, "label") || FindParam(block, "handler")) {
+    tween->SetOnFinish([this, block] { OnLayerEvent(ILayer::EVENT_CLICK, true, block); });
+  }
+
+  if (tweenSet) {
+    tweenSet->Add(tween);
+    tweenSetLayers.insert(id);
+    // The queue runs only from /tweenset on: waiting here would wait for ever.
+    tweenSetSync = tweenSetSync || sync;
+  } else {
+    RememberTween(target, RegisterTween(tween));
+    if (sync) SetState(WAIT);
+  }
+
+  if (engineIssued) return;
+  if (loopCount == -1 || yoyoCount == -1 || deletes) {
+    saveData->layerRecords[id].push_back(block);
+    return;
+  }
+  // Loading sets the property to the value the tween comes to rest on.
+  CScriptBlock rest("lyprop");
+  rest.line = block.line;
+  rest.params["id"] = id;
+  rest.params[param] = !loop && yoyoCount % 2 != 0 ? ParamText(block, "from") : ParamText(block, "to");
+  saveData->StoreTagBlock(rest, {}, true);
+}
+
+void CVelmora::TagLyTweenDel(CScriptBlock& block, bool engineIssued) {
+  const std::string id = ParamText(block, "id");
+  const TweenTarget target = FindTweenTarget(id);
+  if (target.node) {
+    target.node->FinishTweens();
+  } else if (target.object) {
+    auto tweens = stage->messageLayerTweens.find(target.messageLayer);
+    // A copy: the completion handlers may start tweens of their own.
+    if (tweens != stage->messageLayerTweens.end())
+      for (int32_t tween : std::set<int32_t>(tweens->second)) FinishTween(tween);
+  }
+  if (!engineIssued) saveData->EraseTagBlock(id, "lytween", {}, true);
+}
+
+void CVelmora::TagTweenSet(CScriptBlock&, bool) {
+  if (!tweenSet) tweenSet = new CTweenQueue();
+}
+
+void CVelmora::TagTweenSetEnd(CScriptBlock&, bool) {
+  if (!tweenSet) return;
+  const int32_t queue = RegisterTween(tweenSet);
+  tweenSet = nullptr;
+  for (const std::string& name : tweenSetLayers) RememberTween(FindTweenTarget(name), queue);
+  tweenSetLayers.clear();
+  if (tweenSetSync) {
+    tweenSetSync = false;
+    SetState(WAIT);
+  }
+}
+
+}  // namespace velmora
