@@ -3,82 +3,23 @@
 // the window system, as they would from a real keyboard and mouse.
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <memory>
 #include <string>
 
-#include "classes/config/cdynamicvariables.h"
-#include "classes/file/cpackfile.h"
 #include "classes/gui/win32/cinput.h"
-#include "engine/cmainwindow.h"
 #include "engine/cvelmora.h"
-#include "platform/clock/clock.h"
-#include "platform/console/console.h"
-#include "platform/messagebox/message_box.h"
 #include "platform/window/injected_input.h"
 #include "platform/window/window_system.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/window_test.h"
+#include "tests/support/main_window_scenario.h"
 
 namespace velmora {
 namespace {
 
 using namespace platform;
 
-constexpr uint32_t kCaptionStyle = 0x00CA0000;
 constexpr int32_t kKeyA = 'A';
 
-// The main window with one step of its main loop: the frame clock is read as the
-// pacer reads it (without sleeping: the clock is fake), then the frame runs.
-class SteppedMainWindow : public CMainWindow {
- public:
-  void Step() {
-    fps_->Now();
-    OnFrame();
-  }
-};
-
-class ModeScenarioTest : public test::WindowTest {
+class ModeScenarioTest : public test::MainWindowScenario {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    CDynamicVariables::ReleaseInstance();
-    ClearFileCaches();
-    CPackFile::s_defaultPackName = game_.Game("none.pfs");
-    Settings().Set("ini.Boot", std::string("main.iet"));
-    Settings().Set("ini.DebugMode", 1);
-    Settings().Set("ini.DebugLevel", 1);
-    Settings().Set("SaveDataPath", game_.Game("save"));
-    Settings().Set("GameDataPath", game_.Game());
-  }
-  void TearDown() override {
-    window_.reset();
-    CDynamicVariables::ReleaseInstance();
-    CPackFile::s_defaultPackName = "root.pfs";
-    WindowTest::TearDown();
-  }
-
-  CDynamicVariables& Settings() { return *CDynamicVariables::GetInstance(); }
-  CVelmora& Engine() { return *window_->GetEngine(); }
-  int32_t Int(const std::string& name) { return Engine().variables->GetInt(name); }
-
-  // Opens the main window on the script and runs its first frame.
-  void Start(const std::string& script) {
-    game_.Write("main.iet", script);
-    window_ = std::make_unique<SteppedMainWindow>();
-    ASSERT_FALSE(window_->OnCreate(INT_MAX, INT_MAX, 320, 240, nullptr, "Velmora", "", kCaptionStyle,
-                                   SW_SHOWNORMAL, nullptr));
-    Frame();
-  }
-  WindowHandle Handle() { return window_->GetWindowHandle(); }
-  void Frame() {
-    DispatchPending();
-    clock_.Advance(16);
-    window_->Step();
-  }
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) Frame();
-  }
   void Key(int32_t key, bool down) {
     PushKeyEvent(Handle(), key, down);
     Frame();
@@ -97,13 +38,6 @@ class ModeScenarioTest : public test::WindowTest {
     PushMouseWheel(Handle(), notches);
     Frame();
   }
-
-  test::TempDir game_;
-  test::ScopedCurrentDir inGame_{game_.path()};
-  ScopedFakeClock clock_;
-  ScopedConsoleRecorder console_;
-  ScopedMessageBoxRecorder boxes_;
-  std::unique_ptr<SteppedMainWindow> window_;
 };
 
 TEST_F(ModeScenarioTest, AutomaticModeAdvancesAfterItsWait) {
