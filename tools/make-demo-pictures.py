@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the sample game's pictures: a sky background, a hill, a sun and a greyscale
-rule for the wipe. Everything is drawn here from a few formulas, so the pictures are
+"""Writes the sample game's pictures: a sky background, a hill, a sun, a greyscale
+rule for the wipe, and the title menu's buttons (plain and lit), volume slider and
+the four frames of its shining logo. Everything is drawn here from a few formulas, so the pictures are
 our own; run it again to remake them (python3 tools/make-demo-pictures.py)."""
 import math
 import os
@@ -57,6 +58,63 @@ def rule(x, y):
     return (max(0, min(255, int(v))),)
 
 
+def rounded_box(width, height, radius, x, y):
+    """Coverage 0..1 of a rounded rectangle at pixel (x, y), with a one-pixel soft edge."""
+    cx = min(max(x + 0.5, radius), width - radius)
+    cy = min(max(y + 0.5, radius), height - radius)
+    d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+    return max(0.0, min(1.0, radius - d + 0.5))
+
+
+def button(icon, lit):
+    """A 200 x 48 button with an icon at its left; the lit one is brighter with a rim."""
+    base = (90, 120, 190) if lit else (40, 60, 110)
+
+    def pixel(x, y):
+        cover = rounded_box(200, 48, 12, x, y)
+        rim = lit and rounded_box(200, 48, 12, x, y) > 0 and rounded_box(196, 44, 10, x - 2, y - 2) < 1
+        shade = 1.0 - y / 96
+        colour = tuple(int(c * shade) for c in base)
+        if rim:
+            colour = (250, 230, 150)
+        if icon(x - 24, y - 24):
+            colour = (255, 255, 255)
+        return colour + (int(255 * cover),)
+    return pixel
+
+
+def play_icon(x, y):
+    return 0 <= x + 8 <= 18 and abs(y) <= (18 - (x + 8)) * 0.6
+
+
+def cross_icon(x, y):
+    return abs(x) <= 9 and abs(y) <= 9 and (abs(x - y) <= 2 or abs(x + y) <= 2)
+
+
+def slider_track(x, y):
+    """A bar through the middle of a track as high as the knob, so that both line up."""
+    cover = rounded_box(200, 12, 6, x, y - 6)
+    return (200, 200, 210, int(220 * cover))
+
+
+def slider_knob(x, y):
+    cover = rounded_box(16, 24, 5, x, y)
+    return (250, 200, 90, int(255 * cover))
+
+
+def logo(frame):
+    """A 240 x 80 emblem: a ring and a bar, with a shine that moves across per frame."""
+    def pixel(x, y):
+        ring = abs(math.hypot(x - 40, y - 40) - 28) < 6
+        bar = 80 <= x < 232 and 30 <= y < 50
+        if not (ring or bar):
+            return (0, 0, 0, 0)
+        shine = max(0.0, 1.0 - abs(x - y - frame * 60 + 20) / 24)
+        base = (230, 120, 60) if ring else (240, 210, 120)
+        return tuple(min(255, int(c + (255 - c) * shine)) for c in base) + (255,)
+    return pixel
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "sky.png"), 800, 600, 3, sky)
@@ -64,3 +122,10 @@ if __name__ == "__main__":
     write_png(os.path.join(OUT, "hill.png"), 800, 200, 4, hill)
     write_png(os.path.join(OUT, "sun.png"), 128, 128, 4, sun)
     write_png(os.path.join(OUT, "rule.png"), 800, 600, 1, rule)
+    for name, icon in (("start", play_icon), ("quit", cross_icon)):
+        write_png(os.path.join(OUT, "button_%s.png" % name), 200, 48, 4, button(icon, False))
+        write_png(os.path.join(OUT, "button_%s_lit.png" % name), 200, 48, 4, button(icon, True))
+    write_png(os.path.join(OUT, "slider_track.png"), 200, 24, 4, slider_track)
+    write_png(os.path.join(OUT, "slider_knob.png"), 16, 24, 4, slider_knob)
+    for frame in range(4):
+        write_png(os.path.join(OUT, "logo%d.png" % frame), 240, 80, 4, logo(frame))
