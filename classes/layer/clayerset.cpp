@@ -168,10 +168,13 @@ void CLayerSet::Flip() {
 
 void CLayerSet::UpdateChildren(const CMatrix2D& world, float alpha) {
   // Handlers of the children's events may change these maps: walk a copy, topmost
-  // child first.
+  // child first. The copy's buffer stays with the node, so that a frame allocates
+  // nothing; a walk that a handler starts inside this one gets a buffer of its own.
+  std::vector<std::shared_ptr<CLayerSet>> nested;
+  const bool outermost = !walkingChildren_;
+  std::vector<std::shared_ptr<CLayerSet>>& snapshot = outermost ? childSnapshot_ : nested;
+  walkingChildren_ = true;
   const Children& children = drawingBack_ ? GetBackChildren() : GetFrontChildren();
-  std::vector<std::shared_ptr<CLayerSet>> snapshot;
-  snapshot.reserve(children.size());
   for (auto child = children.rbegin(); child != children.rend(); ++child) snapshot.push_back(child->second);
   const bool back = drawingBack_;
   for (const std::shared_ptr<CLayerSet>& child : snapshot) {
@@ -181,6 +184,9 @@ void CLayerSet::UpdateChildren(const CMatrix2D& world, float alpha) {
       child->Update(world, alpha);
     }
   }
+  // The references go now; the capacity stays.
+  snapshot.clear();
+  if (outermost) walkingChildren_ = false;
 }
 
 void CLayerSet::DrawChildren(const CMatrix2D& world, float alpha) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "classes/layer/cdisplayobject.h"
 #include "classes/layer/ilayer.h"
@@ -188,6 +189,9 @@ class CLayerSet : public ILayer {
   int32_t frontChildren_ = 0;
   int32_t backChildren_ = 0;
   bool drawingBack_ = false;
+  // The children being updated, kept from frame to frame (UpdateChildren).
+  std::vector<std::shared_ptr<CLayerSet>> childSnapshot_;
+  bool walkingChildren_ = false;
 };
 
 }  // namespace velmora
