@@ -40,6 +40,13 @@ bool EngineFixture::Start() {
   return engine->Init();
 }
 
+void EngineFixture::StartStopped() {
+  game.Write("main.iet", "[stop]\n");
+  ASSERT_FALSE(Start());
+  engine->debugLevel = 2;
+  RunFrames(1);
+}
+
 void EngineFixture::RunFrames(int frames, uint32_t step) {
   for (int i = 0; i < frames; ++i) {
     clock.Advance(step);
@@ -47,6 +54,13 @@ void EngineFixture::RunFrames(int frames, uint32_t step) {
     UpdateTweens(clock.Milliseconds());
     engine->Update(clock.Milliseconds());
   }
+}
+
+void EngineFixture::Tag(const std::string& command, const CScriptBlock::Params& params, bool engineIssued,
+                        int32_t line) {
+  CScriptBlock block(command, line);
+  block.params = params;
+  engine->ProcessTag(block, engineIssued);
 }
 
 std::vector<std::string> EngineFixture::Log() {

@@ -38,11 +38,18 @@ class EngineFixture : public ::testing::Test {
   void Set(const std::string& name, const std::string& value);
   // Builds the engine (once) and initialises it; true when the boot script is missing.
   bool Start();
+  // Starts on a boot script that stops at once, with messages logged but not the trace
+  // of every block, and runs the first frame; for tests that run tags themselves.
+  void StartStopped();
   // Advances the fake clock by `step` ms before each frame update, which advances the
   // tweens and then the engine.
   void RunFrames(int frames, uint32_t step = 16);
   // The log lines written so far, without their line breaks, and forgets them.
   std::vector<std::string> Log();
+  // Runs a block of the command and parameters as line `line` of the running script,
+  // issued by the engine itself when `engineIssued`.
+  void Tag(const std::string& command, const CScriptBlock::Params& params = {}, bool engineIssued = false,
+           int32_t line = 3);
 
   TempDir game;
   ScopedCurrentDir inside{game.path()};

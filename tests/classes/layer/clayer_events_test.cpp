@@ -7,26 +7,14 @@
 #include <vector>
 
 #include "classes/graphics/csurface.h"
-#include "classes/gui/win32/cinput.h"
-#include "classes/gui/win32/cwindow.h"
 #include "classes/layer/clayer.h"
-#include "platform/window/injected_input.h"
-#include "tests/support/window_test.h"
+#include "tests/support/pointer_window_test.h"
 
 namespace velmora {
 namespace {
 
-using namespace platform;
-
-class CLayerEventsTest : public test::WindowTest {
+class CLayerEventsTest : public test::PointerWindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    ASSERT_FALSE(window_.Create(0, 0, 640, 480, nullptr, "Game", "", WS_POPUP, SW_SHOWNORMAL, nullptr));
-    DispatchPending();
-    input_ = CInput::Create(window_.GetWindowHandle());
-  }
-
   // A 200 x 100 picture at (100, 50) whose pixel alpha is its x coordinate (0..199).
   std::shared_ptr<CLayer> MakeLayer() {
     auto picture = std::make_shared<CSurface>();
@@ -48,14 +36,7 @@ class CLayerEventsTest : public test::WindowTest {
   // One frame: the pointer at (x, y) of the window, the button as given, then the
   // input pass over the layer.
   void Frame(CLayer& layer, int32_t x, int32_t y, bool down) {
-    if (down != buttonDown_) {
-      PushMouseButton(window_.GetWindowHandle(), VK_LBUTTON, down, x, y);
-      buttonDown_ = down;
-    } else {
-      PushMouseMotion(window_.GetWindowHandle(), x, y);
-    }
-    DispatchPending();
-    input_->Update(now_ += 16);
+    Pointer(x, y, down);
     layer.Update(CMatrix2D(), 255);
   }
 
@@ -64,10 +45,6 @@ class CLayerEventsTest : public test::WindowTest {
     return [this, name] { events_.push_back(name); };
   }
 
-  CWindow window_;
-  CInput* input_ = nullptr;
-  uint32_t now_ = 1000;
-  bool buttonDown_ = false;
   std::vector<std::string> events_;
 };
 

@@ -14,15 +14,10 @@
 #include "classes/graphics/clayerfactory.h"
 #include "classes/graphics/cnullrenderer.h"
 #include "classes/graphics/csurfacefactory.h"
-#include "classes/gui/win32/cinput.h"
-#include "classes/gui/win32/cwindow.h"
-#include "platform/window/injected_input.h"
-#include "tests/support/window_test.h"
+#include "tests/support/pointer_window_test.h"
 
 namespace velmora {
 namespace {
-
-using namespace platform;
 
 // Makes opaque pictures of the sizes and colours it knows by name.
 class PictureLoaders : public CGraphicLoaders {
@@ -43,17 +38,14 @@ class PictureLoaders : public CGraphicLoaders {
   std::map<std::string, Picture> pictures;
 };
 
-class CUISliderTest : public test::WindowTest {
+class CUISliderTest : public test::PointerWindowTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    PointerWindowTest::SetUp();
     loaders_.pictures = {{"track", {200, 10, 0xFF0000FF}},
                          {"knob", {20, 10, 0xFFFF0000}},
                          {"tall", {10, 200, 0xFF0000FF}},
                          {"wide", {200, 10, 0xFFFF0000}}};
-    ASSERT_FALSE(window_.Create(0, 0, 640, 480, nullptr, "Game", "", WS_POPUP, SW_SHOWNORMAL, nullptr));
-    DispatchPending();
-    input_ = CInput::Create(window_.GetWindowHandle());
   }
 
   // A horizontal 200-pixel track at (100, 50) with a 20-pixel knob, from 0 to 100.
@@ -78,22 +70,11 @@ class CUISliderTest : public test::WindowTest {
   // One frame: the pointer at (x, y) of the window, the button as given, then the
   // slider's input pass.
   void Frame(CUISlider& slider, int32_t x, int32_t y, bool down) {
-    if (down != buttonDown_) {
-      PushMouseButton(window_.GetWindowHandle(), VK_LBUTTON, down, x, y);
-      buttonDown_ = down;
-    } else {
-      PushMouseMotion(window_.GetWindowHandle(), x, y);
-    }
-    DispatchPending();
-    input_->Update(now_ += 16);
+    Pointer(x, y, down);
     slider.Update(CMatrix2D(), 255);
   }
   std::vector<int32_t> TakeReported() { return std::exchange(reported_, {}); }
 
-  CWindow window_;
-  CInput* input_ = nullptr;
-  uint32_t now_ = 1000;
-  bool buttonDown_ = false;
   std::shared_ptr<CNullRenderer> renderer_ = std::make_shared<CNullRenderer>();
   CLayerFactory layers_{renderer_};
   CSurfaceFactory surfaces_;

@@ -14,7 +14,7 @@
 #include "classes/tween/tweenregistry.h"
 #include "platform/window/injected_input.h"
 #include "tests/classes/text/text_page.h"
-#include "tests/support/window_test.h"
+#include "tests/support/pointer_window_test.h"
 
 namespace velmora::test {
 namespace {
@@ -250,37 +250,21 @@ TEST_F(CLinkableTextLayerTest, ACopyTakesTheLinksOverBoundToItsOwnCharacters) {
 
 // The hit areas under a real pointer: the glow and the click follow where the
 // characters stand.
-class CLinkableTextLayerPointerTest : public WindowTest, public TextPage {
+class CLinkableTextLayerPointerTest : public PointerWindowTest, public TextPage {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
     ClearTweens();
-    ASSERT_FALSE(window_.Create(0, 0, 640, 480, nullptr, "Game", "", platform::WS_POPUP,
-                                platform::SW_SHOWNORMAL, nullptr));
-    DispatchPending();
-    input_ = CInput::Create(window_.GetWindowHandle());
+    PointerWindowTest::SetUp();
   }
   void TearDown() override {
     ClearTweens();
-    WindowTest::TearDown();
+    PointerWindowTest::TearDown();
   }
   void Frame(CTextLayer& layer, int32_t x, int32_t y, bool down) {
-    if (down != buttonDown_) {
-      platform::PushMouseButton(window_.GetWindowHandle(), platform::VK_LBUTTON, down, x, y);
-      buttonDown_ = down;
-    } else {
-      platform::PushMouseMotion(window_.GetWindowHandle(), x, y);
-    }
-    DispatchPending();
-    input_->Update(now_ += 16);
+    Pointer(x, y, down);
     UpdateTweens(now_);
     layer.Update(CMatrix2D(), 255);
   }
-
-  CWindow window_;
-  CInput* input_ = nullptr;
-  uint32_t now_ = 1000;
-  bool buttonDown_ = false;
 };
 
 TEST_F(CLinkableTextLayerPointerTest, ThePointerOverALinkMakesItGlowAndAClickCallsBack) {

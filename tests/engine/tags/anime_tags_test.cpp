@@ -17,20 +17,12 @@ namespace {
 class AnimeTagsTest : public test::EngineFixture {
  protected:
   void SetUp() override {
-    game.Write("main.iet", "[stop]\n");
-    ASSERT_FALSE(Start());
-    engine->debugLevel = 2;  // messages, without the trace of every tag
-    RunFrames(1);
+    StartStopped();
     WritePicture("red.png", {255, 0, 0});
     WritePicture("green.png", {0, 255, 0});
     WritePicture("blue.png", {0, 0, 255});
     WritePicture("grey.png", {128});
     Log();
-  }
-  void Tag(const std::string& command, const CScriptBlock::Params& params, bool engineIssued = false) {
-    CScriptBlock block(command, 4);
-    block.params = params;
-    engine->ProcessTag(block, engineIssued);
   }
   // A 10 x 10 picture of one colour (one value: grey, 8-bit).
   void WritePicture(const std::string& name, const std::vector<uint8_t>& colour) {
@@ -114,10 +106,10 @@ TEST_F(AnimeTagsTest, MissingFilesAndAnimationsAreReported) {
   EXPECT_EQ(
       Log(),
       (std::vector<std::string>{
-          "main.iet(4): [anime id=\"plain\"] 指定されたアニメーションが見つかりません。",
-          "main.iet(4): [anime id=\"nosuch\"] 指定されたアニメーションが見つかりません。",
-          "main.iet(4): [anime file=\"nosuch.png\"] 指定されたファイルは見つからないか、非対応形式です。",
-          "main.iet(4): [anime mask=\"nosuch.png\"] 指定されたファイルは見つからないか、非対応形式です。",
+          "main.iet(3): [anime id=\"plain\"] 指定されたアニメーションが見つかりません。",
+          "main.iet(3): [anime id=\"nosuch\"] 指定されたアニメーションが見つかりません。",
+          "main.iet(3): [anime file=\"nosuch.png\"] 指定されたファイルは見つからないか、非対応形式です。",
+          "main.iet(3): [anime mask=\"nosuch.png\"] 指定されたファイルは見つからないか、非対応形式です。",
       }));
   EXPECT_EQ(Animation("anim"), nullptr);
   EXPECT_EQ(engine->saveData->layerRecords["plain"].size(), 1u);

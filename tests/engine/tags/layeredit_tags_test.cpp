@@ -19,21 +19,13 @@ using Bytes = std::vector<uint8_t>;
 class LayerEditTest : public test::EngineFixture {
  protected:
   void SetUp() override {
-    game.Write("main.iet", "[stop]\n");
-    ASSERT_FALSE(Start());
-    engine->debugLevel = 2;  // messages, without the trace of every tag
-    RunFrames(1);
+    StartStopped();
     // 2 x 1 pictures: RGBA (blue, green, red, alpha in memory: 200,100,250,255 and
     // 0,128,255,10), and grey levels 100 and 250.
     WritePng("colour.png", 2, 1, 6, {250, 100, 200, 255, 255, 128, 0, 10});
     WritePng("grey.png", 2, 1, 0, {100, 250});
     WritePng("mask.png", 2, 1, 0, {255, 128});
     Log();
-  }
-  void Tag(const std::string& command, const CScriptBlock::Params& params, bool engineIssued = false) {
-    CScriptBlock block(command, 3);
-    block.params = params;
-    engine->ProcessTag(block, engineIssued);
   }
   void WritePng(const std::string& name, int width, int height, int colourType, const Bytes& rows) {
     test::PngPicture png;

@@ -18,16 +18,8 @@ namespace {
 class TweenTagsTest : public test::EngineFixture {
  protected:
   void SetUp() override {
-    game.Write("main.iet", "[stop]\n");
-    ASSERT_FALSE(Start());
-    engine->debugLevel = 2;  // messages, without the trace of every tag
-    RunFrames(1);
+    StartStopped();
     Log();
-  }
-  void Tag(const std::string& command, const CScriptBlock::Params& params = {}, bool engineIssued = false) {
-    CScriptBlock block(command, 3);
-    block.params = params;
-    engine->ProcessTag(block, engineIssued);
   }
   // A 40 x 20 red layer at the path, shown on the front page.
   void Box(const std::string& id) {
@@ -154,7 +146,8 @@ TEST_F(TweenTagsTest, LoopsAndLegsRecordTheValueTheTweenRestsOn) {
 TEST_F(TweenTagsTest, LoadingPutsLayersWhereTheirTweensRestAndRestartsEndlessOnes) {
   Box("box");
   Tag("lytween", {{"id", "box"}, {"param", "left"}, {"from", "0"}, {"to", "90"}, {"time", "100"}});
-  Tag("lytween", {{"id", "box"}, {"param", "top"}, {"from", "0"}, {"to", "30"}, {"time", "100"}, {"yoyo", "-1"}});
+  Tag("lytween",
+      {{"id", "box"}, {"param", "top"}, {"from", "0"}, {"to", "30"}, {"time", "100"}, {"yoyo", "-1"}});
   RunFrames(3);
   // The tree goes; the records alone rebuild it.
   Tag("lydel", {{"id", "box"}}, true);
