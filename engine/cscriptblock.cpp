@@ -44,4 +44,15 @@ std::string CScriptBlock::MakeErrorMessage(const std::string& file, const std::s
   return text + "] " + message;
 }
 
+std::string CScriptBlock::ToTagText() const {
+  std::string text = command;
+  for (const auto& [key, value] : params) {
+    text += ',';
+    text += key;
+    text += ',';
+    text += ReplaceAll(value, ",", "\\,");
+  }
+  return text;
+}
+
 }  // namespace velmora

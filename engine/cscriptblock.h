@@ -39,6 +39,10 @@ class CScriptBlock : public ISerializable {
 
   // `file`(line): [command key="value" ...] message
   std::string MakeErrorMessage(const std::string& file, const std::string& message) const;
+  // The block as one line of tag text for scripts that rebuild a page: the command,
+  // then ",key,value" per parameter in key order, with every comma of a value written
+  // as a backslash and a comma.
+  std::string ToTagText() const;
 
   // The tag name; "print" for a run of text, "@" for the at sign, empty for nothing.
   std::string command;

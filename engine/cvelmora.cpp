@@ -14,7 +14,7 @@ CVelmora::CVelmora(CMainWindow* window)
       input(CInput::GetInstance()),
       keyConfig(std::make_unique<CVelmoraKeyConfig>()),
       variables(std::make_unique<CVelmoraVariables>()),
-      backlog(std::make_shared<CBackLog>(this, 1)),
+      backlog(std::make_shared<CBackLog>(this)),
       saveData(std::make_unique<CSaveData>(this)),
       // Seeded once per engine: a reset continues the sequence.
       randomEngine(static_cast<uint32_t>(platform::CalendarNow())),
@@ -24,6 +24,7 @@ CVelmora::CVelmora(CMainWindow* window)
       http(std::make_unique<CVelmoraHttp>(this)),
       lua(std::make_unique<CLua>(this)),
       dialog(std::make_unique<CDialog>()) {
+  stage->randomEngine = &randomEngine;
   FillTagTable();
   FillVarOperations();
   keyConfig->AddDefaultRoles();

@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <boost/random/mersenne_twister.hpp>
@@ -86,14 +87,29 @@ class CVelmora {
   using CCaret = velmora::CCaret;
   class CVelmoraKeyConfig;
 
-  // A mode icon of a message layer: shown while its mode is on. The save data brings
-  // its serialisation.
-  struct CIconInfo {
+  // A mode icon of a message layer: the layer at `path` is shown while its mode is on
+  // (automode and backlog tags). Saved with the game state: field 1 enabled, 2 path.
+  class CIconInfo : public ISerializable {
+   public:
+    CIconInfo() = default;
+    CIconInfo(bool enabled, std::string path) : enabled(enabled), path(std::move(path)) {}
+
+    void Save(CSerializer& into) const override;
+    void Load(CSerializer& from) override;
+
     bool enabled = false;
     std::string path;
   };
-  // The click-wait glyph settings of a message layer (glyph tag).
-  struct CGlyphInfo {
+  // The click-wait glyph settings of a message layer (glyph tag): the layer shown at a
+  // click wait (the line glyph) and the one shown before a page break (the page
+  // glyph), each where it stands in the tree or, with inText, carried after the text
+  // at its position. Saved with the game state under the field ids 1 to 9 in the
+  // order of the members, each position as x then y.
+  class CGlyphInfo : public ISerializable {
+   public:
+    void Save(CSerializer& into) const override;
+    void Load(CSerializer& from) override;
+
     bool inText = false;
     bool lineEnabled = false;
     bool pageEnabled = false;
@@ -392,7 +408,9 @@ class CVelmora {
   std::string currentMessageLayerName;
   std::deque<std::string> messageLayerStack;
   CFontProperty defaultFont;
-  std::map<std::string, CFontProperty> fonts;
+  // Per message layer, the properties opened by the font tags: the back is the
+  // layer's current look, the front its base look.
+  std::map<std::string, std::deque<CFontProperty>> fonts;
   const TweenInfos noTextTweens;
   std::map<std::string, TweenInfos> charInTweens;
   std::map<std::string, TweenInfos> charOutTweens;
@@ -485,6 +503,19 @@ class CVelmora {
   Next HttpRequest();
   CLinkableTextLayer* MessageLayerLinks() const;
   void PushCaller();
+
+  // The message tags (engine/tags/message_tags.cpp and its siblings).
+  // Appends the block to the current message layer's page blocks.
+  void RecordPageBlock(const CScriptBlock& block);
+  // A print result of a full page on a page that holds nothing yet.
+  bool OverflowsEmptyPage(int32_t result) const;
+  // Queues a click wait, a page break and `then`.
+  void QueueNewPage(const CScriptBlock& then);
+  void MakeMessageLayerCurrent(const std::string& name, int32_t attach, const CScriptBlock& block);
+  // The text-tween list of a scetween type; null for an unknown type.
+  TweenInfos* TextTweenList(const std::string& type);
+  // Shows the current page afresh with `tweens` (scein, sceout).
+  void ShowPageWith(const TweenInfos& tweens, CScriptBlock& block, bool engineIssued);
 };
 
 }  // namespace velmora

@@ -63,8 +63,8 @@ bool CVelmora::Init() {
   messageLayerStack.clear();
   defaultFont = CFontProperty();
   fonts.clear();
-  fonts[""] = defaultFont;
-  fonts["backlog"] = defaultFont;
+  fonts[""] = {defaultFont};
+  fonts["backlog"] = {defaultFont};
   charInTweens.clear();
   charOutTweens.clear();
   showTweens.clear();

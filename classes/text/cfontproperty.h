@@ -24,6 +24,12 @@ class CFontProperty : public CTextProperty, public ISerializable {
   // list only adds bits; an unknown layer mode or alignment word changes nothing.
   void ApplyParameters(const std::map<std::string, std::string>& params);
 
+  // The property as the `font` tag that sets it, for scripts that rebuild a page:
+  // "font" and ",key,value" per field, scales in percent, colours in hexadecimal, the
+  // layer mode and alignment as words (left out when they have none), and the style
+  // bits as words joined by a backslash and a comma.
+  std::string ToTagText() const;
+
   // Every field under its own id; a field missing from the archive keeps its value.
   void Save(CSerializer& into) const override;
   void Load(CSerializer& from) override;

@@ -5,10 +5,12 @@
 
 #include "classes/file/cfile.h"
 #include "classes/serialize/cserializer.h"
+#include "classes/serialize/serializerextensions.h"
 #include "classes/system/replacefile.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavefileheader.h"
 #include "engine/savedata/csavefolderscope.h"
+#include "engine/savedata/ctweeninfoserializer.h"
 #include "engine/savedata/globaldata.h"
 #include "platform/file/native_file.h"
 
@@ -82,6 +84,10 @@ void CSaveData::ReadGlobalFile(const std::string& name) {
   } else {
     engine_->Log(1, "%s: 読み込めないため、%s として残しました。", name.c_str(), kept.c_str());
   }
+}
+
+CSaveData::CSaveData(CVelmora* engine) : engine_(engine) {
+  RegisterSerializerExtension(new CTweenInfoSerializer());
 }
 
 void CSaveData::ClearRecords() {

@@ -30,7 +30,12 @@ class CVelmora;
 
 class CSaveData {
  public:
-  explicit CSaveData(CVelmora* engine) : engine_(engine) {}
+  // The serializer extension for the character-tween records of the text layers
+  // (ctweeninfoserializer.h).
+  class CTweenInfoSerializer;
+
+  // Registers a CTweenInfoSerializer with the process's serializer extensions.
+  explicit CSaveData(CVelmora* engine);
 
   // Reads a save file from the save folder; true on failure: the file is missing,
   // has another header or version, or is not whole. Nothing is read then and no hook
@@ -83,7 +88,8 @@ class CSaveData {
 
   // Replay records: per layer id, the tags that made and changed the layer, in order.
   std::map<std::string, std::vector<CScriptBlock>> layerRecords;
-  // The blocks of the current page of each message layer (so far only the voices).
+  // The blocks of the current page of each message layer, which a page break hands to
+  // the backlog.
   std::map<std::string, std::vector<CScriptBlock>> pageBlocks;
   // Per effect id, the block that started a looping effect (an empty block for an
   // effect played once), to start it again on loading.

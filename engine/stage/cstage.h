@@ -114,6 +114,9 @@ class CStage {
   bool backPageDirty = true;
   // The encoding that new message layers get (0 Shift_JIS, 2 UTF-8).
   int32_t encoding = 0;
+  // The engine's generator, which new message layers draw random reveal orders from;
+  // null for their own.
+  CTextLayer::RandomEngine* randomEngine = nullptr;
   std::map<std::string, MessageLayer> messageLayers;
   std::map<std::string, std::set<int32_t>> messageLayerTweens;
   std::shared_ptr<CTextLayer> currentMessageLayer;

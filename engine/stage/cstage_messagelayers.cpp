@@ -19,6 +19,7 @@ void CStage::AddMessageLayer(const std::string& name, int32_t attach) {
     auto glyphs = std::make_shared<CFontRenderer>(std::move(fonts), surfaceFactory);
     auto layer = std::make_shared<CLinkableTextLayer>(std::move(glyphs), layerFactory, surfaceFactory);
     layer->SetEncoding(encoding);
+    layer->SetRandomEngine(randomEngine);
     if (attach > 0) root->Insert(name, std::make_shared<CVelmoraLayer>(surfaceManager, layer, true));
     found = messageLayers.emplace(name, MessageLayer{layer, attach > 0}).first;
   } else if (attach != 0) {

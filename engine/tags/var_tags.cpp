@@ -3,6 +3,7 @@
 #include "engine/cvelmora.h"
 #include "engine/tags/var/cvarcontext.h"
 #include "engine/tags/var/enginequeries.h"
+#include "engine/tags/var/messagelistings.h"
 #include "platform/charset/charset.h"
 
 namespace velmora {
@@ -10,8 +11,7 @@ namespace velmora {
 void CVelmora::FillVarOperations() {
   varOperations = MakeBasicVarOperations();
   AddEngineQueries(varOperations, *this);
-  // The message and backlog tag listings join here as their subsystem arrives; until
-  // then their names do nothing, as unknown names do.
+  AddMessageListings(varOperations, *this);
 }
 
 void CVelmora::TagVar(CScriptBlock& block, bool) {

@@ -1,0 +1,45 @@
+// The font tags: the look with which the current message layer writes, changed and
+// stacked per message layer, and the default look that fontinit restores.
+#include "engine/cvelmora.h"
+#include "engine/tags/tagparams.h"
+
+namespace velmora {
+
+void CVelmora::TagFontDefault(CScriptBlock& block, bool) {
+  defaultFont.ApplyParameters(block.params);
+}
+
+void CVelmora::TagFontInit(CScriptBlock& block, bool engineIssued) {
+  stage->currentMessageLayer->GetProperty() = defaultFont;
+  fonts[currentMessageLayerName] = {defaultFont};
+  if (!engineIssued) RecordPageBlock(block);
+}
+
+void CVelmora::TagFont(CScriptBlock& block, bool engineIssued) {
+  CTextLayer& layer = *stage->currentMessageLayer;
+  CFontProperty property(layer.GetProperty());
+  property.ApplyParameters(block.params);
+  layer.GetProperty() = property;
+  std::deque<CFontProperty>& stack = fonts[currentMessageLayerName];
+  const std::string* deepen = FindParam(block, "stack");
+  if (!stack.empty() && deepen && *deepen == "0") {
+    stack.back() = property;
+  } else {
+    stack.push_back(property);
+  }
+  if (!engineIssued) RecordPageBlock(block);
+}
+
+void CVelmora::TagFontEnd(CScriptBlock& block, bool engineIssued) {
+  std::deque<CFontProperty>& stack = fonts[currentMessageLayerName];
+  if (stack.size() <= 1) {
+    Log(3, "%s(%d): [%s] 対になるfontタグが見つかりません。", caret.file.c_str(), block.line,
+        block.command.c_str());
+    return;
+  }
+  stack.pop_back();
+  stage->currentMessageLayer->GetProperty() = stack.back();
+  if (!engineIssued) RecordPageBlock(block);
+}
+
+}  // namespace velmora
