@@ -2,10 +2,7 @@
 // cell edges, drawn into a picture and compared pixel for pixel with a picture built
 // from where the glyphs must stand.
 //
-// The font "cells" has sizes 8 and 4: a double-byte character is a square cell of the
-// size, an ASCII character half as wide. Each glyph is its cell's border plus one inner
-// pixel that tells which character it is, drawn in full coverage, so that a white text
-// over black gives exact pixels.
+// The font is the test font "cells" (tests/support/cells_font.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,36 +20,10 @@
 #include "classes/graphics/csurface.h"
 #include "classes/graphics/csurfacefactory.h"
 #include "classes/text/clinkabletextlayer.h"
+#include "tests/support/cells_font.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora::test {
-
-// Characters of the test font, in Shift_JIS.
-inline const std::string kA = "\x82\xa0";      // a
-inline const std::string kI = "\x82\xa2";      // i
-inline const std::string kU = "\x82\xa4";      // u
-inline const std::string kE = "\x82\xa6";      // e
-inline const std::string kO = "\x82\xa8";      // o
-inline const std::string kKa = "\x82\xa9";     // ka
-inline const std::string kKi = "\x82\xab";     // ki
-inline const std::string kKu = "\x82\xad";     // ku
-inline const std::string kKe = "\x82\xaf";     // ke
-inline const std::string kKo = "\x82\xb1";     // ko
-inline const std::string kJi = "\x82\xb6";     // ji
-inline const std::string kNa = "\x82\xc8";     // na
-inline const std::string kN = "\x82\xf1";      // n
-inline const std::string kKan = "\x8a\xbf";    // the kanji kan
-inline const std::string kZi = "\x8e\x9a";     // the kanji ji
-inline const std::string kMaru = "\x81\x42";   // ideographic full stop: may not begin a line
-inline const std::string kOpen = "\x81\x75";   // opening corner bracket: may not end a line
-inline const std::string kClose = "\x81\x76";  // closing corner bracket
-
-// The Shift_JIS code of the character at the start of `text`.
-uint16_t CodeOf(const std::string& text);
-// The test font's cell width of a code at a size.
-int32_t CellWidth(uint16_t code, int32_t size);
-// The coverage of a glyph: its border and one inner pixel chosen by the code.
-std::vector<uint8_t> CellGlyph(uint16_t code, int32_t width, int32_t height);
 
 // Where a glyph must stand in the picture: its top-left corner. Turned, it stands a
 // quarter turn clockwise (vertical writing) with its box's top-left corner there. With

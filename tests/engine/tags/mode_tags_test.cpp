@@ -114,7 +114,7 @@ TEST_F(ModeTagsTest, BacklogWithANewMessageLayerKeepsTheCurrentOne) {
 }
 
 TEST_F(ModeTagsTest, BacklogClearsOnlyWhenClearIsNotZero) {
-  engine->backlog->GetPageBlocks().push_back({CScriptBlock("print")});
+  engine->backlog->Record(*engine->stage->currentMessageLayer, {}, {CScriptBlock("print")}, true, "");
   Tag("backlog", {{"clear", "0"}});
   EXPECT_EQ(engine->backlog->GetPageBlocks().size(), 1u);
   Tag("backlog");

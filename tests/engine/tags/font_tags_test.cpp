@@ -1,0 +1,106 @@
+// The font tags: per message layer a stack of text properties, the default property,
+// and what they record.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/cvelmora.h"
+#include "tests/engine/tags/text_fixture.h"
+
+namespace velmora {
+namespace {
+
+using namespace test;
+
+class FontTagsTest : public TextEngineTest {
+ protected:
+  void SetUp() override {
+    TextEngineTest::SetUp();
+    Run("[stop]\n");
+  }
+  CTextLayer::CProperty& Current() { return engine->stage->currentMessageLayer->GetProperty(); }
+  size_t Depth() { return engine->fonts[engine->currentMessageLayerName].size(); }
+};
+
+TEST_F(FontTagsTest, FontPushesAndTheEndTagRestoresTheWholeProperty) {
+  Tag("font", {{"size", "4"}, {"style", "bold,italic"}});
+  EXPECT_EQ(Current().size, 4);
+  EXPECT_EQ(Current().style, CTextProperty::STYLE_BOLD | CTextProperty::STYLE_ITALIC);
+  EXPECT_EQ(Depth(), 2u);
+  // Without parameters: an unchanged copy, and its end gives the same look back.
+  Tag("font");
+  EXPECT_EQ(Depth(), 3u);
+  Tag("/font");
+  EXPECT_EQ(Current().size, 4);
+  Tag("/font");
+  EXPECT_EQ(Current().size, 8);
+  EXPECT_EQ(Current().style, 0);
+  EXPECT_EQ(Depth(), 1u);
+  EXPECT_EQ(PageTags(), (std::vector<std::string>{"fontinit", "font,size,4,style,bold\\,italic", "font",
+                                                  "/font", "/font"}));
+}
+
+TEST_F(FontTagsTest, StackZeroChangesTheLookWithoutDeepeningTheStack) {
+  Tag("font", {{"size", "4"}});
+  Tag("font", {{"color", "FF0000"}, {"stack", "0"}});
+  EXPECT_EQ(Depth(), 2u);
+  EXPECT_EQ(Current().color, 0xFF0000u);
+  Tag("/font");
+  EXPECT_EQ(Current().size, 8);
+  EXPECT_EQ(Current().color, 0xFFFFFFu);
+}
+
+TEST_F(FontTagsTest, AnEndWithoutItsFontIsReportedAndChangesNothing) {
+  Log();
+  Tag("fontinit");
+  Tag("font", {{"size", "4"}, {"stack", "0"}});  // replaces the base entry
+  Tag("/font");
+  EXPECT_EQ(LogWith("fontタグ"),
+            (std::vector<std::string>{"main.iet(3): [/font] 対になるfontタグが見つかりません。"}));
+  EXPECT_EQ(Current().size, 4);
+  EXPECT_EQ(Depth(), 1u);
+  // The unmatched end is not recorded.
+  EXPECT_EQ(PageTags(), (std::vector<std::string>{"fontinit", "fontinit", "font,size,4,stack,0"}));
+}
+
+TEST_F(FontTagsTest, TheDefaultChangesOnlyWhatFontinitAndNewLayersStartWith) {
+  Tag("fontdefault", {{"size", "30"}});
+  EXPECT_EQ(Current().size, 8);
+  Tag("chgmsg", {{"id", "side"}});
+  EXPECT_EQ(Current().size, 30);
+  Tag("/chgmsg");
+  EXPECT_EQ(Current().size, 8);
+  Tag("font", {{"size", "4"}});
+  Tag("fontinit");
+  EXPECT_EQ(Current().size, 30);
+  EXPECT_EQ(Depth(), 1u);
+  // fontdefault itself is never recorded.
+  EXPECT_EQ(PageTags(), (std::vector<std::string>{"fontinit", "font,size,4", "fontinit"}));
+}
+
+TEST_F(FontTagsTest, EveryMessageLayerNestsItsOwnFonts) {
+  Tag("font", {{"size", "4"}});
+  Tag("chgmsg", {{"id", "side"}});
+  Tag("font", {{"size", "12"}});
+  Tag("font", {{"size", "16"}});
+  Tag("/chgmsg");
+  Tag("chgmsg", {{"id", "side"}});
+  Tag("/font");
+  EXPECT_EQ(Current().size, 12);
+  EXPECT_EQ(engine->fonts[""].size(), 2u);
+  EXPECT_EQ(engine->fonts["side"].size(), 2u);
+  EXPECT_EQ(PageTags("side"), (std::vector<std::string>{"font,size,12", "font,size,16", "/font"}));
+}
+
+TEST_F(FontTagsTest, ReplayedFontTagsChangeTheLookAndRecordNothing) {
+  Tag("font", {{"size", "4"}}, true);
+  Tag("/font", {}, true);
+  Tag("fontinit", {}, true);
+  EXPECT_EQ(PageTags(), (std::vector<std::string>{"fontinit"}));
+  Tag("font", {{"size", "4"}}, true);
+  EXPECT_EQ(Current().size, 4);
+}
+
+}  // namespace
+}  // namespace velmora
