@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_text_page.h"
 #include "classes/file/cfilefactory.h"
 #include "classes/font/cfontrenderer.h"
 #include "classes/font/cfreetypefont.h"
@@ -25,68 +26,14 @@
 #include "classes/string/mbstring.h"
 #include "classes/text/clinkabletextlayer.h"
 #include "classes/tween/tweenregistry.h"
-#include "platform/charset/charset.h"
-#include "platform/fonts/system_font.h"
 
 namespace {
 
 using velmora::CTextLayer;
 
-// An original passage; every twentieth position starts a ruby group of two characters.
-const char kPassage[] =
-    "雨上がりの商店街を抜けると、古い時計屋の窓に小さな明かりが灯っていた。店主は眼鏡を額に押し上げ、"
-    "止まったままの懐中時計を光にかざしている。扉の鈴が鳴っても顔を上げない。棚には同じ形の時計が"
-    "いくつも並び、どれもが違う時刻を指していた。「直せますか」と尋ねると、老人はようやく振り向いて、"
-    "針の折れた文字盤を指でなぞった。「時間はかかるが、止まった理由なら分かる」窓の外では夕立の名残が"
-    "石畳を光らせ、自転車の少年が水たまりを避けて走り去る。奥の作業台には、分解された歯車が地図の"
-    "ように広げられていた。ひとつひとつに番号を振った紙片が添えられ、埃ひとつない。私は椅子を勧め"
-    "られるまま腰を下ろし、祖父の形見だという時計の来歴を話しはじめた。老人は黙って聞きながら、";
-const char kRuby[] = "よみがな";
-
-struct Page {
-  std::vector<std::pair<std::string, std::string>> units;  // text, ruby (empty for none)
-  std::string allText;                                     // every character, for the walk
-  int32_t characters = 0;
-};
-
-Page MakePage() {
-  std::string passage;
-  std::string ruby;
-  velmora::platform::ConvertCharset(kPassage, "UTF-8", "CP932", passage);
-  velmora::platform::ConvertCharset(kRuby, "UTF-8", "CP932", ruby);
-  Page page;
-  const char* p = passage.c_str();
-  std::string run;
-  for (int32_t n = 0; n < 400; ++n) {
-    if (!*p) p = passage.c_str();
-    const char* next = velmora::NextChar(p, 0);
-    if (n % 20 == 0) {
-      if (!run.empty()) page.units.emplace_back(run, "");
-      run.clear();
-      const char* second = velmora::NextChar(next, 0);
-      page.units.emplace_back(std::string(p, second), ruby);
-      page.allText += std::string(p, second) + ruby;
-      page.characters += 2 + 4;
-      ++n;
-      p = second;
-      continue;
-    }
-    run.append(p, next);
-    page.allText.append(p, next);
-    ++page.characters;
-    p = next;
-  }
-  if (!run.empty()) page.units.emplace_back(run, "");
-  return page;
-}
-
-std::string FontPath() {
-  velmora::platform::FontRequest request;
-  request.family = "Noto Sans CJK JP";
-  request.height = 24;
-  auto font = velmora::platform::NativeFont::Create(request);
-  return font ? font->GetFilePath() : "";
-}
+using velmora::bench::FontPath;
+using velmora::bench::MakePage;
+using velmora::bench::Page;
 
 // With a font file through FreeType, or (systemFont) the default face as an installed
 // system font.
@@ -118,17 +65,7 @@ struct Bench {
     if (ok) Typeset();  // fills the glyph cache
     ok = ok && layer->GetCharacterCount() == page.characters;
   }
-  void Typeset() {
-    layer->Clear();
-    for (const auto& [text, ruby] : page.units) {
-      if (ruby.empty()) {
-        layer->Print(text.c_str());
-      } else {
-        layer->AddText(text, ruby);
-      }
-    }
-    layer->Arrange();
-  }
+  void Typeset() { velmora::bench::TypesetPage(*layer, page); }
   // What any code that looks at each character once costs: decode each.
   uint32_t Walk() const {
     uint32_t sum = 0;
