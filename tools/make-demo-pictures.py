@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the sample game's pictures: a sky background, a hill, a sun, a greyscale
-rule for the wipe, and the title menu's buttons (plain and lit), volume slider and
-the four frames of its shining logo. Everything is drawn here from a few formulas, so the pictures are
+rule for the wipe, the title menu's buttons (plain and lit), volume slider and the
+four frames of its shining logo, and the click-wait glyph of the story. Everything is drawn here from a few formulas, so the pictures are
 our own; run it again to remake them (python3 tools/make-demo-pictures.py)."""
 import math
 import os
@@ -115,6 +115,15 @@ def logo(frame):
     return pixel
 
 
+def glyph(x, y):
+    # A small triangle pointing down, its edges softened by their distance.
+    cx = 7.5
+    half_width = max(0.0, (13 - y) * 0.55)
+    inside = min(half_width - abs(x - cx), y - 2 + 0.5, 13.5 - y)
+    alpha = max(0, min(255, int((inside + 0.5) * 255)))
+    return (255, 240, 200, alpha)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "sky.png"), 800, 600, 3, sky)
@@ -129,3 +138,4 @@ if __name__ == "__main__":
     write_png(os.path.join(OUT, "slider_knob.png"), 16, 24, 4, slider_knob)
     for frame in range(4):
         write_png(os.path.join(OUT, "logo%d.png" % frame), 240, 80, 4, logo(frame))
+    write_png(os.path.join(OUT, "glyph.png"), 16, 16, 4, glyph)

@@ -1,5 +1,6 @@
 // The sample game's title menu on the engine in its main window: the buttons light up
-// under the pointer, the slider sets the music's volume, quit ends the game.
+// under the pointer, the slider sets the music's volume, quit ends the game, and start
+// tells the short story, read with clicks, a link and the wheel.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "classes/layer/canimationlayer.h"
+#include "engine/cvelmora.h"
 #include "platform/window/injected_input.h"
 #include "platform/window/window_system.h"
 #include "tests/support/main_window_scenario.h"
@@ -38,13 +40,34 @@ class SampleMenuTest : public test::MainWindowScenario {
     Frame();
   }
   int32_t Alpha(const std::string& path) { return Engine().stage->root->FindLayer(path)->GetAlpha(); }
+  void ClickAt(int32_t x, int32_t y) {
+    MoveTo(x, y);
+    Button(x, y, true);
+    Button(x, y, false);
+  }
+  // Runs frames until the state is `status`, at most `limit` of them.
+  void FramesUntil(CVelmora::STATUS status, int limit = 1500) {
+    for (int i = 0; i < limit && Engine().GetStatus() != status; ++i) Frame();
+  }
+  void WaitForTheMenu() {
+    for (int i = 0; i < 1500 && !Engine().stage->sliders.count("volume"); ++i) Frame();
+    ASSERT_EQ(Engine().stage->sliders.count("volume"), 1u);
+  }
+  bool PagePrints(const std::string& utf8) {
+    for (const CScriptBlock& block : Engine().saveData->pageBlocks[""]) {
+      auto data = block.params.find("data");
+      if (block.command == "print" && data != block.params.end() &&
+          data->second.find(utf8) != std::string::npos)
+        return true;
+    }
+    return false;
+  }
 };
 
 TEST_F(SampleMenuTest, TheTitleMenuAnswersThePointer) {
   Open(800, 600);
   // The opening scene plays for a few seconds before the menu stops the script.
-  for (int i = 0; i < 1500 && !Engine().stage->sliders.count("volume"); ++i) Frame();
-  ASSERT_EQ(Engine().stage->sliders.count("volume"), 1u);
+  WaitForTheMenu();
   ASSERT_EQ(Engine().GetStatus(), CVelmora::STOP);
   auto logo = Engine().stage->root->FindLayer("title.logo");
   ASSERT_NE(logo, nullptr);
@@ -74,6 +97,46 @@ TEST_F(SampleMenuTest, TheTitleMenuAnswersThePointer) {
   for (int i = 0; i < 200 && Engine().GetStatus() != CVelmora::EXIT; ++i) Frame();
   EXPECT_EQ(Engine().GetStatus(), CVelmora::EXIT);
   EXPECT_TRUE(Engine().stage->sliders.empty());
+}
+
+TEST_F(SampleMenuTest, StartTellsTheStory) {
+  Open(800, 600);
+  WaitForTheMenu();
+  ClickAt(400, 274);
+  FramesUntil(CVelmora::CLICK_WAIT);
+  ASSERT_EQ(Engine().GetStatus(), CVelmora::CLICK_WAIT);
+  EXPECT_TRUE(PagePrints("丘の上で"));
+  // The glyph comes once the page has been revealed.
+  for (int i = 0; i < 300 && Engine().glyphPath.empty(); ++i) Frame();
+  EXPECT_EQ(Engine().glyphPath, "glyph");
+
+  ClickAt(400, 100);
+  FramesUntil(CVelmora::CLICK_WAIT);
+  EXPECT_TRUE(PagePrints("振り返ると"));
+  // The wheel opens the backlog on the first page and leaves it again.
+  PushMouseWheel(Handle(), 1.0f);
+  Frame();
+  ASSERT_EQ(Engine().GetStatus(), CVelmora::BACKLOG);
+  EXPECT_EQ(Engine().backlog->GetFirstPage(), 0);
+  PushMouseWheel(Handle(), -1.0f);
+  Frame();
+  EXPECT_EQ(Engine().GetStatus(), CVelmora::CLICK_WAIT);
+
+  // The choice: the second of its lines (at y 470 to 516) takes the shore.
+  ClickAt(400, 100);
+  FramesUntil(CVelmora::STOP);
+  ASSERT_EQ(Engine().GetStatus(), CVelmora::STOP);
+  Frames(60);
+  ClickAt(150, 495);
+  FramesUntil(CVelmora::CLICK_WAIT);
+  EXPECT_TRUE(PagePrints("波の音"));
+  ClickAt(400, 100);
+  FramesUntil(CVelmora::CLICK_WAIT);
+  EXPECT_TRUE(PagePrints("また明日ね"));
+  // The end: the window goes and the opening plays again, up to the menu.
+  ClickAt(400, 100);
+  WaitForTheMenu();
+  EXPECT_EQ(Engine().stage->root->Find("window"), nullptr);
 }
 
 }  // namespace
