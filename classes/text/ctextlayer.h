@@ -62,6 +62,12 @@ class CTextLayer : public CDisplayObject {
     bool random = false;    // the order positions are shuffled
     int32_t yoyo = 0;       // back-and-forth legs
     bool out = false;       // false: from current + offset to current; true: from current to current + offset
+
+    bool operator==(const CTweenInfo& other) const {
+      return property == other.property && entire == other.entire && ease == other.ease &&
+             offset == other.offset && duration == other.duration && delaystep == other.delaystep &&
+             random == other.random && yoyo == other.yoyo && out == other.out;
+    }
   };
 
   // A line of the page, a block of a line (one unit), a character of a block.

@@ -55,12 +55,6 @@ Info Sample(int32_t n) {
   return info;
 }
 
-bool Same(const Info& a, const Info& b) {
-  return a.property == b.property && a.entire == b.entire && a.ease == b.ease && a.offset == b.offset &&
-         a.duration == b.duration && a.delaystep == b.delaystep && a.random == b.random && a.yoyo == b.yoyo &&
-         a.out == b.out;
-}
-
 uint32_t Word(const std::vector<uint8_t>& bytes, size_t at) {
   uint32_t value = 0;
   std::memcpy(&value, bytes.data() + at, 4);
@@ -98,7 +92,7 @@ TEST_F(TweenInfoSerializerTest, ListsComeBackWholeAndAnEmptyListEmptiesTheTarget
   const Infos three = {Sample(1), Sample(2), Sample(3)};
   const Infos back = Read(Written(three));
   ASSERT_EQ(back.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(Same(back[i], three[i])) << i;
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(back[i], three[i]) << i;
   EXPECT_TRUE(Read(Written({}), three).empty());
 }
 
@@ -123,7 +117,7 @@ TEST_F(TweenInfoSerializerTest, MissingFieldsKeepTheDefaultsOfANewRecord) {
   expected.property = 2;
   expected.entire = true;
   expected.offset = -40;
-  EXPECT_TRUE(Same(back[0], expected));
+  EXPECT_EQ(back[0], expected);
   EXPECT_EQ(back[0].ease, 31);
 }
 

@@ -22,12 +22,6 @@ class TextTweenTagsTest : public TextEngineTest {
   }
 };
 
-bool operator==(const Info& a, const Info& b) {
-  return a.property == b.property && a.entire == b.entire && a.ease == b.ease && a.offset == b.offset &&
-         a.duration == b.duration && a.delaystep == b.delaystep && a.random == b.random && a.yoyo == b.yoyo &&
-         a.out == b.out;
-}
-
 Info Record(int32_t property, bool entire, int32_t ease, int32_t offset, int32_t duration, int32_t delay,
             bool random, bool out) {
   Info info;
@@ -80,7 +74,7 @@ TEST_F(TextTweenTagsTest, AddBuildsOneRecordFromItsParameters) {
                                        : type == "show" ? engine->showTweens[""]
                                                         : engine->hideTweens[""];
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_TRUE(list[0] == c.expected);
+    EXPECT_EQ(list[0], c.expected);
   }
 }
 
