@@ -49,6 +49,14 @@ class SampleMenuTest : public test::MainWindowScenario {
   void FramesUntil(CVelmora::STATUS status, int limit = 1500) {
     for (int i = 0; i < limit && Engine().GetStatus() != status; ++i) Frame();
   }
+  // Reads on: a click once every character of the page has come in. A click while
+  // characters are still coming in (or the window is coming back from the backlog) only
+  // shows them all at once.
+  void ReadOn() {
+    for (int i = 0; i < 600 && !Engine().stage->currentMessageLayer->IsCharTweensFinished(); ++i) Frame();
+    ASSERT_TRUE(Engine().stage->currentMessageLayer->IsCharTweensFinished());
+    ClickAt(400, 100);
+  }
   void WaitForTheMenu() {
     for (int i = 0; i < 1500 && !Engine().stage->sliders.count("volume"); ++i) Frame();
     ASSERT_EQ(Engine().stage->sliders.count("volume"), 1u);
@@ -110,7 +118,7 @@ TEST_F(SampleMenuTest, StartTellsTheStory) {
   for (int i = 0; i < 300 && Engine().glyphPath.empty(); ++i) Frame();
   EXPECT_EQ(Engine().glyphPath, "glyph");
 
-  ClickAt(400, 100);
+  ReadOn();
   FramesUntil(CVelmora::CLICK_WAIT);
   EXPECT_TRUE(PagePrints("振り返ると"));
   // The wheel opens the backlog on the first page and leaves it again.
@@ -123,18 +131,18 @@ TEST_F(SampleMenuTest, StartTellsTheStory) {
   EXPECT_EQ(Engine().GetStatus(), CVelmora::CLICK_WAIT);
 
   // The choice: the second of its lines (at y 470 to 516) takes the shore.
-  ClickAt(400, 100);
+  ReadOn();
   FramesUntil(CVelmora::STOP);
   ASSERT_EQ(Engine().GetStatus(), CVelmora::STOP);
   Frames(60);
   ClickAt(150, 495);
   FramesUntil(CVelmora::CLICK_WAIT);
   EXPECT_TRUE(PagePrints("波の音"));
-  ClickAt(400, 100);
+  ReadOn();
   FramesUntil(CVelmora::CLICK_WAIT);
   EXPECT_TRUE(PagePrints("また明日ね"));
   // The end: the window goes and the opening plays again, up to the menu.
-  ClickAt(400, 100);
+  ReadOn();
   WaitForTheMenu();
   EXPECT_EQ(Engine().stage->root->Find("window"), nullptr);
 }
