@@ -158,9 +158,11 @@ Picture SoftPicture(int32_t width, int32_t height) {
 void BM_Resample(benchmark::State& state, bool reference) {
   const int32_t size = 512;
   const Picture picture = SoftPicture(size, size);
-  const bool rotate = state.range(0) != 0;
+  // 0: scaled by 2, 1: rotated by 30 degrees, 2: moved by whole pixels.
+  const int64_t mode = state.range(0);
+  const bool rotate = mode == 1;
   // Scale 2 fills 1023 x 1023 pixels; the rotated square's bounding box is as wide.
-  const int32_t out = rotate ? 700 : 1023;
+  const int32_t out = mode == 2 ? size : rotate ? 700 : 1023;
   std::vector<uint8_t> target(static_cast<size_t>(out) * out * 4);
   ResampleSource source;
   source.pixels = picture.pixels.data();
@@ -178,12 +180,18 @@ void BM_Resample(benchmark::State& state, bool reference) {
     walk.vStepY = static_cast<int32_t>(std::cos(angle) * 65536);
     walk.u = static_cast<int32_t>(-0.2 * size * 65536);
     walk.v = static_cast<int32_t>(0.3 * size * 65536);
+  } else if (mode == 2) {
+    walk.u = -(7 << 16);
+    walk.v = 3 << 16;
   } else {
     walk.uStepX = walk.vStepY = 0x8000;
     walk.u = walk.v = 0x8000;
   }
   const ResampleTarget into{target.data(), out * 4, out, out};
-  state.SetLabel(std::string(reference ? "reference " : "fast ") + (rotate ? "rotate 30" : "scale 2") +
+  state.SetLabel(std::string(reference ? "reference " : "fast ") +
+                 (mode == 2 ? "moved"
+                  : rotate  ? "rotate 30"
+                            : "scale 2") +
                  ", masked");
   for (auto _ : state) {
     if (reference) {
@@ -196,8 +204,8 @@ void BM_Resample(benchmark::State& state, bool reference) {
   state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(out) * out * state.iterations() / 1e6,
                                                   benchmark::Counter::kIsRate);
 }
-BENCHMARK_CAPTURE(BM_Resample, fast, false)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Resample, reference, true)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Resample, fast, false)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Resample, reference, true)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 std::shared_ptr<CSurface> SurfaceFrom(int32_t width, int32_t height, ISurface::PIXEL_BITS bits, uint32_t seed,
                                       bool soft) {

@@ -1,12 +1,14 @@
-// The resampler with the four-neighbour blend of 32-bit pixels on 128-bit vectors:
-// both pairs of neighbours are widened to 16-bit lanes, each product is shifted down
-// on its own as in the definition, and the four terms are summed. Everything else
-// (one-byte pixels, the nearest-pixel copy, the edges) is the reference's own code
-// path, one pixel at a time.
+// The resampler: a layer drawn without scaling or rotation at a whole-pixel position
+// is a copy of rows (resample_straight.cpp); otherwise the four-neighbour blend of
+// 32-bit pixels runs on 128-bit vectors: both pairs of neighbours are widened to
+// 16-bit lanes, each product is shifted down on its own as in the definition, and the
+// four terms are summed. Everything else (one-byte pixels, the nearest-pixel copy, the
+// edges) is the reference's own code path, one pixel at a time.
 #include <cstddef>
 #include <cstring>
 
 #include "classes/layer/pixels/resample.h"
+#include "classes/layer/pixels/resample_straight.h"
 #include "classes/layer/pixels/resample_walk.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -49,6 +51,7 @@ inline __m128i Blend4(const uint8_t* p00, int32_t pitch, __m128i wTop, __m128i w
 
 void Resample(const ResampleTarget& target, const ResampleSource& source, const ResampleWalk& walk,
               bool filter) {
+  if (ResampleStraight(target, source, walk, filter)) return;
   if (source.bytesPerPixel != 4 || !filter) {
     ResampleReference(target, source, walk, filter);
     return;
@@ -95,6 +98,7 @@ void Resample(const ResampleTarget& target, const ResampleSource& source, const 
 
 void Resample(const ResampleTarget& target, const ResampleSource& source, const ResampleWalk& walk,
               bool filter) {
+  if (ResampleStraight(target, source, walk, filter)) return;
   ResampleReference(target, source, walk, filter);
 }
 

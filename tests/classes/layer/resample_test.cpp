@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -94,6 +95,57 @@ TEST(ResampleTest, AtWholePixelPositionsTheFilterGivesTheSourceBytes) {
                         pixels[static_cast<size_t>((sy * kWidth + sx) * bpp + b)])
                   << "bpp " << bpp << " step " << step << " fast " << fast << " at " << x << "," << y;
           }
+      }
+    }
+  }
+}
+
+// Layers drawn unscaled and unrotated take the copy of rows: from every side of the
+// bounds, beyond them, near the wrap of the coordinates, with and without mask and
+// filter, and at starts between pixels, the bytes are the definition's.
+TEST(ResampleTest, StraightWalksGiveTheReferenceBytes) {
+  constexpr int32_t kWidth = 23, kHeight = 11;
+  std::mt19937 random(17);
+  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth * kHeight * 4));
+  std::vector<uint8_t> mask(static_cast<size_t>(kWidth * kHeight));
+  for (uint8_t& b : pixels) b = static_cast<uint8_t>(random());
+  for (uint8_t& b : mask) b = static_cast<uint8_t>(random());
+  const int32_t kNearTheWrap = 0x7FF00000;
+  // (start u, start v) in 16.16; fractions below the top eight bits are unseen by the
+  // filter, those in them are not a whole pixel.
+  const std::vector<std::pair<int32_t, int32_t>> starts = {
+      {0, 0},           {3 << 16, 2 << 16}, {-(5 << 16), -(4 << 16)}, {15 << 16, 6 << 16}, {-(40 << 16), 0},
+      {0, 30 << 16},    {0x100FF, 0x200FF}, {0x18000, 0x10000},       {kNearTheWrap, 0},   {0, kNearTheWrap},
+      {-0x7FFF0000, 0},
+  };
+  for (const int32_t bpp : {4, 1}) {
+    for (const bool masked : {false, true}) {
+      if (masked && bpp == 1) continue;
+      ResampleSource source;
+      source.pixels = pixels.data();
+      source.pitch = kWidth * bpp;
+      source.bytesPerPixel = bpp;
+      source.mask = masked ? mask.data() : nullptr;
+      source.maskPitch = kWidth;
+      source.left = 2;
+      source.top = 1;
+      source.right = kWidth - 3;
+      source.bottom = kHeight - 2;
+      for (const auto& [u, v] : starts) {
+        for (const bool filter : {true, false}) {
+          ResampleWalk walk;
+          walk.u = u;
+          walk.v = v;
+          constexpr int32_t kOutWidth = 17, kOutHeight = 9;
+          std::vector<uint8_t> expected(static_cast<size_t>(kOutWidth * kOutHeight * bpp), 0xCD);
+          std::vector<uint8_t> actual = expected;
+          ResampleTarget target{expected.data(), kOutWidth * bpp, kOutWidth, kOutHeight};
+          ResampleReference(target, source, walk, filter);
+          target.pixels = actual.data();
+          Resample(target, source, walk, filter);
+          ASSERT_EQ(actual, expected)
+              << "bpp " << bpp << " masked " << masked << " start " << u << "," << v << " filter " << filter;
+        }
       }
     }
   }
