@@ -33,29 +33,34 @@ bool CArchiveCheck::Open(const uint8_t* data, uint32_t size) {
 }
 
 bool CArchiveCheck::CheckTextMap(int32_t id) {
+  return CheckMap(id, &CArchiveCheck::SkipTextPair);
+}
+
+bool CArchiveCheck::CheckTextToIntegerSetMap(int32_t id) {
+  return CheckMap(id, &CArchiveCheck::SkipTextAndIntegerSet);
+}
+
+bool CArchiveCheck::CheckMap(int32_t id, EntrySkipper skipEntry) {
   bool present = false;
   if (Seek(id, present)) return true;
   if (!present) return false;
   uint32_t count = 0;
   if (ReadCount(count)) return true;
   for (uint32_t i = 0; i < count; ++i) {
-    if (SkipText() || SkipText()) return true;
+    if ((this->*skipEntry)()) return true;
   }
   return false;
 }
 
-bool CArchiveCheck::CheckTextToIntegerSetMap(int32_t id) {
-  bool present = false;
-  if (Seek(id, present)) return true;
-  if (!present) return false;
-  uint32_t count = 0;
-  if (ReadCount(count)) return true;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t integers = 0;
-    if (SkipText() || ReadCount(integers)) return true;
-    if (integers > (size_ - position_) / 4) return true;
-    position_ += integers * 4;
-  }
+bool CArchiveCheck::SkipTextPair() {
+  return SkipText() || SkipText();
+}
+
+bool CArchiveCheck::SkipTextAndIntegerSet() {
+  uint32_t integers = 0;
+  if (SkipText() || ReadCount(integers)) return true;
+  if (integers > (size_ - position_) / 4) return true;
+  position_ += integers * 4;
   return false;
 }
 

@@ -27,6 +27,13 @@ class CArchiveCheck {
   bool CheckTextToIntegerSetMap(int32_t id);
 
  private:
+  // Passes over one map entry; true when it is cut short.
+  using EntrySkipper = bool (CArchiveCheck::*)();
+
+  // Moves to the field and checks a map there: a count, then that many entries.
+  bool CheckMap(int32_t id, EntrySkipper skipEntry);
+  bool SkipTextPair();
+  bool SkipTextAndIntegerSet();
   // Moves to the field; `present` tells whether the archive has it. True when its
   // offset lies outside the archive.
   bool Seek(int32_t id, bool& present);
