@@ -208,16 +208,7 @@ TEST_F(CTextLayerLayoutTest, AFullPageStopsAtTheUnitThatDidNotFit) {
   ASSERT_NE(rest, nullptr);
   EXPECT_EQ(std::string(rest), kKe + kKo);
   EXPECT_EQ(layer->GetCharacterCount(), 8);
-  ExpectPage(*layer,
-             {{kA, 2, 9},
-              {kI, 11, 9},
-              {kU, 20, 9},
-              {kE, 29, 9},  //
-              {kO, 2, 25},
-              {kKa, 11, 25},
-              {kKi, 20, 25},
-              {kKu, 29, 25}},
-             48, 40);
+  ExpectPage(*layer, FullWidthLinesOfFour({kA, kI, kU, kE, kO, kKa, kKi, kKu}), 48, 40);
   layer->Clear();
   EXPECT_EQ(layer->Print(rest), 2);
   ExpectPage(*layer, {{kKe, 2, 9}, {kKo, 11, 9}}, 48, 40);

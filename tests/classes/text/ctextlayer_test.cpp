@@ -78,16 +78,7 @@ TEST_F(CTextLayerTest, AnOpeningMarkThatCannotGoDownWithTheNextCharacterStaysOnI
   // Nothing printed was dropped: the page keeps all eight, the opening mark at the end
   // of the last line, and the rest begins the next page.
   EXPECT_EQ(layer->GetCharacterCount(), 8);
-  ExpectPage(*layer,
-             {{kA, 2, 9},
-              {kI, 11, 9},
-              {kU, 20, 9},
-              {kE, 29, 9},  //
-              {kO, 2, 25},
-              {kKa, 11, 25},
-              {kKi, 20, 25},
-              {kOpen, 29, 25}},
-             48, 40);
+  ExpectPage(*layer, FullWidthLinesOfFour({kA, kI, kU, kE, kO, kKa, kKi, kOpen}), 48, 40);
 }
 
 TEST_F(CTextLayerTest, OpeningMarksThatCouldNotStandBesideTheIndentStayOnTheirLine) {

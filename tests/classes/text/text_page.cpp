@@ -37,6 +37,16 @@ std::shared_ptr<CSurface> BlackPicture(int32_t width, int32_t height) {
 
 }  // namespace
 
+std::vector<PlacedGlyph> FullWidthLinesOfFour(const std::vector<std::string>& characters) {
+  std::vector<PlacedGlyph> glyphs;
+  for (size_t i = 0; i < characters.size(); ++i) {
+    const auto column = static_cast<int32_t>(i % 4);
+    const auto line = static_cast<int32_t>(i / 4);
+    glyphs.push_back({characters[i], 2 + column * 9, 9 + line * 16});
+  }
+  return glyphs;
+}
+
 TextPage::TextPage() : loaders_(&files_) {
   loaders_.AddLoader(std::make_unique<CPng>());
   WriteCellsFont(dir_);

@@ -36,6 +36,10 @@ struct PlacedGlyph {
   bool turned = false;
 };
 
+// Full-width characters in order on the lines of a text area 36 wide, which holds four
+// to a line: from (2, 9), 9 apart across and 16 apart down.
+std::vector<PlacedGlyph> FullWidthLinesOfFour(const std::vector<std::string>& characters);
+
 class TextPage {
  public:
   TextPage();
