@@ -35,10 +35,7 @@ class HostileGameTest : public ::testing::Test {
   void Write(const std::string& relative, const std::string& bytes) { root.Write("game/" + relative, bytes); }
   test::EngineRun Run(const std::string& script) {
     Write("main.iet", script);
-    test::EngineRun run = test::RunEngine(game, {}, test::EngineProcess::kGenerousLimit);
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0) << run.errors;
-    return run;
+    return test::RunToNormalEnd(game);
   }
 
   test::TempDir root;

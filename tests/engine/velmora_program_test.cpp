@@ -20,15 +20,25 @@ std::string Unknown(const std::string& place, const std::string& command) {
   return place + ": [" + command + "] " + kUnknown;
 }
 
+// The log of the chapter game ("[あ]", a text line "テキスト" and a jump to
+// "第一章.iet", which holds "[い]"), whichever character set the game is written in.
+Lines ChapterGameLog() {
+  return {
+      "main.iet(1): あ",
+      Unknown("main.iet(1)", "あ"),
+      "main.iet(2): print data=\"テキスト\"",
+      "main.iet(3): jump file=\"第一章.iet\"",
+      "第一章.iet(1): い",
+      Unknown("第一章.iet(1)", "い"),
+  };
+}
+
 class VelmoraProgramTest : public ::testing::Test {
  protected:
   // Runs the game with logging on at `level` and expects a normal end.
   Lines Run(int level, const std::string& charset = "Shift_JIS") {
     game.WriteSystemIni({{"DEBUG_MODE", "1"}, {"DEBUG_LEVEL", std::to_string(level)}, {"CHARSET", charset}});
-    EngineRun run = test::RunEngine(game);
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0) << run.errors;
-    return run.Lines();
+    return test::RunToNormalEnd(game).Lines();
   }
 
   GameFolder game;
@@ -172,27 +182,13 @@ TEST_F(VelmoraProgramTest, AShiftJisGameLogsInUtf8AndFindsFilesByTheirNames) {
              "\x83\x65\x83\x4C\x83\x58\x83\x67\n"
              "[jump file=\x91\xE6\x88\xEA\x8F\xCD.iet]\n");
   game.Write("第一章.iet", "[\x82\xA2]\n");  // "[い]"
-  EXPECT_EQ(Run(3), (Lines{
-                        "main.iet(1): あ",
-                        Unknown("main.iet(1)", "あ"),
-                        "main.iet(2): print data=\"テキスト\"",
-                        "main.iet(3): jump file=\"第一章.iet\"",
-                        "第一章.iet(1): い",
-                        Unknown("第一章.iet(1)", "い"),
-                    }));
+  EXPECT_EQ(Run(3), ChapterGameLog());
 }
 
 TEST_F(VelmoraProgramTest, AUtf8GameLogsItsTextUnchanged) {
   game.Write("main.iet", "[あ]\nテキスト\n[jump file=第一章.iet]\n");
   game.Write("第一章.iet", "[い]\n");
-  EXPECT_EQ(Run(3, "UTF-8"), (Lines{
-                                 "main.iet(1): あ",
-                                 Unknown("main.iet(1)", "あ"),
-                                 "main.iet(2): print data=\"テキスト\"",
-                                 "main.iet(3): jump file=\"第一章.iet\"",
-                                 "第一章.iet(1): い",
-                                 Unknown("第一章.iet(1)", "い"),
-                             }));
+  EXPECT_EQ(Run(3, "UTF-8"), ChapterGameLog());
 }
 
 TEST_F(VelmoraProgramTest, AMissingBootScriptStopsTheProgram) {

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdlib>
 
@@ -46,6 +48,13 @@ std::vector<std::string> EngineRun::Lines() const {
     start = end + 1;
   }
   return lines;
+}
+
+EngineRun RunToNormalEnd(const std::filesystem::path& folder) {
+  EngineRun run = RunEngine(folder);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  return run;
 }
 
 std::string EngineBinary() {

@@ -58,6 +58,13 @@ inline EngineRun RunEngine(const GameFolder& game, const std::vector<std::string
   return RunEngine(game.path(), arguments, timeout);
 }
 
+// Runs the engine as RunEngine does and expects it to end by itself with status 0
+// (failures are reported with what it wrote to standard error).
+EngineRun RunToNormalEnd(const std::filesystem::path& folder);
+inline EngineRun RunToNormalEnd(const GameFolder& game) {
+  return RunToNormalEnd(game.path());
+}
+
 // The engine program running in a game folder, for tests that act while it runs: wait
 // for what it prints, then send it a signal. Limits are generous outer bounds, never
 // expectations of speed.

@@ -23,10 +23,7 @@ class SaveDataProgramTest : public ::testing::Test {
 
   Lines Run(const std::string& script) {
     game.Write("main.iet", script);
-    test::EngineRun run = test::RunEngine(game);
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0) << run.errors;
-    return run.Lines();
+    return test::RunToNormalEnd(game).Lines();
   }
 
   test::GameFolder game;

@@ -18,10 +18,7 @@ class ModeTagsProgramTest : public ::testing::Test {
   Lines Run(const std::string& script) {
     game.WriteSystemIni({{"DEBUG_MODE", "1"}, {"DEBUG_LEVEL", "1"}, {"WIDTH", "640"}, {"HEIGHT", "480"}});
     game.Write("main.iet", script);
-    test::EngineRun run = test::RunEngine(game);
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0) << run.errors;
-    return run.Lines();
+    return test::RunToNormalEnd(game).Lines();
   }
 
   test::GameFolder game;

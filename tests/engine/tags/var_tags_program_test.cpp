@@ -25,11 +25,8 @@ struct Scenario {
 Lines RunScenario(test::GameFolder& game, const Scenario& scenario) {
   game.WriteSystemIni({{"DEBUG_MODE", "1"}, {"DEBUG_LEVEL", "3"}, {"CHARSET", scenario.charset}});
   game.Write("main.iet", scenario.script);
-  test::EngineRun run = test::RunEngine(game);
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, 0) << run.errors;
   Lines kept;
-  for (const std::string& line : run.Lines()) {
+  for (const std::string& line : test::RunToNormalEnd(game).Lines()) {
     if (line.find("): var ") != std::string::npos) continue;
     if (line.find("): [probe] ") != std::string::npos) continue;
     kept.push_back(line);
