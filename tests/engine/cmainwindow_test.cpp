@@ -8,9 +8,9 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "classes/config/cdynamicvariables.h"
-#include "classes/file/cpackfile.h"
 #include "classes/gui/win32/cinput.h"
 #include "engine/cvelmora.h"
 #include "platform/clock/clock.h"
@@ -18,8 +18,7 @@
 #include "platform/sleep/sleep.h"
 #include "platform/window/injected_input.h"
 #include "platform/window/window_system.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/window_test.h"
+#include "tests/support/game_window_test.h"
 
 namespace velmora {
 namespace {
@@ -44,31 +43,14 @@ class CountedMainWindow : public CMainWindow {
   int framesToRun = INT_MAX;
 };
 
-class CMainWindowTest : public test::WindowTest {
+class CMainWindowTest : public test::GameWindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    CDynamicVariables::ReleaseInstance();
-    ClearFileCaches();
-    CPackFile::s_defaultPackName = game_.Game("none.pfs");
-    game_.Write("main.iet", "; boot\n");
-    Variables().Set("ini.Boot", std::string("main.iet"));
-  }
-  void TearDown() override {
-    window_.reset();
-    CDynamicVariables::ReleaseInstance();
-    CPackFile::s_defaultPackName = "root.pfs";
-    WindowTest::TearDown();
-  }
-
   CDynamicVariables& Variables() { return *CDynamicVariables::GetInstance(); }
 
   bool Create(int32_t width = 320, int32_t height = 240, uint32_t style = kCaptionStyle) {
-    window_ = std::make_unique<CountedMainWindow>();
-    bool failed = window_->OnCreate(INT_MAX, INT_MAX, width, height, nullptr, "Velmora", "", style,
-                                    SW_SHOWNORMAL, nullptr);
-    DispatchPending();
-    return failed;
+    auto window = std::make_unique<CountedMainWindow>();
+    counted_ = window.get();
+    return Open(std::move(window), width, height, style);
   }
   WindowHandle Handle() const { return window_->GetWindowHandle(); }
   // Handles what waits; true when the main window asked the loop to end.
@@ -80,11 +62,9 @@ class CMainWindowTest : public test::WindowTest {
     return FindMessage(messages, WM_QUIT) != nullptr;
   }
 
-  test::TempDir game_;
-  test::ScopedCurrentDir inGame_{game_.path()};
   ScopedFakeClock clock_;
   ScopedFakeSleep sleep_{&clock_};
-  std::unique_ptr<CountedMainWindow> window_;
+  CountedMainWindow* counted_ = nullptr;  // the main window, while it is open
 };
 
 TEST_F(CMainWindowTest, CreationMakesTheWindowTheInputStateAndTheEngine) {
@@ -127,7 +107,7 @@ TEST_F(CMainWindowTest, TheExitStateEndsTheLoopAfterItsFrame) {
   ASSERT_FALSE(Create());
   window_->GetEngine()->SetState(CVelmora::EXIT);
   EXPECT_EQ(window_->Run(), 0);
-  EXPECT_EQ(window_->frames, 1);
+  EXPECT_EQ(counted_->frames, 1);
 }
 
 TEST_F(CMainWindowTest, ClosingSavesUnlessTheEngineHasReachedItsExitState) {
@@ -161,9 +141,9 @@ TEST_F(CMainWindowTest, RunningOutOfMemoryEndsTheLoopWithTheGameWideDataSaved) {
 TEST_F(CMainWindowTest, FramesArePacedAndDrawn) {
   ASSERT_FALSE(Create());
   window_->GetEngine()->SetState(CVelmora::STOP);  // the script waits for the player
-  window_->framesToRun = 61;
+  counted_->framesToRun = 61;
   window_->Run();
-  EXPECT_EQ(window_->draws, 61);
+  EXPECT_EQ(counted_->draws, 61);
   EXPECT_NEAR(static_cast<double>(sleep_.total()), 1000.0, 1.0);
 }
 
@@ -171,10 +151,10 @@ TEST_F(CMainWindowTest, SkippingRunsFramesWithoutWaiting) {
   ASSERT_FALSE(Create());
   window_->GetEngine()->SetState(CVelmora::STOP);
   window_->GetEngine()->commandSkip = true;
-  window_->framesToRun = 30;
+  counted_->framesToRun = 30;
   window_->Run();
   EXPECT_EQ(sleep_.calls(), 0u);
-  EXPECT_EQ(window_->draws, 30);
+  EXPECT_EQ(counted_->draws, 30);
 }
 
 TEST_F(CMainWindowTest, TheInputStateRestsWhileTheDialogIsOpen) {

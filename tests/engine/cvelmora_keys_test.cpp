@@ -2,21 +2,11 @@
 // player would.
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <memory>
-#include <string>
+#include <cstdint>
 
-#include "classes/config/cdynamicvariables.h"
-#include "classes/file/cpackfile.h"
-#include "engine/cmainwindow.h"
 #include "engine/cvelmora.h"
-#include "platform/clock/clock.h"
-#include "platform/console/console.h"
-#include "platform/messagebox/message_box.h"
-#include "platform/window/injected_input.h"
 #include "platform/window/window_system.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/window_test.h"
+#include "tests/support/main_window_scenario.h"
 
 namespace velmora {
 namespace {
@@ -24,61 +14,20 @@ namespace {
 using namespace platform;
 
 constexpr int32_t kF5 = 116;
-constexpr uint32_t kCaptionStyle = 0x00CA0000;
 
-class CVelmoraKeysTest : public test::WindowTest {
+class CVelmoraKeysTest : public test::MainWindowScenario {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
-    CDynamicVariables::ReleaseInstance();
-    ClearFileCaches();
-    CPackFile::s_defaultPackName = game_.Game("none.pfs");
+    MainWindowScenario::SetUp();
     game_.Write("main.iet", "[a]\n[b]\n");
-    Settings().Set("ini.Boot", std::string("main.iet"));
-    Settings().Set("ini.DebugMode", 1);
-    Settings().Set("ini.DebugLevel", 1);
   }
-  void TearDown() override {
-    window_.reset();
-    CDynamicVariables::ReleaseInstance();
-    CPackFile::s_defaultPackName = "root.pfs";
-    WindowTest::TearDown();
-  }
-
-  CDynamicVariables& Settings() { return *CDynamicVariables::GetInstance(); }
-  CVelmora& Engine() { return *window_->GetEngine(); }
 
   // The main window with the engine started and its script waiting in `state`.
   void Start(CVelmora::STATUS state) {
-    window_ = std::make_unique<CMainWindow>();
-    ASSERT_FALSE(window_->OnCreate(INT_MAX, INT_MAX, 320, 240, nullptr, "Velmora", "", kCaptionStyle,
-                                   SW_SHOWNORMAL, nullptr));
-    DispatchPending();
+    Create(320, 240);
+    if (HasFatalFailure()) return;
     Engine().SetState(state);
   }
-  // Presses (or releases) a key and runs one frame.
-  void Key(int32_t key, bool down) {
-    PushKeyEvent(window_->GetWindowHandle(), key, down);
-    Frame();
-  }
-  void Click(int32_t button) {
-    PushMouseButton(window_->GetWindowHandle(), button, true, 10, 10);
-    Frame();
-    PushMouseButton(window_->GetWindowHandle(), button, false, 10, 10);
-    Frame();
-  }
-  void Frame() {
-    DispatchPending();
-    clock_.Advance(16);
-    window_->OnFrame();
-  }
-
-  test::TempDir game_;
-  test::ScopedCurrentDir inGame_{game_.path()};
-  ScopedFakeClock clock_;
-  ScopedConsoleRecorder console_;
-  ScopedMessageBoxRecorder boxes_;
-  std::unique_ptr<CMainWindow> window_;
 };
 
 TEST_F(CVelmoraKeysTest, F5ReloadsTheScriptsOncePerPressInDebugMode) {

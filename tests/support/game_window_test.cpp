@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/file/cpackfile.h"
@@ -26,14 +27,18 @@ void GameWindowTest::TearDown() {
   WindowTest::TearDown();
 }
 
+bool GameWindowTest::Open(std::unique_ptr<CMainWindow> window, int32_t width, int32_t height,
+                          uint32_t style) {
+  window_ = std::move(window);
+  const bool failed = window_->OnCreate(INT_MAX, INT_MAX, width, height, nullptr, "Velmora", "", style,
+                                        platform::SW_SHOWNORMAL, nullptr);
+  DispatchPending();
+  return failed;
+}
+
 bool GameWindowTest::Open(int32_t width, int32_t height) {
   window_.reset();
-  window_ = std::make_unique<CMainWindow>();
-  if (window_->OnCreate(INT_MAX, INT_MAX, width, height, nullptr, "Velmora", "", platform::WS_POPUP,
-                        platform::SW_SHOWNORMAL, nullptr))
-    return true;
-  DispatchPending();
-  return false;
+  return Open(std::make_unique<CMainWindow>(), width, height, platform::WS_POPUP);
 }
 
 CStage& GameWindowTest::Stage() {

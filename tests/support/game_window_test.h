@@ -19,8 +19,10 @@ class GameWindowTest : public WindowTest {
   void SetUp() override;
   void TearDown() override;
 
-  // Opens a borderless main window of the size (closing one opened before); true on
-  // failure.
+  // Opens `window` as the main window, of the size and style, in place of one opened
+  // before; true on failure.
+  bool Open(std::unique_ptr<CMainWindow> window, int32_t width, int32_t height, uint32_t style);
+  // The same for a plain borderless main window.
   bool Open(int32_t width, int32_t height);
   CStage& Stage();
 

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "classes/file/cpackfile.h"
+#include "platform/window/injected_input.h"
 
 namespace velmora::test {
 namespace {
@@ -36,10 +37,16 @@ void MainWindowScenario::Start(const std::string& script, int32_t width, int32_t
 }
 
 void MainWindowScenario::Open(int32_t width, int32_t height) {
+  Create(width, height);
+  if (HasFatalFailure()) return;
+  Frame();
+}
+
+void MainWindowScenario::Create(int32_t width, int32_t height) {
   window_ = std::make_unique<SteppedMainWindow>();
   ASSERT_FALSE(window_->OnCreate(INT_MAX, INT_MAX, width, height, nullptr, "Velmora", "", kCaptionStyle,
                                  platform::SW_SHOWNORMAL, nullptr));
-  Frame();
+  DispatchPending();
 }
 
 void MainWindowScenario::Frame() {
@@ -50,6 +57,28 @@ void MainWindowScenario::Frame() {
 
 void MainWindowScenario::Frames(int count) {
   for (int i = 0; i < count; ++i) Frame();
+}
+
+void MainWindowScenario::Key(int32_t key, bool down) {
+  platform::PushKeyEvent(Handle(), key, down);
+  Frame();
+}
+
+void MainWindowScenario::Press(int32_t key) {
+  Key(key, true);
+  Key(key, false);
+}
+
+void MainWindowScenario::Click(int32_t button, int32_t x, int32_t y) {
+  platform::PushMouseButton(Handle(), button, true, x, y);
+  Frame();
+  platform::PushMouseButton(Handle(), button, false, x, y);
+  Frame();
+}
+
+void MainWindowScenario::Wheel(float notches) {
+  platform::PushMouseWheel(Handle(), notches);
+  Frame();
 }
 
 }  // namespace velmora::test

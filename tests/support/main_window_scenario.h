@@ -50,10 +50,20 @@ class MainWindowScenario : public WindowTest {
   void Start(const std::string& script, int32_t width = 320, int32_t height = 240);
   // The same on the boot script that the game folder holds.
   void Open(int32_t width, int32_t height);
+  // Opens the main window as Open does, without running a frame.
+  void Create(int32_t width, int32_t height);
   platform::WindowHandle Handle() { return window_->GetWindowHandle(); }
   // Dispatches what waits, advances the clock by one frame and runs the frame.
   void Frame();
   void Frames(int count);
+
+  // The player's input, each event followed by a frame: a key going down or up, a key
+  // pressed and released, a mouse button pressed and released at (x, y) of the client
+  // area, the wheel turned by some notches.
+  void Key(int32_t key, bool down);
+  void Press(int32_t key);
+  void Click(int32_t button, int32_t x = 10, int32_t y = 10);
+  void Wheel(float notches);
 
   TempDir game_;
   ScopedCurrentDir inGame_{game_.path()};

@@ -7,7 +7,6 @@
 
 #include "classes/gui/win32/cinput.h"
 #include "engine/cvelmora.h"
-#include "platform/window/injected_input.h"
 #include "platform/window/window_system.h"
 #include "tests/support/main_window_scenario.h"
 
@@ -18,27 +17,7 @@ using namespace platform;
 
 constexpr int32_t kKeyA = 'A';
 
-class ModeScenarioTest : public test::MainWindowScenario {
- protected:
-  void Key(int32_t key, bool down) {
-    PushKeyEvent(Handle(), key, down);
-    Frame();
-  }
-  void Press(int32_t key) {
-    Key(key, true);
-    Key(key, false);
-  }
-  void Click(int32_t button) {
-    PushMouseButton(Handle(), button, true, 10, 10);
-    Frame();
-    PushMouseButton(Handle(), button, false, 10, 10);
-    Frame();
-  }
-  void Wheel(float notches) {
-    PushMouseWheel(Handle(), notches);
-    Frame();
-  }
-};
+class ModeScenarioTest : public test::MainWindowScenario {};
 
 TEST_F(ModeScenarioTest, AutomaticModeAdvancesAfterItsWait) {
   Start(
