@@ -9,7 +9,6 @@
 
 #include "classes/layer/canimationlayer.h"
 #include "engine/cvelmora.h"
-#include "platform/window/injected_input.h"
 #include "platform/window/window_system.h"
 #include "tests/support/main_window_scenario.h"
 
@@ -31,19 +30,11 @@ class SampleMenuTest : public test::MainWindowScenario {
     Settings().Set("ini.Height", 600);
     Settings().Set("ini.Charset", std::string("utf-8"));
   }
-  void MoveTo(int32_t x, int32_t y) {
-    PushMouseMotion(Handle(), x, y);
-    Frame();
-  }
-  void Button(int32_t x, int32_t y, bool down) {
-    PushMouseButton(Handle(), VK_LBUTTON, down, x, y);
-    Frame();
-  }
+  void Button(int32_t x, int32_t y, bool down) { MouseButton(VK_LBUTTON, down, x, y); }
   int32_t Alpha(const std::string& path) { return Engine().stage->root->FindLayer(path)->GetAlpha(); }
   void ClickAt(int32_t x, int32_t y) {
-    MoveTo(x, y);
-    Button(x, y, true);
-    Button(x, y, false);
+    MovePointer(x, y);
+    Click(VK_LBUTTON, x, y);
   }
   // Runs frames until the state is `status`, at most `limit` of them.
   void FramesUntil(CVelmora::STATUS status, int limit = 1500) {
@@ -82,24 +73,24 @@ TEST_F(SampleMenuTest, TheTitleMenuAnswersThePointer) {
   EXPECT_EQ(std::dynamic_pointer_cast<CAnimationLayer>(logo->PeekBack())->GetFrames().size(), 5u);
 
   EXPECT_EQ(Alpha("title.start_lit"), 0);
-  MoveTo(400, 274);  // over the start button
+  MovePointer(400, 274);  // over the start button
   Frames(15);
   EXPECT_EQ(Alpha("title.start_lit"), 255);
   EXPECT_EQ(Alpha("title.quit_lit"), 0);
-  MoveTo(400, 344);  // from start to quit
+  MovePointer(400, 344);  // from start to quit
   Frames(15);
   EXPECT_EQ(Alpha("title.start_lit"), 0);
   EXPECT_EQ(Alpha("title.quit_lit"), 255);
 
   // The knob (16 wide) is dragged by its centre along the 200-pixel track at x 300.
   EXPECT_EQ(Int("s.bgmvol"), 1000);
-  MoveTo(310, 415);
+  MovePointer(310, 415);
   Button(310, 415, true);
-  MoveTo(400, 415);
+  MovePointer(400, 415);
   Button(400, 415, false);
   EXPECT_EQ(Int("s.bgmvol"), (392 - 300) * 1000 / 184);
 
-  MoveTo(400, 344);
+  MovePointer(400, 344);
   Button(400, 344, true);
   Button(400, 344, false);
   for (int i = 0; i < 200 && Engine().GetStatus() != CVelmora::EXIT; ++i) Frame();
@@ -122,12 +113,10 @@ TEST_F(SampleMenuTest, StartTellsTheStory) {
   FramesUntil(CVelmora::CLICK_WAIT);
   EXPECT_TRUE(PagePrints("振り返ると"));
   // The wheel opens the backlog on the first page and leaves it again.
-  PushMouseWheel(Handle(), 1.0f);
-  Frame();
+  Wheel(1.0f);
   ASSERT_EQ(Engine().GetStatus(), CVelmora::BACKLOG);
   EXPECT_EQ(Engine().backlog->GetFirstPage(), 0);
-  PushMouseWheel(Handle(), -1.0f);
-  Frame();
+  Wheel(-1.0f);
   EXPECT_EQ(Engine().GetStatus(), CVelmora::CLICK_WAIT);
 
   // The choice: the second of its lines (at y 470 to 516) takes the shore.

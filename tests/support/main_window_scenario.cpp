@@ -69,11 +69,19 @@ void MainWindowScenario::Press(int32_t key) {
   Key(key, false);
 }
 
+void MainWindowScenario::MovePointer(int32_t x, int32_t y) {
+  platform::PushMouseMotion(Handle(), x, y);
+  Frame();
+}
+
+void MainWindowScenario::MouseButton(int32_t button, bool down, int32_t x, int32_t y) {
+  platform::PushMouseButton(Handle(), button, down, x, y);
+  Frame();
+}
+
 void MainWindowScenario::Click(int32_t button, int32_t x, int32_t y) {
-  platform::PushMouseButton(Handle(), button, true, x, y);
-  Frame();
-  platform::PushMouseButton(Handle(), button, false, x, y);
-  Frame();
+  MouseButton(button, true, x, y);
+  MouseButton(button, false, x, y);
 }
 
 void MainWindowScenario::Wheel(float notches) {

@@ -58,10 +58,13 @@ class MainWindowScenario : public WindowTest {
   void Frames(int count);
 
   // The player's input, each event followed by a frame: a key going down or up, a key
-  // pressed and released, a mouse button pressed and released at (x, y) of the client
-  // area, the wheel turned by some notches.
+  // pressed and released, the pointer moved to (x, y) of the client area, a mouse
+  // button going down or up there, pressed and released there, the wheel turned by
+  // some notches.
   void Key(int32_t key, bool down);
   void Press(int32_t key);
+  void MovePointer(int32_t x, int32_t y);
+  void MouseButton(int32_t button, bool down, int32_t x, int32_t y);
   void Click(int32_t button, int32_t x = 10, int32_t y = 10);
   void Wheel(float notches);
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/cvelmora.h"
-#include "platform/window/injected_input.h"
 #include "platform/window/window_system.h"
 #include "tests/support/main_window_scenario.h"
 
@@ -42,16 +41,7 @@ class LayerEventsScenarioTest : public test::MainWindowScenario {
     Start(std::string(kLayers) + bindings + Handlers());
     ASSERT_EQ(Engine().GetStatus(), CVelmora::STOP);
   }
-  void MoveTo(int32_t x, int32_t y) {
-    PushMouseMotion(Handle(), x, y);
-    Frame();
-  }
-  void ClickAt(int32_t x, int32_t y) {
-    PushMouseButton(Handle(), VK_LBUTTON, true, x, y);
-    Frame();
-    PushMouseButton(Handle(), VK_LBUTTON, false, x, y);
-    Frame();
-  }
+  void ClickAt(int32_t x, int32_t y) { Click(VK_LBUTTON, x, y); }
   void Tag(const std::string& command, const CScriptBlock::Params& params, bool engineIssued = false) {
     CScriptBlock block(command, 1);
     block.params = params;
@@ -93,32 +83,29 @@ TEST_F(LayerEventsScenarioTest, OneClickRunsTheTopmostHandlerUnlessItLetsThrough
 
 TEST_F(LayerEventsScenarioTest, RollOversAndRollOutsFollowThePointer) {
   Begin(Bind("a", "rollover", "over") + Bind("a", "rollout", "out") + Bind("b", "rollover", "overb"));
-  MoveTo(300, 200);
-  MoveTo(30, 30);
+  MovePointer(300, 200);
+  MovePointer(30, 30);
   EXPECT_EQ(Int("t.over"), 1);
-  MoveTo(40, 40);  // still over: nothing new
+  MovePointer(40, 40);  // still over: nothing new
   EXPECT_EQ(Int("t.over"), 1);
   EXPECT_EQ(Int("t.out"), 0);
-  MoveTo(80, 80);  // onto b, still over a: b's roll-over uses up the frame's one
+  MovePointer(80, 80);  // onto b, still over a: b's roll-over uses up the frame's one
   EXPECT_EQ(Int("t.overb"), 1);
-  MoveTo(300, 200);
+  MovePointer(300, 200);
   EXPECT_EQ(Int("t.out"), 1);
 }
 
 TEST_F(LayerEventsScenarioTest, DraggedLayersReportTheirDrag) {
   Begin("[lyprop id=b draggable=1]\n" + Bind("b", "dragin", "in") + Bind("b", "drag", "drag") +
         Bind("b", "dragout", "out"));
-  PushMouseMotion(Handle(), 100, 100);
-  Frame();
-  PushMouseButton(Handle(), VK_LBUTTON, true, 100, 100);
-  Frame();
+  MovePointer(100, 100);
+  MouseButton(VK_LBUTTON, true, 100, 100);
   EXPECT_EQ(Int("t.in"), 1);
-  MoveTo(110, 105);
-  MoveTo(120, 110);
+  MovePointer(110, 105);
+  MovePointer(120, 110);
   EXPECT_GE(Int("t.drag"), 2);
   EXPECT_EQ(Engine().stage->root->Find("b")->GetX(), 80);
-  PushMouseButton(Handle(), VK_LBUTTON, false, 120, 110);
-  Frame();
+  MouseButton(VK_LBUTTON, false, 120, 110);
   EXPECT_EQ(Int("t.out"), 1);
 }
 
@@ -160,8 +147,8 @@ TEST_F(LayerEventsScenarioTest, TheRecordsKeepTheLatestBindingAndItsLastDisable)
   EXPECT_EQ(Int("t.a"), 1);
   EXPECT_EQ(Int("t.b"), 0);
   EXPECT_EQ(Int("t.over"), 1);  // the pointer came over a
-  MoveTo(300, 200);
-  MoveTo(30, 30);
+  MovePointer(300, 200);
+  MovePointer(30, 30);
   EXPECT_EQ(Int("t.over"), 2);
   Tag("lyevent", {{"id", "b"}, {"type", "click"}, {"mode", "enable"}});
   ClickAt(80, 80);

@@ -8,7 +8,6 @@
 
 #include "classes/text/clinkabletextlayer.h"
 #include "engine/cvelmora.h"
-#include "platform/window/injected_input.h"
 #include "platform/window/window_system.h"
 #include "tests/engine/tags/text_fixture.h"
 #include "tests/support/cells_font.h"
@@ -31,21 +30,6 @@ class TextScenarioTest : public MainWindowScenario {
     WriteCellsFont(game_);
   }
   void StartStory(const std::string& script) { Start(kPageSetup + script); }
-  // A button pressed and released at (x, y) of the client area, a frame for each.
-  void Click(int32_t button, int32_t x = 10, int32_t y = 10) {
-    platform::PushMouseButton(Handle(), button, true, x, y);
-    Frame();
-    platform::PushMouseButton(Handle(), button, false, x, y);
-    Frame();
-  }
-  void MovePointer(int32_t x, int32_t y) {
-    platform::PushMouseMotion(Handle(), x, y);
-    Frame();
-  }
-  void Wheel(float notches) {
-    platform::PushMouseWheel(Handle(), notches);
-    Frame();
-  }
   std::string Text(const std::string& name) { return Engine().variables->GetString(name); }
 };
 
