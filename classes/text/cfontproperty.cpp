@@ -1,5 +1,6 @@
 #include "classes/text/cfontproperty.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "classes/base/clong32.h"
@@ -187,6 +188,11 @@ void CFontProperty::Load(CSerializer& from) {
   from.Read(style, 29);
   from.Read(vertical, 30);
   from.Read(hung, 31);
+  // The layout adds these up in int32 pixels: a damaged or crafted save must not take
+  // it past that range. No page of a real game comes near the bound.
+  for (int32_t* distance : {&left, &top, &width, &height, &entireanchorx, &entireanchory, &spacetop,
+                            &spacemiddle, &spacebottom, &kerning, &rubykerning})
+    *distance = std::clamp(*distance, -kMaxSavedDistance, kMaxSavedDistance);
 }
 
 }  // namespace velmora

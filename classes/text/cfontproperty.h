@@ -31,8 +31,11 @@ class CFontProperty : public CTextProperty, public ISerializable {
   std::string ToTagText() const;
 
   // Every field under its own id; a field missing from the archive keeps its value.
+  // Loaded places, sizes, spaces and kernings are held within kMaxSavedDistance.
   void Save(CSerializer& into) const override;
   void Load(CSerializer& from) override;
+
+  static constexpr int32_t kMaxSavedDistance = 1 << 16;
 };
 
 }  // namespace velmora

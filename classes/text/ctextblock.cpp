@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "classes/string/mbstring.h"
@@ -45,6 +46,15 @@ float PopFront(std::deque<float>& orders) {
   const float order = orders.front();
   orders.pop_front();
   return order;
+}
+
+// The delay of the one at `order` in the reveal, `step` milliseconds apart. A step too
+// large for the page (a damaged save, an extreme script value) waits as long as a delay
+// can rather than wrapping around into the past.
+int32_t DelayAt(int32_t step, double order) {
+  const double delay = std::trunc(static_cast<double>(step) * order);
+  return static_cast<int32_t>(std::clamp(delay, static_cast<double>(std::numeric_limits<int32_t>::min()),
+                                         static_cast<double>(std::numeric_limits<int32_t>::max())));
 }
 
 Chars CopyChars(const Chars& chars) {
@@ -189,7 +199,7 @@ void CTextBlock::StartCharTweens(const CTextLayer::CTweenInfo& info, std::deque<
   if (info.entire) {
     const int32_t order = PopFront(orders);
     ids.insert(CreateCharTween(shared_from_this(), info.property, info.ease, info.offset, info.duration,
-                               info.delaystep * order, info.yoyo, info.out));
+                               DelayAt(info.delaystep, order), info.yoyo, info.out));
     return;
   }
   // A character without a glyph gets no tween but keeps its place in the timing.
@@ -197,14 +207,13 @@ void CTextBlock::StartCharTweens(const CTextLayer::CTweenInfo& info, std::deque<
     const int32_t order = PopFront(orders);
     if (!c->GetGlyphLayer()) continue;
     ids.insert(CreateCharTween(c, info.property, info.ease, info.offset, info.duration,
-                               info.delaystep * order, info.yoyo, info.out));
+                               DelayAt(info.delaystep, order), info.yoyo, info.out));
   }
   for (const auto& c : rubyChars_) {
     const float order = PopFront(rubyOrders);
     if (!c->GetGlyphLayer()) continue;
-    const auto delay = static_cast<int32_t>(static_cast<double>(info.delaystep) * order);
-    ids.insert(
-        CreateCharTween(c, info.property, info.ease, info.offset, info.duration, delay, info.yoyo, info.out));
+    ids.insert(CreateCharTween(c, info.property, info.ease, info.offset, info.duration,
+                               DelayAt(info.delaystep, order), info.yoyo, info.out));
   }
 }
 

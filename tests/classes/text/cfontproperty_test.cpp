@@ -157,5 +157,30 @@ TEST(CFontProperty, FieldsMissingFromTheArchiveKeepTheirValues) {
   EXPECT_EQ(loaded.size, 24);
 }
 
+TEST(CFontProperty, LoadedDistancesStayWhereTheLayoutCanAddThemUp) {
+  // A crafted save: spaces and kernings that would overflow a line's height or a row.
+  CFontProperty extreme;
+  for (int32_t* field :
+       {&extreme.left, &extreme.width, &extreme.spacetop, &extreme.spacebottom, &extreme.kerning})
+    *field = 2000000000;
+  extreme.top = -2000000000;
+  extreme.rubykerning = -70000;
+  extreme.spacemiddle = 65536;
+  const std::vector<uint8_t> bytes = Archive(extreme);
+  CSerializer reader;
+  reader.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  CFontProperty loaded;
+  loaded.Load(reader);
+  const int32_t bound = CFontProperty::kMaxSavedDistance;
+  EXPECT_EQ(loaded.left, bound);
+  EXPECT_EQ(loaded.width, bound);
+  EXPECT_EQ(loaded.spacetop, bound);
+  EXPECT_EQ(loaded.spacebottom, bound);
+  EXPECT_EQ(loaded.kerning, bound);
+  EXPECT_EQ(loaded.top, -bound);
+  EXPECT_EQ(loaded.rubykerning, -bound);
+  EXPECT_EQ(loaded.spacemiddle, 65536);  // within the bound: kept
+}
+
 }  // namespace
 }  // namespace velmora

@@ -109,6 +109,22 @@ TEST_F(CTextLayerTweensTest, CharactersFollowEachOtherByTheDelayStep) {
   EXPECT_EQ(Alphas(*layer), (std::vector<int32_t>{102, 178, 255, 255}));
 }
 
+TEST_F(CTextLayerTweensTest, ADelayStepTooLongForThePageWaitsRatherThanWrappingAround) {
+  // A record from a damaged save: the third character's delay is past the int32 range.
+  for (const bool entire : {false, true}) {
+    ClearTweens();
+    auto layer = MakeLayer(36, 48);
+    layer->Print((kA + kI + kU + kE).c_str());
+    Info info = Record(Info::PROPERTY_ALPHA, -255, 100, 1 << 30);
+    info.entire = entire;
+    layer->StartCharTweens({info}, false);
+    UpdateTweens(1000);
+    UpdateTweens(1200);
+    const std::vector<int32_t> alphas = Alphas(*layer);
+    EXPECT_EQ(std::count(alphas.begin(), alphas.end(), 255), 1) << "entire " << entire;
+  }
+}
+
 TEST_F(CTextLayerTweensTest, WithKeepOnlyNewCharactersMoveNumberedFromZero) {
   auto layer = MakeLayer(36, 48);
   layer->Print((kA + kI).c_str());

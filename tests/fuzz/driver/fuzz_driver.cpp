@@ -3,7 +3,8 @@
 // left to the process (and to the sanitizers when built with them); the input that
 // was running is written to "fuzz-crash-input" on the way out, so that a failure can
 // be replayed: from the fatal signal's handler, or from the sanitizers' death
-// callback, since a sanitizer report ends the process without a signal.
+// callback, since a sanitizer report ends the process without a signal. The file goes
+// to the folder the driver started in, also when a target changes the current folder.
 #include <fcntl.h>
 #include <unistd.h>
 #include <chrono>
@@ -33,11 +34,13 @@ Bytes ReadWholeFile(const std::filesystem::path& path) {
 }
 
 const Bytes* g_current_input = nullptr;
+// Resolved before any input runs: the handlers below may not allocate.
+std::string g_crash_input_path = "fuzz-crash-input";
 
 // Only system calls: the heap may be what just broke.
 void WriteCurrentInput() {
   if (!g_current_input) return;
-  int fd = open("fuzz-crash-input", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int fd = open(g_crash_input_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return;
   ssize_t ignored = write(fd, g_current_input->data(), g_current_input->size());
   (void)ignored;
@@ -131,6 +134,9 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  std::error_code error;
+  const std::filesystem::path start = std::filesystem::current_path(error);
+  if (!error) g_crash_input_path = (start / "fuzz-crash-input").string();
   for (int signal_number : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL})
     std::signal(signal_number, WriteCurrentInputAndDie);
   if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(WriteCurrentInput);
