@@ -110,19 +110,26 @@ TEST_F(CTextLayerTweensTest, CharactersFollowEachOtherByTheDelayStep) {
 }
 
 TEST_F(CTextLayerTweensTest, ADelayStepTooLongForThePageWaitsRatherThanWrappingAround) {
-  // A record from a damaged save: the third character's delay is past the int32 range.
-  for (const bool entire : {false, true}) {
-    ClearTweens();
-    auto layer = MakeLayer(36, 48);
-    layer->Print((kA + kI + kU + kE).c_str());
-    Info info = Record(Info::PROPERTY_ALPHA, -255, 100, 1 << 30);
-    info.entire = entire;
-    layer->StartCharTweens({info}, false);
-    UpdateTweens(1000);
-    UpdateTweens(1200);
-    const std::vector<int32_t> alphas = Alphas(*layer);
-    EXPECT_EQ(std::count(alphas.begin(), alphas.end(), 255), 1) << "entire " << entire;
-  }
+  // Records from a damaged save: the third character's or block's delay is past the
+  // int32 range.
+  auto layer = MakeLayer(36, 48);
+  layer->Print((kA + kI + kU + kE).c_str());
+  layer->StartCharTweens({Record(Info::PROPERTY_ALPHA, -255, 100, 1 << 30)}, false);
+  UpdateTweens(1000);
+  UpdateTweens(1200);
+  EXPECT_EQ(Alphas(*layer), (std::vector<int32_t>{255, 0, 0, 0}));
+
+  auto blocks = MakeLayer(60, 48);
+  blocks->Print("ab,cd");  // blocks "ab", ",", "cd": orders 0, 2, 3
+  Info entire = Record(Info::PROPERTY_Y, 10, 100, 1 << 30);
+  entire.entire = true;
+  blocks->StartCharTweens({entire}, false);
+  UpdateTweens(2000);
+  UpdateTweens(2200);
+  const CTextLine::Blocks& moved = blocks->GetLines()[0]->GetBlocks();
+  EXPECT_EQ(moved[0]->GetY(), 0);
+  EXPECT_EQ(moved[1]->GetY(), 10);
+  EXPECT_EQ(moved[2]->GetY(), 10);
 }
 
 TEST_F(CTextLayerTweensTest, WithKeepOnlyNewCharactersMoveNumberedFromZero) {
