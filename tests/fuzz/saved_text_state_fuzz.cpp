@@ -43,7 +43,11 @@ void CheckRewriteIsStable(CVelmora& engine) {
 void ShowThePageView(TextStateEngine& game, CVelmora& engine) {
   engine.backlogRequested = true;
   game.RunFrames(1);
-  if (engine.GetStatus() != CVelmora::BACKLOG) return;
+  // Any page that was read can be shown.
+  if (engine.GetStatus() != CVelmora::BACKLOG) {
+    if (!engine.backlog->GetPages().empty()) std::abort();
+    return;
+  }
   engine.Draw();
   for (int turn = 0; turn < 3 && !engine.backlog->TurnPage(true, false); ++turn) {
     game.RunFrames(1);
@@ -58,6 +62,7 @@ void ShowThePageView(TextStateEngine& game, CVelmora& engine) {
 void ShowTheScrollView(TextStateEngine& game, CVelmora& engine) {
   game.Tag("backloglayer", {{"bind", "1"}});
   game.RunFrames(1);
+  if (!engine.backlog->GetPages().empty() && engine.backlog->GetFirstPage() < 0) std::abort();
   engine.Draw();
   const int32_t lowest = engine.backlog->GetScrollMinimum();
   for (const int32_t top : {lowest / 2, 0, lowest}) {

@@ -5,6 +5,7 @@
 // be replayed: from the fatal signal's handler, or from the sanitizers' death
 // callback, since a sanitizer report ends the process without a signal. The file goes
 // to the folder the driver started in, also when a target changes the current folder.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <chrono>
@@ -51,6 +52,18 @@ void WriteCurrentInputAndDie(int signal_number) {
   WriteCurrentInput();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
+}
+
+// Each sanitizer runtime of this compiler is a library of its own with its own death
+// callback: the undefined-behaviour one is reached through its library.
+void KeepInputOnSanitizerReports() {
+  if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(WriteCurrentInput);
+  if (void* ubsan = dlopen("libubsan.so.1", RTLD_NOW | RTLD_NOLOAD)) {
+    using Setter = void (*)(void (*)());
+    if (auto set = reinterpret_cast<Setter>(dlsym(ubsan, "__sanitizer_set_death_callback")))
+      set(WriteCurrentInput);
+    dlclose(ubsan);
+  }
 }
 
 void Run(const Bytes& input) {
@@ -139,7 +152,7 @@ int main(int argc, char** argv) {
   if (!error) g_crash_input_path = (start / "fuzz-crash-input").string();
   for (int signal_number : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL})
     std::signal(signal_number, WriteCurrentInputAndDie);
-  if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(WriteCurrentInput);
+  KeepInputOnSanitizerReports();
   corpus.push_back({});
   for (const Bytes& input : corpus) Run(input);
 

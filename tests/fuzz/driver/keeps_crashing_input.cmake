@@ -1,9 +1,9 @@
 # Runs the planted-fault target on a corpus whose one seed crashes it, and checks that
 # the driver left that seed behind as "fuzz-crash-input".
-# Variables: TARGET (the program), WORK_DIR (a scratch folder).
+# Variables: TARGET (the program), WORK_DIR (a scratch folder), SEED (the crashing seed).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/corpus)
-set(seed "crash at once")
+set(seed "${SEED}")
 file(WRITE ${WORK_DIR}/corpus/seed ${seed})
 execute_process(COMMAND ${TARGET} --seconds=1 --corpus=${WORK_DIR}/corpus
                 WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
