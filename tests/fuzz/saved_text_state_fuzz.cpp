@@ -61,6 +61,7 @@ void ShowThePageView(TextStateEngine& game, CVelmora& engine) {
 
 void ShowTheScrollView(TextStateEngine& game, CVelmora& engine) {
   game.Tag("backloglayer", {{"bind", "1"}});
+  game.Tag("flip");
   game.RunFrames(1);
   if (!engine.backlog->GetPages().empty() && engine.backlog->GetFirstPage() < 0) std::abort();
   engine.Draw();
