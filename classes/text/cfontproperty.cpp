@@ -116,6 +116,7 @@ void CFontProperty::ApplyParameters(const Params& params) {
       {{"left", ALIGN_LEFT}, {"center", ALIGN_CENTER}, {"right", ALIGN_RIGHT}, {"equalize", ALIGN_EQUALIZE}},
       align);
   if (const std::string* v = Find(params, "style")) style |= StyleBits(*v);
+  HoldDistancesWithinTheBound();
 }
 
 void CFontProperty::Save(CSerializer& into) const {
@@ -188,11 +189,13 @@ void CFontProperty::Load(CSerializer& from) {
   from.Read(style, 29);
   from.Read(vertical, 30);
   from.Read(hung, 31);
-  // The layout adds these up in int32 pixels: a damaged or crafted save must not take
-  // it past that range. No page of a real game comes near the bound.
+  HoldDistancesWithinTheBound();
+}
+
+void CFontProperty::HoldDistancesWithinTheBound() {
   for (int32_t* distance : {&left, &top, &width, &height, &entireanchorx, &entireanchory, &spacetop,
                             &spacemiddle, &spacebottom, &kerning, &rubykerning})
-    *distance = std::clamp(*distance, -kMaxSavedDistance, kMaxSavedDistance);
+    *distance = std::clamp(*distance, -kMaxDistance, kMaxDistance);
 }
 
 }  // namespace velmora

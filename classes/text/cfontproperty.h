@@ -22,6 +22,7 @@ class CFontProperty : public CTextProperty, public ISerializable {
   // Overwrites the fields whose parameter is present in a block's parameter map
   // ("left", "size", "color", "style", ...); the others keep their value. A "style"
   // list only adds bits; an unknown layer mode or alignment word changes nothing.
+  // Places, sizes, spaces and kernings are held within kMaxDistance.
   void ApplyParameters(const std::map<std::string, std::string>& params);
 
   // The property as the `font` tag that sets it, for scripts that rebuild a page:
@@ -31,11 +32,17 @@ class CFontProperty : public CTextProperty, public ISerializable {
   std::string ToTagText() const;
 
   // Every field under its own id; a field missing from the archive keeps its value.
-  // Loaded places, sizes, spaces and kernings are held within kMaxSavedDistance.
+  // Loaded places, sizes, spaces and kernings are held within kMaxDistance.
   void Save(CSerializer& into) const override;
   void Load(CSerializer& from) override;
 
-  static constexpr int32_t kMaxSavedDistance = 1 << 16;
+  // The layout adds places, sizes, spaces and kernings up in int32 pixels: a value from
+  // a script or a damaged or crafted save must not take it past that range. No page of
+  // a real game comes near the bound.
+  static constexpr int32_t kMaxDistance = 1 << 16;
+
+ private:
+  void HoldDistancesWithinTheBound();
 };
 
 }  // namespace velmora

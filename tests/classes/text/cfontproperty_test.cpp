@@ -171,7 +171,7 @@ TEST(CFontProperty, LoadedDistancesStayWhereTheLayoutCanAddThemUp) {
   reader.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
   CFontProperty loaded;
   loaded.Load(reader);
-  const int32_t bound = CFontProperty::kMaxSavedDistance;
+  const int32_t bound = CFontProperty::kMaxDistance;
   EXPECT_EQ(loaded.left, bound);
   EXPECT_EQ(loaded.width, bound);
   EXPECT_EQ(loaded.spacetop, bound);

@@ -79,6 +79,28 @@ TEST_F(FontTagsTest, TheDefaultChangesOnlyWhatFontinitAndNewLayersStartWith) {
   EXPECT_EQ(PageTags(), (std::vector<std::string>{"fontinit", "font,size,4", "fontinit"}));
 }
 
+// A hostile game's spaces and kernings would carry the layout's sums past int32: the
+// font tag holds them within the bound, and the page still prints.
+TEST_F(FontTagsTest, ExtremeDistancesAreHeldWithinTheBoundAndThePagePrints) {
+  Tag("font", {{"spacetop", "2147483647"},
+               {"spacemiddle", "2147483647"},
+               {"spacebottom", "2147483647"},
+               {"kerning", "2147483647"},
+               {"rubykerning", "-2147483648"},
+               {"left", "-2147483648"},
+               {"width", "2147483647"}});
+  Tag("print", {{"data", kA + kI}});
+  Tag("rt");
+  Tag("print", {{"data", kU}});
+  const int32_t bound = CFontProperty::kMaxDistance;
+  const CFontProperty& font = engine->fonts[engine->currentMessageLayerName].back();
+  EXPECT_EQ(font.spacetop, bound);
+  EXPECT_EQ(font.kerning, bound);
+  EXPECT_EQ(font.rubykerning, -bound);
+  EXPECT_EQ(font.left, -bound);
+  EXPECT_EQ(font.width, bound);
+}
+
 TEST_F(FontTagsTest, EveryMessageLayerNestsItsOwnFonts) {
   Tag("font", {{"size", "4"}});
   Tag("chgmsg", {{"id", "side"}});
