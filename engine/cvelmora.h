@@ -184,16 +184,17 @@ class CVelmora {
   void FadeInLayer(const std::string& path);
   void FadeOutLayer(const std::string& path);
 
-  // What a tween tag animates: a node of the tree (a dotted path, or "!" for the root)
-  // or a message layer ("~" and its name). `object` is empty when nothing is there.
-  struct TweenTarget {
+  // What lyprop and the tween tags act on: a node of the tree (a dotted path, or "!"
+  // for the root) or a message layer ("~" and its name). `object` is empty when nothing
+  // is there.
+  struct LayerTarget {
     std::shared_ptr<CVelmoraLayer> node;
     std::shared_ptr<IDisplayObject> object;
     std::string messageLayer;
   };
-  TweenTarget FindTweenTarget(const std::string& id) const;
+  LayerTarget FindLayerTarget(const std::string& id) const;
   // Keeps the tween id with the node, or with the stage for a message layer.
-  void RememberTween(const TweenTarget& target, int32_t tween);
+  void RememberTween(const LayerTarget& target, int32_t tween);
   // A frame of the anime tag: an image layer with the block's picture, mask and layer
   // parameters; empty (and logged) when a picture does not load.
   std::shared_ptr<ILayer> MakeAnimationFrame(const CScriptBlock& block);

@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "classes/base/int32convert.h"
 #include "classes/graphics/igraphicrenderer.h"
 #include "classes/graphics/isurface.h"
 #include "classes/gui/win32/cinput.h"
-#include "classes/layer/pixels/floatconvert.h"
 
 namespace velmora {
 namespace {

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <memory>
 
+#include "classes/base/int32convert.h"
 #include "classes/graphics/cblitrect.h"
 #include "classes/graphics/csurface.h"
 #include "classes/graphics/igraphicrenderer.h"
 #include "classes/graphics/isurface.h"
 #include "classes/layer/clayer.h"
 #include "classes/layer/layerkernels.h"
-#include "classes/layer/pixels/floatconvert.h"
 #include "classes/layer/pixels/resample.h"
 
 namespace velmora {

@@ -1,10 +1,9 @@
 #include "classes/layer/layerparams.h"
 
-#include <algorithm>
-#include <limits>
 #include <vector>
 
 #include "classes/base/clong32.h"
+#include "classes/base/int32convert.h"
 #include "classes/string/mbstring.h"
 
 namespace velmora {
@@ -19,11 +18,6 @@ const std::string* Find(const Params& params, const char* key) {
 
 bool AsSwitch(const std::string& value) {
   return value != "0";
-}
-
-int32_t ClampToInt32(int64_t value) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // "x,y,width,height"; false unless there are exactly four pieces and the size is not

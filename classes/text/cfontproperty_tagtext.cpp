@@ -1,5 +1,4 @@
 // The text property written as the font tag that sets it.
-#include <cstdio>
 #include <string>
 
 #include "classes/string/mbstring.h"
@@ -20,9 +19,7 @@ void AddNumber(std::string& text, const char* key, int32_t value) {
 }
 
 void AddColor(std::string& text, const char* key, uint32_t color) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%X", color);
-  AddEntry(text, key, hex);
+  AddEntry(text, key, FormatHex(static_cast<int>(color), true, true));
 }
 
 const char* LayerModeWord(int32_t mode) {

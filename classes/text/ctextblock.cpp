@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
+#include "classes/base/int32convert.h"
 #include "classes/string/mbstring.h"
 #include "classes/text/ctextline.h"
 
@@ -52,9 +52,7 @@ float PopFront(std::deque<float>& orders) {
 // large for the page (a damaged save, an extreme script value) waits as long as a delay
 // can rather than wrapping around into the past.
 int32_t DelayAt(int32_t step, double order) {
-  const double delay = std::trunc(static_cast<double>(step) * order);
-  return static_cast<int32_t>(std::clamp(delay, static_cast<double>(std::numeric_limits<int32_t>::min()),
-                                         static_cast<double>(std::numeric_limits<int32_t>::max())));
+  return TruncToInt32(static_cast<double>(step) * order);
 }
 
 Chars CopyChars(const Chars& chars) {

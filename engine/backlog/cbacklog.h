@@ -37,7 +37,7 @@ class CVelmora;
 class CBackLog : public CDisplayObject, public ISerializable {
  public:
   using Box = boost::geometry::model::box<IDisplayObject::Point>;
-  using PropertyStack = std::deque<CFontProperty>;
+  using PropertyStack = std::vector<CFontProperty>;
   using Blocks = std::vector<CScriptBlock>;
   using PageBlocks = std::deque<Blocks>;
   using PageProperties = std::deque<PropertyStack>;

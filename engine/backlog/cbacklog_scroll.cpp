@@ -3,11 +3,11 @@
 // layer placed at the page's offset.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include <boost/geometry/algorithms/envelope.hpp>
 #include <boost/geometry/algorithms/intersects.hpp>
 
+#include "classes/base/int32convert.h"
 #include "classes/text/clinkabletextlayer.h"
 #include "engine/backlog/cbacklog.h"
 #include "engine/cvelmora.h"
@@ -26,19 +26,6 @@ CBackLog::Box MovedDown(const CBackLog::Box& box, float dy) {
 
 void MoveDown(Polygon& polygon, float dy) {
   for (IDisplayObject::Point& point : polygon.outer()) point.y(point.y() + dy);
-}
-
-int32_t ClampToInt32(int64_t value) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-// Truncated toward zero into the int32 range; NaN gives 0.
-int32_t TruncateToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<int32_t>(std::clamp(std::trunc(value),
-                                         static_cast<double>(std::numeric_limits<int32_t>::min()),
-                                         static_cast<double>(std::numeric_limits<int32_t>::max())));
 }
 
 // The screen in the backlog's own coordinates. False when the world matrix maps the
@@ -120,7 +107,7 @@ void CBackLog::OnUpdate(const CMatrix2D& world, float alpha, int32_t) {
     Box screen;
     boost::geometry::envelope(visible, screen);
     const double screenHeight = static_cast<double>(screen.max_corner().y()) - screen.min_corner().y() + 1.0;
-    scrollMinimum_ = TruncateToInt32(screenHeight - static_cast<double>(contentHeight));
+    scrollMinimum_ = TruncToInt32(screenHeight - static_cast<double>(contentHeight));
     // The end of the content meets the bottom of the screen; the screen, seen from
     // the backlog, moves down by as much as the backlog moved up.
     const int32_t before = GetY();

@@ -87,7 +87,10 @@ void CSaveData::ReadGlobalFile(const std::string& name) {
 }
 
 CSaveData::CSaveData(CVelmora* engine) : engine_(engine) {
-  RegisterSerializerExtension(new CTweenInfoSerializer());
+  // The registry is the process's and keeps what it is given: one is enough for every
+  // engine.
+  static const bool registered = (RegisterSerializerExtension(new CTweenInfoSerializer()), true);
+  (void)registered;
 }
 
 void CSaveData::ClearRecords() {

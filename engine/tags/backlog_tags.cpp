@@ -58,8 +58,7 @@ void CVelmora::TagBacklogLayer(CScriptBlock& block, bool) {
 }
 
 void CVelmora::TagWriteBacklog(CScriptBlock& block, bool) {
-  const std::string* mode = FindParam(block, "mode");
-  writeBacklog = mode && *mode != "0";
+  writeBacklog = ParamOn(block, "mode");
 }
 
 }  // namespace velmora

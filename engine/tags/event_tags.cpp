@@ -53,6 +53,12 @@ std::shared_ptr<ILayer> FindEventLayer(const CVelmora& engine, const CScriptBloc
   return node;
 }
 
+// Clicks and roll-overs reach the layers below only when the block asks for it; the
+// other events always do.
+bool Penetrates(const CScriptBlock& block, ILayer::EVENT_TYPE type) {
+  return (type != ILayer::EVENT_CLICK && type != ILayer::EVENT_ROLLOVER) || ParamOn(block, "penetration");
+}
+
 // The callback of a layer or sound event: a copy of the block goes with it.
 std::function<void()> BindEventBlock(CVelmora& engine, int32_t type, bool penetration,
                                      const CScriptBlock& block) {
@@ -71,12 +77,7 @@ void CVelmora::TagSetOn(CScriptBlock& block, bool engineIssued) {
     std::shared_ptr<ILayer> layer = FindEventLayer(*this, block);
     if (!layer) return;
     const ILayer::EVENT_TYPE type = layerEvent->second;
-    bool penetration = true;
-    if (type == ILayer::EVENT_CLICK || type == ILayer::EVENT_ROLLOVER) {
-      const std::string* value = FindParam(block, "penetration");
-      penetration = value && *value != "0";
-    }
-    layer->SetEventHandler(type, BindEventBlock(*this, type, penetration, block));
+    layer->SetEventHandler(type, BindEventBlock(*this, type, Penetrates(block, type), block));
     // Loading a save registers the handler again by replaying the block.
     if (!engineIssued) saveData->layerRecords[ParamText(block, "id")].push_back(block);
     return;
@@ -141,12 +142,7 @@ void CVelmora::TagLyEvent(CScriptBlock& block, bool engineIssued) {
   const std::string mode = ParamText(block, "mode");
   // A group ignores handlers; only its records change.
   if (mode == "init") {
-    bool gateOff = true;
-    if (kind == ILayer::EVENT_CLICK || kind == ILayer::EVENT_ROLLOVER) {
-      const std::string* penetration = FindParam(block, "penetration");
-      gateOff = penetration && *penetration != "0";
-    }
-    node->SetEventHandler(kind, BindEventBlock(*this, kind, gateOff, block));
+    node->SetEventHandler(kind, BindEventBlock(*this, kind, Penetrates(block, kind), block));
     if (isLayer) node->SetEventEnabled(kind, true);
     if (engineIssued) return;
     // Only the latest binding of a type is replayed.

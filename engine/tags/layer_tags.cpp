@@ -108,19 +108,33 @@ void CVelmora::TagLyDel(CScriptBlock& block, bool engineIssued) {
   Log(3, "Cache (%fMB): %s", cached, cachedNames.c_str());
 }
 
+CVelmora::LayerTarget CVelmora::FindLayerTarget(const std::string& id) const {
+  LayerTarget target;
+  target.node = stage->root->FindLayer(id);
+  if (!target.node && id == "!") target.node = stage->root;
+  if (target.node) {
+    target.object = target.node;
+    return target;
+  }
+  if (id.empty() || id[0] != '~') return target;
+  auto message = stage->messageLayers.find(id.substr(1));
+  if (message == stage->messageLayers.end()) return target;
+  target.messageLayer = message->first;
+  target.object = message->second.layer;
+  return target;
+}
+
 void CVelmora::TagLyProp(CScriptBlock& block, bool engineIssued) {
   const std::string id = ParamText(block, "id");
-  std::shared_ptr<CVelmoraLayer> node = stage->root->FindLayer(id);
-  if (!node && id == "!") node = stage->root;
-  if (!node) {
-    auto message =
-        id.empty() || id[0] != '~' ? stage->messageLayers.end() : stage->messageLayers.find(id.substr(1));
-    if (message == stage->messageLayers.end()) {
-      Log(2, kLayerMissing, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
-      return;
-    }
-    ApplyLayerParams(message->second.layer, block.params);
+  const LayerTarget target = FindLayerTarget(id);
+  if (!target.object) {
+    Log(2, kLayerMissing, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
+    return;
+  }
+  if (!target.node) {
+    ApplyLayerParams(target.object, block.params);
   } else {
+    const std::shared_ptr<CVelmoraLayer>& node = target.node;
     node->ApplyParams(block.params);
     if (const std::string* threshold = FindParam(block, "clickablethreshold"))
       node->SetClickThreshold(Atoi32(*threshold));

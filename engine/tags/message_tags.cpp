@@ -92,8 +92,7 @@ void CVelmora::TagRp(CScriptBlock& block, bool engineIssued) {
     const std::string* toBacklog = FindParam(block, "backlog");
     std::vector<CFontProperty>& pageStart = saveData->pageStartProperties[currentMessageLayerName];
     if (toBacklog ? *toBacklog != "0" : writeBacklog) {
-      backlog->Record(layer, CBackLog::PropertyStack(pageStart.begin(), pageStart.end()),
-                      saveData->pageBlocks[currentMessageLayerName], backlogIncludeFont,
+      backlog->Record(layer, pageStart, saveData->pageBlocks[currentMessageLayerName], backlogIncludeFont,
                       variables->GetString("s.backlog.annotation"));
     }
     saveData->pageBlocks[currentMessageLayerName].clear();
@@ -168,8 +167,7 @@ void CVelmora::TagIndent(CScriptBlock& block, bool engineIssued) {
   const std::vector<std::string> characters = Characters(ParamText(block, "pair"), charsetKind);
   std::map<std::string, std::string> pairs;
   for (size_t i = 0; i + 1 < characters.size(); i += 2) pairs[characters[i]] = characters[i + 1];
-  const std::string* nest = FindParam(block, "nest");
-  stage->currentMessageLayer->SetIndent(pairs, nest && *nest != "0");
+  stage->currentMessageLayer->SetIndent(pairs, ParamOn(block, "nest"));
   if (!engineIssued) {
     RecordPageBlock(block);
     saveData->pendingSettings[currentMessageLayerName] = block;

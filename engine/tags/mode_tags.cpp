@@ -71,8 +71,7 @@ void CVelmora::TagBacklog(CScriptBlock& block, bool) {
     const std::vector<std::string> pieces = Pieces(*hide);
     backlogHideLayers = std::set<std::string>(pieces.begin(), pieces.end());
   }
-  const std::string* clear = FindParam(block, "clear");
-  if (clear && *clear != "0") backlog->Clear();
+  if (ParamOn(block, "clear")) backlog->Clear();
 }
 
 void CVelmora::TagExec(CScriptBlock& block, bool) {

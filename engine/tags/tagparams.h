@@ -33,4 +33,10 @@ inline bool ParamSwitch(const CScriptBlock& block, const char* key) {
   return !value || *value != "0";
 }
 
+// A switch that is on only when it is there and its value is not exactly "0".
+inline bool ParamOn(const CScriptBlock& block, const char* key) {
+  const std::string* value = FindParam(block, key);
+  return value && *value != "0";
+}
+
 }  // namespace velmora

@@ -68,8 +68,7 @@ void CVelmora::TagSceTween(CScriptBlock& block, bool) {
     info.offset = PercentToFixed(info.offset);
   info.duration = FindParam(block, "time") ? ParamInt(block, "time", 0) : ParamInt(block, "msec", 0);
   info.delaystep = ParamInt(block, "delay", 0);
-  const std::string* random = FindParam(block, "randomdelay");
-  info.random = random && *random != "0";
+  info.random = ParamOn(block, "randomdelay");
   info.out = !(type == "in" || type == "show" || type == "backlog_down_in" || type == "backlog_up_in");
   info.yoyo = 0;
   if (TweenInfos* list = TextTweenList(type)) list->push_back(info);

@@ -39,30 +39,9 @@ bool IsScale(const std::string& param) {
   return param == "xscale" || param == "yscale";
 }
 
-bool IsOn(const CScriptBlock& block, const char* key) {
-  const std::string* value = FindParam(block, key);
-  return value && *value != "0";
-}
-
 }  // namespace
 
-CVelmora::TweenTarget CVelmora::FindTweenTarget(const std::string& id) const {
-  TweenTarget target;
-  target.node = stage->root->FindLayer(id);
-  if (!target.node && id == "!") target.node = stage->root;
-  if (target.node) {
-    target.object = target.node;
-    return target;
-  }
-  if (id.empty() || id[0] != '~') return target;
-  auto message = stage->messageLayers.find(id.substr(1));
-  if (message == stage->messageLayers.end()) return target;
-  target.messageLayer = message->first;
-  target.object = message->second.layer;
-  return target;
-}
-
-void CVelmora::RememberTween(const TweenTarget& target, int32_t tween) {
+void CVelmora::RememberTween(const LayerTarget& target, int32_t tween) {
   if (target.node) {
     target.node->AddTweenId(tween);
   } else if (target.object) {
@@ -72,7 +51,7 @@ void CVelmora::RememberTween(const TweenTarget& target, int32_t tween) {
 
 void CVelmora::TagLyTween(CScriptBlock& block, bool engineIssued) {
   const std::string id = ParamText(block, "id");
-  const TweenTarget target = FindTweenTarget(id);
+  const LayerTarget target = FindLayerTarget(id);
   if (!target.object) {
     Log(2, kLayerMissing, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
     return;
@@ -86,14 +65,13 @@ void CVelmora::TagLyTween(CScriptBlock& block, bool engineIssued) {
     from = PercentToFixed(from);
     to = PercentToFixed(to);
   }
-  const int32_t duration =
-      FindParam(block, "time") ? Atoi32(ParamText(block, "time")) : Atoi32(ParamText(block, "msec"));
+  const int32_t duration = FindParam(block, "time") ? ParamInt(block, "time", 0) : ParamInt(block, "msec", 0);
   std::weak_ptr<IDisplayObject> weakObject = target.object;
   auto* tween = new TTween<int>(
       [weakObject, setter](int value) {
         if (std::shared_ptr<IDisplayObject> object = weakObject.lock()) (object.get()->*setter)(value);
       },
-      from, to, duration, Atoi32(ParamText(block, "delay")));
+      from, to, duration, ParamInt(block, "delay", 0));
   // Inside a bracket the tween waits for its turn before it touches the property.
   if (!tweenSet) (target.object.get()->*setter)(from);
 
@@ -110,8 +88,8 @@ void CVelmora::TagLyTween(CScriptBlock& block, bool engineIssued) {
     tween->SetYoyo(yoyoCount);
   }
 
-  const bool sync = IsOn(block, "sync");
-  const bool deletes = IsOn(block, "delete");
+  const bool sync = ParamOn(block, "sync");
+  const bool deletes = ParamOn(block, "delete");
   if (sync) {
     tween->SetOnFinish([this] { caret.SetStatus(RUNNING); });
   } else if (deletes) {
@@ -148,7 +126,7 @@ void CVelmora::TagLyTween(CScriptBlock& block, bool engineIssued) {
 
 void CVelmora::TagLyTweenDel(CScriptBlock& block, bool engineIssued) {
   const std::string id = ParamText(block, "id");
-  const TweenTarget target = FindTweenTarget(id);
+  const LayerTarget target = FindLayerTarget(id);
   if (target.node) {
     target.node->FinishTweens();
   } else if (target.object) {
@@ -168,7 +146,7 @@ void CVelmora::TagTweenSetEnd(CScriptBlock&, bool) {
   if (!tweenSet) return;
   const int32_t queue = RegisterTween(tweenSet);
   tweenSet = nullptr;
-  for (const std::string& name : tweenSetLayers) RememberTween(FindTweenTarget(name), queue);
+  for (const std::string& name : tweenSetLayers) RememberTween(FindLayerTarget(name), queue);
   tweenSetLayers.clear();
   if (tweenSetSync) {
     tweenSetSync = false;

@@ -10,8 +10,7 @@ namespace {
 
 // Stores `properties` (with allfont) and then `blocks` as the numbered items of the
 // destination, and their count.
-template <typename Properties>
-void StoreListing(const CVarContext& context, const Properties* properties,
+void StoreListing(const CVarContext& context, const std::vector<CFontProperty>* properties,
                   const std::vector<CScriptBlock>& blocks) {
   const std::string& name = context.Name();
   int32_t count = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "classes/serialize/cserializer.h"
+#include "tests/support/archive_bytes.h"
 
 namespace velmora::test {
 
@@ -79,12 +80,6 @@ inline Outer SampleOuter() {
     outer.middle.list.push_back(item);
   }
   return outer;
-}
-
-// The archive's bytes as a vector, empty for a null archive.
-inline std::vector<uint8_t> ArchiveBytes(const CBinaryStream::CMemoryInfo* archive) {
-  if (!archive) return {};
-  return std::vector<uint8_t>(archive->data, archive->data + archive->size);
 }
 
 }  // namespace velmora::test

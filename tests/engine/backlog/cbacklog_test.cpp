@@ -14,6 +14,7 @@
 #include "engine/backlog/cbacklog.h"
 #include "engine/cvelmora.h"
 #include "tests/engine/tags/text_fixture.h"
+#include "tests/support/archive_bytes.h"
 
 namespace velmora {
 namespace {
@@ -215,9 +216,7 @@ TEST_F(BacklogTest, APageWhoseTextLaidOutNothingHasAFiniteBox) {
 std::vector<uint8_t> Saved(const CBackLog& backlog) {
   CSerializer out;
   backlog.Save(out);
-  const CBinaryStream::CMemoryInfo* data = out.GetData();
-  const auto* bytes = static_cast<const uint8_t*>(data->data);
-  return std::vector<uint8_t>(bytes, bytes + data->size);
+  return test::ArchiveBytes(out.GetData());
 }
 
 void Load(CBackLog& backlog, const std::vector<uint8_t>& bytes) {
@@ -257,11 +256,9 @@ TEST_F(BacklogTest, ALoadedBacklogTrustsNoListLengthAndNoBox) {
   out.Write(pages, 7);
   out.Write(Backlog().GetPageProperties(), 1);
   out.Write(blocks, 2);
-  const CBinaryStream::CMemoryInfo* data = out.GetData();
-  const auto* bytes = static_cast<const uint8_t*>(data->data);
 
   CBackLog loaded(engine.get());
-  Load(loaded, std::vector<uint8_t>(bytes, bytes + data->size));
+  Load(loaded, test::ArchiveBytes(out.GetData()));
   // Two whole pages: each page with its own blocks.
   ASSERT_EQ(loaded.GetPages().size(), 2u);
   ASSERT_EQ(loaded.GetPageBlocks().size(), 2u);
@@ -277,9 +274,7 @@ TEST_F(BacklogTest, ALoadedBacklogTrustsNoListLengthAndNoBox) {
   big.Write(many, 7);
   big.Write(properties, 1);
   big.Write(manyBlocks, 2);
-  const CBinaryStream::CMemoryInfo* bigData = big.GetData();
-  const auto* bigBytes = static_cast<const uint8_t*>(bigData->data);
-  Load(loaded, std::vector<uint8_t>(bigBytes, bigBytes + bigData->size));
+  Load(loaded, test::ArchiveBytes(big.GetData()));
   ASSERT_EQ(loaded.GetPages().size(), CBackLog::kMaxPages);
   EXPECT_EQ(loaded.GetPageBlocks().back()[0].params.at("data"), "last");
 }

@@ -12,6 +12,7 @@
 #include "classes/text/ctextlayer.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/ctweeninfoserializer.h"
+#include "tests/support/archive_bytes.h"
 
 namespace velmora {
 namespace {
@@ -27,9 +28,7 @@ class TweenInfoSerializerTest : public ::testing::Test {
   static std::vector<uint8_t> Written(const Infos& list) {
     CSerializer out;
     out.Write(list, 1);
-    const CBinaryStream::CMemoryInfo* data = out.GetData();
-    const auto* bytes = static_cast<const uint8_t*>(data->data);
-    return std::vector<uint8_t>(bytes, bytes + data->size);
+    return test::ArchiveBytes(out.GetData());
   }
   static Infos Read(const std::vector<uint8_t>& bytes, Infos list = {}) {
     CSerializer in;
@@ -109,9 +108,7 @@ struct PartialRecord : ISerializable {
 TEST_F(TweenInfoSerializerTest, MissingFieldsKeepTheDefaultsOfANewRecord) {
   CSerializer out;
   out.Write(std::vector<PartialRecord>(1), 1);
-  const CBinaryStream::CMemoryInfo* data = out.GetData();
-  const auto* bytes = static_cast<const uint8_t*>(data->data);
-  const Infos back = Read(std::vector<uint8_t>(bytes, bytes + data->size), {Sample(9)});
+  const Infos back = Read(test::ArchiveBytes(out.GetData()), {Sample(9)});
   ASSERT_EQ(back.size(), 1u);
   Info expected;
   expected.property = 2;

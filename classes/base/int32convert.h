@@ -1,4 +1,4 @@
-// Float to int32 conversions that stay defined for every input: out-of-range values
+// Conversions to int32 that stay defined for every input: out-of-range values
 // saturate and NaN gives 0, where a plain cast would be undefined. In range they give
 // exactly what the cast (or floor) gives.
 #pragma once
@@ -7,6 +7,12 @@
 #include <cstdint>
 
 namespace velmora {
+
+inline int32_t ClampToInt32(int64_t value) {
+  if (value < INT32_MIN) return INT32_MIN;
+  if (value > INT32_MAX) return INT32_MAX;
+  return static_cast<int32_t>(value);
+}
 
 inline int32_t TruncToInt32(double value) {
   if (!(value == value)) return 0;
