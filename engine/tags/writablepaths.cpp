@@ -88,4 +88,14 @@ bool IsInsideGameOrSaveFolder(const std::string& path) {
          (!saveFolder.empty() && IsBelowNative(native, platform::ResolveNativePath(saveFolder)));
 }
 
+bool IsInsideSaveFolder(const std::string& name) {
+  const std::string saveFolder = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
+  if (name.empty() || saveFolder.empty() || IsAbsolute(name) || name.find(':') != std::string::npos)
+    return false;
+  const std::string absolute = saveFolder + "\\" + name;
+  Components resolved;
+  if (!Resolve(absolute, resolved) || !IsBelow(resolved, saveFolder)) return false;
+  return IsBelowNative(platform::ResolveNativePath(absolute), platform::ResolveNativePath(saveFolder));
+}
+
 }  // namespace velmora

@@ -18,4 +18,10 @@ namespace velmora {
 // nowhere yet) cannot lead a write or a deletion elsewhere.
 bool IsInsideGameOrSaveFolder(const std::string& path);
 
+// True when `name`, a file name taken in the save folder ("SaveDataPath") as slot saves
+// and transferred save files are, names something strictly inside that folder: not
+// absolute, no drive or other colon, no ".." that climbs out, and no link the folder
+// holds leading elsewhere. Folders below the save folder are fine.
+bool IsInsideSaveFolder(const std::string& name);
+
 }  // namespace velmora

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/string/mbstring.h"
 #include "platform/charset/charset.h"
 #include "platform/file/native_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace velmora {
 namespace {
@@ -78,6 +80,39 @@ TEST_F(WritablePathsTest, ATrailingByteThatLooksLikeABackslashSeparatesNothing) 
   settings->Set("GameDataPath", "\\games\\demo");
   EXPECT_TRUE(IsInsideGameOrSaveFolder("\\games\\demo\\\x83\x5C..\\a.txt"));
   EXPECT_FALSE(IsInsideGameOrSaveFolder("\\games\\demo\\..\\\x83\x5C\\a.txt"));
+}
+
+TEST_F(WritablePathsTest, SaveFileNamesStayInsideTheSaveFolder) {
+  namespace fs = std::filesystem;
+  test::TempDir root;
+  fs::create_directories(root.path() / "saves" / "sub");
+  fs::create_directories(root.path() / "elsewhere");
+  fs::create_directory_symlink(root.path() / "elsewhere", root.path() / "saves" / "door");
+  fs::create_symlink(root.path() / "elsewhere" / "victim.dat", root.path() / "saves" / "planted.dat");
+  settings->Set("SaveDataPath", root.Game("saves"));
+  struct Case {
+    const char* name;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"slot1.dat", true},
+      {"sub\\slot1.dat", true},
+      {"sub/../slot1.dat", true},
+      {"new\\slot1.dat", true},
+      {"..\\slot1.dat", false},
+      {"sub\\..\\..\\slot1.dat", false},
+      {"\\tmp\\slot1.dat", false},
+      {"/tmp/slot1.dat", false},
+      {"C:slot1.dat", false},
+      {"door\\slot1.dat", false},
+      {"planted.dat", false},
+      {"", false},
+      {".", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsInsideSaveFolder(c.name), c.inside);
+  }
 }
 
 }  // namespace
