@@ -72,6 +72,12 @@ std::vector<std::string> ReplyPieces(const std::string& body) {
   return pieces;
 }
 
+// The server's message in a reply "NG,<message>"; empty for any other reply. A refusal
+// without a message must not read as success, so it counts as a reply of no meaning.
+std::string Refusal(const std::vector<std::string>& pieces) {
+  return pieces.size() >= 2 && pieces[0] == "NG" ? pieces[1] : std::string();
+}
+
 // A download whose body goes into the temporary file of the local file as it arrives.
 class CDownloadSocket : public CHttpSocket {
  public:
@@ -179,7 +185,8 @@ class CSaveTransfer {
     std::string body;
     if (const char* failure = AwaitReply(socket, &body)) return Failure(failure);
     const std::vector<std::string> pieces = ReplyPieces(body);
-    if (pieces.size() >= 2 && pieces[0] == "NG") return pieces[1];
+    const std::string refusal = Refusal(pieces);
+    if (!refusal.empty()) return refusal;
     if (pieces.size() < 2 || pieces[0] != "OK") return Failure(kBadInfoReply);
     *serverTime = std::strtol(pieces[1].c_str(), nullptr, 10);
     return std::string();
@@ -196,8 +203,8 @@ class CSaveTransfer {
     if (const char* failure = AwaitReply(socket, &unused)) return Failure(failure);
     // The local file stays as it was unless the server really sent its copy.
     if (socket.Head().compare(0, 2, "NG") == 0) {
-      const std::vector<std::string> pieces = ReplyPieces(socket.Head());
-      return pieces.size() >= 2 ? pieces[1] : Failure(kCommunicationFailed);
+      const std::string refusal = Refusal(ReplyPieces(socket.Head()));
+      return !refusal.empty() ? refusal : Failure(kCommunicationFailed);
     }
     if (socket.GetStatusCode() != 200 || socket.Written() == 0) return Failure(kCommunicationFailed);
     if (local.Commit()) return Failure(kCannotOpen);
@@ -231,7 +238,8 @@ class CSaveTransfer {
     std::string reply;
     if (const char* failure = AwaitReply(socket, &reply)) return Failure(failure);
     const std::vector<std::string> pieces = ReplyPieces(reply);
-    if (pieces.size() >= 2 && pieces[0] == "NG") return pieces[1];
+    const std::string refusal = Refusal(pieces);
+    if (!refusal.empty()) return refusal;
     if (pieces[0] == "OK") return std::string();
     return Failure(kBadUploadReply);
   }

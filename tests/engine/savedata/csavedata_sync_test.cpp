@@ -217,11 +217,14 @@ TEST_F(SyncSaveDataTest, RepliesOfTheServerBecomeTheResult) {
       {"info", "", Message("情報取得中にサーバが不正な応答を返しました")},
       {"info", "OK", Message("情報取得中にサーバが不正な応答を返しました")},
       {"info", "NG", Message("情報取得中にサーバが不正な応答を返しました")},
+      // A refusal without a message is no success.
+      {"info", "NG,", Message("情報取得中にサーバが不正な応答を返しました")},
       {"info", "MAYBE,1", Message("情報取得中にサーバが不正な応答を返しました")},
       {"up", "NG," + busy, busy},
       {"up", "OK", ""},
       {"up", "OK,thanks", ""},
       {"up", "NG", Message("アップロード中にサーバが不正な応答を返しました")},
+      {"up", "NG,", Message("アップロード中にサーバが不正な応答を返しました")},
       {"up", "", Message("アップロード中にサーバが不正な応答を返しました")},
   };
   WriteWatchedLocal("save1.dat", kNewer);
@@ -248,6 +251,7 @@ TEST_F(SyncSaveDataTest, AFailedDownloadLeavesTheLocalFileAsItWas) {
       {200, "NG," + later, later},
       {503, "NG," + later, later},
       {200, "NG", CommunicationFailed()},
+      {200, "NG,", CommunicationFailed()},
       {200, "", CommunicationFailed()},
       {404, "not here", CommunicationFailed()},
   };
