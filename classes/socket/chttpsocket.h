@@ -84,7 +84,9 @@ class CHttpSocket : public CClientSocket {
   // Ends the current response; with keep, bytes of a following response stay.
   void Reset(bool keep);
   // Stores one piece of the body: appended in memory, or written to the download file.
-  bool WriteBody(const char* data, uint32_t size);
+  // A derived socket may keep the body elsewhere; its replies then complete as in
+  // memory mode, with an empty body.
+  virtual bool WriteBody(const char* data, uint32_t size);
 
   // Sends a request and waits until its response is complete or a call fails: in the
   // reads of a blocking socket, or in 1 ms sleeps between polls of an asynchronous one.

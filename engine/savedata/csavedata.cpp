@@ -17,8 +17,6 @@
 namespace velmora {
 namespace {
 
-// Far beyond any save this engine writes; a larger file is not one of ours.
-constexpr size_t kMaxSaveFileSize = 512u * 1024u * 1024u;
 constexpr size_t kReadPiece = 64u * 1024u;
 
 // The whole plain file, read up to its real end rather than to a size told in
@@ -36,7 +34,7 @@ bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
     const uint32_t got = file.Read(bytes.data() + start, static_cast<uint32_t>(kReadPiece));
     bytes.resize(start + got);
     if (got == 0) break;
-    if (bytes.size() > kMaxSaveFileSize) return true;
+    if (bytes.size() > CSaveData::kMaxFileSize) return true;
   }
   return false;
 }

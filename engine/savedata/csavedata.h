@@ -7,13 +7,16 @@
 // a rename, so a crash never leaves one half-written, and a file that is cut short or
 // damaged is not read at all.
 //
+// A save file can also be kept in step with a copy on a save-transfer server
+// (csavedata_sync.cpp).
+//
 // Not here yet, and arriving with the game-state writer and reader: slot saves and
-// autosave.dat, and the transfer of save data to a server. Until then Save writes
-// nothing, ReadSaveFile reports a slot save (kind 'S') as unreadable, every transfer
-// fails to connect, and the records below (of the layer-event, sound and voice tags)
+// autosave.dat. Until then Save writes nothing, ReadSaveFile reports a slot save (kind
+// 'S') as unreadable, and the records below (of the layer-event, sound and voice tags)
 // are kept but never written or replayed.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -21,7 +24,6 @@
 
 #include "classes/text/cfontproperty.h"
 #include "engine/cscriptblock.h"
-#include "platform/charset/charset.h"
 
 namespace velmora {
 
@@ -59,12 +61,14 @@ class CSaveData {
   // creating its folders. True when the file could not be written (the old one then
   // stays); nothing is reported.
   bool WriteSaveFile(const std::string& name, CSerializer* serializer, char kind);
-  // Synchronises one save file with the save-transfer server; the empty text on
-  // success, else the error text (not yet: see above).
-  std::string SyncSaveData(const std::string&, const std::string&, const std::string&, const std::string&,
-                           const std::string&) {
-    return platform::Utf8ToGameText("サーバへの接続に失敗しました");
-  }
+  // Far beyond any save this engine writes; a larger file is not one of ours.
+  static constexpr size_t kMaxFileSize = 512u * 1024u * 1024u;
+
+  // Keeps the save file `file` in step with its copy on the save-transfer server at
+  // `server`: the newer of the two replaces the older (csavedata_sync.cpp). The empty
+  // text when that worked or nothing had to be done, else the message of the failure.
+  static std::string SyncSaveData(const std::string& file, const std::string& server,
+                                  const std::string& appname, const std::string& id, const std::string& pass);
   // Empties the replay records of the current game.
   void ClearRecords();
 

@@ -1,7 +1,8 @@
 // Requests to end the program from outside (SIGINT, SIGTERM: an interrupt, the session
 // or a service manager) are counted by a signal handler of our own in place of SDL's,
 // so that code running long inside one frame can see one waiting before the event pump
-// turns it into close messages.
+// turns it into close messages, and can see those close messages too when it has read
+// the window system's events itself.
 #include <signal.h>
 
 #include <atomic>
@@ -63,7 +64,18 @@ bool TakeCloseRequest() {
 }  // namespace detail
 
 bool IsCloseRequestPending() {
-  return g_requests.load(std::memory_order_relaxed) != g_handled;
+  if (g_requests.load(std::memory_order_relaxed) != g_handled) return true;
+  const detail::WindowSystemState& state = detail::State();
+  if (state.quitPosted) return true;
+  for (const Message& message : state.queue) {
+    if (message.message == WM_CLOSE || message.message == WM_DESTROY) return true;
+    if (message.message == WM_SYSKEYDOWN && message.wParam == static_cast<uintptr_t>(VK_F4)) return true;
+  }
+  return false;
+}
+
+void ReadWindowEvents() {
+  detail::PumpEvents();
 }
 
 }  // namespace velmora::platform

@@ -113,10 +113,15 @@ void DiscardPendingMessages();
 
 // A request to end from outside the program (SIGINT or SIGTERM: an interrupt, the
 // session or a service manager ending it) arrived and the queue has not been read
-// since. Reading the queue turns it into WM_CLOSE for every top-level window, as a
-// request of the session does; until then code that runs long inside one frame can
-// see it and return to the loop.
+// since, or a request to close waits in the queue (WM_CLOSE, WM_DESTROY, Alt+F4 or a
+// posted quit). Reading the queue turns the first into WM_CLOSE for every top-level
+// window, as a request of the session does; until the loop takes them, code that runs
+// long inside one frame can see either and return to the loop.
 bool IsCloseRequestPending();
+// Turns the window system's waiting events into queued messages without taking any:
+// code that runs long inside one frame calls it so that the window system sees the
+// program answer and a close the player asks for shows in IsCloseRequestPending.
+void ReadWindowEvents();
 
 // Keyboard and mouse state as the events left it.
 WindowHandle GetForegroundWindow();

@@ -345,6 +345,38 @@ TEST_F(WindowSystem, ATerminationSignalIsAPendingCloseRequestUntilTheQueueIsRead
   EXPECT_EQ(closes[0].window, window);
 }
 
+TEST_F(WindowSystem, ACloseReadDuringAFrameIsPendingUntilTheLoopTakesIt) {
+  g_passToDefault = false;
+  WindowHandle window = MakeWindow();
+  DispatchPending();
+  g_received.clear();
+  struct Case {
+    const char* what;
+    bool (*ask)(WindowHandle);
+  };
+  const Case cases[] = {
+      {"close box", [](WindowHandle w) { return PushWindowEvent(w, WindowEventKind::kClose); }},
+      {"Alt+F4",
+       [](WindowHandle w) { return PushKeyEvent(w, VK_LMENU, true) || PushKeyEvent(w, VK_F4, true); }},
+      {"end of the session", [](WindowHandle) { return PushQuitRequest(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.ask(window));
+    // Nobody has read the window system's events yet.
+    EXPECT_FALSE(IsCloseRequestPending());
+    ReadWindowEvents();
+    EXPECT_TRUE(IsCloseRequestPending());
+    EXPECT_TRUE(g_received.empty());  // read, not dispatched
+    DispatchPending();
+    EXPECT_FALSE(IsCloseRequestPending());
+    PushKeyEvent(window, VK_F4, false);
+    PushKeyEvent(window, VK_LMENU, false);
+    DispatchPending();
+    g_received.clear();
+  }
+}
+
 // The window may correct the frame the user drags before it takes effect.
 intptr_t SquareKeepingProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   g_received.push_back(Message{window, message, wParam, lParam});
