@@ -83,6 +83,7 @@ void ShutdownWindowSystem() {
     if (!record.parent) topLevel.push_back(detail::ToHandle(value));
   for (WindowHandle window : topLevel) DestroyNativeWindow(window);
   state.classes.clear();
+  detail::ResetTextInput();
   DiscardPendingMessages();
   state.keyDown.fill(false);
   state.foreground = nullptr;
