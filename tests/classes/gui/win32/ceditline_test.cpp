@@ -69,6 +69,11 @@ TEST_F(CEditLineTest, TheLimitNeverSplitsACharacter) {
   EXPECT_EQ(edit.GetText(), "abcd");
   edit.SetText(kA + kA + kA);
   EXPECT_EQ(edit.GetText(), kA + kA);
+  // Half a character would join with what is typed after it.
+  edit.SetText("a\x82");
+  EXPECT_EQ(edit.GetText(), "a");
+  Run(edit, {{"A"}});
+  EXPECT_EQ(edit.GetText(), "aA");
 }
 
 TEST_F(CEditLineTest, PasteTakesTheClipboardUpToItsFirstLineBreak) {
