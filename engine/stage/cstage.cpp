@@ -1,6 +1,7 @@
 #include "engine/stage/cstage.h"
 
 #include "classes/config/cdynamicvariables.h"
+#include "classes/graphics/cblitrect.h"
 #include "classes/graphics/cjpg.h"
 #include "classes/graphics/clayerfactory.h"
 #include "classes/graphics/cpng.h"
@@ -151,7 +152,38 @@ void CStage::Draw() {
     if (!entry.inTree) entry.layer->Draw(screenMatrix, 255.0f);
   if (sideBar1) sideBar1->Draw(identityMatrix, 255.0f);
   if (sideBar2) sideBar2->Draw(identityMatrix, 255.0f);
+  if (controlSource_ && controlLayer_) controlLayer_->Draw(identityMatrix, 255.0f);
   output.RenderEnd();
+}
+
+void CStage::ShowControl(ISurface* picture, int32_t x, int32_t y, uint32_t version) {
+  if (!picture) {
+    controlSource_ = nullptr;
+    controlLayer_.reset();
+    controlSurface_.reset();
+    return;
+  }
+  if (!controlLayer_) controlLayer_ = layerFactory->Create();
+  if (!controlLayer_) return;
+  controlLayer_->SetX(x);
+  controlLayer_->SetY(y);
+  if (picture == controlSource_ && version == controlVersion_) return;
+  const int32_t width = picture->GetWidth();
+  const int32_t height = picture->GetHeight();
+  if (!controlSurface_ || controlSurface_->GetWidth() != width || controlSurface_->GetHeight() != height) {
+    controlSurface_ = surfaceFactory->Create();
+    if (!controlSurface_ || controlSurface_->Init(width, height, ISurface::PIXEL_X8R8G8B8, 0)) {
+      controlSurface_.reset();
+      controlSource_ = nullptr;
+      return;
+    }
+  }
+  const CRect whole(0, 0, width, height, true);
+  CopySurfaceRect(controlSurface_.get(), picture, CBlitRect(whole, whole, nullptr, nullptr));
+  // The layer's picture changed under it.
+  controlLayer_->SetSurface(controlSurface_);
+  controlSource_ = picture;
+  controlVersion_ = version;
 }
 
 void CStage::DrawTransition() {

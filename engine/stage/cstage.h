@@ -84,6 +84,10 @@ class CStage {
   // yet, a size outside 1..kMaxScreenShotSide, a name that leaves the save folder, or
   // a file that cannot be created.
   std::string SaveScreenShot(const std::string& file, int32_t width, int32_t height);
+  // A control that the engine draws over everything else (the text field): a copy of
+  // its picture at (x, y) in window pixels, taken again when `version` changes; null
+  // shows none.
+  void ShowControl(ISurface* picture, int32_t x, int32_t y, uint32_t version);
   // The renderer that draws: the chain's active one, or the picture in memory.
   std::shared_ptr<IGraphicRenderer> GetRenderer() const;
   int32_t GetWidth() const { return gameWidth; }
@@ -155,6 +159,11 @@ class CStage {
   std::unique_ptr<ISurfaceFactory> offscreenSurfaces_;
   // The transition layer's picture, redrawn from the back pages.
   std::shared_ptr<ISurface> transitionSurface_;
+  // The control shown over everything, and what its picture was copied from.
+  std::shared_ptr<ILayer> controlLayer_;
+  std::shared_ptr<ISurface> controlSurface_;
+  const ISurface* controlSource_ = nullptr;
+  uint32_t controlVersion_ = 0;
 };
 
 }  // namespace velmora

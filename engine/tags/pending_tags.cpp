@@ -5,16 +5,6 @@
 
 namespace velmora {
 
-// Flow and control tags.
-void CVelmora::TagDialog(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-
-// Text, fonts and backlog.
-void CVelmora::TagIme(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-
 // Video.
 void CVelmora::TagVideo(CScriptBlock& block, bool) {
   LogNoHandler(block);

@@ -64,7 +64,9 @@ void MeasureFrame(WindowRecord& record) {
 void ClientOriginOnScreen(WindowHandle window, int32_t& x, int32_t& y) {
   x = 0;
   y = 0;
-  for (WindowRecord* record = Find(window); record; record = Find(record->parent)) {
+  // A child lives in its parent's client area; an owned window (a dialog) on the screen.
+  for (WindowRecord* record = Find(window); record;
+       record = (record->style & WS_CHILD) ? Find(record->parent) : nullptr) {
     x += record->clientX;
     y += record->clientY;
   }
@@ -83,6 +85,7 @@ void ShutdownWindowSystem() {
     if (!record.parent) topLevel.push_back(detail::ToHandle(value));
   for (WindowHandle window : topLevel) DestroyNativeWindow(window);
   state.classes.clear();
+  detail::ResetTextInput();
   DiscardPendingMessages();
   state.keyDown.fill(false);
   state.foreground = nullptr;

@@ -89,4 +89,20 @@ void MainWindowScenario::Wheel(float notches) {
   Frame();
 }
 
+void MainWindowScenario::TypeText(const std::string& utf8Text) {
+  platform::PushTextInput(Handle(), utf8Text);
+  Frame();
+}
+
+void MainWindowScenario::ComposeText(const std::string& utf8Text) {
+  platform::PushTextEditing(Handle(), utf8Text);
+  Frame();
+}
+
+std::shared_ptr<CSurface> MainWindowScenario::Screen() {
+  Engine().Draw();
+  Engine().stage->TakeScreenShot();
+  return Engine().stage->screenshot;
+}
+
 }  // namespace velmora::test
