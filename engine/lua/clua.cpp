@@ -92,6 +92,25 @@ int CallByName(lua_State* L) {
   return 0;
 }
 
+struct FunctionLookup {
+  const std::vector<std::string>* nameParts;
+  bool builtIn;
+};
+
+int LookUpByName(lua_State* L) {
+  auto* lookup = static_cast<FunctionLookup*>(lua_touserdata(L, 1));
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  // The steps CallFunction takes, so that both find the same function.
+  for (const std::string& part : *lookup->nameParts) {
+    lua_pushlstring(L, part.data(), part.size());
+    lua_gettable(L, -2);
+    lua_remove(L, -2);
+    if (!lua_toboolean(L, -1)) return 0;
+  }
+  lookup->builtIn = lua_iscfunction(L, -1) != 0;
+  return 0;
+}
+
 struct FilterCall {
   CLua* host;
   int filter;
@@ -205,6 +224,17 @@ bool CLua::CallFunction(const std::string& name, const Arguments& arguments) {
     return true;
   }
   return false;
+}
+
+bool CLua::NamesBuiltInFunction(const std::string& name) {
+  std::vector<std::string> parts;
+  Split(name.c_str(), parts, ".");
+  FunctionLookup lookup{&parts, false};
+  if (lua_cpcall(state_, LookUpByName, &lookup) != 0) {
+    lua_pop(state_, 1);
+    return false;
+  }
+  return lookup.builtIn;
 }
 
 bool CLua::TagFilter(const CScriptBlock& block, bool& taken) {
