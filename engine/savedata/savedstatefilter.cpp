@@ -97,6 +97,17 @@ void ListScripts(const std::string& folder, const std::string& prefix, const std
   }
 }
 
+bool IsResumable(CCaret::STATUS status) {
+  return status == CVelmora::RUNNING || status == CVelmora::CLICK_WAIT || status == CVelmora::STOP ||
+         status == CVelmora::WAIT;
+}
+
+std::vector<CCaret*> CursorsOf(CVelmora& engine) {
+  std::vector<CCaret*> cursors = {&engine.caret};
+  for (CCaret& frame : engine.callStack) cursors.push_back(&frame);
+  return cursors;
+}
+
 }  // namespace
 
 CSavedStateFilter::CSavedStateFilter(CVelmora& engine, std::string saveName)
@@ -124,6 +135,13 @@ bool CSavedStateFilter::Refuses(const CGameState& state) {
 }
 
 void CSavedStateFilter::DropFromEngine(CSaveData& records) {
+  // A cursor is saved running, waiting for a click, stopped or waiting for time; any
+  // other state (a transition, a video, a dialog, the exit) would wait for something
+  // that a loaded game does not have.
+  for (CCaret* cursor : CursorsOf(engine_)) {
+    if (!IsResumable(cursor->status)) cursor->status = CVelmora::RUNNING;
+    if (!IsResumable(cursor->previousStatus)) cursor->previousStatus = CVelmora::RUNNING;
+  }
   for (CScriptBlock& block : engine_.eventBlocks)
     if (!block.command.empty() && !AdmitsLater(block)) block = CScriptBlock();
   for (auto handler = engine_.pushHandlers.begin(); handler != engine_.pushHandlers.end();)
