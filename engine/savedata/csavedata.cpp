@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "classes/config/cdynamicvariables.h"
 #include "classes/file/cfile.h"
 #include "classes/serialize/cserializer.h"
 #include "classes/serialize/serializerextensions.h"
@@ -135,7 +136,9 @@ bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, 
   std::string header;
   CSaveFileHeader(kind).AppendTo(header);
   const CBinaryStream::CMemoryInfo* archive = serializer ? serializer->GetData() : nullptr;
-  CSaveFolderScope folder;
+  CSaveFolderScope folder(true);
+  // A save folder that cannot be made takes nothing; the game folder is not its stand-in.
+  if (!folder.Entered() && !CDynamicVariables::GetInstance()->GetString("SaveDataPath").empty()) return true;
   // Through a temporary file and a rename: a crash or a full disk never costs the
   // save that was there.
   CReplacingFile file;
