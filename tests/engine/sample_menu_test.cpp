@@ -138,7 +138,7 @@ TEST_F(SampleMenuTest, StartTellsTheStory) {
 
   // The choice was saved: the menu offers to continue from it, and continuing shows the
   // story's page after the choice again, its window and the pages before in the backlog.
-  EXPECT_TRUE(std::filesystem::exists(game_.path() / "story.dat"));
+  EXPECT_TRUE(std::filesystem::exists(game_.path() / "save" / "story.dat"));
   ASSERT_NE(Engine().stage->root->Find("title.continue"), nullptr);
   ClickAt(400, 204);
   FramesUntil(CVelmora::CLICK_WAIT);
