@@ -149,22 +149,8 @@ void CSavedStateFilter::DropFromEngine(CSaveData& records) {
   DropFromQueue(engine_.caret.queue);
   for (CCaret& frame : engine_.callStack) DropFromQueue(frame.queue);
 
-  for (auto& [id, blocks] : records.layerRecords) {
-    blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
-                                [this](const CScriptBlock& block) {
-                                  return kLayerRecordTags.count(block.command) ? !AdmitsLater(block)
-                                                                               : RefuseUnrecorded(block);
-                                }),
-                 blocks.end());
-  }
-  for (auto& [layer, blocks] : records.pageBlocks) {
-    blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
-                                [this](const CScriptBlock& block) {
-                                  return kPageTags.count(block.command) ? !AdmitsLater(block)
-                                                                        : RefuseUnrecorded(block);
-                                }),
-                 blocks.end());
-  }
+  KeepRecorded(records.layerRecords, kLayerRecordTags);
+  KeepRecorded(records.pageBlocks, kPageTags);
   for (auto* settings : {&records.pageStartSettings, &records.pendingSettings}) {
     for (auto entry = settings->begin(); entry != settings->end();) {
       const bool kept = entry->second.command.empty() || kSettingTags.count(entry->second.command) ||
@@ -202,6 +188,18 @@ bool CSavedStateFilter::AdmitsLater(const CScriptBlock& block) {
     return false;
   }
   return true;
+}
+
+void CSavedStateFilter::KeepRecorded(std::map<std::string, std::vector<CScriptBlock>>& lists,
+                                     const std::set<std::string>& recorders) {
+  for (auto& [key, blocks] : lists) {
+    blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
+                                [this, &recorders](const CScriptBlock& block) {
+                                  return recorders.count(block.command) ? !AdmitsLater(block)
+                                                                        : RefuseUnrecorded(block);
+                                }),
+                 blocks.end());
+  }
 }
 
 void CSavedStateFilter::DropFromQueue(std::deque<CScriptBlock>& queue) {

@@ -20,7 +20,9 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,10 @@ class CSavedStateFilter {
   bool IsGameBlock(const CScriptBlock& block);
   void LoadGameBlocks();
   void LogDropped(const CScriptBlock& block, const char* message);
+  // Keeps in each list the blocks of the tags that write it, as far as AdmitsLater
+  // lets them.
+  void KeepRecorded(std::map<std::string, std::vector<CScriptBlock>>& lists,
+                    const std::set<std::string>& recorders);
   void DropFromQueue(std::deque<CScriptBlock>& queue);
   void DropHandlerName(std::string& name);
 
