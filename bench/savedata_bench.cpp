@@ -69,7 +69,7 @@ struct SaveBench {
     for (const CScriptBlock& block : scene) engine.ProcessTag(block, false);
     engine.Draw();
     ok = engine.backlog->GetPages().size() == velmora::CBackLog::kMaxPages &&
-         engine.saveData->layerRecords.size() == static_cast<size_t>(kLayers) + 1;
+         engine.saveData->layerRecords.size() == static_cast<size_t>(kLayers);
   }
   void Run(const std::pair<std::string, CScriptBlock::Params>& tag) {
     game.engine->ProcessTag(Block(tag.first, tag.second), false);
