@@ -2,18 +2,16 @@
 // the current game.
 //
 // Every save file is an eight-byte header (CSaveFileHeader: "BOW", a kind byte, the
-// version) and a tagged-field archive. saveg.dat (kind 'G') and system.dat (kind 'X')
-// carry the global data (globaldata.h); they are written through a temporary file and
-// a rename, so a crash never leaves one half-written, and a file that is cut short or
-// damaged is not read at all.
+// version) and a tagged-field archive, written through a temporary file and a rename,
+// so a crash never leaves one half-written or costs the one that was there. saveg.dat
+// (kind 'G') and system.dat (kind 'X') carry the global data (globaldata.h); slot saves
+// and autosave.dat (kind 'S') the game state (gamestatefields.h), from which loading
+// rebuilds the screen and the sound by running the recorded tags again. A file that is
+// cut short or damaged is not read at all, and a slot save is outside data that may
+// bring only what the game's own scripts could (savedstatefilter.h).
 //
 // A save file can also be kept in step with a copy on a save-transfer server
 // (csavedata_sync.cpp).
-//
-// Not here yet, and arriving with the game-state writer and reader: slot saves and
-// autosave.dat. Until then Save writes nothing, ReadSaveFile reports a slot save (kind
-// 'S') as unreadable, and the records below (of the layer-event, sound and voice tags)
-// are kept but never written or replayed.
 #pragma once
 
 #include <cstddef>
@@ -40,18 +38,26 @@ class CSaveData {
   explicit CSaveData(CVelmora* engine);
 
   // Reads a save file from the save folder; true on failure: the file is missing,
-  // has another header or version, or is not whole. Nothing is read then and no hook
-  // runs. A kind that holds nothing for this engine reads as success. After a read
-  // the Lua handler onLoad, when set, is called with {"file" = name}.
+  // has another header or version, or is not whole, or a slot save is one that the
+  // game may not take (each logged). Nothing is read then and no hook runs. A kind
+  // that holds nothing for this engine reads as success. After a read the Lua handler
+  // onLoad, when set, is called with {"file" = name}.
   bool ReadSaveFile(const std::string& name);
   // Reads saveg.dat or system.dat at the start of a game. One that is there but cannot
   // be read (damaged, or written by another version) would be replaced by the next
   // write and the player's game-wide data lost for good: it is kept as name + ".bad"
   // (replacing an older one) and logged. A folder in the file's place is logged too.
   void ReadGlobalFile(const std::string& name);
-  // Writes a slot save of the current game, with or without the backlog (not yet:
-  // see above).
+  // Writes a slot save of the current game, with or without the backlog. A name that
+  // leaves the save folder, and a file that cannot be written, are logged.
   void Save(const std::string& name, bool withBacklog);
+  // Fills the archive with the game state; the call stack's frames are stamped with
+  // the blocks they return to first.
+  void WriteState(CSerializer& into, bool withBacklog);
+  // Restores the game from a game-state archive read from the file `name`: the engine
+  // starts afresh, takes the saved state and replays the records. True, with the game
+  // unchanged, when the archive is not whole or names scripts outside the game.
+  bool ReadState(CSerializer& from, const std::string& name);
   // Writes saveg.dat and then system.dat; unless forced, only when a "g." variable
   // changed since the last write. A failed write is logged; one of saveg.dat keeps
   // that change marked, so that the next chance writes it again.
@@ -113,6 +119,7 @@ class CSaveData {
   void CallHook(std::string& handler, const char* what, const std::string& file);
 
   CVelmora* engine_;
+  bool readingState_ = false;
 };
 
 }  // namespace velmora

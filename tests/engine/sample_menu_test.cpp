@@ -1,6 +1,7 @@
 // The sample game's title menu on the engine in its main window: the buttons light up
 // under the pointer, the slider sets the music's volume, quit ends the game, and start
-// tells the short story, read with clicks, a link and the wheel.
+// tells the short story, read with clicks, a link and the wheel; the choice is saved, and
+// continue takes the story up again from it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -134,6 +135,25 @@ TEST_F(SampleMenuTest, StartTellsTheStory) {
   ReadOn();
   WaitForTheMenu();
   EXPECT_EQ(Engine().stage->root->Find("window"), nullptr);
+
+  // The choice was saved: the menu offers to continue from it, and continuing shows the
+  // story's page after the choice again, its window and the pages before in the backlog.
+  EXPECT_TRUE(std::filesystem::exists(game_.path() / "save" / "story.dat"));
+  ASSERT_NE(Engine().stage->root->Find("title.continue"), nullptr);
+  ClickAt(400, 204);
+  FramesUntil(CVelmora::CLICK_WAIT);
+  ASSERT_EQ(Engine().GetStatus(), CVelmora::CLICK_WAIT);
+  EXPECT_TRUE(PagePrints("波の音"));
+  EXPECT_NE(Engine().stage->root->Find("window"), nullptr);
+  EXPECT_EQ(Engine().stage->root->Find("title"), nullptr);
+  EXPECT_EQ(Engine().backlog->GetPages().size(), 3u);
+  EXPECT_EQ(Engine().callStack.size(), 1u);
+}
+
+TEST_F(SampleMenuTest, TheMenuOffersToContinueOnlyOnceTheStoryWasSaved) {
+  Open(800, 600);
+  WaitForTheMenu();
+  EXPECT_EQ(Engine().stage->root->Find("title.continue"), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "classes/file/cpackfile.h"
+#include "classes/tween/tweenregistry.h"
 #include "platform/window/injected_input.h"
 
 namespace velmora::test {
@@ -26,6 +27,9 @@ void MainWindowScenario::SetUp() {
 
 void MainWindowScenario::TearDown() {
   window_.reset();
+  // Tweens still running (text coming in when a test ends at a click wait) go with
+  // the engine that made them.
+  ClearTweens();
   CDynamicVariables::ReleaseInstance();
   CPackFile::s_defaultPackName = "root.pfs";
   WindowTest::TearDown();
