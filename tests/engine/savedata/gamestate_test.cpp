@@ -23,7 +23,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const std::string kVersion1000("\xE8\x03\x00\x00", 4);
+const std::string kVersionBytes("\xE8\x03\x00\x00", 4);
 
 class GameStateTest : public test::TextEngineTest {
  protected:
@@ -76,7 +76,7 @@ class GameStateTest : public test::TextEngineTest {
     return false;
   }
   void WriteSlot(const std::string& name, const std::string& archive, const std::string& kind = "S") {
-    game.Write(name, "BOW" + kind + kVersion1000 + archive);
+    game.Write(name, "BOW" + kind + kVersionBytes + archive);
   }
   Lines LoadLog(const std::string& file) {
     Log();
@@ -284,7 +284,7 @@ TEST_F(GameStateTest, TheAutomaticSaveOfAClickWaitHasNoBacklogAndLoadsWithAnEmpt
   ASSERT_EQ(engine->backlog->GetPages().size(), 1u);
   const std::string file = game.Read("autosave.dat");
   ASSERT_GT(file.size(), 8u);
-  EXPECT_EQ(file.substr(0, 8), "BOWS" + kVersion1000);
+  EXPECT_EQ(file.substr(0, 8), "BOWS" + kVersionBytes);
   EXPECT_FALSE(HasField(file.substr(8), 31));
   Log();
   Tag("load", {{"file", "autosave.dat"}});
@@ -340,11 +340,11 @@ TEST_F(GameStateTest, TheHeaderDecidesWhatIsRead) {
   };
   const std::string payload = archive;
   const Case cases[] = {
-      {"seven bytes", ("BOWS" + kVersion1000).substr(0, 7), true},
-      {"another magic", "BOXS" + kVersion1000 + payload, true},
+      {"seven bytes", ("BOWS" + kVersionBytes).substr(0, 7), true},
+      {"another magic", "BOXS" + kVersionBytes + payload, true},
       {"version 999", "BOWS" + test::LittleEndian32(999) + payload, true},
       {"version 1100", "BOWS" + test::LittleEndian32(1100) + payload, true},
-      {"another kind", "BOWQ" + kVersion1000 + payload, false},
+      {"another kind", "BOWQ" + kVersionBytes + payload, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);

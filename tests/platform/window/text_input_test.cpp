@@ -24,7 +24,7 @@ struct Seen {
 std::vector<Seen> g_seen;
 InputContext g_context = nullptr;
 
-intptr_t RecordingProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+intptr_t TextRecordingProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   g_seen.push_back(Seen{window, message, wParam, lParam, GetCompositionString(g_context, GCS_COMPSTR),
                         GetCompositionString(g_context, GCS_RESULTSTR)});
   return DefaultWindowProcedure(window, message, wParam, lParam);
@@ -41,7 +41,7 @@ class TextInput : public test::WindowTest {
     WindowTest::SetUp();
     g_seen.clear();
     g_context = nullptr;
-    ASSERT_FALSE(RegisterWindowClass("Test", &RecordingProcedure, nullptr));
+    ASSERT_FALSE(RegisterWindowClass("Test", &TextRecordingProcedure, nullptr));
     window_ = CreateNativeWindow("Test", "", WS_CAPTION, 100, 50, 320, 240, nullptr, nullptr);
     ASSERT_NE(window_, nullptr);
     ShowNativeWindow(window_, SW_SHOWNORMAL);
