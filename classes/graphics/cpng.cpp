@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 namespace velmora {
@@ -15,6 +16,14 @@ void FailDecode(png_structp png, png_const_charp) {
 }
 
 void IgnoreWarning(png_structp, png_const_charp) {}
+
+png_voidp CappedMalloc(png_structp png, png_alloc_size_t size) {
+  return size <= *static_cast<png_alloc_size_t*>(png_get_mem_ptr(png)) ? std::malloc(size) : nullptr;
+}
+
+void Free(png_structp, png_voidp block) {
+  std::free(block);
+}
 
 void ReadFromFile(png_structp png, png_bytep data, size_t length) {
   auto* file = static_cast<CFile*>(png_get_io_ptr(png));
@@ -38,8 +47,12 @@ bool HasPngHeader(CFile* file) {
 
 // Bounds on what a file may make libpng hold besides the picture. Text and other
 // ancillary chunks are kept whole (zTXt and iTXt inflated), so each is bounded, and so
-// is their number; a chunk that claims more is skipped at once.
+// is their number. libpng only warns of a chunk longer than its limit and allocates
+// what the length claims all the same: its allocations go through CappedMalloc, which
+// refuses more than a chunk may take except while the rows of a picture that passed
+// the checks are read, so that a lying length fails at its first missing byte.
 constexpr png_alloc_size_t kMaxChunkBytes = 4u << 20;
+constexpr png_alloc_size_t kAllocationCap = kMaxChunkBytes + (64u << 10);
 constexpr png_uint_32 kMaxCachedChunks = 64;
 // No side of a surface is longer: MAX_BYTES of one-byte pixels in 64 rows.
 constexpr png_uint_32 kMaxSide = 1u << 24;
@@ -106,6 +119,7 @@ struct ReadState {
   ISurface* surface;
   int64_t fileBytes;  // from the start of the PNG to the end of the file
   CPng::TextChunks* texts;
+  png_alloc_size_t* allocationCap;
   volatile bool locked = false;
 };
 
@@ -122,6 +136,7 @@ struct ReadState {
 
   const int format = ChooseFormat(png, info);
   if (format < 0 || !CanHoldPicture(png, info, format, state.fileBytes)) return true;
+  *state.allocationCap = ~png_alloc_size_t{0};  // the row buffers
   const int passes = SetConversions(png, info, format);
   const auto width = static_cast<int32_t>(png_get_image_width(png, info));
   const auto height = static_cast<int32_t>(png_get_image_height(png, info));
@@ -140,6 +155,7 @@ struct ReadState {
       png_read_row(png, row, nullptr);
     }
   }
+  *state.allocationCap = kAllocationCap;  // the chunks after the picture
   png_read_end(png, nullptr);
   surface->Unlock();
   state.locked = false;
@@ -180,13 +196,15 @@ bool CPng::Load(ISurface* surface, CFile* file) {
   const int32_t start = file->Tell();
   if (start < 0 || !HasPngHeader(file) || file->Seek(start, SEEK_SET) != 0) return true;
 
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &FailDecode, &IgnoreWarning);
+  png_alloc_size_t allocationCap = kAllocationCap;
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, &FailDecode, &IgnoreWarning,
+                                             &allocationCap, &CappedMalloc, &Free);
   if (!png) return true;
   png_set_user_limits(png, kMaxSide, kMaxSide);
   png_set_chunk_cache_max(png, kMaxCachedChunks);
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_infop info = png_create_info_struct(png);
-  ReadState state{surface, static_cast<int64_t>(file->GetSize()) - start, &texts_};
+  ReadState state{surface, static_cast<int64_t>(file->GetSize()) - start, &texts_, &allocationCap};
   if (!info || setjmp(png_jmpbuf(png))) {
     if (state.locked) surface->Unlock();
     png_destroy_read_struct(&png, &info, nullptr);

@@ -71,7 +71,7 @@ TEST(HttpTagsProgramTest, ABodyLongerThanAVariableHoldsIsRefusedWithAClearMessag
   game.Write("main.iet", "[httpget url=\"" + server.Url("/large.bin") +
                              "\" varname_code=c varname_data=d]\n[debugprint data=$c]\n"
                              "[httpget url=\"" +
-                             server.Url("/chunked/16778216") +
+                             server.Url("/onechunk/16778216") +
                              "\" varname_code=c varname_data=d]\n[debugprint data=$c]\n");
   const test::EngineRun run = test::RunEngine(game);
   EXPECT_EQ(run.exitCode, 0) << run.errors;

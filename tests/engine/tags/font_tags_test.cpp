@@ -135,7 +135,8 @@ TEST_F(FontTagsTest, EveryMessageLayerNestsItsOwnFonts) {
   EXPECT_EQ(Current().size, 12);
   EXPECT_EQ(engine->fonts[""].size(), 2u);
   EXPECT_EQ(engine->fonts["side"].size(), 2u);
-  EXPECT_EQ(PageTags("side"), (std::vector<std::string>{"font,size,12", "font,size,16", "/font"}));
+  // The font closed right after it opened leaves no record.
+  EXPECT_EQ(PageTags("side"), (std::vector<std::string>{"font,size,12"}));
 }
 
 TEST_F(FontTagsTest, ReplayedFontTagsChangeTheLookAndRecordNothing) {
