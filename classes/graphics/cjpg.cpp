@@ -63,16 +63,18 @@ void Create(jpeg_decompress_struct& info, ErrorTrap& trap) {
 
 // Whether `size` bytes can hold the picture the header claims: its surface is within
 // MAX_BYTES and, with Huffman coding, every block of every component is at least one
-// bit of the data (its DC code). Asked before libjpeg allocates for the picture, so
-// that a short file claiming a huge picture fails at once.
+// bit of the data (its DC code). Arithmetic coding may leave out the data of a plain
+// picture entirely (the decoder supplies zeros); it is held to a ratio that no real
+// picture reaches. Asked before libjpeg allocates for the picture, so that a short
+// file claiming a huge picture fails at once instead of costing minutes.
 bool CanHoldPicture(jpeg_decompress_struct& info, size_t size, int32_t bytesPerPixel) {
+  constexpr uint64_t kArithmeticBlocksPerByte = 1024;
   jpeg_calc_output_dimensions(&info);
   if (!FitsSurface(info.output_width, info.output_height, bytesPerPixel)) return false;
-  if (info.arith_code) return true;
   uint64_t blocks = 0;
   for (int i = 0; i < info.num_components; ++i)
     blocks += uint64_t{info.comp_info[i].width_in_blocks} * info.comp_info[i].height_in_blocks;
-  return blocks <= uint64_t{size} * 8;
+  return blocks <= uint64_t{size} * (info.arith_code ? kArithmeticBlocksPerByte : 8);
 }
 
 void Configure(jpeg_decompress_struct& info) {

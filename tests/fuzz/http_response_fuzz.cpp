@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (length < 0 || body[length] != '\0' || ((data[0] & 0x80) && length > 64)) std::abort();
       delete[] body;
     }
-    if (failed && closed) break;
+    // A failed request ends with its socket, as in the engine.
+    if (failed) break;
   }
   return 0;
 }

@@ -62,7 +62,8 @@ Bytes PngClaimingRows(uint32_t width, uint32_t height, uint32_t rows) {
   return bytes;
 }
 
-Bytes JpegClaimingSize(uint16_t width, uint16_t height, bool progressive, size_t dataBytes) {
+Bytes JpegClaimingSize(uint16_t width, uint16_t height, JpegCoding coding, size_t dataBytes) {
+  const bool progressive = coding == JpegCoding::kProgressive;
   Bytes bytes{0xFF, 0xD8};
   Bytes quantisation{0};
   quantisation.resize(1 + 64, 1);
@@ -71,6 +72,13 @@ Bytes JpegClaimingSize(uint16_t width, uint16_t height, bool progressive, size_t
   AppendBig16(frame, height);
   AppendBig16(frame, width);
   frame.insert(frame.end(), {1, 1, 0x11, 0});  // one component, no subsampling
+  if (coding == JpegCoding::kArithmetic) {
+    AppendSegment(bytes, 0xC9, frame);  // the default conditioning: no tables
+    AppendSegment(bytes, 0xDA, {1, 1, 0x00, 0, 63, 0});
+    bytes.insert(bytes.end(), dataBytes, 0);
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+    return bytes;
+  }
   AppendSegment(bytes, progressive ? 0xC2 : 0xC0, frame);
   AppendSegment(bytes, 0xC4, OneCodeTable(0, 0));  // every DC difference is 0
   if (progressive) {

@@ -18,7 +18,9 @@ Bytes PngWithLyingTextChunk(const std::string& chunkType);
 Bytes PngClaimingRows(uint32_t width, uint32_t height, uint32_t rows);
 
 // A grey JPEG claiming width x height pixels whose entropy data is `dataBytes` zero
-// bytes (a few blocks) before its end marker: baseline, or progressive with one DC scan.
-Bytes JpegClaimingSize(uint16_t width, uint16_t height, bool progressive, size_t dataBytes);
+// bytes (a few blocks) before its end marker: baseline, progressive with one DC scan,
+// or arithmetic-coded (whose decoder makes the missing data zeros without a word).
+enum class JpegCoding { kBaseline, kProgressive, kArithmetic };
+Bytes JpegClaimingSize(uint16_t width, uint16_t height, JpegCoding coding, size_t dataBytes);
 
 }  // namespace velmora::test

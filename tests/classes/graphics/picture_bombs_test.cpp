@@ -88,11 +88,15 @@ TEST(PictureBombs, AJpegClaimingMoreThanItsDataCanHoldFailsBeforeDecoding) {
   };
   const Case cases[] = {
       // Beyond the largest surface: libjpeg's coefficients alone would take 8 GB.
-      {"progressive 65286 x 64784", test::JpegClaimingSize(65286, 64784, true, 300)},
-      {"baseline 65286 x 64784", test::JpegClaimingSize(65286, 64784, false, 300)},
+      {"progressive 65286 x 64784",
+       test::JpegClaimingSize(65286, 64784, test::JpegCoding::kProgressive, 300)},
+      {"baseline 65286 x 64784", test::JpegClaimingSize(65286, 64784, test::JpegCoding::kBaseline, 300)},
       // Within it, but 4 million blocks need more than 150 bytes.
-      {"progressive 16000 x 16000", test::JpegClaimingSize(16000, 16000, true, 150)},
-      {"baseline 16000 x 16000", test::JpegClaimingSize(16000, 16000, false, 150)},
+      {"progressive 16000 x 16000",
+       test::JpegClaimingSize(16000, 16000, test::JpegCoding::kProgressive, 150)},
+      {"baseline 16000 x 16000", test::JpegClaimingSize(16000, 16000, test::JpegCoding::kBaseline, 150)},
+      // Arithmetic coding may leave out data, but not 4 million blocks of it in 150 bytes.
+      {"arithmetic 16000 x 16000", test::JpegClaimingSize(16000, 16000, test::JpegCoding::kArithmetic, 150)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,7 +111,7 @@ TEST(PictureBombs, AJpegClaimingMoreThanItsDataCanHoldFailsBeforeDecoding) {
 
 TEST(PictureBombs, AJpegWhoseDataEndsEarlyFailsInsteadOfShowingGrey) {
   // Enough data for the header's claim, but the blocks stop at the end marker.
-  const Bytes bytes = test::JpegClaimingSize(256, 256, false, 150);
+  const Bytes bytes = test::JpegClaimingSize(256, 256, test::JpegCoding::kBaseline, 150);
   CJpg jpeg;
   CSurface surface;
   EXPECT_TRUE(jpeg.Decode(&surface, bytes.data(), bytes.size()));
@@ -137,7 +141,7 @@ class CountingLoader : public IGraphicLoader {
 
 TEST(PictureBombs, AFileThatALoaderRecognisesFailsWithoutTheOthersTryingIt) {
   test::TempDir dir;
-  const Bytes bomb = test::JpegClaimingSize(16000, 16000, true, 150);
+  const Bytes bomb = test::JpegClaimingSize(16000, 16000, test::JpegCoding::kProgressive, 150);
   dir.Write("bomb.jpg", std::string(bomb.begin(), bomb.end()));
   const Bytes png = test::PngClaimingRows(16000, 16000, 10);
   dir.Write("bomb.png", std::string(png.begin(), png.end()));

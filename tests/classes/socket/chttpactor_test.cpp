@@ -140,8 +140,10 @@ TEST(CHttpActorOutputLimit, PipelinedRequestsWaitWhileTheAnswersPassTheOutputLim
   EXPECT_LT(factory.calls, kRequests);
   EXPECT_LT(factory.mostQueued, CServerSocket::kOutputLimit + (3u << 20) + 4096);
   const size_t all = size_t{kRequests} * (3u << 20);
-  ASSERT_TRUE(
-      PollUntil([&] { server->Update(); }, [&] { return client.Pump(), client.received().size() >= all; }));
+  // A generous outer limit: the client takes the answers a read at a time.
+  ASSERT_TRUE(PollUntil([&] { server->Update(); },
+                        [&] { return client.Pump(), client.received().size() >= all; },
+                        std::chrono::seconds(120)));
   EXPECT_EQ(client.Responses().size(), size_t{kRequests});
   EXPECT_EQ(factory.calls, kRequests);
 }
