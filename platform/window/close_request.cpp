@@ -43,7 +43,10 @@ void InstallCloseRequestHandlers() {
     struct sigaction action {};
     action.sa_handler = CountRequest;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a call that blocks (an open or a read that waits on something
+    // outside the program) returns, and the load it serves fails, so that the request
+    // is honoured instead of waiting with it.
+    action.sa_flags = 0;
     sigaction(kCloseSignals[i], &action, nullptr);
   }
 }

@@ -20,6 +20,7 @@ Routes of the file server besides the files:
   GET  /loop               302 to /loop
   GET  /slow/<ms>          the headers at once, the 4-byte body "slow" after <ms>
   GET  /chunked/<n>        n pattern bytes, chunked in pieces of up to 1000 bytes
+  GET  /onechunk/<n>       n pattern bytes as one chunk
   GET  /close              a body without length, ended by closing the connection
   GET  /empty              200 with an empty body
   GET  /headers            the request's header lines as the body
@@ -112,6 +113,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 piece = body[start:start + 1000]
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
             self.wfile.write(b"0\r\n\r\n")
+        elif route == "onechunk":
+            # The whole body as one chunk, written a mebibyte at a time.
+            count = int(argument)
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.wfile.write(b"%x\r\n" % count)
+            piece = pattern(1 << 20)
+            for start in range(0, count, len(piece)):
+                self.wfile.write(piece[:min(len(piece), count - start)])
+            self.wfile.write(b"\r\n0\r\n\r\n")
         elif route == "close":
             self.send_response(200)
             self.send_header("Connection", "close")

@@ -142,6 +142,30 @@ TEST_F(LayerTagsTest, RecordsFollowCreationPropertiesAndDeletion) {
   EXPECT_EQ(Commands("ui"), (std::vector<std::string>{"lyc"}));
 }
 
+// Only groups hold layers: a layer asked for below a picture is reported and leaves no
+// record that a loaded game would replay.
+TEST_F(LayerTagsTest, ALayerBelowAPictureIsReportedAndNotRecorded) {
+  Tag("lyc", {{"id", "bg"}, {"width", "4"}, {"height", "4"}, {"color", "FF"}});
+  Log();
+  Tag("lyc", {{"id", "bg.c"}, {"width", "4"}, {"height", "4"}, {"color", "FF"}});
+  Tag("lyc", {{"id", "bg.c.d"}, {"width", "4"}, {"height", "4"}, {"color", "FF"}});
+  std::vector<std::string> reports;
+  for (const std::string& line : Log())
+    if (line.find("] グループ") != std::string::npos) reports.push_back(line);
+  EXPECT_EQ(
+      reports,
+      (std::vector<std::string>{
+          "main.iet(3): [lyc id=\"bg.c\"] グループではないレイヤーの下にはレイヤーを作成できません。",
+          "main.iet(3): [lyc id=\"bg.c.d\"] グループではないレイヤーの下にはレイヤーを作成できません。"}));
+  EXPECT_EQ(engine->saveData->layerRecords.count("bg.c"), 0u);
+  EXPECT_EQ(engine->saveData->layerRecords.count("bg.c.d"), 0u);
+  EXPECT_EQ(Commands("bg"), (std::vector<std::string>{"lyc"}));
+  // Below a group, missing groups on the way are made as before.
+  Tag("lyc", {{"id", "ui.menu.item"}, {"width", "4"}, {"height", "4"}, {"color", "FF"}});
+  EXPECT_NE(Node("ui.menu.item"), nullptr);
+  EXPECT_EQ(Commands("ui.menu.item"), (std::vector<std::string>{"lyc"}));
+}
+
 TEST_F(LayerTagsTest, PropertiesReachTheRootMessageLayersAndMissingLayersAreReported) {
   engine->debugLevel = 2;
   Tag("lyprop", {{"id", "!"}, {"left", "7"}});

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <vector>
 
 #include "platform/window/injected_input.h"
@@ -375,6 +381,32 @@ TEST_F(WindowSystem, ACloseReadDuringAFrameIsPendingUntilTheLoopTakesIt) {
     DispatchPending();
     g_received.clear();
   }
+}
+
+// A call that waits on something outside the program (here a read of a pipe that never
+// gets a byte) returns when the request arrives, so that the load it serves fails and
+// the request is honoured instead of waiting with it.
+TEST_F(WindowSystem, ATerminationSignalEndsACallThatWaits) {
+  g_passToDefault = false;
+  MakeWindow();
+  DispatchPending();
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pthread_t waiter = pthread_self();
+  std::thread signaller([waiter] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pthread_kill(waiter, SIGTERM);
+  });
+  char byte;
+  const ssize_t got = read(pipeEnds[0], &byte, 1);
+  const int error = errno;
+  signaller.join();
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(error, EINTR);
+  EXPECT_TRUE(IsCloseRequestPending());
+  DispatchPending();
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
 }
 
 // The window may correct the frame the user drags before it takes effect.
