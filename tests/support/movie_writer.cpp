@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/video/movie.h"
 #include "tests/support/child_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -103,6 +104,15 @@ std::string MakeMovie(const MovieSpec& spec, const std::string& extension) {
     return "";
   }
   return made[key] = work.Read("movie." + extension);
+}
+
+bool WaitForDecoder(const platform::Movie* movie) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (movie && !movie->IsDecoderIdle()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 }  // namespace velmora::test

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace velmora::platform {
+class Movie;
+}
+
 namespace velmora::test {
 
 struct MovieSpec {
@@ -41,5 +45,10 @@ std::string MakeMovie(const MovieSpec& spec, const std::string& extension);
 
 // Where FFmpeg's tool is; empty when it is not installed.
 std::string MovieTool();
+
+// Waits (in real time, at most 20 seconds) until the movie's decoder can do nothing
+// more until the game thread takes something, so that a test on a fake clock sees
+// every picture that is due; true when it got there. A null movie is idle.
+bool WaitForDecoder(const platform::Movie* movie);
 
 }  // namespace velmora::test

@@ -5,11 +5,9 @@
 // names and files that are no movie.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/audio/audio_system.h"
 #include "platform/clock/clock.h"
@@ -45,10 +43,7 @@ class MovieTest : public ::testing::Test {
   // Lets the decoder do all it can (real time), then runs one game frame `step` ms of
   // the fake clock later.
   void Frame(Movie& movie, uint32_t step = 10) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!movie.IsDecoderIdle() && std::chrono::steady_clock::now() < limit)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(movie.IsDecoderIdle());
+    ASSERT_TRUE(test::WaitForDecoder(&movie));
     clock.Advance(step);
     movie.Update();
   }
