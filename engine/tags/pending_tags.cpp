@@ -15,9 +15,4 @@ void CVelmora::TagIme(CScriptBlock& block, bool) {
   LogNoHandler(block);
 }
 
-// Video.
-void CVelmora::TagVideo(CScriptBlock& block, bool) {
-  LogNoHandler(block);
-}
-
 }  // namespace velmora
