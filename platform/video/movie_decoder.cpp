@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -365,6 +366,10 @@ Decoder::Decoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Decoder::~Decoder() = default;
 
 std::unique_ptr<Decoder> Decoder::Open(const std::string& path, MovieError& error) {
+  // A damaged file is a matter for the game's own reports, not lines of FFmpeg's on the
+  // terminal.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   error = MovieError::kNotAMovie;
   auto state = std::make_unique<State>();
   AVDictionary* options = nullptr;

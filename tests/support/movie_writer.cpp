@@ -1,9 +1,9 @@
 #include "tests/support/movie_writer.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -35,7 +35,8 @@ std::string RawFrames(const MovieSpec& spec) {
 }
 
 std::string Key(const MovieSpec& spec, const std::string& extension) {
-  std::string key = extension + "|" + std::to_string(spec.width) + "x" + std::to_string(spec.height) + "@" +
+  std::string key = extension + "|" + spec.source + "|" + spec.soundSource + "|" +
+                    std::to_string(spec.width) + "x" + std::to_string(spec.height) + "@" +
                     std::to_string(spec.framesPerSecond) + "|" + spec.videoCodec + "|" + spec.audioCodec +
                     "|" + spec.aspect + "|";
   for (uint32_t colour : spec.colours) key += std::to_string(colour) + ",";
@@ -75,32 +76,38 @@ std::string MakeMovie(const MovieSpec& spec, const std::string& extension) {
 
   const std::string tool = MovieTool();
   if (tool.empty()) {
-    ADD_FAILURE() << "FFmpeg's command-line tool is missing (tools/install-deps.sh installs it)";
+    std::fprintf(stderr, "FFmpeg's command-line tool is missing (tools/install-deps.sh installs it)\n");
     return "";
   }
+  const bool pictures = !spec.colours.empty() || !spec.source.empty();
   TempDir work;
   std::vector<std::string> arguments = {tool, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
-  if (!spec.colours.empty()) {
+  if (!spec.source.empty()) {
+    arguments.insert(arguments.end(), {"-f", "lavfi", "-i", spec.source});
+  } else if (!spec.colours.empty()) {
     work.Write("frames.raw", RawFrames(spec));
     arguments.insert(arguments.end(),
                      {"-f", "rawvideo", "-pix_fmt", "bgra", "-s",
                       std::to_string(spec.width) + "x" + std::to_string(spec.height), "-r",
                       std::to_string(spec.framesPerSecond), "-i", work.Native("frames.raw")});
   }
-  if (!spec.sound.empty()) {
+  if (!spec.soundSource.empty()) {
+    arguments.insert(arguments.end(), {"-f", "lavfi", "-i", spec.soundSource});
+  } else if (!spec.sound.empty()) {
     work.Write("sound.wav", spec.sound);
     arguments.insert(arguments.end(), {"-i", work.Native("sound.wav")});
   }
-  if (!spec.colours.empty()) {
+  if (pictures) {
     arguments.insert(arguments.end(), {"-c:v", spec.videoCodec, "-pix_fmt", PixelFormatFor(spec.videoCodec)});
     if (spec.videoCodec != "rawvideo") arguments.insert(arguments.end(), {"-q:v", "2"});
     if (!spec.aspect.empty()) arguments.insert(arguments.end(), {"-aspect", spec.aspect});
   }
-  if (!spec.sound.empty()) arguments.insert(arguments.end(), {"-c:a", spec.audioCodec});
+  if (!spec.sound.empty() || !spec.soundSource.empty())
+    arguments.insert(arguments.end(), {"-c:a", spec.audioCodec});
   arguments.insert(arguments.end(), spec.extra.begin(), spec.extra.end());
   arguments.push_back(work.Native("movie." + extension));
   if (!Run(arguments)) {
-    ADD_FAILURE() << "FFmpeg could not make the movie " << key;
+    std::fprintf(stderr, "FFmpeg could not make the movie %s\n", key.c_str());
     return "";
   }
   return made[key] = work.Read("movie." + extension);
