@@ -83,6 +83,20 @@ TEST_F(VideoTagsTest, TheEngineWaitsForTheMovieToEnd) {
   EXPECT_EQ(Log(), std::vector<std::string>{});
 }
 
+TEST_F(VideoTagsTest, AMovieWithoutPicturesEndsWithItsSound) {
+  test::MovieSpec spec;
+  spec.sound = test::Wave(1, 44100, 16, test::Pcm16(test::Sine(8820, 1, 44100, 441.0)));
+  game.Write("sound.avi", test::MakeMovie(spec, "avi"));
+  Tag("video", {{"file", "sound.avi"}});
+  ASSERT_TRUE(engine->stage->video->IsPlaying());
+  EXPECT_EQ(engine->stage->video->GetMovie()->HasVideo(), false);
+  // 200 ms of sound, after the silence the output took before it arrived.
+  const int frames = FramesUntilRunning();
+  EXPECT_GE(frames, 200 / 16);
+  EXPECT_LE(frames, 260 / 16 + 2);
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+}
+
 TEST_F(VideoTagsTest, ANameThatOpensNoMovieEndsTheWaitOnTheNextFrame) {
   game.Write("notes.avi", "plain words, not a movie");
   for (const char* name : {"missing.avi", "notes.avi", ""}) {
