@@ -15,8 +15,9 @@
 //   strayed from the time between them in the movie (worst_ms, target within one movie
 //   frame, 33 ms; late counts the strays beyond it), the sound's clock against the
 //   shown picture's time when it was shown (worst_av_ms, target under 45 ms), pictures
-//   dropped, and how long the movie's clock stood still in all, waiting for sound that
-//   was not decoded in time (stalled_ms).
+//   dropped, and how far the movie's clock fell behind the wall clock over the whole
+//   run (stalled_ms: the start until the first sound, the end's lead, and any wait for
+//   sound that was not decoded in time).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
