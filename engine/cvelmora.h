@@ -344,6 +344,8 @@ class CVelmora {
   void TagVoice(CScriptBlock& block, bool engineIssued);
   void TagVoiceEnd(CScriptBlock& block, bool engineIssued);
   void TagVideo(CScriptBlock& block, bool engineIssued);
+  // The video tag with id: a frame animation as a layer at that path.
+  void PlayMovieLayer(CScriptBlock& block, bool engineIssued);
   // Closes the effect of `id` and forgets the id (the end of an effect's fade-out).
   void CloseSe(const std::string& id);
   void TagVibrate(CScriptBlock& block, bool engineIssued);

@@ -136,7 +136,11 @@ void CStage::Update() {
 }
 
 void CStage::Draw() {
-  if (video->IsPlaying()) return;
+  if (video->IsPlaying()) {
+    DrawMovie();
+    return;
+  }
+  if (moviePicture_ || movieLayer_) ReleaseMoviePicture();
   IGraphicRenderer& output = Output();
   output.RenderStart();
   if (clearFrames != 0) {

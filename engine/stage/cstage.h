@@ -58,9 +58,10 @@ class CStage {
   CStage(const CStage&) = delete;
   CStage& operator=(const CStage&) = delete;
 
-  // The per-frame input pass over the tree; none while a transition runs.
+  // The per-frame input pass over the tree; none while a transition runs. Steps the
+  // movie player while it plays.
   void Update();
-  // Draws and presents one frame.
+  // Draws and presents one frame: the game, or the movie while one plays.
   void Draw();
   // Recomputes the screen fit and the side bars from the renderer's size.
   void FitScreen();
@@ -150,6 +151,10 @@ class CStage {
   void CreateTransition();
   void CreateSideBars();
   void DrawTransition();
+  // The movie's frame in place of the game's; its picture is copied in when it changed.
+  void DrawMovie();
+  void ShowMovieFrame(const platform::MovieFrame& frame);
+  void ReleaseMoviePicture();
   // The renderer the layers draw through: the chain, or the picture in memory.
   IGraphicRenderer& Output() const;
 
@@ -164,6 +169,9 @@ class CStage {
   std::shared_ptr<ISurface> controlSurface_;
   const ISurface* controlSource_ = nullptr;
   uint32_t controlVersion_ = 0;
+  // The movie's shown picture and the layer that draws it; gone once the movie ends.
+  std::shared_ptr<ILayer> movieLayer_;
+  std::shared_ptr<ISurface> moviePicture_;
 };
 
 }  // namespace velmora
