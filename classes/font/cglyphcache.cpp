@@ -36,7 +36,8 @@ CGlyphCache::PageList::iterator CGlyphCache::PageOf(const std::shared_ptr<ISurfa
   Page page;
   page.surface = surface;
   page.factory = &factory;
-  page.bytes = static_cast<int64_t>(surface->GetPitch()) * surface->GetHeight();
+  // From the size: a texture has a pitch only while it is locked.
+  page.bytes = surface->GetSize();
   pages_.push_front(std::move(page));
   pageIndex_.emplace(surface.get(), pages_.begin());
   bytes_ += pages_.front().bytes;
