@@ -68,6 +68,17 @@ TEST_F(MessageTagsTest, TextThatCanNeverFitALineIsDroppedWithItsMessage) {
   EXPECT_TRUE(engine->caret.queue.empty());
 }
 
+TEST_F(MessageTagsTest, TextAfterLineFeedsThatFillThePageGoesOnTheNextPage) {
+  // Two line feeds fill the page's two lines: the text waits for the next page.
+  Run("[rt][rt]" + kA + kI + kU + "[stop]\n");
+  EXPECT_EQ(LogWith("収まらない"), std::vector<std::string>());
+  ASSERT_EQ(engine->GetStatus(), CVelmora::CLICK_WAIT);
+  Click();
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+  EXPECT_EQ(PageTags(), (std::vector<std::string>{"print,data," + kA + kI + kU}));
+  ExpectScreen({{kA, 2, 9}, {kI, 11, 9}, {kU, 20, 9}});
+}
+
 // A message layer whose page is always full, as a layer that can place nothing would
 // report it.
 class AlwaysFullLayer : public CLinkableTextLayer {
