@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "classes/layer/clayerset.h"
 #include "classes/text/ctextline.h"
 #include "classes/text/textunits.h"
 #include "classes/tween/tweenregistry.h"
@@ -15,6 +16,15 @@ CTextLayer::Lines CopyLines(const CTextLayer::Lines& lines) {
   copies.reserve(lines.size());
   for (const auto& line : lines) copies.push_back(std::dynamic_pointer_cast<CTextLine>(line->Clone(true)));
   return copies;
+}
+
+// A group (the engine's click-wait mark, which it moves as a whole) has no width of its
+// own: the mark is as wide as the one picture it carries.
+int32_t MarkWidth(const IDisplayObject& mark) {
+  const auto* group = dynamic_cast<const CLayerSet*>(&mark);
+  if (!group || group->GetKind() != CLayerSet::KIND_GROUP || group->GetChildren().size() != 1)
+    return mark.GetWidth();
+  return group->GetChildren().begin()->second->GetWidth();
 }
 
 }  // namespace
@@ -308,7 +318,7 @@ void CTextLayer::SetGlyph(std::shared_ptr<IDisplayObject> mark) {
   }
   // With hanging, the mark may hang past the edge like punctuation.
   const bool fits = property_.hung ? line.GetWidth() <= property_.width
-                                   : line.GetWidth() + mark->GetWidth() <= property_.width;
+                                   : line.GetWidth() + MarkWidth(*mark) <= property_.width;
   if (fits) {
     blocks.back()->SetGlyph(std::move(mark), false);
   } else {

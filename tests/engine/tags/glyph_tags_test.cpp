@@ -77,6 +77,16 @@ TEST_F(GlyphTagsTest, TheGlyphFollowsTheTextAtAClickWaitAndThePageGlyphBeforeAPa
   ExpectScreen({{kE, 2, 9}});
 }
 
+TEST_F(GlyphTagsTest, WithoutHangingAMarkThatDoesNotFitGoesBelowTheLinesFirstBlock) {
+  Run(kBlackScreen +
+      "[lyc id=mark width=5 height=5 color=FFFFFF][flip][font hung=0][glyph layer=mark homing=1]" + kA + kI +
+      kU + kE + "[@][stop]\n");
+  ASSERT_EQ(engine->GetStatus(), CVelmora::CLICK_WAIT);
+  RunFrames(1);
+  // Four characters take 36 of the line's 40 pixels: the mark's 5 do not fit.
+  ExpectScreen({{kA, 2, 9}, {kI, 11, 9}, {kU, 20, 9}, {kE, 29, 9}, {"", 2, 19, 5, 255}});
+}
+
 TEST_F(GlyphTagsTest, GlyphAndIconRecordsKeepWhatTheArchiveLacks) {
   CVelmora::CGlyphInfo glyph;
   glyph.inText = true;
