@@ -108,6 +108,30 @@ TEST_F(LayerTagsTest, MasksMustBeEightBitAndAFailingMaskKeepsTheOldLayer) {
   EXPECT_NE(Node("bg")->GetMask(), nullptr);
 }
 
+// An 8-bit mask that the layer cannot take (another size, or a picture of 8 bits) is
+// no failure: the layer is made without it, and the mask is not kept in use.
+TEST_F(LayerTagsTest, AnEightBitMaskTheLayerCannotTakeLeavesTheLayerWithoutIt) {
+  WritePicture("bg.png", 8, 8, false);
+  WritePicture("grey.png", 8, 8, true);
+  WritePicture("small.png", 4, 4, true);
+  const struct {
+    const char* file;
+    const char* mask;
+  } cases[] = {{"bg.png", "small.png"}, {"grey.png", "grey.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    Tag("lydel", {{"id", "bg"}});
+    Log();
+    Tag("lyc", {{"id", "bg"}, {"file", c.file}, {"mask", c.mask}});
+    for (const std::string& line : Log()) EXPECT_EQ(line.find("非対応形式"), std::string::npos) << line;
+    ASSERT_NE(Node("bg"), nullptr);
+    EXPECT_EQ(Node("bg")->GetMask(), nullptr);
+    EXPECT_EQ(Commands("bg"), std::vector<std::string>{"lyc"});
+    // Only the layer's picture stays in use.
+    EXPECT_EQ(Stage().surfaceManager->GetLoaded().size(), 1u);
+  }
+}
+
 TEST_F(LayerTagsTest, RecordsFollowCreationPropertiesAndDeletion) {
   Tag("lyc", {{"id", "ui"}, {"width", "4"}, {"height", "4"}, {"color", "FF"}});
   Tag("lyc", {{"id", "menu.item"}, {"width", "4"}, {"height", "4"}, {"color", "FF"}});
