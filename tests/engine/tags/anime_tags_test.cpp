@@ -115,6 +115,20 @@ TEST_F(AnimeTagsTest, MissingFilesAndAnimationsAreReported) {
   EXPECT_EQ(engine->saveData->layerRecords["plain"].size(), 1u);
 }
 
+TEST_F(AnimeTagsTest, AnotherModeNeedsAnAnimationAndIsRecordedWithIt) {
+  Tag("anime", {{"mode", "other"}, {"id", "nosuch"}, {"file", "green.png"}});
+  EXPECT_EQ(Log(), std::vector<std::string>{
+                       "main.iet(3): [anime id=\"nosuch\"] 指定されたアニメーションが見つかりません。"});
+  EXPECT_TRUE(engine->saveData->layerRecords["nosuch"].empty());
+
+  Tag("anime", {{"mode", "init"}, {"id", "anim"}, {"file", "red.png"}});
+  Tag("anime", {{"mode", "other"}, {"id", "anim"}, {"file", "green.png"}, {"time", "100"}});
+  EXPECT_EQ(Log(), std::vector<std::string>());
+  EXPECT_EQ(Animation("anim")->GetFrames().size(), 1u);
+  EXPECT_EQ(Modes("anim"), (std::vector<std::string>{"init", "other"}));
+  EXPECT_EQ(References("green.png"), 0);
+}
+
 TEST_F(AnimeTagsTest, EveryPictureIsHandedBackOnce) {
   // Frames that are not used give their pictures back at once.
   Tag("lyc", {{"id", "plain"}, {"file", "red.png"}});
