@@ -13,6 +13,7 @@
 #include "engine/stage/offscreenrenderer.h"
 #include "engine/stage/rendererchain.h"
 #include "engine/stage/transitionpictures.h"
+#include "platform/debugoutput/debug_output.h"
 
 namespace velmora {
 namespace {
@@ -160,6 +161,8 @@ void CStage::DrawTransition() {
   if (transitionMode == 2 && !transitionMask) return;
   IGraphicRenderer& output = Output();
   if (backPageDirty || root->IsTweening()) {
+    // Tells a watching debugger that the next screen is drawn again.
+    platform::WriteDebugOutput("#");
     backPageDirty = false;
     transitionSurface_->Lock();
     transitionSurface_->Fill(0xff000000u);

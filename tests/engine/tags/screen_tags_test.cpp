@@ -12,6 +12,7 @@
 #include "engine/cvelmora.h"
 #include "engine/stage/screenshotresample.h"
 #include "engine/stage/transitionpictures.h"
+#include "platform/debugoutput/debug_output.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/image_writers.h"
 
@@ -80,6 +81,24 @@ TEST_F(ScreenTagsTest, ACrossFadeBlendsFrameByFrameAndFlipsAtItsEnd) {
   EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
   Frames(1);
   EXPECT_EQ(Shown(400, 300), kRed);
+}
+
+// The next screen is drawn again on the first frame of a transition and on every
+// frame in which a layer of the tree moves, and each time a watching debugger hears
+// of it.
+TEST_F(ScreenTagsTest, TheNextScreenIsDrawnAgainWhenSomethingMovesAndTheDebuggerHearsOfIt) {
+  platform::ScopedDebugOutputRecorder debugger;
+  Tag("trans", {{"type", "1"}, {"time", "1000"}});
+  Frames(3);
+  EXPECT_EQ(debugger.texts, std::vector<std::string>{"#"});
+  Tag("lyc", {{"id", "box"}, {"width", "10"}, {"height", "10"}, {"color", "00FF00"}});
+  Tag("lytween", {{"id", "box"}, {"param", "left"}, {"from", "0"}, {"to", "100"}, {"time", "64"}});
+  Frames(2);
+  EXPECT_EQ(debugger.texts, (std::vector<std::string>{"#", "#", "#"}));
+  Frames(8);  // the tween ends within them; then nothing is drawn again
+  const size_t afterTheTween = debugger.texts.size();
+  Frames(3);
+  EXPECT_EQ(debugger.texts.size(), afterTheTween);
 }
 
 TEST_F(ScreenTagsTest, ZeroTimeEndsInTheSecondFrameAndAFlipIsAtOnce) {
