@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/window/window_types.h"
@@ -117,6 +118,11 @@ void DiscardPendingMessages();
 // request of the session does; until then code that runs long inside one frame can
 // see it and return to the loop.
 bool IsCloseRequestPending();
+
+// Called when the connection to the display (the X server) is lost, before the program
+// ends (with status 1) without running its exit handlers: the game keeps its data
+// there, as a close would. An empty handler takes it away.
+void SetDisplayLostHandler(std::function<void()> handler);
 
 // Keyboard and mouse state as the events left it.
 WindowHandle GetForegroundWindow();
