@@ -1,6 +1,7 @@
 #include "engine/stage/cstage.h"
 
 #include "classes/config/cdynamicvariables.h"
+#include "classes/font/cfontrenderer.h"
 #include "classes/graphics/cjpg.h"
 #include "classes/graphics/clayerfactory.h"
 #include "classes/graphics/cpng.h"
@@ -89,6 +90,8 @@ CStage::~CStage() {
   }
   // The tree hands its pictures back to the surface manager: it goes first.
   root.reset();
+  // Cached glyphs are surfaces of this back-end: none may outlive it.
+  if (surfaceFactory) CFontRenderer::ReleaseCachedGlyphs(*surfaceFactory);
 }
 
 void CStage::CreateTransition() {

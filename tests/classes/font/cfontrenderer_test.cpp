@@ -370,6 +370,31 @@ TEST_F(CFontRendererTest, TheCacheDropsTheLeastRecentlyUsedPages) {
   EXPECT_EQ(CellPixels(first), firstPixels);  // the handed-out glyph is untouched
 }
 
+// A back-end that goes takes its glyphs with it: a glyph asked for again is drawn
+// again on a new page, while one handed out keeps its page.
+TEST_F(CFontRendererTest, ReleasedGlyphsAreDrawnAgainOnNewPages) {
+  CSurfaceFactory ownFactory;
+  auto font = std::make_shared<FakeFont>();
+  font->glyphs.emplace(0x41, Block(6, 8));
+  auto renderer = MakeRenderer(font, &ownFactory);
+  ASSERT_FALSE(renderer->SetFont(UniqueFace(), 0x80, 8, false, false, false, false, false));
+  const CFontRenderer::CClippedSurface first = renderer->GetGlyph(0x41, 0, 0, 0);
+  ASSERT_FALSE(first.IsEmpty());
+  const std::vector<uint32_t> pixels = CellPixels(first);
+  const CFontRenderer::CCacheStatistics before = CFontRenderer::GetCacheStatistics();
+
+  CFontRenderer::ReleaseCachedGlyphs(ownFactory);
+  const CFontRenderer::CCacheStatistics after = CFontRenderer::GetCacheStatistics();
+  EXPECT_EQ(after.glyphs, before.glyphs - 1);
+  EXPECT_EQ(after.pages, before.pages - 1);
+  const int requests = font->glyphRequests;
+  const CFontRenderer::CClippedSurface again = renderer->GetGlyph(0x41, 0, 0, 0);
+  EXPECT_EQ(font->glyphRequests, requests + 1);
+  EXPECT_NE(again.GetSurface(), first.GetSurface());
+  EXPECT_EQ(CellPixels(first), pixels);
+  EXPECT_EQ(CellPixels(again), pixels);
+}
+
 // The bound holds for pages that are textures of the hardware back-end, whose rows
 // (and pitch) can be reached only while they are locked: a page counts its pixels'
 // bytes from its size.
