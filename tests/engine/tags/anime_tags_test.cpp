@@ -46,7 +46,7 @@ class AnimeTagsTest : public test::EngineFixture {
   // The colour drawn at (5, 5) of the frame.
   int32_t Shown() {
     engine->stage->Draw();
-    return engine->stage->GetRenderer()->GetRenderTarget()->GetPixel(CPoint(5, 5)) & 0xFFFFFF;
+    return ScreenPixel(5, 5);
   }
   std::vector<std::string> Modes(const std::string& id) {
     std::vector<std::string> modes;
@@ -56,7 +56,10 @@ class AnimeTagsTest : public test::EngineFixture {
   }
 };
 
-TEST_F(AnimeTagsTest, FramesAreShownFromTheirTimesAndTheEndStartsAgain) {
+class AnimePictures : public test::OnBothRenderers<AnimeTagsTest> {};
+INSTANTIATE_TEST_SUITE_P(Renderers, AnimePictures, test::BothRenderers(), test::RendererName);
+
+TEST_P(AnimePictures, FramesAreShownFromTheirTimesAndTheEndStartsAgain) {
   Tag("lyc", {{"id", "0"}, {"width", "800"}, {"height", "600"}, {"color", "000000"}});  // below it
   Tag("anime", {{"mode", "init"}, {"id", "anim"}, {"file", "red.png"}});
   Tag("anime", {{"mode", "add"}, {"id", "anim"}, {"file", "green.png"}, {"time", "100"}});

@@ -54,7 +54,11 @@ TEST_F(GlyphTagsTest, OneLayerServesBothWaitsAndThePageBreakKeepsItsOwnPlace) {
   EXPECT_TRUE(engine->saveData->pageBlocks.empty() || PageTags("side").empty());
 }
 
-TEST_F(GlyphTagsTest, TheGlyphFollowsTheTextAtAClickWaitAndThePageGlyphBeforeAPageBreak) {
+// The tests that compare the screen run on both renderers.
+class GlyphPictures : public test::OnBothRenderers<GlyphTagsTest> {};
+INSTANTIATE_TEST_SUITE_P(Renderers, GlyphPictures, test::BothRenderers(), test::RendererName);
+
+TEST_P(GlyphPictures, TheGlyphFollowsTheTextAtAClickWaitAndThePageGlyphBeforeAPageBreak) {
   Run(kBlackScreen +
       "[lyc id=mark width=3 height=3 color=FFFFFF][lyc id=page width=2 height=2 color=FFFFFF][flip]"
       "[glyph layer=mark left=1 top=2 rplayer=page rpleft=0 rptop=0 homing=1]" +
@@ -77,7 +81,7 @@ TEST_F(GlyphTagsTest, TheGlyphFollowsTheTextAtAClickWaitAndThePageGlyphBeforeAPa
   ExpectScreen({{kE, 2, 9}});
 }
 
-TEST_F(GlyphTagsTest, WithoutHangingAMarkThatDoesNotFitGoesBelowTheLinesFirstBlock) {
+TEST_P(GlyphPictures, WithoutHangingAMarkThatDoesNotFitGoesBelowTheLinesFirstBlock) {
   Run(kBlackScreen +
       "[lyc id=mark width=5 height=5 color=FFFFFF][flip][font hung=0][glyph layer=mark homing=1]" + kA + kI +
       kU + kE + "[@][stop]\n");
