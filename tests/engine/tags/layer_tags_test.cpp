@@ -80,6 +80,22 @@ TEST_P(LayerPictures, PlainColourLayersTakeTheirFormatFromTheColourText) {
   EXPECT_TRUE(Log().size() > 0);
 }
 
+TEST_P(LayerPictures, JpegPicturesMakeLayers) {
+  test::Bytes rgb;
+  for (int i = 0; i < 16 * 8; ++i) rgb.insert(rgb.end(), {0x20, 0x80, 0xE0});
+  const test::Bytes jpeg = test::WriteJpeg(16, 8, 3, rgb);
+  game.Write("pic.jpg", std::string(jpeg.begin(), jpeg.end()));
+  Tag("lyc", {{"id", "b"}, {"file", "pic.jpg"}});
+  for (const std::string& line : Log()) EXPECT_EQ(line.find("非対応形式"), std::string::npos) << line;
+  ASSERT_NE(Node("b"), nullptr);
+  Stage().Flip();
+  engine->Draw();
+  const int32_t shown = ScreenPixel(8, 4);
+  EXPECT_NEAR(shown >> 16, 0x20, 4);
+  EXPECT_NEAR(shown >> 8 & 0xFF, 0x80, 4);
+  EXPECT_NEAR(shown & 0xFF, 0xE0, 4);
+}
+
 // Here the renderers differ by design: the software kernels skip a picture of 8 bits
 // (it has no colour to blend), while the device draws it as black with its values as
 // alpha.
