@@ -12,7 +12,6 @@
 #include "classes/graphics/win32/cdxrenderer.h"
 #include "classes/graphics/win32/cdxsurface.h"
 #include "classes/layer/clayer.h"
-#include "platform/d3d9/d3d9_testing.h"
 #include "tests/support/gl_window_test.h"
 
 namespace velmora {
@@ -78,21 +77,7 @@ std::shared_ptr<CSurface> DrawInto(ISurface* picture, ISurface* mask, Look look)
   return target;
 }
 
-class Direct3DTextureSource : public test::GlWindowTest {
- protected:
-  void SetUp() override {
-    GlWindowTest::SetUp();
-    ASSERT_NE(OpenWindow(32, 32), nullptr);
-    platform::d3d9::testing::SetLockPitchPadding(20);
-    renderer_ = std::make_shared<CDxRenderer>();
-    ASSERT_FALSE(renderer_->Init(window_));
-  }
-  void TearDown() override {
-    renderer_.reset();
-    GlWindowTest::TearDown();
-  }
-  std::shared_ptr<CDxRenderer> renderer_;
-};
+class Direct3DTextureSource : public test::PaddedHardwareRendererTest {};
 
 TEST_F(Direct3DTextureSource, ScaledRotatedClippedAndMaskedDrawsReadTheTextureRows) {
   CSurface picture, mask;

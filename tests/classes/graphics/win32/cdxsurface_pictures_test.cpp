@@ -14,7 +14,6 @@
 #include "classes/graphics/csurface.h"
 #include "classes/graphics/win32/cdxrenderer.h"
 #include "classes/graphics/win32/cdxsurface.h"
-#include "platform/d3d9/d3d9_testing.h"
 #include "tests/support/gl_window_test.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/memory_file.h"
@@ -45,21 +44,8 @@ Bytes Png(int colourType, int components) {
   return test::WritePng(picture);
 }
 
-class Direct3DPictures : public test::GlWindowTest {
+class Direct3DPictures : public test::PaddedHardwareRendererTest {
  protected:
-  void SetUp() override {
-    GlWindowTest::SetUp();
-    ASSERT_NE(OpenWindow(32, 32), nullptr);
-    platform::d3d9::testing::SetLockPitchPadding(20);
-    renderer_ = std::make_shared<CDxRenderer>();
-    ASSERT_FALSE(renderer_->Init(window_));
-  }
-
-  void TearDown() override {
-    renderer_.reset();
-    GlWindowTest::TearDown();
-  }
-
   // The texture holds, row for row, what the picture in memory holds.
   static void ExpectSameRows(CSurface& expected, CDxSurface& texture) {
     ASSERT_EQ(texture.GetPixelBits(), expected.GetPixelBits());
@@ -74,8 +60,6 @@ class Direct3DPictures : public test::GlWindowTest {
     }
     texture.Unlock();
   }
-
-  std::shared_ptr<CDxRenderer> renderer_;
 };
 
 TEST_F(Direct3DPictures, EveryLoaderFillsATextureAsItFillsMemory) {
