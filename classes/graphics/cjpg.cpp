@@ -194,8 +194,9 @@ bool CJpg::Decode(ISurface* surface, const uint8_t* data, size_t size, const uin
   if (sizeMismatch || info.output_width > INT32_MAX || info.output_height > INT32_MAX ||
       surface->Init(static_cast<int32_t>(info.output_width), static_cast<int32_t>(info.output_height), format,
                     0) ||
-      static_cast<size_t>(surface->GetPitch()) !=
-          static_cast<size_t>(info.output_width) * info.output_components) {
+      // Rows are written through GetRow: a texture's pitch is known only while it is
+      // locked and may be wider than the picture.
+      static_cast<size_t>(surface->GetBytesPerPixel()) != static_cast<size_t>(info.output_components)) {
     jpeg_destroy_decompress(&info);
     return true;
   }

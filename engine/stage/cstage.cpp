@@ -2,6 +2,7 @@
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/graphics/cblitrect.h"
+#include "classes/font/cfontrenderer.h"
 #include "classes/graphics/cjpg.h"
 #include "classes/graphics/clayerfactory.h"
 #include "classes/graphics/cpng.h"
@@ -14,6 +15,7 @@
 #include "engine/stage/offscreenrenderer.h"
 #include "engine/stage/rendererchain.h"
 #include "engine/stage/transitionpictures.h"
+#include "platform/debugoutput/debug_output.h"
 
 namespace velmora {
 namespace {
@@ -89,6 +91,8 @@ CStage::~CStage() {
   }
   // The tree hands its pictures back to the surface manager: it goes first.
   root.reset();
+  // Cached glyphs are surfaces of this back-end: none may outlive it.
+  if (surfaceFactory) CFontRenderer::ReleaseCachedGlyphs(*surfaceFactory);
 }
 
 void CStage::CreateTransition() {
@@ -196,6 +200,8 @@ void CStage::DrawTransition() {
   if (transitionMode == 2 && !transitionMask) return;
   IGraphicRenderer& output = Output();
   if (backPageDirty || root->IsTweening()) {
+    // Tells a watching debugger that the next screen is drawn again.
+    platform::WriteDebugOutput("#");
     backPageDirty = false;
     transitionSurface_->Lock();
     transitionSurface_->Fill(0xff000000u);

@@ -86,14 +86,17 @@ void CVelmora::TagLyc(CScriptBlock& block, bool engineIssued) {
   layer->SetSurface(surface);
   if (const std::string* maskName = FindParam(block, "mask")) {
     std::shared_ptr<ISurface> mask = stage->surfaceManager->Load(*maskName);
-    if (mask && mask->GetPixelBits() == ISurface::PIXEL_A8) layer->SetMask(mask);
-    if (!mask || layer->GetMask() != mask) {
+    if (!mask || mask->GetPixelBits() != ISurface::PIXEL_A8) {
       // Neither picture stays in use.
       if (mask) stage->surfaceManager->Release(mask.get());
       stage->surfaceManager->Release(surface.get());
       Log(1, kFileMissing, caret.file.c_str(), block.line, block.command.c_str(), "mask", maskName->c_str());
       return;
     }
+    // A mask the layer cannot take (of another size, or over an 8-bit picture) is not
+    // shown: the layer is made without it, and nobody else would hand it back.
+    layer->SetMask(mask);
+    if (layer->GetMask() != mask) stage->surfaceManager->Release(mask.get());
   }
   layer->SetAnchorX(layer->GetWidth() / 2);
   layer->SetAnchorY(layer->GetHeight() / 2);

@@ -23,6 +23,7 @@ bool EnsureStarted() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return true;
   InstallCloseRequestHandlers();
+  WatchDisplayConnection(true);
   state.sdlStarted = true;
   // Text input (and with it the input method) starts only when a text field asks.
   SDL_StopTextInput();
@@ -95,6 +96,7 @@ void ShutdownWindowSystem() {
   state.decoration = FrameExtents();
   if (state.sdlStarted) {
     detail::KeepLoadedLibraries();
+    detail::WatchDisplayConnection(false);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     detail::RemoveCloseRequestHandlers();
     state.sdlStarted = false;

@@ -120,6 +120,10 @@ void ClientOriginOnScreen(WindowHandle window, int32_t& x, int32_t& y);
 // checker their memory as leaked.
 void KeepLoadedLibraries();
 
+// Takes over (or gives back) the report of a lost display from Xlib, when the video
+// driver is X11.
+void WatchDisplayConnection(bool watch);
+
 // Turns the SDL events that wait into queued messages.
 void PumpEvents();
 

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/window/window_types.h"
@@ -127,6 +128,11 @@ bool IsCloseRequestPending();
 // code that runs long inside one frame calls it so that the window system sees the
 // program answer and a close the player asks for shows in IsCloseRequestPending.
 void ReadWindowEvents();
+
+// Called when the connection to the display (the X server) is lost, before the program
+// ends (with status 1) without running its exit handlers: the game keeps its data
+// there, as a close would. An empty handler takes it away.
+void SetDisplayLostHandler(std::function<void()> handler);
 
 // Keyboard and mouse state as the events left it.
 WindowHandle GetForegroundWindow();

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <string>
 
+#include "classes/graphics/csurface.h"
 #include "classes/layer/canimationlayer.h"
 #include "engine/cvelmora.h"
 #include "platform/window/window_system.h"
 #include "tests/support/main_window_scenario.h"
+#include "tests/support/picture_compare.h"
 
 namespace velmora {
 namespace {
@@ -97,6 +99,27 @@ TEST_F(SampleMenuTest, TheTitleMenuAnswersThePointer) {
   for (int i = 0; i < 200 && Engine().GetStatus() != CVelmora::EXIT; ++i) Frame();
   EXPECT_EQ(Engine().GetStatus(), CVelmora::EXIT);
   EXPECT_TRUE(Engine().stage->sliders.empty());
+}
+
+// The title menu as each renderer shows it, at the same moment of the same run: the
+// pictures are drawn whole and unscaled, so the two agree within the tolerance of the
+// device's exact blends.
+TEST_F(SampleMenuTest, TheTitleMenuLooksTheSameOnBothRenderers) {
+  CSurface shots[2];
+  for (const bool software : {true, false}) {
+    SCOPED_TRACE(software ? "software" : "hardware");
+    Settings().Set("ini.ForceSoftwareRender", software);
+    Open(800, 600);
+    ASSERT_EQ(Engine().stage->softwareRendering, software);
+    WaitForTheMenu();
+    Frames(30);
+    window_->OnDraw();
+    Engine().stage->GetRenderer()->Capture(&shots[software ? 0 : 1]);
+  }
+  ASSERT_EQ(shots[1].GetWidth(), 800);
+  ASSERT_EQ(shots[1].GetHeight(), 600);
+  const test::PictureComparison compared = test::ComparePictures("sample-title", shots[0], shots[1], 3);
+  EXPECT_EQ(compared.pixelsOverTolerance, 0) << "worst " << compared.worst << ", " << compared.writtenTo;
 }
 
 TEST_F(SampleMenuTest, StartTellsTheStory) {
