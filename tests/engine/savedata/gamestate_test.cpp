@@ -117,6 +117,8 @@ TEST_P(GameStateScreens, ALoadRebuildsTheScreenTheTextTheVariablesAndTheBindings
   EXPECT_EQ(LogWith("debugprint after"), (Lines{"main.iet(12): debugprint after_save"}));
   CSurface before;
   Screen(before);
+  // The comparison after the load means something only with the scene on the screen.
+  EXPECT_EQ(before.GetPixel(CPoint(6, 32)) & 0xFFFFFF, 0xFF0000);
   const auto records = engine->saveData->layerRecords;
   const auto pages = engine->saveData->pageBlocks;
 

@@ -175,9 +175,9 @@ INSTANTIATE_TEST_SUITE_P(Renderers, VideoLayerPictures, test::BothRenderers(), t
 // when it falls due, and the screen shows it where the layer stands, on black.
 TEST_P(VideoLayerPictures, TheLayerShowsTheFrameDueAtItsPlace) {
   WriteAnimation("op.mja", 3);
-  Tag("lyc", {{"id", "back"}, {"width", "800"}, {"height", "600"}, {"color", "000000"}});
-  Tag("video", {{"id", "back.movie"}, {"file", "op"}});
-  Tag("lyprop", {{"id", "back.movie"}, {"left", "30"}, {"top", "40"}});
+  Tag("lyc", {{"id", "0"}, {"width", "800"}, {"height", "600"}, {"color", "000000"}});
+  Tag("video", {{"id", "movie"}, {"file", "op"}});
+  Tag("lyprop", {{"id", "movie"}, {"left", "30"}, {"top", "40"}});
   ASSERT_EQ(Log(), std::vector<std::string>{});
   engine->stage->Flip();
   // JPEG keeps a flat colour within a few steps.

@@ -17,12 +17,12 @@
 namespace velmora {
 namespace {
 
-constexpr int32_t kPictureWidth = 13, kPictureHeight = 9;
+constexpr int32_t kHelperPictureWidth = 13, kHelperPictureHeight = 9;
 
 class Direct3DRowHelpers : public test::PaddedHardwareRendererTest {
  protected:
   std::shared_ptr<ISurface> Make(bool texture, ISurface::PIXEL_BITS bits, int32_t seed) {
-    return MakePainted(texture, kPictureWidth, kPictureHeight, bits, seed);
+    return MakePainted(texture, kHelperPictureWidth, kHelperPictureHeight, bits, seed);
   }
 };
 
