@@ -30,10 +30,6 @@ const char kLoopNotClosed[] = "loop に対応する /loop が見つかりませ�
 const char kBadScpSupportMode[] = "&scpsupport modeパラメータが不正です。";
 const char kInternalName[] = "内部用のタグ名やパラメータ名はスクリプトに書けません。無視されます。";
 
-bool IsInternal(const std::string& name) {
-  return !name.empty() && name[0] == '\v';
-}
-
 const std::string* Find(const CScriptParser::Params& params, const char* key) {
   auto found = params.find(key);
   return found != params.end() ? &found->second : nullptr;
@@ -149,13 +145,13 @@ void CVelmoraParser::OnTag(char /*open*/, char /*close*/, const std::string& nam
     OnPreprocessor(name, params);
     return;
   }
-  if (IsInternal(name)) {
+  if (IsCompilerMadeName(name)) {
     AddWarningAt(tagLine_, kInternalName);
     return;
   }
   Params clean;
   for (const auto& [key, value] : params) {
-    if (IsInternal(key)) {
+    if (IsCompilerMadeName(key)) {
       AddWarningAt(tagLine_, kInternalName);
       continue;
     }
