@@ -94,11 +94,16 @@ void LoseDevice(Device* device, int32_t pollsBeforeReset) {
 
 void WaitForIdle(Device* device) {
   auto* gl = static_cast<detail::GlDevice*>(device);
-  if (gl->MakeCurrent()) gl->Gl().Finish();
+  if (!gl->MakeCurrent()) return;
+  gl->FlushDraws();
+  gl->Gl().Finish();
 }
 
 DeviceStatistics GetStatistics(Device* device) {
-  return static_cast<detail::GlDevice*>(device)->Statistics();
+  auto* gl = static_cast<detail::GlDevice*>(device);
+  DeviceStatistics statistics = gl->Statistics();
+  statistics.programs = gl->ProgramCount();
+  return statistics;
 }
 
 void KeepPresentedFrames(Device* device, bool keep) {
