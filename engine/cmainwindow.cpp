@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "classes/config/cdynamicvariables.h"
+#include "classes/graphics/screenchanges.h"
 #include "classes/gui/win32/cinput.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
@@ -102,7 +103,12 @@ bool CMainWindow::OnMessage(platform::WindowHandle window, uint32_t message, uin
       if (engine_ && engine_->GetStatus() != CVelmora::EXIT) engine_->AutosaveOnClose();
       PostQuitMessage(0);
       return false;
+    case WM_PAINT:
+      // The window lost its picture: the next frame shows it again.
+      MarkScreenChanged();
+      return true;
     case WM_SIZE:
+      MarkScreenChanged();
       if (engine_) {
         if (wParam == SIZE_RESTORED)
           engine_->UpdateTextFieldPosition();

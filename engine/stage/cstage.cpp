@@ -6,6 +6,7 @@
 #include "classes/graphics/cpng.h"
 #include "classes/graphics/cpsdloader.h"
 #include "classes/graphics/csurfacefactory.h"
+#include "classes/graphics/screenchanges.h"
 #include "classes/graphics/win32/cdxrenderer.h"
 #include "classes/graphics/win32/cgdirenderer.h"
 #include "classes/tween/tweenregistry.h"
@@ -135,15 +136,47 @@ void CStage::Update() {
 }
 
 void CStage::Draw() {
-  if (video->IsPlaying()) return;
-  IGraphicRenderer& output = Output();
-  output.RenderStart();
-  if (clearFrames != 0) {
-    output.Clear();
-    --clearFrames;
-  } else if (root->GetChildren().empty()) {
-    output.Clear();
+  if (video->IsPlaying()) {
+    // The movie covers the game: the game's picture is drawn again once it is gone.
+    frames_[shownFrame_].Forget();
+    return;
   }
+  IGraphicRenderer& output = Output();
+  const bool clear = clearFrames != 0 || root->GetChildren().empty();
+  // A frame that shows what the frame before it showed counts as one that cleared too.
+  if (clearFrames != 0) --clearFrames;
+  if (transitionMode != 0) {
+    // Every frame of a transition shows a new picture.
+    Present(output, clear, nullptr);
+    frames_[shownFrame_].Forget();
+    return;
+  }
+  // The pass runs as always, but the layers only say what they would draw: the frame
+  // is drawn and presented when that, or something the pass cannot see, changed.
+  CDrawList& next = frames_[1 - shownFrame_];
+  {
+    CDrawList::CRecording recording(next, clear);
+    DrawPasses();
+  }
+  const uint64_t changes = GetScreenChangeCount();
+  if (changes == shownChanges_ && !next.DiffersFrom(frames_[shownFrame_])) return;
+  shownChanges_ = changes;
+  Present(output, clear, &next);
+  shownFrame_ = 1 - shownFrame_;
+}
+
+void CStage::Present(IGraphicRenderer& output, bool clear, const CDrawList* recorded) {
+  output.RenderStart();
+  if (clear) output.Clear();
+  if (recorded) {
+    recorded->Replay();
+  } else {
+    DrawPasses();
+  }
+  output.RenderEnd();
+}
+
+void CStage::DrawPasses() {
   root->Draw(screenMatrix, 255.0f);
   if (transitionMode != 0) DrawTransition();
   for (const auto& [name, slider] : sliders) slider->Draw(screenMatrix, 255.0f);
@@ -151,7 +184,6 @@ void CStage::Draw() {
     if (!entry.inTree) entry.layer->Draw(screenMatrix, 255.0f);
   if (sideBar1) sideBar1->Draw(identityMatrix, 255.0f);
   if (sideBar2) sideBar2->Draw(identityMatrix, 255.0f);
-  output.RenderEnd();
 }
 
 void CStage::DrawTransition() {

@@ -20,6 +20,7 @@
 // The engine and its tag handlers read and write the members directly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -33,6 +34,7 @@
 #include "classes/graphics/cgraphicrenderer.h"
 #include "classes/graphics/csurface.h"
 #include "classes/graphics/csurfacemanager.h"
+#include "classes/layer/cdrawlist.h"
 #include "classes/layer/cuislider.h"
 #include "classes/layer/cvelmoralayer.h"
 #include "classes/layer/ilayer.h"
@@ -60,7 +62,7 @@ class CStage {
 
   // The per-frame input pass over the tree; none while a transition runs.
   void Update();
-  // Draws and presents one frame.
+  // Draws and presents one frame, unless it would show what the window shows already.
   void Draw();
   // Recomputes the screen fit and the side bars from the renderer's size.
   void FitScreen();
@@ -146,6 +148,11 @@ class CStage {
   void CreateTransition();
   void CreateSideBars();
   void DrawTransition();
+  // The tree, the transition, the sliders, the message layers outside the tree and the
+  // side bars, in this order.
+  void DrawPasses();
+  // Draws a frame, the recorded one or else the passes, and presents it.
+  void Present(IGraphicRenderer& output, bool clear, const CDrawList* recorded);
   // The renderer the layers draw through: the chain, or the picture in memory.
   IGraphicRenderer& Output() const;
 
@@ -155,6 +162,11 @@ class CStage {
   std::unique_ptr<ISurfaceFactory> offscreenSurfaces_;
   // The transition layer's picture, redrawn from the back pages.
   std::shared_ptr<ISurface> transitionSurface_;
+  // The frame shown last and the one being recorded.
+  std::array<CDrawList, 2> frames_;
+  int32_t shownFrame_ = 0;
+  // The screen-change count the frame shown last saw.
+  uint64_t shownChanges_ = 0;
 };
 
 }  // namespace velmora

@@ -203,6 +203,9 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       TranslateSizeChange(window, event.data1, event.data2);
       break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      PostWindowMessage(window, WM_PAINT, 0, 0);
+      break;
     case SDL_WINDOWEVENT_MINIMIZED:
       PostWindowMessage(window, WM_SIZE, SIZE_MINIMIZED, 0);
       break;
