@@ -8,6 +8,7 @@
 #include "classes/gui/win32/cinput.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
+#include "engine/stage/rendererchain.h"
 #include "platform/charset/charset.h"
 #include "platform/messagebox/message_box.h"
 #include "platform/window/window_system.h"
@@ -23,6 +24,8 @@ CMainWindow::~CMainWindow() {
 bool CMainWindow::OnCreate(int32_t x, int32_t y, int32_t width, int32_t height, platform::IconHandle icon,
                            const std::string& className, const std::string& title, uint32_t style,
                            int32_t showCommand, platform::WindowHandle parent) {
+  // A window for software drawing only: GL and its driver stay unloaded.
+  platform::SetGlCapableWindows(!IsSoftwareRenderingForced());
   if (CGameWindow::Create(x, y, width, height, icon, className, title, style, showCommand, parent))
     return true;
   CDynamicVariables* variables = CDynamicVariables::GetInstance();
