@@ -93,19 +93,29 @@ CStage::~CStage() {
 
 void CStage::CreateTransition() {
   transitionLayer = layerFactory->Create();
-  transitionMask = surfaceFactory->Create();
-  transitionSurface_ = surfaceFactory->Create();
-  if (transitionSurface_ && !transitionSurface_->Init(gameWidth, gameHeight, ISurface::PIXEL_X8R8G8B8,
-                                                      ISurface::FLAG_RENDER_TARGET)) {
+  ReleaseTransitionPictures();
+}
+
+void CStage::MakeTransitionPictures() {
+  if (transitionSurface_ && transitionSurface_->GetWidth() == 0 &&
+      !transitionSurface_->Init(gameWidth, gameHeight, ISurface::PIXEL_X8R8G8B8, ISurface::FLAG_RENDER_TARGET)) {
     transitionSurface_->Lock();
     transitionSurface_->Fill(0xff000000u);
     transitionSurface_->Unlock();
+    if (transitionLayer) transitionLayer->SetSurface(transitionSurface_);
+    backPageDirty = true;
   }
-  if (transitionLayer) transitionLayer->SetSurface(transitionSurface_);
-  if (!transitionMask || (transitionMask->Init(gameWidth, gameHeight, ISurface::PIXEL_A8, 0) &&
-                          transitionMask->Init(gameWidth, gameHeight, ISurface::PIXEL_A8R8G8B8, 0)))
+  if (transitionMask && transitionMask->GetWidth() == 0 &&
+      transitionMask->Init(gameWidth, gameHeight, ISurface::PIXEL_A8, 0) &&
+      transitionMask->Init(gameWidth, gameHeight, ISurface::PIXEL_A8R8G8B8, 0))
     transitionMask.reset();
-  ruleSurface->Init(gameWidth, gameHeight, ISurface::PIXEL_A8, 0);
+}
+
+void CStage::ReleaseTransitionPictures() {
+  transitionSurface_ = surfaceFactory->Create();
+  if (transitionLayer) transitionLayer->SetSurface(transitionSurface_);
+  transitionMask = surfaceFactory->Create();
+  ruleSurface = std::make_shared<CSurface>();
 }
 
 void CStage::CreateSideBars() {
@@ -187,6 +197,7 @@ void CStage::DrawPasses() {
 }
 
 void CStage::DrawTransition() {
+  MakeTransitionPictures();
   if (!transitionLayer || !transitionSurface_) return;
   // A rule wipe needs its mask: without one it would show the next screen whole.
   if (transitionMode == 2 && !transitionMask) return;
@@ -224,6 +235,7 @@ void CStage::Resize() {
 
 void CStage::Flip() {
   if (transitionMode == 2 && transitionLayer) transitionLayer->SetMask(nullptr);
+  if (transitionMode != 0) ReleaseTransitionPictures();
   transitionMode = 0;
   backPageDirty = true;
   root->Flip();

@@ -103,10 +103,13 @@ class CStage {
   std::shared_ptr<CVelmoraLayer> root;
   // Shows the next screen during a transition; a cross-fade tweens its opacity.
   std::shared_ptr<ILayer> transitionLayer;
+  // The transition's pictures take memory only while a transition runs: the next
+  // screen and the mask are made when its first frame is drawn, and they and the rule
+  // image are given back when it ends (Flip).
   // The transition layer's mask during a rule wipe; empty when no mask format could
   // be made (a rule wipe is then not drawn).
   std::shared_ptr<ISurface> transitionMask;
-  // The 8-bit rule image of the game size.
+  // The 8-bit rule image of the game size; the transition tag makes it.
   std::shared_ptr<CSurface> ruleSurface;
   // 0 none, 1 cross-fade, 2 rule.
   int32_t transitionMode = 0;
@@ -146,6 +149,8 @@ class CStage {
 
  private:
   void CreateTransition();
+  void MakeTransitionPictures();
+  void ReleaseTransitionPictures();
   void CreateSideBars();
   void DrawTransition();
   // The tree, the transition, the sliders, the message layers outside the tree and the

@@ -37,21 +37,24 @@ class FakeSleep : public SleepSource {
   explicit FakeSleep(FakeClock* clock = nullptr) : clock_(clock) {}
   void Sleep(uint32_t milliseconds) override {
     ++calls_;
-    total_ += milliseconds;
+    nanoseconds_ += static_cast<uint64_t>(milliseconds) * 1000000u;
     if (clock_) clock_->Advance(milliseconds);
   }
   void SleepUntil(uint64_t nanoseconds) override {
     ++calls_;
-    if (clock_) clock_->AdvanceTo(nanoseconds);
+    if (!clock_) return;
+    const uint64_t now = clock_->Nanoseconds();
+    if (nanoseconds > now) nanoseconds_ += nanoseconds - now;
+    clock_->AdvanceTo(nanoseconds);
   }
   uint32_t calls() const { return calls_; }
-  // The milliseconds asked for by SleepFor.
-  uint64_t total() const { return total_; }
+  // The time slept, in whole milliseconds.
+  uint64_t total() const { return nanoseconds_ / 1000000u; }
 
  private:
   FakeClock* clock_;
   uint32_t calls_ = 0;
-  uint64_t total_ = 0;
+  uint64_t nanoseconds_ = 0;
 };
 
 // Holds a fake sleep in place for the lifetime of the object.
