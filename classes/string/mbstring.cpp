@@ -217,6 +217,12 @@ std::string ToString(int value) {
   return buffer;
 }
 
+std::string LongToString(long value) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%ld", value);
+  return buffer;
+}
+
 const char* FindChar(const char* text, char ch, int charsetKind, std::string* before) {
   const char* p = text;
   while (*p) {

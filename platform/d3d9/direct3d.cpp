@@ -100,9 +100,10 @@ void WaitForIdle(Device* device) {
 }
 
 DeviceStatistics GetStatistics(Device* device) {
-  auto* gl = static_cast<detail::GlDevice*>(device);
-  DeviceStatistics statistics = gl->Statistics();
-  statistics.programs = gl->ProgramCount();
+  auto* glDevice = static_cast<detail::GlDevice*>(device);
+  DeviceStatistics statistics = glDevice->Statistics();
+  statistics.programs = glDevice->ProgramCount();
+  statistics.systemMemoryBytes = glDevice->ShadowBytes();
   return statistics;
 }
 

@@ -190,15 +190,36 @@ std::string FromNativePath(const std::string& nativePath) {
 }
 
 FILE* OpenFile(const std::string& name, const char* mode) {
-  if (name.empty()) return nullptr;
-  FILE* file = std::fopen(ToNativePath(name).c_str(), mode);
-  // Linux opens a folder for reading; Windows refuses, and callers that probe names
-  // (archives named after folders) rely on that.
+  if (name.empty() || !mode) return nullptr;
+  const bool update = std::strchr(mode, '+') != nullptr;
+  int flags;
+  switch (mode[0]) {
+    case 'r':
+      flags = update ? O_RDWR : O_RDONLY;
+      break;
+    case 'w':
+      flags = (update ? O_RDWR : O_WRONLY) | O_CREAT;
+      break;
+    case 'a':
+      flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      break;
+    default:
+      return nullptr;
+  }
+  // Only regular files open. A FIFO or a device in a game or save folder would block
+  // the open (or the reads) for ever, so the open does not wait, and nothing is
+  // truncated before the check. Linux also opens a folder for reading; Windows
+  // refuses, and callers that probe names (archives named after folders) rely on that.
+  const int fd = open(ToNativePath(name).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
   struct stat st;
-  if (file && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(file);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, flags & O_APPEND) != 0 ||
+      (mode[0] == 'w' && ftruncate(fd, 0) != 0)) {
+    close(fd);
     return nullptr;
   }
+  FILE* file = fdopen(fd, mode);
+  if (!file) close(fd);
   return file;
 }
 

@@ -55,7 +55,7 @@ void TranslateKey(const SDL_KeyboardEvent& event) {
   bool down = event.type == SDL_KEYDOWN;
   bool wasDown = KeyIsDown(virtualKey);
   State().keyDown[static_cast<size_t>(virtualKey)] = down;
-  WindowHandle window = TargetWindow(event.windowID);
+  WindowHandle window = KeyTarget(TargetWindow(event.windowID));
   if (!window) return;
 
   // Alt turns key messages into system-key messages, as does F10.
@@ -67,6 +67,7 @@ void TranslateKey(const SDL_KeyboardEvent& event) {
   if (!down) flags |= 1u << 31;
   PostWindowMessage(window, message, static_cast<uintptr_t>(MessageKeyCode(virtualKey)),
                     static_cast<intptr_t>(flags));
+  if (message == WM_KEYDOWN) TranslateCharacterKey(window, virtualKey);
 }
 
 void MoveCursorInWindow(WindowHandle window, int32_t x, int32_t y) {
@@ -257,6 +258,12 @@ void Translate(const SDL_Event& event) {
       break;
     case SDL_MOUSEWHEEL:
       TranslateWheel(event.wheel);
+      break;
+    case SDL_TEXTINPUT:
+      TranslateTextInput(TargetWindow(event.text.windowID), event.text.text);
+      break;
+    case SDL_TEXTEDITING:
+      TranslateTextEditing(TargetWindow(event.edit.windowID), event.edit.text);
       break;
     default:
       break;
