@@ -25,21 +25,21 @@ namespace {
 
 namespace d3d = platform::d3d9;
 
-constexpr int32_t kWidth = 320, kHeight = 240;
+constexpr int32_t kSceneWidth = 320, kSceneHeight = 240;
 
 // A blue screen with a red box at (left, 50) of 40 x 30.
-const char* const kScene =
+const char* const kIdleScene =
     "[lyc id=bg width=320 height=240 color=204080]\n"
     "[lyc id=box width=40 height=30 color=FF0000]\n"
     "[lyprop id=box left=100 top=50]\n"
     "[trans type=0]\n";
 
-void DrawScene(CSurface& picture, int32_t boxLeft) {
-  picture.Init(kWidth, kHeight, ISurface::PIXEL_X8R8G8B8, 0);
+void DrawIdleScene(CSurface& picture, int32_t boxLeft) {
+  picture.Init(kSceneWidth, kSceneHeight, ISurface::PIXEL_X8R8G8B8, 0);
   picture.Fill(0xFF204080u);
   for (int32_t y = 50; y < 80; ++y)
     for (int32_t x = boxLeft; x < boxLeft + 40; ++x)
-      if (x >= 0 && x < kWidth) reinterpret_cast<uint32_t*>(picture.GetRow(y))[x] = 0xFFFF0000u;
+      if (x >= 0 && x < kSceneWidth) reinterpret_cast<uint32_t*>(picture.GetRow(y))[x] = 0xFFFF0000u;
 }
 
 class IdleFramesTest : public test::MainWindowScenario, public ::testing::WithParamInterface<bool> {
@@ -62,7 +62,7 @@ class IdleFramesTest : public test::MainWindowScenario, public ::testing::WithPa
   // Starts the game and finds its renderer; false (the test skipped) where the hardware
   // renderer cannot be had.
   bool StartGame(const std::string& script) {
-    Start(script, kWidth, kHeight);
+    Start(script, kSceneWidth, kSceneHeight);
     auto active = Engine().stage->renderer->GetActive();
     if (Software()) {
       gdi_ = std::dynamic_pointer_cast<CGdiRenderer>(active);
@@ -109,9 +109,9 @@ class IdleFramesTest : public test::MainWindowScenario, public ::testing::WithPa
   void ExpectShown(const std::string& name, int32_t boxLeft) {
     CSurface shown, expected;
     ShownPicture(shown);
-    DrawScene(expected, boxLeft);
-    ASSERT_EQ(shown.GetWidth(), kWidth);
-    ASSERT_EQ(shown.GetHeight(), kHeight);
+    DrawIdleScene(expected, boxLeft);
+    ASSERT_EQ(shown.GetWidth(), kSceneWidth);
+    ASSERT_EQ(shown.GetHeight(), kSceneHeight);
     auto compared =
         test::ComparePictures(name + (Software() ? "-software" : "-hardware"), expected, shown, 0);
     EXPECT_EQ(compared.pixelsOverTolerance, 0) << compared.writtenTo;
@@ -121,11 +121,11 @@ class IdleFramesTest : public test::MainWindowScenario, public ::testing::WithPa
   d3d::Device* device_ = nullptr;
 };
 
-#define START_OR_SKIP(script) \
+#define START_IDLE_GAME_OR_SKIP(script) \
   if (!StartGame(script)) GTEST_SKIP() << "no GL device here"
 
 TEST_P(IdleFramesTest, AFrameIsPresentedOnlyWhenSomethingOnScreenChanged) {
-  START_OR_SKIP(std::string(kScene) + "[stop]\n");
+  START_IDLE_GAME_OR_SKIP(std::string(kIdleScene) + "[stop]\n");
   // The first frame is drawn over a cleared screen, and so is the second, which shows
   // the same: the third is drawn without clearing.
   Show(3);
@@ -145,12 +145,12 @@ TEST_P(IdleFramesTest, AFrameIsPresentedOnlyWhenSomethingOnScreenChanged) {
 }
 
 TEST_P(IdleFramesTest, AWindowExposedOrResizedShowsItsPictureAgain) {
-  START_OR_SKIP(std::string(kScene) + "[stop]\n");
+  START_IDLE_GAME_OR_SKIP(std::string(kIdleScene) + "[stop]\n");
   Show(3);
   uint64_t shown = Presents();
   using Kind = platform::WindowEventKind;
   for (Kind kind : {Kind::kExposed, Kind::kSizeChanged}) {
-    ASSERT_FALSE(platform::PushWindowEvent(Handle(), kind, kWidth, kHeight));
+    ASSERT_FALSE(platform::PushWindowEvent(Handle(), kind, kSceneWidth, kSceneHeight));
     Show();
     EXPECT_EQ(Presents(), shown + 1) << static_cast<int>(kind);
     ExpectShown("shown-again", 100);
@@ -162,7 +162,7 @@ TEST_P(IdleFramesTest, AWindowExposedOrResizedShowsItsPictureAgain) {
 
 TEST_P(IdleFramesTest, ALostDeviceIsResetAndItsPictureDrawnAgain) {
   if (Software()) GTEST_SKIP() << "only a device can be lost";
-  START_OR_SKIP(std::string(kScene) + "[stop]\n");
+  START_IDLE_GAME_OR_SKIP(std::string(kIdleScene) + "[stop]\n");
   Show(3);
   const uint64_t shown = Presents();
   // Nothing changes on screen: the loss goes unseen, and the window keeps its picture.
@@ -206,7 +206,7 @@ TEST_P(IdleFramesTest, WhatMovesIsPresentedWhileItMovesAndNothingAfter) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    START_OR_SKIP(std::string(kScene) + c.script);
+    START_IDLE_GAME_OR_SKIP(std::string(kIdleScene) + c.script);
     Show(3);
     const uint64_t first = Presents();
     Show(c.frames);
@@ -219,6 +219,8 @@ TEST_P(IdleFramesTest, WhatMovesIsPresentedWhileItMovesAndNothingAfter) {
     ExpectShown(c.name, c.boxLeft);
   }
 }
+
+#undef START_IDLE_GAME_OR_SKIP
 
 INSTANTIATE_TEST_SUITE_P(BothRenderers, IdleFramesTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
