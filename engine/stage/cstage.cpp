@@ -1,8 +1,8 @@
 #include "engine/stage/cstage.h"
 
 #include "classes/config/cdynamicvariables.h"
-#include "classes/graphics/cblitrect.h"
 #include "classes/font/cfontrenderer.h"
+#include "classes/graphics/cblitrect.h"
 #include "classes/graphics/cjpg.h"
 #include "classes/graphics/clayerfactory.h"
 #include "classes/graphics/cpng.h"
@@ -103,7 +103,8 @@ void CStage::CreateTransition() {
 
 void CStage::MakeTransitionPictures() {
   if (transitionSurface_ && transitionSurface_->GetWidth() == 0 &&
-      !transitionSurface_->Init(gameWidth, gameHeight, ISurface::PIXEL_X8R8G8B8, ISurface::FLAG_RENDER_TARGET)) {
+      !transitionSurface_->Init(gameWidth, gameHeight, ISurface::PIXEL_X8R8G8B8,
+                                ISurface::FLAG_RENDER_TARGET)) {
     transitionSurface_->Lock();
     transitionSurface_->Fill(0xff000000u);
     transitionSurface_->Unlock();

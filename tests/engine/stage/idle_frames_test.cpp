@@ -1,9 +1,11 @@
 // Frames of the engine in its main window, on both renderers: a frame where something
 // on screen changed is drawn and presented; a frame where nothing changed presents
 // nothing, and the window keeps the right picture, also after it was exposed or
-// resized and after the device lost its picture.
+// resized and after the device lost its picture. A playing movie, the text field over
+// the game and a load are changes too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,11 +15,14 @@
 #include "classes/graphics/csurface.h"
 #include "classes/graphics/win32/cdxrenderer.h"
 #include "classes/graphics/win32/cgdirenderer.h"
+#include "classes/gui/win32/itextfield.h"
+#include "engine/savedata/csavedata.h"
 #include "engine/stage/cstage.h"
 #include "platform/d3d9/d3d9_testing.h"
 #include "platform/window/injected_input.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/main_window_scenario.h"
+#include "tests/support/movie_writer.h"
 #include "tests/support/picture_compare.h"
 
 namespace velmora {
@@ -115,6 +120,13 @@ class IdleFramesTest : public test::MainWindowScenario, public ::testing::WithPa
     auto compared =
         test::ComparePictures(name + (Software() ? "-software" : "-hardware"), expected, shown, 0);
     EXPECT_EQ(compared.pixelsOverTolerance, 0) << compared.writtenTo;
+  }
+
+  // The colour the window shows at (x, y).
+  uint32_t ShownColour(int32_t x, int32_t y) {
+    CSurface shown;
+    ShownPicture(shown);
+    return static_cast<uint32_t>(shown.GetPixel(CPoint(x, y))) & 0xFFFFFFu;
   }
 
   std::shared_ptr<CGdiRenderer> gdi_;
@@ -218,6 +230,85 @@ TEST_P(IdleFramesTest, WhatMovesIsPresentedWhileItMovesAndNothingAfter) {
     EXPECT_EQ(Presents(), settled);
     ExpectShown(c.name, c.boxLeft);
   }
+}
+
+// Each new picture of a playing movie is presented once; between two pictures the
+// window keeps the one it shows. The game's picture comes back when the movie ends.
+TEST_P(IdleFramesTest, AMovieIsPresentedAtEachOfItsPicturesAndNotBetween) {
+  const std::vector<uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  test::MovieSpec spec;
+  spec.width = 320;
+  spec.height = 160;
+  spec.framesPerSecond = 10;
+  spec.colours = colours;
+  game_.Write("colours.avi", test::MakeMovie(spec, "avi"));
+  START_IDLE_GAME_OR_SKIP(std::string(kIdleScene) + "[video file=colours.avi]\n[stop]\n");
+  const uint64_t first = Presents();
+  Show();
+  ASSERT_TRUE(Engine().stage->video->IsPlaying());
+  int frames = 0;
+  for (; frames < 60 && Engine().stage->video->IsPlaying(); ++frames) {
+    ASSERT_TRUE(test::WaitForDecoder(Engine().stage->video->GetMovie()));
+    Show();
+    const platform::Movie* movie = Engine().stage->video->GetMovie();
+    if (!movie || !Engine().stage->video->GetFrame()) continue;
+    const size_t due = std::min<size_t>(static_cast<size_t>(movie->GetTime() / 100), colours.size() - 1);
+    ASSERT_EQ(ShownColour(160, 120), colours[due]) << "at " << movie->GetTime() << " ms";
+  }
+  // 400 ms of pictures at 16 ms a frame; a present for each picture, and maybe one
+  // for the black screen before the first.
+  EXPECT_GE(frames, 24);
+  EXPECT_GE(Presents() - first, colours.size());
+  EXPECT_LE(Presents() - first, colours.size() + 2);
+  Show(3);
+  ExpectShown("after-movie", 100);
+  const uint64_t settled = Presents();
+  Show(5);
+  EXPECT_EQ(Presents(), settled);
+}
+
+// The text field drawn over the game is presented when it shows up and when its text
+// changes, and nothing is presented while it waits.
+TEST_P(IdleFramesTest, TheTextFieldIsPresentedWhenItsTextChanges) {
+  START_IDLE_GAME_OR_SKIP(
+      std::string(kIdleScene) +
+      "[ime type=field left=10 top=150 width=100 height=20 varname=name default=abc]\n[stop]\n");
+  Show(3);
+  ASSERT_NE(Engine().textField, nullptr);
+  EXPECT_EQ(ShownColour(105, 165), 0xFFFFFFu);
+  EXPECT_EQ(ShownColour(130, 165), 0x204080u);
+  uint64_t shown = Presents();
+  Show(5);
+  EXPECT_EQ(Presents(), shown);
+  TypeText("d");
+  Show();
+  EXPECT_EQ(Engine().textField->GetText(), "abcd");
+  EXPECT_EQ(Presents(), shown + 1);
+  shown = Presents();
+  Show(5);
+  EXPECT_EQ(Presents(), shown);
+  EXPECT_EQ(ShownColour(105, 165), 0xFFFFFFu);
+}
+
+// A load rebuilds the screen from the file: the frame after it shows that screen, and
+// nothing is presented after it.
+TEST_P(IdleFramesTest, ALoadIsPresentedAndThenNothing) {
+  START_IDLE_GAME_OR_SKIP(std::string(kIdleScene) +
+                          "[save file=idle.dat]\n"
+                          "[if estimate=$g.loaded==1]\n[stop]\n[/if]\n"
+                          "[var name=g.loaded data=1]\n"
+                          "[lyprop id=box left=180]\n[trans type=0]\n[wait time=100]\n"
+                          "[load file=idle.dat type=0]\n[stop]\n");
+  Show(3);
+  ExpectShown("before-load", 180);
+  const uint64_t shown = Presents();
+  Show(12);
+  EXPECT_EQ(Int("g.loaded"), 1);
+  EXPECT_GT(Presents(), shown);
+  ExpectShown("loaded", 100);
+  const uint64_t settled = Presents();
+  Show(5);
+  EXPECT_EQ(Presents(), settled);
 }
 
 #undef START_IDLE_GAME_OR_SKIP
