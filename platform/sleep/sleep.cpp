@@ -1,5 +1,6 @@
 #include "platform/sleep/sleep.h"
 
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <cerrno>
@@ -19,6 +20,11 @@ void RealSleep(uint32_t milliseconds) {
 
 // Sleeps to a time of CLOCK_MONOTONIC, resumed after an interrupting signal.
 void RealSleepUntil(const timespec& deadline) {
+  // The kernel may wake a thread up to its timer slack (50 us by default) late to
+  // gather wake-ups; a thread that sleeps to deadlines wants them kept to the
+  // nanosecond.
+  thread_local const bool exactWakeUps = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+  (void)exactWakeUps;
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
 }
