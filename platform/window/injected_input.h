@@ -3,8 +3,8 @@
 //
 // Offers keys by virtual-key code, typed text and an input method's composition, mouse motion, buttons and
 // wheel in a window's client coordinates, and the window manager's close, focus, size, maximise and expose
-// reports. Every call starts the window system when needed; true on failure. Does not: move the real pointer or
-// type into other programs.
+// reports. Every call starts the window system when needed; true on failure. Does not: move the real pointer
+// or type into other programs.
 #pragma once
 
 #include <cstdint>
