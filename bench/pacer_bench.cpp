@@ -3,7 +3,7 @@
 // frame's start lies from the ideal 16.67 ms after the one before, over three seconds
 // of frames, idle and with a busy frame of 8 ms. The counters give the median and the
 // 99th percentile of |interval - 16.67 ms| for both, in milliseconds, and the ratio of
-// the two 99th percentiles (a floor of 1 µs keeps it finite).
+// the two medians (a floor of 1 µs keeps it finite).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -87,8 +87,8 @@ void BM_PacerInterval(benchmark::State& state) {
   state.counters["p99_ms"] = Percentile(pacer, 0.99);
   state.counters["ref_median_ms"] = Percentile(reference, 0.5);
   state.counters["ref_p99_ms"] = Percentile(reference, 0.99);
-  // The pacer's 99th percentile as a multiple of the reference's.
-  state.counters["x_base"] = Percentile(pacer, 0.99) / std::max(Percentile(reference, 0.99), 1e-3);
+  // The pacer's median as a multiple of the reference's.
+  state.counters["x_base"] = Percentile(pacer, 0.5) / std::max(Percentile(reference, 0.5), 1e-3);
 }
 BENCHMARK(BM_PacerInterval)->Arg(0)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
 

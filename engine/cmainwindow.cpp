@@ -4,9 +4,11 @@
 #include <stdexcept>
 
 #include "classes/config/cdynamicvariables.h"
+#include "classes/graphics/screenchanges.h"
 #include "classes/gui/win32/cinput.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
+#include "engine/stage/rendererchain.h"
 #include "platform/charset/charset.h"
 #include "platform/messagebox/message_box.h"
 #include "platform/window/window_system.h"
@@ -23,6 +25,8 @@ CMainWindow::~CMainWindow() {
 bool CMainWindow::OnCreate(int32_t x, int32_t y, int32_t width, int32_t height, platform::IconHandle icon,
                            const std::string& className, const std::string& title, uint32_t style,
                            int32_t showCommand, platform::WindowHandle parent) {
+  // A window for software drawing only: GL and its driver stay unloaded.
+  platform::SetGlCapableWindows(!IsSoftwareRenderingForced());
   if (CGameWindow::Create(x, y, width, height, icon, className, title, style, showCommand, parent))
     return true;
   CDynamicVariables* variables = CDynamicVariables::GetInstance();
@@ -107,7 +111,12 @@ bool CMainWindow::OnMessage(platform::WindowHandle window, uint32_t message, uin
       if (engine_ && engine_->GetStatus() != CVelmora::EXIT) engine_->AutosaveOnClose();
       PostQuitMessage(0);
       return false;
+    case WM_PAINT:
+      // The window lost its picture: the next frame shows it again.
+      MarkScreenChanged();
+      return true;
     case WM_SIZE:
+      MarkScreenChanged();
       if (engine_) {
         if (wParam == SIZE_RESTORED)
           engine_->UpdateTextFieldPosition();

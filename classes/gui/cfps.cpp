@@ -6,66 +6,70 @@
 namespace velmora {
 namespace {
 
-constexpr uint32_t kOneSecond = 1024000;  // fixed point
-constexpr int32_t kOneMillisecond = 1024;
+constexpr uint64_t kOneSecond = 1000000000u;
 
 }  // namespace
 
-CFps::CFps(uint32_t rate) : clock_(CTimer::GetInstance()), rate_(rate ? rate : 60) {
-  period_ = static_cast<int32_t>(kOneSecond / rate_);
-}
+CFps::CFps(uint32_t rate) : clock_(CTimer::GetInstance()), rate_(rate ? rate : 60) {}
 
 uint32_t CFps::Now() {
-  lastRawTime_ = clock_->GetTime();
+  ReadClock();
   return lastRawTime_ << 10;
+}
+
+uint64_t CFps::ReadClock() {
+  const uint64_t now = clock_->GetTimeNanoseconds();
+  lastRawTime_ = clock_->GetTime();
+  return now;
 }
 
 void CFps::SetFps(uint32_t rate) {
   if (rate) rate_ = rate;
-  period_ = static_cast<int32_t>(kOneSecond / rate_);
-  lastFrameTime_ = 0;
-  carry_ = 0;
+  started_ = false;
   late_ = false;
   noWait_ = false;
 }
 
+void CFps::StartSchedule(uint64_t now) {
+  started_ = true;
+  deadline_ = now;
+  lastOnTime_ = now;
+  spreadNanoseconds_ = 0;
+  late_ = false;
+}
+
+uint64_t CFps::NextDeadline() {
+  uint64_t next = deadline_ + kOneSecond / rate_;
+  spreadNanoseconds_ += static_cast<uint32_t>(kOneSecond % rate_);
+  if (spreadNanoseconds_ >= rate_) {
+    spreadNanoseconds_ -= rate_;
+    ++next;
+  }
+  return next;
+}
+
 void CFps::Wait() {
+  const uint64_t now = ReadClock();
   if (noWait_) {
-    Now();
-    lastFrameTime_ = 0;  // the schedule starts over when no-wait ends
+    started_ = false;  // the schedule starts over when no-wait ends
     late_ = false;
     return;
   }
-  if (lastFrameTime_ == 0) {
-    lastFrameTime_ = Now();
-    late_ = false;
+  // The first frame, and the first after a stall of a second or more, go at once:
+  // missed frames are not made up.
+  if (!started_ || now - lastOnTime_ >= kOneSecond) {
+    StartSchedule(now);
     return;
   }
-  uint32_t now = Now();
-  uint32_t elapsed = now - lastFrameTime_;
-  if (elapsed >= kOneSecond) {
-    // After a long stall the missed frames are not made up.
-    SetFps(rate_);
-    lastFrameTime_ = now;
-    return;
-  }
-  int32_t remain = period_ + carry_ - static_cast<int32_t>(elapsed);
-  if (remain < 0) {
-    // Behind schedule: the deadline moves on by one period, the last frame time stays.
-    carry_ += period_;
+  const uint64_t next = NextDeadline();
+  deadline_ = next;
+  if (now > next) {
+    // Behind schedule: this frame's deadline has passed as well.
     late_ = true;
     return;
   }
-  if (remain < kOneMillisecond) {
-    lastFrameTime_ = now;
-    carry_ = remain;
-    late_ = false;
-    return;
-  }
-  SleepMilliseconds(static_cast<uint32_t>(remain >> 10));
-  uint32_t after = Now();
-  lastFrameTime_ = after;
-  carry_ = remain - static_cast<int32_t>(after - now);
+  SleepUntilNanoseconds(next);
+  lastOnTime_ = ReadClock();
   late_ = false;
 }
 

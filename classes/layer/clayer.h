@@ -68,6 +68,9 @@ class CLayer : public ILayer, public CDisplayObject {
   // The pointer lies over a pixel of the picture whose alpha reaches the threshold.
   virtual bool IsMouseOver();
 
+  // Draws as the drawing hook would have when a draw list took the draw instead.
+  void DrawRecorded(const CMatrix2D& world, float alpha, int32_t dirty) { OnDraw(world, alpha, dirty); }
+
   // Where the prepared image goes on the render target.
   const CRect& GetDrawRect() const { return drawRect_; }
   const std::shared_ptr<IGraphicRenderer>& GetRenderer() const { return renderer_; }

@@ -8,6 +8,7 @@
 #include "classes/graphics/csurface.h"
 #include "classes/graphics/igraphicrenderer.h"
 #include "classes/graphics/isurface.h"
+#include "classes/layer/cdrawlist.h"
 #include "classes/layer/clayer.h"
 #include "classes/layer/layerkernels.h"
 #include "classes/layer/pixels/resample.h"
@@ -164,6 +165,7 @@ void CLayer::Rebuild(float minX, float minY, bool useClip, bool filter) {
 }
 
 void CLayer::OnDraw(const CMatrix2D& world, float alpha, int32_t dirty) {
+  if (CDrawList::Take(*this, world, alpha, dirty)) return;
   if (!surface_) return;
   PrepareDrawSurface(world, dirty, true);
   ISurface* target = renderer_ ? renderer_->GetRenderTarget() : nullptr;

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "classes/graphics/screenchanges.h"
 #include "classes/layer/canimationlayer.h"
 #include "classes/layer/layerparams.h"
 #include "classes/tween/tweenregistry.h"
@@ -94,7 +95,11 @@ std::shared_ptr<IDisplayObject> CVelmoraLayer::Clone(bool copy) const {
 }
 
 void CVelmoraLayer::Draw(const CMatrix2D& parent, float alpha) {
-  if (movie_ && !moviePaused_) movie_->Update();
+  if (movie_ && !moviePaused_ && movie_->IsPlaying()) {
+    movie_->Update();
+    // The next picture went into the one the layer shows.
+    MarkScreenChanged();
+  }
   CLayerSet::Draw(parent, alpha);
 }
 

@@ -21,4 +21,8 @@ uint32_t CTimer::GetTime() const {
   return platform::ClockMilliseconds();
 }
 
+uint64_t CTimer::GetTimeNanoseconds() const {
+  return platform::ClockNanoseconds();
+}
+
 }  // namespace velmora

@@ -11,6 +11,9 @@ class CTimer {
   static void ReleaseInstance();
 
   uint32_t GetTime() const;
+  // The same clock in nanoseconds (GetTime is this divided by a million, wrapped), for
+  // deadlines finer than a millisecond.
+  uint64_t GetTimeNanoseconds() const;
 
  private:
   CTimer() = default;

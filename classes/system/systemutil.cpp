@@ -104,4 +104,8 @@ void SleepMilliseconds(uint32_t milliseconds) {
   platform::SleepFor(milliseconds);
 }
 
+void SleepUntilNanoseconds(uint64_t time) {
+  platform::SleepUntil(time);
+}
+
 }  // namespace velmora

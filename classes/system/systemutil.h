@@ -51,5 +51,7 @@ void ShellOpen(const std::string& target);
 void GetLocalDateTime(int& year, int& month, int& day, int& hour, int& minute, int& second);
 
 void SleepMilliseconds(uint32_t milliseconds);
+// Sleeps until CTimer::GetTimeNanoseconds reaches `time`.
+void SleepUntilNanoseconds(uint64_t time);
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/file/cfile.h"
+#include "classes/graphics/screenchanges.h"
 #include "classes/serialize/cserializer.h"
 #include "classes/serialize/serializerextensions.h"
 #include "classes/system/replacefile.h"
@@ -66,6 +67,8 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
       archive.SetData(payload, payloadSize);
       const bool refused = ReadState(archive, name);
       readingState_ = false;
+      // The state read rebuilt the screen, even in part: it is drawn whole again.
+      MarkScreenChanged();
       if (refused) return true;
       break;
     }

@@ -1,13 +1,14 @@
 #include "engine/stage/cstage.h"
 
 #include "classes/config/cdynamicvariables.h"
-#include "classes/graphics/cblitrect.h"
 #include "classes/font/cfontrenderer.h"
+#include "classes/graphics/cblitrect.h"
 #include "classes/graphics/cjpg.h"
 #include "classes/graphics/clayerfactory.h"
 #include "classes/graphics/cpng.h"
 #include "classes/graphics/cpsdloader.h"
 #include "classes/graphics/csurfacefactory.h"
+#include "classes/graphics/screenchanges.h"
 #include "classes/graphics/win32/cdxrenderer.h"
 #include "classes/graphics/win32/cgdirenderer.h"
 #include "classes/tween/tweenregistry.h"
@@ -97,19 +98,30 @@ CStage::~CStage() {
 
 void CStage::CreateTransition() {
   transitionLayer = layerFactory->Create();
-  transitionMask = surfaceFactory->Create();
-  transitionSurface_ = surfaceFactory->Create();
-  if (transitionSurface_ && !transitionSurface_->Init(gameWidth, gameHeight, ISurface::PIXEL_X8R8G8B8,
-                                                      ISurface::FLAG_RENDER_TARGET)) {
+  ReleaseTransitionPictures();
+}
+
+void CStage::MakeTransitionPictures() {
+  if (transitionSurface_ && transitionSurface_->GetWidth() == 0 &&
+      !transitionSurface_->Init(gameWidth, gameHeight, ISurface::PIXEL_X8R8G8B8,
+                                ISurface::FLAG_RENDER_TARGET)) {
     transitionSurface_->Lock();
     transitionSurface_->Fill(0xff000000u);
     transitionSurface_->Unlock();
+    if (transitionLayer) transitionLayer->SetSurface(transitionSurface_);
+    backPageDirty = true;
   }
-  if (transitionLayer) transitionLayer->SetSurface(transitionSurface_);
-  if (!transitionMask || (transitionMask->Init(gameWidth, gameHeight, ISurface::PIXEL_A8, 0) &&
-                          transitionMask->Init(gameWidth, gameHeight, ISurface::PIXEL_A8R8G8B8, 0)))
+  if (transitionMask && transitionMask->GetWidth() == 0 &&
+      transitionMask->Init(gameWidth, gameHeight, ISurface::PIXEL_A8, 0) &&
+      transitionMask->Init(gameWidth, gameHeight, ISurface::PIXEL_A8R8G8B8, 0))
     transitionMask.reset();
-  ruleSurface->Init(gameWidth, gameHeight, ISurface::PIXEL_A8, 0);
+}
+
+void CStage::ReleaseTransitionPictures() {
+  transitionSurface_ = surfaceFactory->Create();
+  if (transitionLayer) transitionLayer->SetSurface(transitionSurface_);
+  transitionMask = surfaceFactory->Create();
+  ruleSurface = std::make_shared<CSurface>();
 }
 
 void CStage::CreateSideBars() {
@@ -144,15 +156,43 @@ void CStage::Draw() {
     DrawMovie();
     return;
   }
-  if (moviePicture_ || movieLayer_) ReleaseMoviePicture();
+  if (moviePicture_ || movieLayer_ || movieShown_) ReleaseMoviePicture();
   IGraphicRenderer& output = Output();
-  output.RenderStart();
-  if (clearFrames != 0) {
-    output.Clear();
-    --clearFrames;
-  } else if (root->GetChildren().empty()) {
-    output.Clear();
+  const bool clear = clearFrames != 0 || root->GetChildren().empty();
+  // A frame that shows what the frame before it showed counts as one that cleared too.
+  if (clearFrames != 0) --clearFrames;
+  if (transitionMode != 0) {
+    // Every frame of a transition shows a new picture.
+    Present(output, clear, nullptr);
+    frames_[shownFrame_].Forget();
+    return;
   }
+  // The pass runs as always, but the layers only say what they would draw: the frame
+  // is drawn and presented when that, or something the pass cannot see, changed.
+  CDrawList& next = frames_[1 - shownFrame_];
+  {
+    CDrawList::CRecording recording(next, clear);
+    DrawPasses();
+  }
+  const uint64_t changes = GetScreenChangeCount();
+  if (changes == shownChanges_ && !next.DiffersFrom(frames_[shownFrame_])) return;
+  shownChanges_ = changes;
+  Present(output, clear, &next);
+  shownFrame_ = 1 - shownFrame_;
+}
+
+void CStage::Present(IGraphicRenderer& output, bool clear, const CDrawList* recorded) {
+  output.RenderStart();
+  if (clear) output.Clear();
+  if (recorded) {
+    recorded->Replay();
+  } else {
+    DrawPasses();
+  }
+  output.RenderEnd();
+}
+
+void CStage::DrawPasses() {
   root->Draw(screenMatrix, 255.0f);
   if (transitionMode != 0) DrawTransition();
   for (const auto& [name, slider] : sliders) slider->Draw(screenMatrix, 255.0f);
@@ -161,7 +201,6 @@ void CStage::Draw() {
   if (sideBar1) sideBar1->Draw(identityMatrix, 255.0f);
   if (sideBar2) sideBar2->Draw(identityMatrix, 255.0f);
   if (controlSource_ && controlLayer_) controlLayer_->Draw(identityMatrix, 255.0f);
-  output.RenderEnd();
 }
 
 void CStage::ShowControl(ISurface* picture, int32_t x, int32_t y, uint32_t version) {
@@ -195,6 +234,7 @@ void CStage::ShowControl(ISurface* picture, int32_t x, int32_t y, uint32_t versi
 }
 
 void CStage::DrawTransition() {
+  MakeTransitionPictures();
   if (!transitionLayer || !transitionSurface_) return;
   // A rule wipe needs its mask: without one it would show the next screen whole.
   if (transitionMode == 2 && !transitionMask) return;
@@ -234,6 +274,7 @@ void CStage::Resize() {
 
 void CStage::Flip() {
   if (transitionMode == 2 && transitionLayer) transitionLayer->SetMask(nullptr);
+  if (transitionMode != 0) ReleaseTransitionPictures();
   transitionMode = 0;
   backPageDirty = true;
   root->Flip();

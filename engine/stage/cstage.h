@@ -20,6 +20,7 @@
 // The engine and its tag handlers read and write the members directly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -33,6 +34,7 @@
 #include "classes/graphics/cgraphicrenderer.h"
 #include "classes/graphics/csurface.h"
 #include "classes/graphics/csurfacemanager.h"
+#include "classes/layer/cdrawlist.h"
 #include "classes/layer/cuislider.h"
 #include "classes/layer/cvelmoralayer.h"
 #include "classes/layer/ilayer.h"
@@ -61,7 +63,8 @@ class CStage {
   // The per-frame input pass over the tree; none while a transition runs. Steps the
   // movie player while it plays.
   void Update();
-  // Draws and presents one frame: the game, or the movie while one plays.
+  // Draws and presents one frame, the game or the movie while one plays, unless it
+  // would show what the window shows already.
   void Draw();
   // Recomputes the screen fit and the side bars from the renderer's size.
   void FitScreen();
@@ -106,10 +109,13 @@ class CStage {
   std::shared_ptr<CVelmoraLayer> root;
   // Shows the next screen during a transition; a cross-fade tweens its opacity.
   std::shared_ptr<ILayer> transitionLayer;
+  // The transition's pictures take memory only while a transition runs: the next
+  // screen and the mask are made when its first frame is drawn, and they and the rule
+  // image are given back when it ends (Flip).
   // The transition layer's mask during a rule wipe; empty when no mask format could
   // be made (a rule wipe is then not drawn).
   std::shared_ptr<ISurface> transitionMask;
-  // The 8-bit rule image of the game size.
+  // The 8-bit rule image of the game size; the transition tag makes it.
   std::shared_ptr<CSurface> ruleSurface;
   // 0 none, 1 cross-fade, 2 rule.
   int32_t transitionMode = 0;
@@ -149,8 +155,15 @@ class CStage {
 
  private:
   void CreateTransition();
+  void MakeTransitionPictures();
+  void ReleaseTransitionPictures();
   void CreateSideBars();
   void DrawTransition();
+  // The tree, the transition, the sliders, the message layers outside the tree and the
+  // side bars, in this order.
+  void DrawPasses();
+  // Draws a frame, the recorded one or else the passes, and presents it.
+  void Present(IGraphicRenderer& output, bool clear, const CDrawList* recorded);
   // The movie's frame in place of the game's; its picture is copied in when it changed.
   void DrawMovie();
   void ShowMovieFrame(const platform::MovieFrame& frame);
@@ -164,6 +177,11 @@ class CStage {
   std::unique_ptr<ISurfaceFactory> offscreenSurfaces_;
   // The transition layer's picture, redrawn from the back pages.
   std::shared_ptr<ISurface> transitionSurface_;
+  // The frame shown last and the one being recorded.
+  std::array<CDrawList, 2> frames_;
+  int32_t shownFrame_ = 0;
+  // The screen-change count the frame shown last saw.
+  uint64_t shownChanges_ = 0;
   // The control shown over everything, and what its picture was copied from.
   std::shared_ptr<ILayer> controlLayer_;
   std::shared_ptr<ISurface> controlSurface_;
@@ -172,6 +190,8 @@ class CStage {
   // The movie's shown picture and the layer that draws it; gone once the movie ends.
   std::shared_ptr<ILayer> movieLayer_;
   std::shared_ptr<ISurface> moviePicture_;
+  // A picture of the movie is on screen: the next is presented only when it changed.
+  bool movieShown_ = false;
 };
 
 }  // namespace velmora

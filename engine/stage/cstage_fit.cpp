@@ -2,6 +2,7 @@
 // and the side bars in the bands it leaves.
 #include <cmath>
 
+#include "classes/graphics/screenchanges.h"
 #include "classes/gui/win32/cinput.h"
 #include "engine/stage/cstage.h"
 #include "engine/stage/transitionpictures.h"
@@ -24,6 +25,8 @@ void ShowBars(const std::shared_ptr<ILayer>& bar1, const std::shared_ptr<ILayer>
 }  // namespace
 
 void CStage::FitScreen() {
+  // The side bars' picture is made again, and the window's size may have changed.
+  MarkScreenChanged();
   const int32_t rw = GetRenderer()->GetWidth(), rh = GetRenderer()->GetHeight();
   screenMatrix = CMatrix2D();
   fitScale = 1.0f;

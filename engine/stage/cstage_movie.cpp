@@ -5,15 +5,24 @@
 // player shows another one.
 #include <cstring>
 
+#include "classes/graphics/screenchanges.h"
 #include "engine/stage/cstage.h"
 
 namespace velmora {
 
 void CStage::DrawMovie() {
+  // The game's picture is drawn again, from black, once the movie is gone.
+  frames_[shownFrame_].Forget();
+  clearFrames = 2;
+  if (const platform::MovieFrame* frame = video->TakeNewFrame()) ShowMovieFrame(*frame);
+  // Between two pictures of the movie the window keeps the one it shows.
+  const uint64_t changes = GetScreenChangeCount();
+  if (movieShown_ && changes == shownChanges_) return;
+  movieShown_ = true;
+  shownChanges_ = changes;
   IGraphicRenderer& output = Output();
   output.RenderStart();
   output.Clear();
-  if (const platform::MovieFrame* frame = video->TakeNewFrame()) ShowMovieFrame(*frame);
   const CRect& rect = video->GetRect();
   if (video->GetFrame() && movieLayer_ && movieLayer_->GetWidth() > 0 && movieLayer_->GetHeight() > 0 &&
       rect.GetWidth() > 0 && rect.GetHeight() > 0) {
@@ -24,8 +33,6 @@ void CStage::DrawMovie() {
     movieLayer_->Draw(place, 255.0f);
   }
   output.RenderEnd();
-  // What the game draws after the movie starts from black.
-  clearFrames = 2;
 }
 
 void CStage::ShowMovieFrame(const platform::MovieFrame& frame) {
@@ -46,9 +53,12 @@ void CStage::ShowMovieFrame(const platform::MovieFrame& frame) {
   moviePicture_->Unlock();
   // The layer's picture changed under it.
   movieLayer_->SetSurface(moviePicture_);
+  // Something is playing: each new picture of the movie is presented.
+  MarkScreenChanged();
 }
 
 void CStage::ReleaseMoviePicture() {
+  movieShown_ = false;
   movieLayer_.reset();
   moviePicture_.reset();
 }

@@ -76,6 +76,7 @@ void CVelmora::TagTrans(CScriptBlock& block, bool) {
     if (rule->GetWidth() == stage->GetWidth() && rule->GetHeight() == stage->GetHeight()) {
       stage->ruleSurface = rule;
     } else {
+      stage->ruleSurface->Init(stage->GetWidth(), stage->GetHeight(), ISurface::PIXEL_A8, 0);
       TileSurface(stage->ruleSurface.get(), rule.get());
     }
     const int32_t vague = std::clamp(Atoi32(ParamText(block, "vague")), -kMaxVague, kMaxVague);

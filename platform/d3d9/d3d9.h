@@ -10,11 +10,14 @@
 // and BGRA uploads), locked through a system-memory shadow; render-target textures;
 // system-memory surfaces filled by GetRenderTargetData; StretchRect between render
 // targets; and the fixed-function pipeline the layers use: the render, texture-stage
-// and sampler states of d3d9_types.h with the defaults of the original device, drawn by
-// one small shader program from pre-transformed triangle fans whose pixel centres sit
-// on whole coordinates (a vertex at x lands at x + 0.5 in GL). The device shadows the GL
-// state it set and changes GL only where that differs; it never reads GL state back
-// while drawing.
+// and sampler states of d3d9_types.h with the defaults of the original device, drawn
+// from pre-transformed triangle fans whose pixel centres sit on whole coordinates (a
+// vertex at x lands at x + 0.5 in GL) by a small shader program made for each setup of
+// the texture stages. A scene's draws are gathered: their vertices go to the GPU in
+// one buffer when the scene ends (or before anything that changes or reads what they
+// use), and a run of draws in one state is one GL draw. The device shadows the GL state
+// it set and changes GL only where that differs; it never reads GL state back while
+// drawing.
 //
 // Objects are reference counted: AddRef and Release, the last Release deletes. A texture
 // keeps its device alive, and a texture's level surface keeps its texture alive. The

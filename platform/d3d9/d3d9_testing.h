@@ -32,7 +32,13 @@ void LoseDevice(Device* device, int32_t pollsBeforeReset);
 void WaitForIdle(Device* device);
 
 struct DeviceStatistics {
+  // Draws asked for, and the GL draws they became (runs of draws in one state are one).
   uint64_t draws = 0;
+  uint64_t glDraws = 0;
+  // Times the scene's vertices went to the GPU (one buffer each time).
+  uint64_t vertexUploads = 0;
+  // Shader programs built, one per setup of the texture stages.
+  uint64_t programs = 0;
   // GL calls that changed a piece of GL state (bindings, enables, factors, uniforms).
   uint64_t glStateChanges = 0;
   uint64_t textureUploads = 0;

@@ -94,12 +94,15 @@ void LoseDevice(Device* device, int32_t pollsBeforeReset) {
 
 void WaitForIdle(Device* device) {
   auto* gl = static_cast<detail::GlDevice*>(device);
-  if (gl->MakeCurrent()) gl->Gl().Finish();
+  if (!gl->MakeCurrent()) return;
+  gl->FlushDraws();
+  gl->Gl().Finish();
 }
 
 DeviceStatistics GetStatistics(Device* device) {
   auto* glDevice = static_cast<detail::GlDevice*>(device);
   DeviceStatistics statistics = glDevice->Statistics();
+  statistics.programs = glDevice->ProgramCount();
   statistics.systemMemoryBytes = glDevice->ShadowBytes();
   return statistics;
 }

@@ -1,20 +1,13 @@
 #include "platform/d3d9/gl_device.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
 #include "platform/window/window_system.h"
 
 namespace velmora::platform::d3d9::detail {
-namespace {
-
-// Vertex strides of the two flexible formats the layers use: position (four floats),
-// colour, and one or two coordinate pairs.
-constexpr uint32_t kStrideOneTexture = 28;
-constexpr uint32_t kStrideTwoTextures = 36;
-
-}  // namespace
 
 GlDevice::GlDevice(SDL_Window* window, SDL_GLContext context, WindowHandle windowHandle)
     : window_(window),
@@ -26,14 +19,14 @@ GlDevice::GlDevice(SDL_Window* window, SDL_GLContext context, WindowHandle windo
 GlDevice::~GlDevice() {
   if (MakeCurrent()) {
     DestroyBackBuffer();
-    program_.reset();
+    programs_.reset();
     if (vertexBuffer_) gl_.DeleteBuffers(1, &vertexBuffer_);
-    if (vertexArrays_[0]) gl_.DeleteVertexArrays(2, vertexArrays_.data());
+    if (vertexArray_) gl_.DeleteVertexArrays(1, &vertexArray_);
     if (samplers_[0]) gl_.DeleteSamplers(STAGE_COUNT, samplers_.data());
   } else {
     // The window went first: GL cannot be reached any more, and its objects go with
     // the context.
-    program_.release();
+    programs_.release();
   }
   if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(nullptr, nullptr);
   SDL_GL_DeleteContext(context_);
@@ -55,38 +48,34 @@ bool GlDevice::Initialize(const D3DPRESENT_PARAMETERS& parameters, bool powerOfT
   powerOfTwo_ = powerOfTwo;
 
   cache_ = std::make_unique<GlStateCache>(gl_, statistics_.glStateChanges);
-  program_ = std::make_unique<FixedFunctionProgram>(gl_, statistics_.glStateChanges);
-  std::string error;
-  if (program_->Build(error)) {
-    SDL_SetError("velmora: the fixed-function program did not build: %s", error.c_str());
-    return true;
-  }
   gl_.GenSamplers(STAGE_COUNT, samplers_.data());
   cache_->Initialize(samplers_);
-
-  // One vertex array per layout over one stream buffer, refilled at every draw.
-  gl_.GenBuffers(1, &vertexBuffer_);
-  gl_.GenVertexArrays(2, vertexArrays_.data());
-  for (int layout = 0; layout < 2; ++layout) {
-    GLsizei stride = layout == 0 ? kStrideOneTexture : kStrideTwoTextures;
-    cache_->BindVertexArray(vertexArrays_[layout]);
-    cache_->BindArrayBuffer(vertexBuffer_);
-    gl_.EnableVertexAttribArray(kPositionAttribute);
-    gl_.VertexAttribPointer(kPositionAttribute, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-    // The colour is a little-endian 0xAARRGGBB word: blue, green, red, alpha in memory.
-    gl_.EnableVertexAttribArray(kDiffuseAttribute);
-    gl_.VertexAttribPointer(kDiffuseAttribute, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                            reinterpret_cast<void*>(16));
-    gl_.EnableVertexAttribArray(kTexCoord0Attribute);
-    gl_.VertexAttribPointer(kTexCoord0Attribute, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(20));
-    if (layout == 1) {
-      gl_.EnableVertexAttribArray(kTexCoord1Attribute);
-      gl_.VertexAttribPointer(kTexCoord1Attribute, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(28));
-    }
+  programs_ = std::make_unique<FixedFunctionPrograms>(gl_, *cache_, statistics_.glStateChanges);
+  std::string error;
+  if (programs_->Build(error)) {
+    SDL_SetError("velmora: the fixed-function vertex shader did not build: %s", error.c_str());
+    return true;
   }
-  cache_->BindVertexArray(0);
-  cache_->UseProgram(program_->Id());
+
+  // One vertex array over one buffer, which every flush fills with the scene's draws.
+  constexpr GLsizei stride = sizeof(BatchVertex);
+  gl_.GenBuffers(1, &vertexBuffer_);
+  gl_.GenVertexArrays(1, &vertexArray_);
+  cache_->BindVertexArray(vertexArray_);
+  cache_->BindArrayBuffer(vertexBuffer_);
+  gl_.EnableVertexAttribArray(kPositionAttribute);
+  gl_.VertexAttribPointer(kPositionAttribute, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(BatchVertex, x)));
+  // The colour is a little-endian 0xAARRGGBB word: blue, green, red, alpha in memory.
+  gl_.EnableVertexAttribArray(kDiffuseAttribute);
+  gl_.VertexAttribPointer(kDiffuseAttribute, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(BatchVertex, diffuse)));
+  gl_.EnableVertexAttribArray(kTexCoord0Attribute);
+  gl_.VertexAttribPointer(kTexCoord0Attribute, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(BatchVertex, u0)));
+  gl_.EnableVertexAttribArray(kTexCoord1Attribute);
+  gl_.VertexAttribPointer(kTexCoord1Attribute, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(BatchVertex, u1)));
 
   D3DPRESENT_PARAMETERS resolved = parameters;
   if (!ResolveParameters(resolved) || !CreateBackBuffer(resolved)) return true;
@@ -189,6 +178,7 @@ Result GlDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
   D3DPRESENT_PARAMETERS resolved = *parameters;
   if (!ResolveParameters(resolved)) return RESULT_INVALID_CALL;
   if (!MakeCurrent()) return RESULT_NOT_AVAILABLE;
+  FlushDraws();
   inScene_ = false;
   DestroyBackBuffer();
   if (!CreateBackBuffer(resolved)) return RESULT_NOT_AVAILABLE;
@@ -209,6 +199,7 @@ void GlDevice::Lose(int32_t pollsBeforeReset) {
   lost_ = true;
   pollsBeforeReset_ = std::max(0, pollsBeforeReset);
   if (!MakeCurrent()) return;
+  FlushDraws();
   for (GlTexture* texture : liveTextures_) texture->Discard();
   // What was in video memory is gone; magenta makes a missing redraw show.
   ClearTarget(backBuffer_.view, 0xFFFF00FFu);
@@ -221,6 +212,7 @@ Result GlDevice::Present(const RECT* source, const RECT* destination, WindowHand
   if (lost_) return D3DERR_DEVICELOST;
   if (inScene_) return RESULT_INVALID_CALL;
   if (!MakeCurrent()) return RESULT_INVALID_CALL;
+  FlushDraws();
   int drawableWidth = 0, drawableHeight = 0;
   SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
   const RenderTargetView& view = backBuffer_.view;
@@ -266,6 +258,7 @@ Result GlDevice::BeginScene() {
 
 Result GlDevice::EndScene() {
   if (!inScene_) return RESULT_INVALID_CALL;
+  FlushDraws();
   inScene_ = false;
   return D3D_OK;
 }
@@ -274,6 +267,7 @@ Result GlDevice::Clear(uint32_t count, const RECT* rects, uint32_t flags, uint32
   if (count != 0 || rects != nullptr || flags != D3DCLEAR_TARGET) return RESULT_INVALID_CALL;
   if (lost_) return D3D_OK;
   if (!MakeCurrent()) return RESULT_INVALID_CALL;
+  FlushDraws();
   const RenderTargetView& view = *renderTarget_->Target();
   BindTarget(view);
   ClearTarget(view, color);
@@ -300,6 +294,7 @@ Result GlDevice::SetRenderTarget(uint32_t index, Surface* surface) {
   if (index != 0 || !surface) return RESULT_INVALID_CALL;
   auto* target = static_cast<SurfaceBase*>(surface);
   if (target->Owner() != this || !target->Target()) return RESULT_INVALID_CALL;
+  if (target != renderTarget_) FlushDraws();
   renderTarget_ = target;
   if (MakeCurrent()) BindTarget(*target->Target());
   return D3D_OK;
@@ -318,6 +313,7 @@ Result GlDevice::GetRenderTargetData(Surface* renderTarget, Surface* destination
     return RESULT_INVALID_CALL;
   if (lost_) return D3DERR_DEVICELOST;
   if (!MakeCurrent()) return RESULT_INVALID_CALL;
+  FlushDraws();
   int32_t bytes = BytesPerPixel(view->format);
   cache_->BindReadFramebuffer(view->framebuffer);
   cache_->PackRows(target->MemoryPitch() / bytes, bytes);
@@ -346,6 +342,7 @@ Result GlDevice::StretchRect(Surface* source, const RECT* sourceRect, Surface* d
   if (!inside(src, *read) || !inside(dst, *draw)) return RESULT_INVALID_CALL;
   if (lost_) return D3DERR_DEVICELOST;
   if (!MakeCurrent()) return RESULT_INVALID_CALL;
+  FlushDraws();
   cache_->BindReadFramebuffer(read->framebuffer);
   cache_->BindDrawFramebuffer(draw->framebuffer);
   cache_->SetAlphaWrite(draw->format != D3DFMT_X8R8G8B8);
@@ -367,6 +364,11 @@ void GlDevice::Register(GlTexture* texture) {
 }
 
 void GlDevice::Unregister(GlTexture* texture) {
+  // Draws gathered with the texture, or into it, go before it does.
+  if (renderTarget_ == texture->LevelSurface())
+    FlushDraws();
+  else
+    FlushDrawsUsing(texture->Id());
   liveTextures_.erase(texture);
   if (texture->Desc().Pool == D3DPOOL_DEFAULT) --defaultPoolTextures_;
   // Bindings hold no reference: a texture that goes is unbound, and a target that

@@ -167,11 +167,36 @@ class BackBuffer final : public SurfaceBase {
   GlDevice& device_;
 };
 
+// A vertex as the device's one buffer holds it: the two-texture layout of the
+// flexible formats (a one-texture vertex gets a second coordinate pair of zeros).
+struct BatchVertex {
+  float x, y, z, rhw;
+  uint32_t diffuse;
+  float u0, v0, u1, v1;
+};
+
+// A run of triangles of the scene's buffer drawn in one pipeline state.
+struct BatchDraw {
+  FixedFunctionPrograms::Program* program;
+  std::array<GLuint, STAGE_COUNT> textures;
+  // Per stage with a texture: wrap s, wrap t, magnification and minification filter.
+  std::array<std::array<GLint, 4>, STAGE_COUNT> samplers;
+  bool blend;
+  GLenum blendSource;
+  GLenum blendDestination;
+  GLenum cull;
+  uint32_t textureFactor;
+  GLint first;
+  GLsizei count;
+
+  bool SameState(const BatchDraw& other) const;
+};
+
 class GlDevice final : public RefCounted<Device> {
  public:
   GlDevice(SDL_Window* window, SDL_GLContext context, WindowHandle windowHandle);
   ~GlDevice() override;
-  // Loads GL, builds the program and the back buffer; true on failure.
+  // Loads GL, builds the shared vertex shader and the back buffer; true on failure.
   bool Initialize(const D3DPRESENT_PARAMETERS& parameters, bool powerOfTwo);
 
   Result TestCooperativeLevel() override;
@@ -218,7 +243,14 @@ class GlDevice final : public RefCounted<Device> {
   int32_t MaxTextureSize() const { return maxTextureSize_; }
   void Register(GlTexture* texture);
   void Unregister(GlTexture* texture);
+  // Issues the draws the scene has gathered since the last flush: before anything that
+  // changes or reads what they use (a texture's pixels, the target) or shows their
+  // result.
+  void FlushDraws();
+  // Flushes when a gathered draw samples the texture (before its pixels change).
+  void FlushDrawsUsing(GLuint texture);
   testing::DeviceStatistics& Statistics() { return statistics_; }
+  size_t ProgramCount() const { return programs_ ? programs_->Count() : 0; }
 
   // For the test hooks.
   void Lose(int32_t pollsBeforeReset);
@@ -231,7 +263,6 @@ class GlDevice final : public RefCounted<Device> {
   // The back buffer's size and format from the parameters and the window.
   bool ResolveParameters(D3DPRESENT_PARAMETERS& parameters) const;
   void BindTarget(const RenderTargetView& view);
-  void ApplyPipeline();
   void ClearTarget(const RenderTargetView& view, uint32_t color);
   void KeepPresentedFrame(int32_t width, int32_t height);
 
@@ -241,10 +272,14 @@ class GlDevice final : public RefCounted<Device> {
   WindowHandle windowHandle_;
   GlFunctions gl_;
   std::unique_ptr<GlStateCache> cache_;
-  std::unique_ptr<FixedFunctionProgram> program_;
+  std::unique_ptr<FixedFunctionPrograms> programs_;
   std::array<GLuint, STAGE_COUNT> samplers_{};
-  std::array<GLuint, 2> vertexArrays_{};
+  GLuint vertexArray_ = 0;
   GLuint vertexBuffer_ = 0;
+  // The scene's draws, gathered so that their vertices go up in one buffer and runs of
+  // draws in the same state become one GL draw.
+  std::vector<BatchVertex> batchVertices_;
+  std::vector<BatchDraw> batchDraws_;
   BackBuffer backBuffer_;
   D3DPRESENT_PARAMETERS parameters_;
   PipelineState state_;

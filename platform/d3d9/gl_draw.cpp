@@ -1,4 +1,7 @@
 // The fixed-function states and the draw call of the device.
+#include <cstring>
+#include <string>
+
 #include "platform/d3d9/gl_device.h"
 
 namespace velmora::platform::d3d9::detail {
@@ -110,46 +113,115 @@ Result GlDevice::GetFVF(uint32_t* fvf) {
   return D3D_OK;
 }
 
-void GlDevice::ApplyPipeline() {
-  GlStateCache& cache = *cache_;
-  cache.UseProgram(program_->Id());
-  BindTarget(*renderTarget_->Target());
-  const RenderTargetView& view = *renderTarget_->Target();
-  program_->SetTargetSize(view.width, view.height);
-  bool stageTextures[STAGE_COUNT];
-  for (uint32_t stage = 0; stage < STAGE_COUNT; ++stage) {
-    GlTexture* texture = textures_[stage];
-    stageTextures[stage] = texture != nullptr;
-    if (!texture) continue;
-    cache.BindTexture(static_cast<int>(stage), texture->Id());
-    const uint32_t* sampler = state_.sampler[stage];
-    cache.SetSampler(static_cast<int>(stage), Wrap(sampler[D3DSAMP_ADDRESSU]),
-                     Wrap(sampler[D3DSAMP_ADDRESSV]), Filter(sampler[D3DSAMP_MAGFILTER]),
-                     Filter(sampler[D3DSAMP_MINFILTER]));
-  }
-  program_->SetStages(state_, stageTextures[0], stageTextures[1]);
-  cache.SetBlend(state_.render[D3DRS_ALPHABLENDENABLE] != 0, BlendFactor(state_.render[D3DRS_SRCBLEND]),
-                 BlendFactor(state_.render[D3DRS_DESTBLEND]));
-  cache.SetCull(CulledFace(state_.render[D3DRS_CULLMODE]));
+bool BatchDraw::SameState(const BatchDraw& other) const {
+  return program == other.program && textures == other.textures && samplers == other.samplers &&
+         blend == other.blend &&
+         (!blend || (blendSource == other.blendSource && blendDestination == other.blendDestination)) &&
+         cull == other.cull && textureFactor == other.textureFactor;
 }
 
 Result GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const void* vertices,
                                  uint32_t stride) {
-  uint32_t expectedStride = state_.fvf == kFvfTwoTextures ? 36 : 28;
+  const bool twoTextures = state_.fvf == kFvfTwoTextures;
+  uint32_t expectedStride = twoTextures ? 36 : 28;
   if (type != D3DPT_TRIANGLEFAN || primitiveCount == 0 || !vertices || state_.fvf == 0 ||
       stride != expectedStride || !inScene_)
     return RESULT_INVALID_CALL;
   if (lost_) return D3D_OK;
   if (!MakeCurrent()) return RESULT_INVALID_CALL;
-  ApplyPipeline();
-  uint32_t vertexCount = primitiveCount + 2;
-  cache_->BindVertexArray(vertexArrays_[state_.fvf == kFvfTwoTextures ? 1 : 0]);
-  cache_->BindArrayBuffer(vertexBuffer_);
-  // A fresh store each time: GL need not wait for the previous draw to finish with it.
-  gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices, GL_STREAM_DRAW);
-  gl_.DrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(vertexCount));
   ++statistics_.draws;
+
+  BatchDraw draw;
+  std::string error;
+  draw.program = programs_->Select(state_, textures_[0] != nullptr, textures_[1] != nullptr, error);
+  if (!draw.program) {
+    SDL_SetError("velmora: a fixed-function program did not build: %s", error.c_str());
+    return RESULT_NOT_AVAILABLE;
+  }
+  for (uint32_t stage = 0; stage < STAGE_COUNT; ++stage) {
+    GlTexture* texture = textures_[stage];
+    draw.textures[stage] = texture ? texture->Id() : 0;
+    const uint32_t* sampler = state_.sampler[stage];
+    draw.samplers[stage] =
+        texture ? std::array<GLint, 4>{Wrap(sampler[D3DSAMP_ADDRESSU]), Wrap(sampler[D3DSAMP_ADDRESSV]),
+                                       Filter(sampler[D3DSAMP_MAGFILTER]), Filter(sampler[D3DSAMP_MINFILTER])}
+                : std::array<GLint, 4>{};
+  }
+  draw.blend = state_.render[D3DRS_ALPHABLENDENABLE] != 0;
+  draw.blendSource = BlendFactor(state_.render[D3DRS_SRCBLEND]);
+  draw.blendDestination = BlendFactor(state_.render[D3DRS_DESTBLEND]);
+  draw.cull = CulledFace(state_.render[D3DRS_CULLMODE]);
+  draw.textureFactor = state_.render[D3DRS_TEXTUREFACTOR];
+  draw.first = static_cast<GLint>(batchVertices_.size());
+
+  // The fan becomes triangles, so that runs of draws in one state are one GL draw; the
+  // triangles cover the same pixels in the same order.
+  const auto* bytes = static_cast<const uint8_t*>(vertices);
+  auto vertexAt = [&](uint32_t index) {
+    BatchVertex vertex{};
+    std::memcpy(&vertex, bytes + static_cast<size_t>(index) * stride, stride);
+    return vertex;
+  };
+  const BatchVertex centre = vertexAt(0);
+  BatchVertex previous = vertexAt(1);
+  for (uint32_t i = 0; i < primitiveCount; ++i) {
+    BatchVertex next = vertexAt(i + 2);
+    batchVertices_.push_back(centre);
+    batchVertices_.push_back(previous);
+    batchVertices_.push_back(next);
+    previous = next;
+  }
+  draw.count = static_cast<GLsizei>(primitiveCount * 3);
+  if (!batchDraws_.empty() && batchDraws_.back().SameState(draw))
+    batchDraws_.back().count += draw.count;
+  else
+    batchDraws_.push_back(draw);
   return D3D_OK;
+}
+
+void GlDevice::FlushDraws() {
+  if (batchDraws_.empty()) return;
+  if (!MakeCurrent()) {
+    batchVertices_.clear();
+    batchDraws_.clear();
+    return;
+  }
+  GlStateCache& cache = *cache_;
+  const RenderTargetView& view = *renderTarget_->Target();
+  BindTarget(view);
+  cache.BindVertexArray(vertexArray_);
+  cache.BindArrayBuffer(vertexBuffer_);
+  // A fresh store each time: GL need not wait for the previous frame to finish with it.
+  gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchVertices_.size() * sizeof(BatchVertex)),
+                 batchVertices_.data(), GL_STREAM_DRAW);
+  ++statistics_.vertexUploads;
+  for (const BatchDraw& draw : batchDraws_) {
+    cache.UseProgram(draw.program->Id());
+    draw.program->SetTargetSize(gl_, view.width, view.height, statistics_.glStateChanges);
+    draw.program->SetTextureFactor(gl_, draw.textureFactor, statistics_.glStateChanges);
+    for (uint32_t stage = 0; stage < STAGE_COUNT; ++stage) {
+      if (!draw.textures[stage]) continue;
+      const int unit = static_cast<int>(stage);
+      cache.BindTexture(unit, draw.textures[stage]);
+      const std::array<GLint, 4>& sampler = draw.samplers[stage];
+      cache.SetSampler(unit, sampler[0], sampler[1], sampler[2], sampler[3]);
+    }
+    cache.SetBlend(draw.blend, draw.blendSource, draw.blendDestination);
+    cache.SetCull(draw.cull);
+    gl_.DrawArrays(GL_TRIANGLES, draw.first, draw.count);
+    ++statistics_.glDraws;
+  }
+  batchVertices_.clear();
+  batchDraws_.clear();
+}
+
+void GlDevice::FlushDrawsUsing(GLuint texture) {
+  for (const BatchDraw& draw : batchDraws_) {
+    if (draw.textures[0] == texture || draw.textures[1] == texture) {
+      FlushDraws();
+      return;
+    }
+  }
 }
 
 }  // namespace velmora::platform::d3d9::detail

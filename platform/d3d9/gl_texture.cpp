@@ -172,6 +172,8 @@ void GlTexture::DropShadow() {
 
 void GlTexture::Upload(const RECT& rect) {
   if (!device_->MakeCurrent()) return;
+  // Draws gathered before the change show the old pixels.
+  device_->FlushDrawsUsing(texture_);
   const GlFunctions& gl = device_->Gl();
   GlStateCache& cache = device_->Cache();
   int32_t bytes = BytesPerPixel(desc_.Format);

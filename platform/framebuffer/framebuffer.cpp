@@ -68,8 +68,9 @@ bool Framebuffer::Present(int32_t dstX, int32_t dstY, int32_t width, int32_t hei
   SDL_Rect to{static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(w), static_cast<int>(h)};
   const bool failed = SDL_BlitSurface(source, &from, target, &to) != 0;
   SDL_FreeSurface(source);
-  if (failed) return true;
-  return SDL_UpdateWindowSurfaceRects(GetSdlWindow(window_), &to, 1) != 0;
+  if (failed || SDL_UpdateWindowSurfaceRects(GetSdlWindow(window_), &to, 1) != 0) return true;
+  ++presents_;
+  return false;
 }
 
 bool Framebuffer::ReadWindow(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) const {

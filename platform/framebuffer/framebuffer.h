@@ -48,6 +48,8 @@ class Framebuffer {
   bool Present(int32_t dstX, int32_t dstY, int32_t width, int32_t height, int32_t srcX, int32_t srcY);
   // The whole framebuffer at the top-left corner of the client area.
   bool Present() { return Present(0, 0, width_, height_, 0, 0); }
+  // How many copies reached the window so far.
+  uint64_t GetPresentCount() const { return presents_; }
 
   // What the window's client area shows now, as 32-bit pixels in the framebuffer's
   // layout (rows top-down, fourth byte 255). True on failure, the outputs untouched.
@@ -60,6 +62,7 @@ class Framebuffer {
   int32_t width_;
   int32_t height_;
   std::vector<uint8_t> pixels_;
+  uint64_t presents_ = 0;
 };
 
 }  // namespace velmora::platform

@@ -100,6 +100,9 @@ bool PushWindowEvent(WindowHandle window, WindowEventKind kind, int32_t data1, i
     case WindowEventKind::kMoved:
       event.window.event = SDL_WINDOWEVENT_MOVED;
       break;
+    case WindowEventKind::kExposed:
+      event.window.event = SDL_WINDOWEVENT_EXPOSED;
+      break;
   }
   event.window.data1 = data1;
   event.window.data2 = data2;

@@ -2,9 +2,9 @@
 // the road of a real keyboard, mouse or window manager through the event pump.
 //
 // Offers keys by virtual-key code, typed text and an input method's composition, mouse motion, buttons and
-// wheel in a window's client coordinates, and the window manager's close, focus, size and maximise reports.
-// Every call starts the window system when needed; true on failure. Does not: move the real pointer or type
-// into other programs.
+// wheel in a window's client coordinates, and the window manager's close, focus, size, maximise and expose
+// reports. Every call starts the window system when needed; true on failure. Does not: move the real pointer
+// or type into other programs.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,7 @@ bool PushMouseButton(WindowHandle window, int32_t virtualKey, bool down, int32_t
 // touchpads report.
 bool PushMouseWheel(WindowHandle window, float notches);
 
-enum class WindowEventKind { kClose, kFocusGained, kFocusLost, kSizeChanged, kMaximized, kMoved };
+enum class WindowEventKind { kClose, kFocusGained, kFocusLost, kSizeChanged, kMaximized, kMoved, kExposed };
 // data1 and data2: the new client size (kSizeChanged) or client position (kMoved).
 bool PushWindowEvent(WindowHandle window, WindowEventKind kind, int32_t data1 = 0, int32_t data2 = 0);
 // What a signal or the end of the session sends.

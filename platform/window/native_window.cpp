@@ -30,11 +30,13 @@ SDL_Window* CreateSdlWindow(const std::string& title, const WindowRecord& record
   if (!detail::IsDecorated(record.style)) flags |= SDL_WINDOW_BORDERLESS;
   if (record.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
   std::string utf8Title = GameTextToUtf8(title);
-  // OpenGL-capable when the system offers it, so that a renderer can draw into the
-  // window later; a plain window otherwise.
-  SDL_Window* window =
-      SDL_CreateWindow(utf8Title.c_str(), record.clientX, record.clientY, AtLeastOne(record.clientWidth),
-                       AtLeastOne(record.clientHeight), flags | SDL_WINDOW_OPENGL);
+  // OpenGL-capable when wanted and the system offers it, so that a renderer can draw
+  // into the window later; a plain window otherwise.
+  SDL_Window* window = nullptr;
+  if (detail::State().glCapableWindows)
+    window =
+        SDL_CreateWindow(utf8Title.c_str(), record.clientX, record.clientY, AtLeastOne(record.clientWidth),
+                         AtLeastOne(record.clientHeight), flags | SDL_WINDOW_OPENGL);
   if (!window)
     window = SDL_CreateWindow(utf8Title.c_str(), record.clientX, record.clientY,
                               AtLeastOne(record.clientWidth), AtLeastOne(record.clientHeight), flags);

@@ -92,6 +92,7 @@ void ShutdownWindowSystem() {
   state.foreground = nullptr;
   state.cursorX = state.cursorY = 0;
   state.buttonsSwapped = false;
+  state.glCapableWindows = true;
   state.decorationMeasured = false;
   state.decoration = FrameExtents();
   if (state.sdlStarted) {
@@ -101,6 +102,10 @@ void ShutdownWindowSystem() {
     detail::RemoveCloseRequestHandlers();
     state.sdlStarted = false;
   }
+}
+
+void SetGlCapableWindows(bool capable) {
+  detail::State().glCapableWindows = capable;
 }
 
 FrameExtents GetDecorationExtents() {

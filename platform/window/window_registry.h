@@ -83,6 +83,8 @@ struct WindowSystemState {
   int32_t cursorX = 0;
   int32_t cursorY = 0;
   bool buttonsSwapped = false;
+  // Top-level windows made from now on can carry a GL context.
+  bool glCapableWindows = true;
 };
 
 WindowSystemState& State();

@@ -5,7 +5,7 @@
 // word, named window properties, titles, show, hide, move and size, the screen size and the
 // frame decoration, and a message queue of our own with a quit flag. SDL's events are
 // turned into messages (keys with virtual-key codes, mouse buttons, motion and wheel,
-// close, size and focus) when the queue is read, and a default procedure does what a
+// close, size, focus and expose) when the queue is read, and a default procedure does what a
 // window relies on when its own procedure passes a message on (a close request
 // destroys the window, Alt+F4 asks to close, an input method's committed text becomes
 // characters). The keyboard and mouse state that the
@@ -40,6 +40,11 @@ bool InitializeWindowSystem();
 // Destroys every window and class, drops the queued messages and the quit flag, forgets
 // the input state and the decoration, and stops SDL video.
 void ShutdownWindowSystem();
+
+// Whether top-level windows created from now on can carry a GL context (the default,
+// so that a renderer can draw into them later). A program that draws in software says
+// no before it creates its window: such a window loads no GL library.
+void SetGlCapableWindows(bool capable);
 
 // Window classes. Registering a name that is registered already fails (true), and
 // so does unregistering a name that is unknown or still used by a window.

@@ -84,6 +84,7 @@ class EngineProcess {
   EngineProcess& operator=(const EngineProcess&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   // Reads what the program prints until its standard output holds `text`; false when
   // the program ends or `limit` passes first.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit = kGenerousLimit);

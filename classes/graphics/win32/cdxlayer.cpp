@@ -5,6 +5,7 @@
 
 #include "classes/graphics/win32/cdxrenderer.h"
 #include "classes/graphics/win32/cdxsurface.h"
+#include "classes/layer/cdrawlist.h"
 
 namespace velmora {
 namespace d3d = platform::d3d9;
@@ -66,6 +67,7 @@ void CDxLayer::ApplyColorKey(ISurface& surface) {
 }
 
 void CDxLayer::OnDraw(const CMatrix2D& world, float alpha, int32_t dirty) {
+  if (CDrawList::Take(*this, world, alpha, dirty)) return;
   std::shared_ptr<ISurface> picture = GetSurface();
   auto* surface = dynamic_cast<CDxSurface*>(picture.get());
   if (!surface || !surface->GetTexture() || !device_) return;

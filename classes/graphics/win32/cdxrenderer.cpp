@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "classes/graphics/screenchanges.h"
 #include "classes/graphics/win32/cdxsurface.h"
 #include "classes/graphics/win32/dxerror.h"
 #include "platform/window/window_system.h"
@@ -82,9 +83,14 @@ void CDxRenderer::RenderStart() {
     d3d::Result result = device_->TestCooperativeLevel();
     if (result != d3d::D3DERR_DEVICENOTRESET) {
       Fail(__LINE__, "velmora::CDxRenderer::RenderStart", result);
+      // While the device is lost every frame is drawn: each asks whether it can be reset.
+      MarkScreenChanged();
       return;
     }
-    if (!DeviceReset()) lost_ = false;
+    if (DeviceReset())
+      MarkScreenChanged();
+    else
+      lost_ = false;
   }
   if (!presentParameters_.Windowed && platform::GetForegroundWindow() != window_) return;
   device_->BeginScene();
@@ -97,7 +103,10 @@ void CDxRenderer::RenderEnd() {
   d3d::Result result = device_->Present(nullptr, nullptr, nullptr, nullptr);
   if (d3d::Failed(result)) {
     Fail(__LINE__, "velmora::CDxRenderer::RenderEnd", result);
-    if (result == d3d::D3DERR_DEVICELOST) lost_ = true;
+    if (result == d3d::D3DERR_DEVICELOST) {
+      lost_ = true;
+      MarkScreenChanged();
+    }
   }
 }
 

@@ -481,24 +481,88 @@ TEST_F(Direct3DDevice, CullingFollowsTheWindingOnTheScreen) {
   }
 }
 
-TEST_F(Direct3DDevice, TheSameDrawTwiceChangesNoGlState) {
+TEST_F(Direct3DDevice, AScenesDrawsGoUpInOneBufferAndRunsInOneStateAreOneGlDraw) {
   ASSERT_EQ(Create(), D3D_OK);
   Texture* texture = Hold(MakeTexture(8, 8, D3DFMT_A8R8G8B8));
+  Fill(texture, 8, 8, 4, [](int32_t, int32_t) { return 0x80008000u; });
   device_->SetTexture(0, texture);
   device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
   device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  // The GL state changes of the scene's end, where its draws go to GL; gathering them
+  // changes nothing once their programs are built.
+  uint64_t gathering = 0;
+  auto scene = [&] {
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device_->BeginScene();
+    const uint64_t begun = testing::GetStatistics(device_).glStateChanges;
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    DrawQuad(0, 0, 8, 8, 8, 8);
+    DrawQuad(4, 0, 8, 8, 8, 8);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    DrawQuad(8, 0, 8, 8, 8, 8);
+    const uint64_t drawn = testing::GetStatistics(device_).glStateChanges;
+    gathering = drawn - begun;
+    device_->EndScene();
+    return testing::GetStatistics(device_).glStateChanges - drawn;
+  };
+  EXPECT_GT(scene(), 2u);
+  testing::DeviceStatistics first = testing::GetStatistics(device_);
+  EXPECT_EQ(first.draws, 3u);
+  EXPECT_EQ(first.glDraws, 2u);
+  EXPECT_EQ(first.vertexUploads, 1u);
+  // The merged draws still blend one over the other, in order.
+  std::vector<uint32_t> pixels = ReadBackBuffer();
+  EXPECT_NEAR(static_cast<int>((At(pixels, 1, 1) >> 8) & 0xFF), 64, 1);
+  EXPECT_NEAR(static_cast<int>((At(pixels, 5, 1) >> 8) & 0xFF), 96, 1);
+  EXPECT_NEAR(static_cast<int>((At(pixels, 9, 1) >> 8) & 0xFF), 128, 1);
+
+  // The same scene again changes only the state it changes within itself: the
+  // destination factor, twice.
+  EXPECT_EQ(scene(), 2u);
+  EXPECT_EQ(gathering, 0u);
+  testing::DeviceStatistics second = testing::GetStatistics(device_);
+  EXPECT_EQ(second.glDraws, 4u);
+  EXPECT_EQ(second.vertexUploads, 2u);
+  EXPECT_EQ(ReadBackBuffer(), pixels);
+}
+
+TEST_F(Direct3DDevice, ADrawGatheredBeforeItsTextureChangesShowsTheOldPixels) {
+  ASSERT_EQ(Create(), D3D_OK);
+  Texture* texture = Hold(MakeTexture(2, 2, D3DFMT_X8R8G8B8));
+  Fill(texture, 2, 2, 4, [](int32_t, int32_t) { return 0x00FF0000u; });
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  device_->SetTexture(0, texture);
   device_->BeginScene();
-  DrawQuad(0, 0, 8, 8, 8, 8);
-  uint64_t changes = testing::GetStatistics(device_).glStateChanges;
-  DrawQuad(2, 2, 8, 8, 8, 8);
-  EXPECT_EQ(testing::GetStatistics(device_).glStateChanges, changes);
-  device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  DrawQuad(2, 2, 8, 8, 8, 8);
-  EXPECT_EQ(testing::GetStatistics(device_).glStateChanges, changes + 1);
+  DrawQuad(0, 0, 2, 2, 2, 2);
+  Fill(texture, 2, 2, 4, [](int32_t, int32_t) { return 0x000000FFu; });
+  DrawQuad(4, 0, 2, 2, 2, 2);
   device_->EndScene();
-  EXPECT_EQ(testing::GetStatistics(device_).draws, 3u);
+  std::vector<uint32_t> pixels = ReadBackBuffer();
+  EXPECT_EQ(At(pixels, 1, 1) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(At(pixels, 5, 1) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(Direct3DDevice, EachStageSetupGetsAProgramOfItsOwnOnce) {
+  ASSERT_EQ(Create(), D3D_OK);
+  Texture* texture = Hold(MakeTexture(1, 1, D3DFMT_A8R8G8B8));
+  device_->SetTexture(0, texture);
+  auto draw = [&](uint32_t alphaOp, uint32_t stage1ColorOp) {
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, alphaOp);
+    device_->SetTextureStageState(1, D3DTSS_COLOROP, stage1ColorOp);
+    DrawQuad(0, 0, 1, 1, 1, 1);
+  };
+  device_->BeginScene();
+  draw(D3DTOP_SELECTARG1, D3DTOP_DISABLE);
+  draw(D3DTOP_MODULATE, D3DTOP_DISABLE);
+  draw(D3DTOP_MODULATE, D3DTOP_ADD);
+  device_->EndScene();
+  EXPECT_EQ(testing::GetStatistics(device_).programs, 3u);
+  device_->BeginScene();
+  draw(D3DTOP_MODULATE, D3DTOP_DISABLE);
+  draw(D3DTOP_SELECTARG1, D3DTOP_DISABLE);
+  device_->EndScene();
+  EXPECT_EQ(testing::GetStatistics(device_).programs, 3u);
 }
 
 TEST_F(Direct3DDevice, PresentShowsTheBackBufferUprightAndStretched) {
