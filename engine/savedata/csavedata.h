@@ -130,8 +130,9 @@ class CSaveData {
  private:
   // Calls a save or load hook; a failing one is logged and switched off.
   void CallHook(std::string& handler, const char* what, const std::string& file);
-  // The whole file, or the bytes last saved as it while they are still on their way to
-  // the disk. True when it cannot be opened or is too large to be a save.
+  // The whole plain file, read up to its real end rather than to a size told in
+  // advance, or the bytes last saved as it while they are still on their way to the
+  // disk. True when it cannot be opened or is too large to be a save.
   bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes);
   // Logs the files that could not be written beside the game; a failed saveg.dat keeps
   // its change marked, so that the next chance writes it again.
