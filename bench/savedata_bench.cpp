@@ -124,14 +124,17 @@ void BM_SaveRichScene(benchmark::State& state) {
     constexpr int kRounds = 5;
     for (int round = 0; round < kRounds; ++round) {
       save += MillisecondsEach(4, [&] { engine.saveData->Save("slot.dat", true); }) / kRounds;
-      plain += MillisecondsEach(4, [&] { bytes = bench.SerializeAndWrite(); }) / kRounds;
-      sync += MillisecondsEach(4,
-                               [&] {
-                                 const int file = open("plain.dat", O_WRONLY);
-                                 fsync(file);
-                                 close(file);
-                               }) /
-              kRounds;
+      // Each fsync hands the bytes just written to the disk, as the save's own does.
+      for (int i = 0; i < 4; ++i) {
+        plain += MillisecondsEach(1, [&] { bytes = bench.SerializeAndWrite(); }) / (4 * kRounds);
+        sync += MillisecondsEach(1,
+                                 [&] {
+                                   const int file = open("plain.dat", O_WRONLY);
+                                   fsync(file);
+                                   close(file);
+                                 }) /
+                (4 * kRounds);
+      }
     }
     state.counters["save_ms"] = save;
     state.counters["base_ms"] = plain;
