@@ -7,7 +7,10 @@
 // - loading it (file read, checked, the game reset, the records replayed, the first
 //   frame drawn) beside running the same tags as a script does and drawing the frame;
 // - the frame in which the script enters a click wait with automatic saving mode 2
-//   (the state written as autosave.dat), beside the same frame without it.
+//   (the state written as autosave.dat), beside the same frame without it, and the
+//   time until the file is in place on the disk.
+// Save files that the game finishes beside it are in place before the next step is
+// timed: each step starts, as in a game, long after the last save.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,9 +26,11 @@
 #include "bench/bench_text_page.h"
 #include "classes/serialize/cserializer.h"
 #include "classes/tween/tweenregistry.h"
+#include "engine/savedata/csavefilequeue.h"
 
 namespace {
 
+using velmora::CSaveFileQueue;
 using velmora::CScriptBlock;
 using velmora::CVelmora;
 using velmora::bench::BenchGame;
@@ -45,8 +50,10 @@ struct SaveBench {
     if (!ok) return;
     CVelmora& engine = *game.engine;
     velmora::CDynamicVariables::GetInstance()->Set("SaveDataPath", std::filesystem::current_path().string());
-    Run({"fontdefault", {{"face", path}, {"size", "24"}, {"width", "1200"}, {"height", "640"}}});
-    Run({"fontinit", {}});
+    // The font belongs to the scene: a load brings it back, so the script sets it too.
+    scene.push_back(
+        Block("fontdefault", {{"face", path}, {"size", "24"}, {"width", "1200"}, {"height", "640"}}));
+    scene.push_back(Block("fontinit", {}));
     for (int i = 0; i < kLayers; ++i) {
       const std::string id = "scene." + std::to_string(i);
       scene.push_back(Block("lyc", {{"id", id}, {"width", "64"}, {"height", "48"}, {"color", "80FF8040"}}));
@@ -70,9 +77,6 @@ struct SaveBench {
     engine.Draw();
     ok = engine.backlog->GetPages().size() == velmora::CBackLog::kMaxPages &&
          engine.saveData->layerRecords.size() == static_cast<size_t>(kLayers);
-  }
-  void Run(const std::pair<std::string, CScriptBlock::Params>& tag) {
-    game.engine->ProcessTag(Block(tag.first, tag.second), false);
   }
   // The state's archive and a plain write of it, as any program would save it.
   size_t SerializeAndWrite() {
@@ -120,14 +124,17 @@ void BM_SaveRichScene(benchmark::State& state) {
     constexpr int kRounds = 5;
     for (int round = 0; round < kRounds; ++round) {
       save += MillisecondsEach(4, [&] { engine.saveData->Save("slot.dat", true); }) / kRounds;
-      plain += MillisecondsEach(4, [&] { bytes = bench.SerializeAndWrite(); }) / kRounds;
-      sync += MillisecondsEach(4,
-                               [&] {
-                                 const int file = open("plain.dat", O_WRONLY);
-                                 fsync(file);
-                                 close(file);
-                               }) /
-              kRounds;
+      // Each fsync hands the bytes just written to the disk, as the save's own does.
+      for (int i = 0; i < 4; ++i) {
+        plain += MillisecondsEach(1, [&] { bytes = bench.SerializeAndWrite(); }) / (4 * kRounds);
+        sync += MillisecondsEach(1,
+                                 [&] {
+                                   const int file = open("plain.dat", O_WRONLY);
+                                   fsync(file);
+                                   close(file);
+                                 }) /
+                (4 * kRounds);
+      }
     }
     state.counters["save_ms"] = save;
     state.counters["base_ms"] = plain;
@@ -148,20 +155,23 @@ void BM_LoadRichScene(benchmark::State& state) {
     double load = 0, script = 0;
     constexpr int kRounds = 3;
     for (int round = 0; round < kRounds; ++round) {
-      load += MillisecondsEach(3,
-                               [&] {
-                                 engine.ProcessTag(Block("load", {{"file", "slot.dat"}}), false);
-                                 engine.Draw();
-                               }) /
-              kRounds;
-      script += MillisecondsEach(3,
+      for (int i = 0; i < 3; ++i) {
+        load += MillisecondsEach(1,
                                  [&] {
-                                   engine.Init();
-                                   for (const CScriptBlock& block : bench.scene)
-                                     engine.ProcessTag(block, false);
+                                   engine.ProcessTag(Block("load", {{"file", "slot.dat"}}), false);
                                    engine.Draw();
                                  }) /
-                kRounds;
+                (3 * kRounds);
+        CSaveFileQueue::WaitForAll();
+        script += MillisecondsEach(1,
+                                   [&] {
+                                     engine.Init();
+                                     for (const CScriptBlock& block : bench.scene)
+                                       engine.ProcessTag(block, false);
+                                     engine.Draw();
+                                   }) /
+                  (3 * kRounds);
+      }
     }
     state.counters["load_ms"] = load;
     state.counters["base_ms"] = script;
@@ -186,16 +196,21 @@ void BM_ClickWaitFrameWithAutosave(benchmark::State& state) {
     engine.Update(now);
   };
   for (auto _ : state) {
-    double with = 0, without = 0, worst = 0;
+    double with = 0, without = 0, worst = 0, inPlace = 0;
     constexpr int kFrames = 20;
     for (int i = 0; i < kFrames; ++i) {
+      const auto start = std::chrono::steady_clock::now();
       const double ms = MillisecondsEach(1, [&] { frame(2); });
+      CSaveFileQueue::WaitForAll();
+      inPlace += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                 kFrames;
       with += ms / kFrames;
       worst = std::max(worst, ms);
       without += MillisecondsEach(1, [&] { frame(0); }) / kFrames;
     }
     state.counters["frame_ms"] = with;
     state.counters["worst_frame_ms"] = worst;
+    state.counters["file_in_place_ms"] = inPlace;
     state.counters["base_ms"] = without;
     state.counters["x_base"] = with / without;
   }

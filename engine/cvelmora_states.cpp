@@ -19,8 +19,10 @@ void CVelmora::SetState(STATUS status) {
     HideGlyph();
   } else if (status == CLICK_WAIT || status == STOP) {
     if (!IsSkipping()) {
-      if (autoSaveMode == 2) saveData->Save("autosave.dat", false);
-      saveData->SaveGlobalData(false);
+      // Saved as the game goes, in the frame that reaches the wait: the disk is not
+      // waited for.
+      if (autoSaveMode == 2) saveData->Save("autosave.dat", false, CSaveData::Writing::kInBackground);
+      saveData->SaveGlobalData(false, CSaveData::Writing::kInBackground);
     }
   } else if (status == EXIT) {
     saveData->SaveGlobalData(true);

@@ -18,6 +18,10 @@ bool CReplacingFile::Open(const std::string& path) {
   platform::RemoveFile(temporary_);
   file_ = platform::CreateNewFile(temporary_);
   failed_ = file_ == nullptr;
+  // Resolved now, in the folder that is current now: Commit may run on another thread
+  // while this one has moved to another folder.
+  nativePath_ = platform::ToAbsoluteNativePath(path_);
+  nativeTemporary_ = platform::ToAbsoluteNativePath(temporary_);
   return failed_;
 }
 
@@ -32,8 +36,8 @@ bool CReplacingFile::Commit() {
   bool failed = platform::FlushFileToDisk(file_) || failed_;
   failed = std::fclose(file_) != 0 || failed;
   file_ = nullptr;
-  if (failed || platform::RenameFile(temporary_, path_)) {
-    platform::RemoveFile(temporary_);
+  if (failed || platform::RenameNativeFile(nativeTemporary_, nativePath_)) {
+    platform::RemoveNativeFile(nativeTemporary_);
     return true;
   }
   return false;
@@ -43,7 +47,7 @@ void CReplacingFile::Abandon() {
   if (!file_) return;
   std::fclose(file_);
   file_ = nullptr;
-  platform::RemoveFile(temporary_);
+  platform::RemoveNativeFile(nativeTemporary_);
 }
 
 bool WriteFileReplacing(const std::string& path, const void* data, size_t size) {

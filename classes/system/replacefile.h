@@ -28,7 +28,8 @@ class CReplacingFile {
   // True on failure; the file then can no longer be committed.
   bool Write(const void* data, size_t size);
   // Hands the bytes to the disk and puts the file in place of the old one. True on
-  // failure: the old file, if any, is then untouched and no temporary remains.
+  // failure: the old file, if any, is then untouched and no temporary remains. Write
+  // and Commit may run on another thread than Open, whatever folder is current there.
   bool Commit();
 
  private:
@@ -36,6 +37,8 @@ class CReplacingFile {
 
   std::string path_;
   std::string temporary_;
+  std::string nativePath_;
+  std::string nativeTemporary_;
   FILE* file_ = nullptr;
   bool failed_ = false;
 };

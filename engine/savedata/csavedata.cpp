@@ -11,6 +11,7 @@
 #include "classes/system/replacefile.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavefileheader.h"
+#include "engine/savedata/csavefilequeue.h"
 #include "engine/savedata/csavefolderscope.h"
 #include "engine/savedata/ctweeninfoserializer.h"
 #include "engine/savedata/globaldata.h"
@@ -21,12 +22,13 @@ namespace {
 
 constexpr size_t kReadPiece = 64u * 1024u;
 
-// The whole plain file, read up to its real end rather than to a size told in
-// advance. True when it cannot be opened or is too large to be a save.
-bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
+}  // namespace
+
+bool CSaveData::ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
   CFile file;
   {
-    CSaveFolderScope folder;
+    CSaveFolderScope folder(false, CSaveFolderScope::Queued::kIgnore);
+    if (queue_->Find(platform::ToAbsoluteNativePath(name), bytes)) return false;
     if (file.Open(name.c_str())) return true;
   }
   bytes.clear();
@@ -40,8 +42,6 @@ bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
   }
   return false;
 }
-
-}  // namespace
 
 bool CSaveData::ReadSaveFile(const std::string& name) {
   std::vector<uint8_t> bytes;
@@ -97,12 +97,14 @@ void CSaveData::ReadGlobalFile(const std::string& name) {
   }
 }
 
-CSaveData::CSaveData(CVelmora* engine) : engine_(engine) {
+CSaveData::CSaveData(CVelmora* engine) : engine_(engine), queue_(std::make_unique<CSaveFileQueue>()) {
   // The registry is the process's and keeps what it is given: one is enough for every
   // engine.
   static const bool registered = (RegisterSerializerExtension(new CTweenInfoSerializer()), true);
   (void)registered;
 }
+
+CSaveData::~CSaveData() = default;
 
 void CSaveData::ClearRecords() {
   layerRecords.clear();
@@ -115,13 +117,14 @@ void CSaveData::ClearRecords() {
   musicBlock = CScriptBlock();
 }
 
-void CSaveData::SaveGlobalData(bool force) {
+void CSaveData::SaveGlobalData(bool force, Writing writing) {
+  ReportFailedWrites();
   CVelmoraVariables& variables = *engine_->variables;
   if (!force && !variables.IsGlobalChanged()) return;
 
   CSerializer game;
   WriteGameData(game, engine_->readBlocks, variables);
-  if (WriteSaveFile("saveg.dat", &game, 'G')) {
+  if (WriteSaveFile("saveg.dat", &game, 'G', writing)) {
     engine_->Log(1, "saveg.dat: 書き込めません。");
   } else {
     variables.SetGlobalChanged(false);
@@ -129,22 +132,41 @@ void CSaveData::SaveGlobalData(bool force) {
 
   CSerializer system;
   WriteSystemData(system, variables);
-  if (WriteSaveFile("system.dat", &system, 'X')) engine_->Log(1, "system.dat: 書き込めません。");
+  if (WriteSaveFile("system.dat", &system, 'X', writing)) engine_->Log(1, "system.dat: 書き込めません。");
 }
 
-bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, char kind) {
+bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, char kind, Writing writing) {
   CallHook(engine_->luaOnSave, "onSave", name);
   std::string header;
   CSaveFileHeader(kind).AppendTo(header);
   const CBinaryStream::CMemoryInfo* archive = serializer ? serializer->GetData() : nullptr;
-  CSaveFolderScope folder(true);
+  CSaveFolderScope folder(true, CSaveFolderScope::Queued::kIgnore);
   // A save folder that cannot be made takes nothing; the game folder is not its stand-in.
   if (!folder.Entered() && !CDynamicVariables::GetInstance()->GetString("SaveDataPath").empty()) return true;
   // Through a temporary file and a rename: a crash or a full disk never costs the
-  // save that was there.
-  CReplacingFile file;
-  return file.Open(name) || file.Write(header.data(), header.size()) ||
-         (archive && file.Write(archive->data, archive->size)) || file.Commit();
+  // save that was there. The file's temporary is its own: an earlier write of it
+  // finishes first. A write that waits for the disk here lands after every queued one.
+  const std::string path = platform::ToAbsoluteNativePath(name);
+  if (writing == Writing::kNow) {
+    CSaveFileQueue::WaitForAll();
+    CReplacingFile file;
+    return file.Open(name) || file.Write(header.data(), header.size()) ||
+           (archive && file.Write(archive->data, archive->size)) || file.Commit();
+  }
+  queue_->WaitFor(path);
+  auto file = std::make_unique<CReplacingFile>();
+  if (file->Open(name)) return true;
+  std::vector<uint8_t> bytes(header.begin(), header.end());
+  if (archive) bytes.insert(bytes.end(), archive->data, archive->data + archive->size);
+  queue_->Push(path, name, std::move(file), std::move(bytes));
+  return false;
+}
+
+void CSaveData::ReportFailedWrites() {
+  for (const std::string& name : queue_->TakeFailures()) {
+    engine_->Log(1, "%s: 書き込めません。", name.c_str());
+    if (name == "saveg.dat") engine_->variables->SetGlobalChanged(true);
+  }
 }
 
 void CSaveData::CallHook(std::string& handler, const char* what, const std::string& file) {

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 
 namespace velmora {
 
+class CSaveFileQueue;
 class CSerializer;
 class CVelmora;
 
@@ -36,6 +38,15 @@ class CSaveData {
 
   // Registers a CTweenInfoSerializer with the process's serializer extensions.
   explicit CSaveData(CVelmora* engine);
+  // Puts the files still being written in place first.
+  ~CSaveData();
+
+  // When a save file is done: before the call returns, or beside the game for the
+  // saves it makes as it goes (a click wait's, a load's), which must not cost a frame
+  // the wait for the disk (csavefilequeue.h). Either way the file reaches the disk
+  // whole before it replaces the old one, and the game reads what it last saved. A
+  // write that fails beside the game is logged at the next save.
+  enum class Writing { kNow, kInBackground };
 
   // Reads a save file from the save folder; true on failure: the file is missing,
   // has another header or version, or is not whole, or a slot save is one that the
@@ -50,7 +61,7 @@ class CSaveData {
   void ReadGlobalFile(const std::string& name);
   // Writes a slot save of the current game, with or without the backlog. A name that
   // leaves the save folder, and a file that cannot be written, are logged.
-  void Save(const std::string& name, bool withBacklog);
+  void Save(const std::string& name, bool withBacklog, Writing writing = Writing::kNow);
   // Fills the archive with the game state; the call stack's frames are stamped with
   // the blocks they return to first.
   void WriteState(CSerializer& into, bool withBacklog);
@@ -61,12 +72,14 @@ class CSaveData {
   // Writes saveg.dat and then system.dat; unless forced, only when a "g." variable
   // changed since the last write. A failed write is logged; one of saveg.dat keeps
   // that change marked, so that the next chance writes it again.
-  void SaveGlobalData(bool force);
+  void SaveGlobalData(bool force, Writing writing = Writing::kNow);
   // Calls the Lua handler onSave, when set, with {"file" = name}, then writes the
   // header of `kind` and the serializer's archive as `name` in the save folder,
   // creating its folders. True when the file could not be written (the old one then
-  // stays); nothing is reported.
-  bool WriteSaveFile(const std::string& name, CSerializer* serializer, char kind);
+  // stays); nothing is reported. In the background only a failure to start the file
+  // is told here; the rest is logged later (see Writing).
+  bool WriteSaveFile(const std::string& name, CSerializer* serializer, char kind,
+                     Writing writing = Writing::kNow);
   // Far beyond any save this engine writes; a larger file is not one of ours.
   static constexpr size_t kMaxFileSize = 512u * 1024u * 1024u;
 
@@ -117,9 +130,17 @@ class CSaveData {
  private:
   // Calls a save or load hook; a failing one is logged and switched off.
   void CallHook(std::string& handler, const char* what, const std::string& file);
+  // The whole plain file, read up to its real end rather than to a size told in
+  // advance, or the bytes last saved as it while they are still on their way to the
+  // disk. True when it cannot be opened or is too large to be a save.
+  bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes);
+  // Logs the files that could not be written beside the game; a failed saveg.dat keeps
+  // its change marked, so that the next chance writes it again.
+  void ReportFailedWrites();
 
   CVelmora* engine_;
   bool readingState_ = false;
+  std::unique_ptr<CSaveFileQueue> queue_;
 };
 
 }  // namespace velmora

@@ -2,11 +2,13 @@
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/system/systemutil.h"
+#include "engine/savedata/csavefilequeue.h"
 #include "platform/file/native_file.h"
 
 namespace velmora {
 
-CSaveFolderScope::CSaveFolderScope(bool create) : previous_(platform::GetCurrentDirectory()) {
+CSaveFolderScope::CSaveFolderScope(bool create, Queued queued) : previous_(platform::GetCurrentDirectory()) {
+  if (queued == Queued::kWait) CSaveFileQueue::WaitForAll();
   const std::string folder = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
   entered_ = !ChangeDirectory(folder);
   if (entered_ || !create || folder.empty()) return;

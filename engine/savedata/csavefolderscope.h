@@ -2,6 +2,11 @@
 // game folder current again afterwards (the folder that was current, where the
 // settings name no game folder). Save files, their dates and the `file_exist` query
 // look for plain files there.
+//
+// Save files may still be on their way to the disk (csavefilequeue.h): a scope first
+// waits until they are in place, so that nothing looking at the folder finds a file
+// older than the game saved. Only the save writer itself, which knows what it queued,
+// goes in without waiting.
 #pragma once
 
 #include <string>
@@ -10,9 +15,11 @@ namespace velmora {
 
 class CSaveFolderScope {
  public:
+  enum class Queued { kWait, kIgnore };
+
   // With `create`, a save folder that does not exist (yet, or any more) is made first,
   // so that what is written goes there rather than into the game folder.
-  explicit CSaveFolderScope(bool create = false);
+  explicit CSaveFolderScope(bool create = false, Queued queued = Queued::kWait);
   ~CSaveFolderScope();
   CSaveFolderScope(const CSaveFolderScope&) = delete;
   CSaveFolderScope& operator=(const CSaveFolderScope&) = delete;

@@ -54,6 +54,9 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name) {
   if (filter.Refuses(staged)) return true;
 
   // The file is sound: the same bytes read the same way again, now into the game.
+  // The old backlog goes only once the pages are replayed: the fonts it holds open are
+  // those the saved pages use, and a font file read anew costs more than the replay.
+  const std::shared_ptr<CBackLog> previousBacklog = engine.backlog;
   engine.Init();
   VisitGameStateFields(engine, *this, FieldReader(from));
   filter.DropFromEngine(*this);

@@ -8,6 +8,7 @@
 #include "classes/system/replacefile.h"
 #include "classes/system/systemutil.h"
 #include "engine/cvelmora.h"
+#include "engine/savedata/csavefilequeue.h"
 #include "engine/tags/tagparams.h"
 #include "engine/tags/writablepaths.h"
 #include "platform/file/native_file.h"
@@ -92,6 +93,9 @@ void CVelmora::TagMacroDel(CScriptBlock& block, bool) {
 }
 
 void CVelmora::TagFile(CScriptBlock& block, bool) {
+  // A save file still on its way to the disk is in place before a script copies or
+  // deletes it: a deleted one would otherwise come back.
+  CSaveFileQueue::WaitForAll();
   const std::string command = ParamText(block, "command");
   if (command == "copy") {
     CVelmoraPackFile source;

@@ -85,8 +85,9 @@ void CVelmora::TagSave(CScriptBlock& block, bool) {
 }
 
 void CVelmora::TagLoad(CScriptBlock& block, bool engineIssued) {
-  // The running game's global data must survive the load.
-  saveData->SaveGlobalData(true);
+  // The running game's global data must survive the load. The load reads it back at
+  // once (from what was just saved), so the disk need not be waited for.
+  saveData->SaveGlobalData(true, CSaveData::Writing::kInBackground);
   const std::string file = ParamText(block, "file");
   if (!IsInsideSaveFolder(file)) {
     Log(1, "%s: セーブフォルダの外を指すため、読み込みません。", file.c_str());

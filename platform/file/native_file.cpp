@@ -189,6 +189,14 @@ std::string FromNativePath(const std::string& nativePath) {
   return result;
 }
 
+std::string ToAbsoluteNativePath(const std::string& name) {
+  std::string native = ToNativePath(name);
+  if (native.empty() || native[0] == '/') return native;
+  char current[PATH_MAX];
+  if (!getcwd(current, sizeof current)) return std::string();
+  return std::string(current) + "/" + native;
+}
+
 FILE* OpenFile(const std::string& name, const char* mode) {
   if (name.empty() || !mode) return nullptr;
   const bool update = std::strchr(mode, '+') != nullptr;
@@ -302,6 +310,14 @@ bool RemoveFile(const std::string& name) {
 
 bool RenameFile(const std::string& from, const std::string& to) {
   return from.empty() || to.empty() || std::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) != 0;
+}
+
+bool RemoveNativeFile(const std::string& nativePath) {
+  return nativePath.empty() || unlink(nativePath.c_str()) != 0;
+}
+
+bool RenameNativeFile(const std::string& from, const std::string& to) {
+  return from.empty() || to.empty() || std::rename(from.c_str(), to.c_str()) != 0;
 }
 
 bool FlushFileToDisk(FILE* file) {

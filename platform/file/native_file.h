@@ -25,6 +25,11 @@ namespace velmora::platform {
 // resolved. Components that match nothing are kept as written (for files to create).
 std::string ToNativePath(const std::string& name);
 
+// ToNativePath, made absolute with the current folder when relative: the path keeps
+// naming the same file after the current folder changes (for work that another
+// thread finishes while the game thread moves between the game and save folders).
+std::string ToAbsoluteNativePath(const std::string& name);
+
 // A Linux path (UTF-8) in the game's form: "/" as "\", bytes in the game's charset.
 // The folders of an absolute path that do not survive the conversion are remembered,
 // and ToNativePath takes names inside them back to them.
@@ -59,6 +64,11 @@ bool RenameFile(const std::string& from, const std::string& to);  // replaces `t
 bool SetCurrentDirectory(const std::string& name);                // true on failure
 std::string GetCurrentDirectory();                                // game form
 std::string GetProgramPath();                                     // game form
+
+// RemoveFile and RenameFile of Linux paths as ToAbsoluteNativePath gives them: they
+// touch no state that another thread changes. True on failure.
+bool RemoveNativeFile(const std::string& nativePath);
+bool RenameNativeFile(const std::string& from, const std::string& to);
 
 // Hands what was written to `file` to the disk (fflush, then fsync), so that a rename
 // that follows never shows a file whose bytes are still in flight. True on failure.

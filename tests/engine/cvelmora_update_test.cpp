@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cvelmora.h"
+#include "engine/savedata/csavefilequeue.h"
 #include "tests/support/engine_fixture.h"
 
 namespace velmora {
@@ -227,7 +228,11 @@ TEST_F(CVelmoraUpdateTest, AnUnreadBlockRunsOnceWhenTheEndOfCommandSkipTakesOver
 
 TEST_F(CVelmoraUpdateTest, AClickWaitOrStopWritesChangedGlobalDataExceptWhileSkipping) {
   StartWith("[a]\n");
-  const auto written = [this] { return std::filesystem::exists(game.path() / "saveg.dat"); };
+  // The files reach the disk beside the game.
+  const auto written = [this] {
+    CSaveFileQueue::WaitForAll();
+    return std::filesystem::exists(game.path() / "saveg.dat");
+  };
   engine->SetState(CVelmora::CLICK_WAIT);
   EXPECT_FALSE(written());  // nothing game-wide changed
 

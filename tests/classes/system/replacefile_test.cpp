@@ -47,5 +47,23 @@ TEST(ReplaceFileTest, AFileThatCannotBeWrittenLeavesTheOldOne) {
   EXPECT_TRUE(Write(dir, "", "new"));
 }
 
+TEST(ReplaceFileTest, AFileLandsInTheFolderItWasOpenedInWhateverFolderIsCurrentLater) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "saves");
+  std::filesystem::create_directories(dir.path() / "game");
+  CReplacingFile file;
+  {
+    test::ScopedCurrentDir saves(dir.path() / "saves");
+    ASSERT_FALSE(file.Open("slot.dat"));
+  }
+  // Finished later (on another thread, say) while the game folder is current.
+  test::ScopedCurrentDir game(dir.path() / "game");
+  ASSERT_FALSE(file.Write("bytes", 5));
+  ASSERT_FALSE(file.Commit());
+  EXPECT_EQ(dir.Read("saves/slot.dat"), "bytes");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "game/slot.dat"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "saves/slot.dat.tmp"));
+}
+
 }  // namespace
 }  // namespace velmora

@@ -8,6 +8,7 @@
 
 #include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
+#include "engine/savedata/csavefilequeue.h"
 #include "engine/savedata/globaldata.h"
 #include "platform/file/native_file.h"
 #include "tests/support/engine_fixture.h"
@@ -91,6 +92,32 @@ TEST_F(CSaveDataTest, AFailedWriteKeepsTheOldFileAndTheChangeMark) {
   EXPECT_TRUE(engine->variables->IsGlobalChanged());
   // system.dat does not depend on it.
   EXPECT_EQ(game.Read("system.dat"), GlobalFile('X'));
+}
+
+TEST_F(CSaveDataTest, AWriteBesideTheGameIsReadBackAtOnceAndItsFailureToldAtTheNextSave) {
+  Set("SaveDataPath", game.Game());
+  engine->variables->SetInt("g.count", 5);
+  engine->saveData->SaveGlobalData(true, CSaveData::Writing::kInBackground);
+  engine->variables->SetInt("g.count", 1);
+  // Read while it may still be on its way to the disk: what was saved comes back.
+  EXPECT_FALSE(engine->saveData->ReadSaveFile("saveg.dat"));
+  EXPECT_EQ(engine->variables->GetInt("g.count"), 5);
+  CSaveFileQueue::WaitForAll();
+  EXPECT_EQ(game.Read("saveg.dat"), GlobalFile('G'));
+
+  // A folder that is not empty where saveg.dat goes: the rename fails beside the game.
+  Log();
+  std::filesystem::remove(game.path() / "saveg.dat");
+  std::filesystem::create_directories(game.path() / "saveg.dat/inside");
+  engine->variables->SetInt("g.count", 6);
+  engine->saveData->SaveGlobalData(false, CSaveData::Writing::kInBackground);
+  CSaveFileQueue::WaitForAll();
+  EXPECT_TRUE(Log().empty());
+  engine->saveData->Save("slot.dat", true);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"saveg.dat: 書き込めません。"}));
+  // The change stays marked, so that the next chance writes it again.
+  EXPECT_TRUE(engine->variables->IsGlobalChanged());
+  EXPECT_TRUE(Exists("slot.dat"));
 }
 
 TEST_F(CSaveDataTest, FilesGoToTheSaveFolderAndTheGameFolderStaysCurrent) {

@@ -12,6 +12,7 @@
 #include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
+#include "engine/savedata/csavefilequeue.h"
 #include "engine/savedata/gamestatefields.h"
 #include "tests/engine/tags/text_fixture.h"
 #include "tests/support/pack_writer.h"
@@ -288,6 +289,8 @@ TEST_F(GameStateTest, TheAutomaticSaveOfAClickWaitHasNoBacklogAndLoadsWithAnEmpt
   Run("[autosave allow=2][print data=" + test::kA + "][rp][print data=" + test::kI + "][@][stop]\n");
   ASSERT_EQ(engine->GetStatus(), CVelmora::CLICK_WAIT);
   ASSERT_EQ(engine->backlog->GetPages().size(), 1u);
+  // The automatic save reaches the disk beside the game.
+  CSaveFileQueue::WaitForAll();
   const std::string file = game.Read("autosave.dat");
   ASSERT_GT(file.size(), 8u);
   EXPECT_EQ(file.substr(0, 8), "BOWS" + kVersionBytes);

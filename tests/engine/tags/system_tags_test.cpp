@@ -10,6 +10,7 @@
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
+#include "engine/savedata/csavefilequeue.h"
 #include "platform/charset/charset.h"
 #include "platform/shell/shell_open.h"
 #include "tests/support/engine_fixture.h"
@@ -189,6 +190,8 @@ TEST_F(SystemTagsTest, LoadOfAMissingFileWritesTheGlobalDataAndChangesNothingEls
   Set("SaveDataPath", game.Game());
   engine->variables->SetInt("t.kept", 5);
   Tag("load", {{"file", "nosuch.dat"}, {"type", "1"}});
+  // The files reach the disk beside the game.
+  CSaveFileQueue::WaitForAll();
   EXPECT_TRUE(std::filesystem::exists(game.path() / "saveg.dat"));
   EXPECT_TRUE(std::filesystem::exists(game.path() / "system.dat"));
   EXPECT_EQ(engine->variables->GetInt("t.kept"), 5);
