@@ -1,5 +1,7 @@
 #include "tests/support/temp_dir.h"
 
+#include "platform/file/native_file.h"
+
 #include <stdlib.h>
 
 #include <fstream>
@@ -45,11 +47,15 @@ std::string TempDir::Read(const std::string& relative) const {
 ScopedCurrentDir::ScopedCurrentDir(const std::filesystem::path& dir)
     : previous_(std::filesystem::current_path()) {
   std::filesystem::current_path(dir);
+  // The engine changes folders through the platform, which then forgets the
+  // listings of the folder it left; so do the tests.
+  platform::ForgetFolderListings();
 }
 
 ScopedCurrentDir::~ScopedCurrentDir() {
   std::error_code ignored;
   std::filesystem::current_path(previous_, ignored);
+  platform::ForgetFolderListings();
 }
 
 }  // namespace velmora::test
