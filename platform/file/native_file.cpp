@@ -128,10 +128,16 @@ std::string ResolveEachComponent(const std::string& path) {
     std::string candidate = resolved + component;
     if (searching && !component.empty() && component != "." && component != "..") {
       std::string match = FindIgnoringCase(resolved, component);
-      if (match.empty())
-        searching = false;
-      else
+      if (!match.empty()) {
         candidate = resolved + match;
+      } else if (slash < path.size() && Exists(candidate)) {
+        // A folder that others made after its parent was listed (a new temporary
+        // folder beside others): kept as written, and the parent listed anew next
+        // time, so that the names inside it are still matched.
+        Listings().erase(resolved);
+      } else {
+        searching = false;
+      }
     }
     resolved = candidate;
     if (slash < path.size()) resolved += '/';
@@ -214,8 +220,8 @@ FILE* OpenFile(const std::string& name, const char* mode) {
       if (resolved != written) file = std::fopen(resolved.c_str(), mode);
     }
   } else {
-    ForgetFolderListings();
     file = std::fopen(ToNativePath(name).c_str(), mode);
+    ForgetFolderListings();
   }
   // Linux opens a folder for reading; Windows refuses, and callers that probe names
   // (archives named after folders) rely on that.
@@ -229,8 +235,8 @@ FILE* OpenFile(const std::string& name, const char* mode) {
 
 FILE* CreateNewFile(const std::string& name) {
   if (name.empty()) return nullptr;
-  ForgetFolderListings();
   const int fd = open(ToNativePath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  ForgetFolderListings();
   if (fd < 0) return nullptr;
   FILE* file = fdopen(fd, "wb");
   if (!file) close(fd);
@@ -298,18 +304,22 @@ FileInfo GetFileInfo(const std::string& name) {
 }
 
 bool MakeDirectory(const std::string& name) {
+  const bool failed = name.empty() || mkdir(ToNativePath(name).c_str(), 0777) != 0;
   ForgetFolderListings();
-  return name.empty() || mkdir(ToNativePath(name).c_str(), 0777) != 0;
+  return failed;
 }
 
 bool RemoveFile(const std::string& name) {
+  const bool failed = name.empty() || unlink(ToNativePath(name).c_str()) != 0;
   ForgetFolderListings();
-  return name.empty() || unlink(ToNativePath(name).c_str()) != 0;
+  return failed;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
+  const bool failed =
+      from.empty() || to.empty() || std::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) != 0;
   ForgetFolderListings();
-  return from.empty() || to.empty() || std::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) != 0;
+  return failed;
 }
 
 int64_t ReadFileAt(FILE* file, int64_t position, void* buffer, size_t count) {
@@ -330,9 +340,10 @@ bool FlushFileToDisk(FILE* file) {
 }
 
 bool SetCurrentDirectory(const std::string& name) {
+  const bool failed = name.empty() || chdir(ToNativePath(name).c_str()) != 0;
   // Listings of relative folders belong to the folder that was current.
   ForgetFolderListings();
-  return name.empty() || chdir(ToNativePath(name).c_str()) != 0;
+  return failed;
 }
 
 std::string GetCurrentDirectory() {
