@@ -1,6 +1,6 @@
 # Velmora: the two commands of the README, and a few for developers.
-#   make run    install what is missing, build, run the sample game
-#   make test   install what is missing, build, run every test
+#   make run    install what is missing, build the optimised program, run the sample game
+#   make test   install what is missing, build with the sanitizers, run every test
 #   make bench  build the release configuration and run the benchmarks
 
 JOBS ?= $(shell nproc)
@@ -8,7 +8,7 @@ DEBUG_DIR := build/debug
 RELEASE_DIR := build/release
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build release run test bench format clean
+.PHONY: all deps configure build release release-program run test bench format clean
 
 all: build
 
@@ -29,11 +29,12 @@ build: configure
 release: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-# The debug build runs with the sanitizers; memory that outside libraries keep for the
-# whole process is not reported as a leak, and the leak checker leaves thread-local
-# blocks to the heap scan (see tests/CMakeLists.txt).
-run: build
-	@ASAN_OPTIONS=intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/leaks.supp:print_suppressions=0 tools/run-sample.sh $(DEBUG_DIR)/engine/velmora samples/demo
+# The sample runs on the optimised program, as a player gets it.
+run: release-program
+	@tools/run-sample.sh $(RELEASE_DIR)/engine/velmora samples/demo
+
+release-program: deps $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target velmora
 
 test: build
 	cd $(DEBUG_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 300

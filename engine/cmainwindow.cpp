@@ -16,6 +16,7 @@ namespace velmora {
 CMainWindow::CMainWindow() : CGameApplication(60) {}
 
 CMainWindow::~CMainWindow() {
+  platform::SetDisplayLostHandler(nullptr);
   engine_.reset();
 }
 
@@ -29,6 +30,10 @@ bool CMainWindow::OnCreate(int32_t x, int32_t y, int32_t width, int32_t height, 
   screenSaver_ = variables->GetBool("ini.ScreenSaver");
   input_ = CInput::Create(GetWindowHandle());
   engine_ = std::make_unique<CVelmora>(this);
+  // A lost display ends the program at once: the game first keeps what a close keeps.
+  platform::SetDisplayLostHandler([this] {
+    if (engine_ && engine_->GetStatus() != CVelmora::EXIT) engine_->AutosaveOnClose();
+  });
   if (engine_->IsSoftwareRendering()) {
     if (GetWidth() != width || GetHeight() != height) {
       platform::ShowMessageBox(

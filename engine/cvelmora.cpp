@@ -61,6 +61,10 @@ void CVelmora::SayGoodbyeToDebugger() {
 }
 
 void CVelmora::Draw() {
+  // The text field has no window of its own to show: it is drawn over the picture.
+  ISurface* field = textField ? textField->GetPicture() : nullptr;
+  stage->ShowControl(field, field ? textField->GetX() : 0, field ? textField->GetY() : 0,
+                     field ? textField->GetPictureVersion() : 0);
   stage->Draw();
 }
 

@@ -172,6 +172,9 @@ class CVelmora {
   void AutosaveOnClose();
   // The window reports a restored size.
   void UpdateTextFieldPosition();
+  // The text field's rectangle in window pixels: the game rectangle through the
+  // screen fit.
+  CRect TextFieldWindowRect() const;
   // Alt+Enter, or the window was maximised.
   void ToggleFullscreen();
   // The software renderer draws: such a window must have the requested size and
@@ -263,6 +266,8 @@ class CVelmora {
   void TagDebugPrint(CScriptBlock& block, bool engineIssued);
   void TagDebugReload(CScriptBlock& block, bool engineIssued);
   void TagDialog(CScriptBlock& block, bool engineIssued);
+  // The dialog's result: the answer and the text go to the dialog tag's variables.
+  void OnDialogClose(bool ok, const std::string& text);
   void TagCaption(CScriptBlock& block, bool engineIssued);
   void TagStatusBar(CScriptBlock& block, bool engineIssued);
   void TagDirection(CScriptBlock& block, bool engineIssued);
@@ -303,6 +308,9 @@ class CVelmora {
   void TagWriteBacklog(CScriptBlock& block, bool engineIssued);
   void TagGlyph(CScriptBlock& block, bool engineIssued);
   void TagIme(CScriptBlock& block, bool engineIssued);
+  // The ime tag's callbacks: every change of the typed text, and Enter.
+  void SetVariableText(const std::string& name, const std::string& text);
+  void OnImeEnter();
   void TagAutoMode(CScriptBlock& block, bool engineIssued);
   void TagSkip(CScriptBlock& block, bool engineIssued);
   void TagAlreadyRead(CScriptBlock& block, bool engineIssued);
@@ -336,6 +344,8 @@ class CVelmora {
   void TagVoice(CScriptBlock& block, bool engineIssued);
   void TagVoiceEnd(CScriptBlock& block, bool engineIssued);
   void TagVideo(CScriptBlock& block, bool engineIssued);
+  // The video tag with id: a frame animation as a layer at that path.
+  void PlayMovieLayer(CScriptBlock& block, bool engineIssued);
   // Closes the effect of `id` and forgets the id (the end of an effect's fade-out).
   void CloseSe(const std::string& id);
   void TagVibrate(CScriptBlock& block, bool engineIssued);

@@ -69,15 +69,20 @@ void CVelmora::AutosaveOnClose() {
   saveData->SaveGlobalData(true);
 }
 
+CRect CVelmora::TextFieldWindowRect() const {
+  const double scale = stage->fitScale;
+  return CRect(static_cast<int32_t>(textFieldRect.GetX() * scale + stage->fitOffsetX),
+               static_cast<int32_t>(textFieldRect.GetY() * scale + stage->fitOffsetY),
+               static_cast<int32_t>(textFieldRect.GetWidth() * scale),
+               static_cast<int32_t>(textFieldRect.GetHeight() * scale), true);
+}
+
 void CVelmora::UpdateTextFieldPosition() {
   if (stage->softwareRendering) return;
   stage->Resize();
   if (!textField) return;
-  const float scale = stage->fitScale;
-  textField->Create(static_cast<int32_t>(textFieldRect.GetX() * scale + stage->fitOffsetX),
-                    static_cast<int32_t>(textFieldRect.GetY() * scale + stage->fitOffsetY),
-                    static_cast<int32_t>(textFieldRect.GetWidth() * scale),
-                    static_cast<int32_t>(textFieldRect.GetHeight() * scale), "");
+  const CRect field = TextFieldWindowRect();
+  textField->Create(field.GetX(), field.GetY(), field.GetWidth(), field.GetHeight(), "");
 }
 
 void CVelmora::ToggleFullscreen() {

@@ -87,6 +87,8 @@ void CVelmora::ApplyVolumes() {
   const int32_t seVolume = variables->GetInt("s.sevol");
   if (bgm->GetMasterVolume() != bgmVolume) bgm->SetMasterVolume(bgmVolume);
   if (se->GetMasterVolume() != seVolume) se->SetMasterVolume(seVolume);
+  // A movie's sound is heard at the effects' master volume.
+  stage->video->SetVolume(se->GetMasterVolume());
 
   std::vector<std::string> stopped;
   for (const auto& [id, handle] : seHandles) {

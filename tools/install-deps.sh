@@ -11,7 +11,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   libgl-dev libegl-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
-  xvfb xauth fonts-noto-cjk pngcheck
+  xvfb xauth fonts-noto-cjk pngcheck ffmpeg
   python3 curl
 )
 

@@ -87,6 +87,13 @@ def play_icon(x, y):
     return 0 <= x + 8 <= 18 and abs(y) <= (18 - (x + 8)) * 0.6
 
 
+def resume_icon(x, y):
+    """A bar and a triangle: go on from where the story was left."""
+    bar = -9 <= x <= -5 and abs(y) <= 9
+    triangle = 0 <= x + 2 <= 14 and abs(y) <= (14 - (x + 2)) * 0.65
+    return bar or triangle
+
+
 def cross_icon(x, y):
     return abs(x) <= 9 and abs(y) <= 9 and (abs(x - y) <= 2 or abs(x + y) <= 2)
 
@@ -131,7 +138,7 @@ if __name__ == "__main__":
     write_png(os.path.join(OUT, "hill.png"), 800, 200, 4, hill)
     write_png(os.path.join(OUT, "sun.png"), 128, 128, 4, sun)
     write_png(os.path.join(OUT, "rule.png"), 800, 600, 1, rule)
-    for name, icon in (("start", play_icon), ("quit", cross_icon)):
+    for name, icon in (("start", play_icon), ("quit", cross_icon), ("continue", resume_icon)):
         write_png(os.path.join(OUT, "button_%s.png" % name), 200, 48, 4, button(icon, False))
         write_png(os.path.join(OUT, "button_%s_lit.png" % name), 200, 48, 4, button(icon, True))
     write_png(os.path.join(OUT, "slider_track.png"), 200, 24, 4, slider_track)

@@ -45,6 +45,10 @@ CFontRenderer::CCacheStatistics CFontRenderer::GetCacheStatistics() {
   return CGlyphCache::Get().Statistics();
 }
 
+void CFontRenderer::ReleaseCachedGlyphs(const ISurfaceFactory& factory) {
+  CGlyphCache::Get().Release(factory);
+}
+
 CFontRenderer::CFontRenderer(std::vector<std::shared_ptr<CFont>> fonts, ISurfaceFactory* surfaceFactory)
     : fonts_(std::move(fonts)),
       surfaceFactory_(surfaceFactory),

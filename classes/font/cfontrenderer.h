@@ -91,6 +91,9 @@ class CFontRenderer {
     int64_t bytes = 0;  // their pixel bytes
   };
   static CCacheStatistics GetCacheStatistics();
+  // Drops the cached glyphs drawn on surfaces of `factory`, so that none outlives the
+  // back-end that made it (glyphs handed out stay with their holders).
+  static void ReleaseCachedGlyphs(const ISurfaceFactory& factory);
 
   // `surfaceFactory` (not owned) makes the atlas pages; it must outlive the renderer.
   CFontRenderer(std::vector<std::shared_ptr<CFont>> fonts, ISurfaceFactory* surfaceFactory);

@@ -28,8 +28,10 @@ CFontRenderer::CClippedSurface CFontRenderer::CAtlas::Allocate(int32_t width, in
     cursorY_ += rowHeight_ + 1;
     rowHeight_ = 0;
   }
-  if (!page_ || cursorY_ + height > kPageSize) {
+  // A cell must lie on a surface of the asking back-end.
+  if (!page_ || pageFactory_ != &factory || cursorY_ + height > kPageSize) {
     page_ = cache_.NewPage(factory);
+    pageFactory_ = &factory;
     cursorX_ = 0;
     cursorY_ = 0;
     rowHeight_ = 0;
@@ -39,6 +41,12 @@ CFontRenderer::CClippedSurface CFontRenderer::CAtlas::Allocate(int32_t width, in
   CClippedSurface cell(page_, CRect(cursorX_, cursorY_, width, height, true));
   cursorX_ += width + 1;
   return cell;
+}
+
+void CFontRenderer::CAtlas::Forget(const ISurfaceFactory& factory) {
+  if (pageFactory_ != &factory) return;
+  page_.reset();
+  pageFactory_ = nullptr;
 }
 
 }  // namespace velmora

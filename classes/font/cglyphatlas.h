@@ -24,10 +24,13 @@ class CFontRenderer::CAtlas {
 
   // The page cells go into now; empty before the first cell.
   const std::shared_ptr<ISurface>& GetCurrentPage() const { return page_; }
+  // Lets go of the current page when `factory` made it: the next cell starts a page.
+  void Forget(const ISurfaceFactory& factory);
 
  private:
   CGlyphCache& cache_;
   std::shared_ptr<ISurface> page_;
+  const ISurfaceFactory* pageFactory_ = nullptr;
   int32_t rowHeight_ = 0;
   int32_t cursorX_ = 0;
   int32_t cursorY_ = 0;

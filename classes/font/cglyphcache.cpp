@@ -1,5 +1,6 @@
 #include "classes/font/cglyphcache.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -36,7 +37,8 @@ CGlyphCache::PageList::iterator CGlyphCache::PageOf(const std::shared_ptr<ISurfa
   Page page;
   page.surface = surface;
   page.factory = &factory;
-  page.bytes = static_cast<int64_t>(surface->GetPitch()) * surface->GetHeight();
+  // From the size: a texture has a pitch only while it is locked.
+  page.bytes = surface->GetSize();
   pages_.push_front(std::move(page));
   pageIndex_.emplace(surface.get(), pages_.begin());
   bytes_ += pages_.front().bytes;
@@ -102,6 +104,23 @@ CFontRenderer::CCacheStatistics CGlyphCache::Statistics() const {
   statistics.pages = pages_.size();
   statistics.bytes = bytes_;
   return statistics;
+}
+
+void CGlyphCache::Release(const ISurfaceFactory& factory) {
+  for (auto page = pages_.begin(); page != pages_.end();) {
+    if (page->factory != &factory) {
+      ++page;
+      continue;
+    }
+    for (const CFontRenderer::CGlyphKey* key : page->keys) glyphs_.erase(CFontRenderer::CGlyphKey(*key));
+    bytes_ -= page->bytes;
+    pageIndex_.erase(page->surface.get());
+    page = pages_.erase(page);
+  }
+  spares_.erase(std::remove_if(spares_.begin(), spares_.end(),
+                               [&factory](const Page& spare) { return spare.factory == &factory; }),
+                spares_.end());
+  for (auto& [sizeClass, atlas] : atlases_) atlas->Forget(factory);
 }
 
 }  // namespace velmora

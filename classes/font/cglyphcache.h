@@ -55,6 +55,8 @@ class CGlyphCache {
   std::shared_ptr<ISurface> NewPage(ISurfaceFactory& factory);
 
   CFontRenderer::CCacheStatistics Statistics() const;
+  // Drops every glyph and page that `factory` made (the atlases start new pages).
+  void Release(const ISurfaceFactory& factory);
 
  private:
   // Dropped pages kept for reuse, at most this many (outside the byte count).

@@ -18,15 +18,23 @@ bool CGraphicLoaders::AddLoader(std::unique_ptr<IGraphicLoader> loader) {
   return false;
 }
 
-bool CGraphicLoaders::TryLoader(IGraphicLoader& loader, ISurface* surface, CFile& file) {
-  return file.Seek(0, SEEK_SET) != 0 || loader.Load(surface, &file);
+CGraphicLoaders::Attempt CGraphicLoaders::TryLoader(IGraphicLoader& loader, ISurface* surface, CFile& file) {
+  if (file.Seek(0, SEEK_SET) != 0) return Attempt::kNotLoaded;
+  if (!loader.Load(surface, &file)) return Attempt::kLoaded;
+  return file.Seek(0, SEEK_SET) == 0 && loader.IsOwnFormat(&file) ? Attempt::kFailedOwnFormat
+                                                                  : Attempt::kNotLoaded;
+}
+
+CGraphicLoaders::Attempt CGraphicLoaders::TryEveryLoader(ISurface* surface, CFile& file) {
+  for (const auto& loader : loaders_) {
+    const Attempt attempt = TryLoader(*loader, surface, file);
+    if (attempt != Attempt::kNotLoaded) return attempt;
+  }
+  return Attempt::kNotLoaded;
 }
 
 bool CGraphicLoaders::Load(ISurface* surface, CFile* file) {
-  if (!file) return true;
-  for (const auto& loader : loaders_)
-    if (!TryLoader(*loader, surface, *file)) return false;
-  return true;
+  return !file || TryEveryLoader(surface, *file) != Attempt::kLoaded;
 }
 
 bool CGraphicLoaders::LoadFile(ISurface* surface, const std::string& name) {
@@ -41,17 +49,21 @@ bool CGraphicLoaders::LoadFile(ISurface* surface, const std::string& name) {
         loader->GetExtensions(extensions);
         for (const std::string& candidate : extensions) {
           if (candidate != extension) continue;
-          if (!TryLoader(*loader, surface, *file)) return false;
+          const Attempt attempt = TryLoader(*loader, surface, *file);
+          if (attempt != Attempt::kNotLoaded) return attempt != Attempt::kLoaded;
           break;
         }
       }
     }
-    if (!Load(surface, file.get())) return false;
+    const Attempt attempt = TryEveryLoader(surface, *file);
+    if (attempt != Attempt::kNotLoaded) return attempt != Attempt::kLoaded;
   }
   for (const auto& loader : loaders_) {
     loader->GetExtensions(extensions);
     for (const std::string& candidate : extensions) {
-      if (!file->Open((name + "." + candidate).c_str()) && !TryLoader(*loader, surface, *file)) return false;
+      if (!file->Open((name + "." + candidate).c_str()) &&
+          TryLoader(*loader, surface, *file) == Attempt::kLoaded)
+        return false;
     }
   }
   return true;

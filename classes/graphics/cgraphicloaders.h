@@ -3,7 +3,8 @@
 // A file is opened by name through the file factory (plain files and pack archives);
 // the loaders whose extensions match the name's try it first, then every loader in
 // order. A name that does not open is tried with each loader's extensions appended.
-// Every attempt reads the file from its first byte.
+// Every attempt reads the file from its first byte. A file that a loader recognises by
+// its signature and fails to decode fails at once: no other loader tries it again.
 #pragma once
 
 #include <memory>
@@ -23,7 +24,7 @@ class CGraphicLoaders : public IGraphicLoader {
   // The composite has no extensions of its own: asking is a programming error.
   void GetExtensions(std::vector<std::string>& extensions) const override;
   // Each loader in order tries the file from its first byte; false on the first
-  // success.
+  // success, true on the first failure of a loader whose format the file is.
   bool Load(ISurface* surface, CFile* file) override;
 
   // Appends a loader, which the list then owns. True (nothing added) for a null one.
@@ -32,8 +33,11 @@ class CGraphicLoaders : public IGraphicLoader {
   virtual bool LoadFile(ISurface* surface, const std::string& name);
 
  private:
-  // Tries one loader on the file from its first byte; false on success.
-  static bool TryLoader(IGraphicLoader& loader, ISurface* surface, CFile& file);
+  enum class Attempt { kLoaded, kNotLoaded, kFailedOwnFormat };
+  // Tries one loader on the file from its first byte.
+  static Attempt TryLoader(IGraphicLoader& loader, ISurface* surface, CFile& file);
+  // Every loader in order, until one loads the file or fails on its own format.
+  Attempt TryEveryLoader(ISurface* surface, CFile& file);
 
   CFileFactory* fileFactory_;
   std::vector<std::unique_ptr<IGraphicLoader>> loaders_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/graphics/filebytes.h"
 #include "classes/graphics/igraphicloader.h"
 
 namespace velmora {
@@ -20,6 +21,7 @@ class CJpg : public IGraphicLoader {
   void GetExtensions(std::vector<std::string>& extensions) const override;
   // Reads the rest of the file into memory and decodes it without alpha.
   bool Load(ISurface* surface, CFile* file) override;
+  bool IsOwnFormat(CFile* file) override { return FileStartsWith(file, "\xFF\xD8", 2); }
   // Decodes `size` bytes of JPEG; with `alpha`, the alpha JPEG (one component, the
   // same width and height) fills the fourth byte of every pixel. True on failure,
   // also for data that ends before the picture does.

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 namespace velmora {
@@ -15,6 +16,14 @@ void FailDecode(png_structp png, png_const_charp) {
 }
 
 void IgnoreWarning(png_structp, png_const_charp) {}
+
+png_voidp CappedMalloc(png_structp png, png_alloc_size_t size) {
+  return size <= *static_cast<png_alloc_size_t*>(png_get_mem_ptr(png)) ? std::malloc(size) : nullptr;
+}
+
+void Free(png_structp, png_voidp block) {
+  std::free(block);
+}
 
 void ReadFromFile(png_structp png, png_bytep data, size_t length) {
   auto* file = static_cast<CFile*>(png_get_io_ptr(png));
@@ -36,54 +45,81 @@ bool HasPngHeader(CFile* file) {
   return std::memcmp(head, kSignature, 4) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0;
 }
 
-// Sets up the conversions into the surface's layout and answers its format; -1 for
-// a colour type and depth that are not read.
-int ChooseConversion(png_structp png, png_infop info) {
-  const int colourType = png_get_color_type(png, info);
+// Bounds on what a file may make libpng hold besides the picture. Text and other
+// ancillary chunks are kept whole (zTXt and iTXt inflated), so each is bounded, and so
+// is their number. libpng only warns of a chunk longer than its limit and allocates
+// what the length claims all the same: its allocations go through CappedMalloc, which
+// refuses more than a chunk may take except while the rows of a picture that passed
+// the checks are read, so that a lying length fails at its first missing byte.
+constexpr png_alloc_size_t kMaxChunkBytes = 4u << 20;
+constexpr png_alloc_size_t kAllocationCap = kMaxChunkBytes + (64u << 10);
+constexpr png_uint_32 kMaxCachedChunks = 64;
+// No side of a surface is longer: MAX_BYTES of one-byte pixels in 64 rows.
+constexpr png_uint_32 kMaxSide = 1u << 24;
+// Deflate writes at least two bits for 258 bytes, so the data of a picture is at least
+// its rows' bytes divided by this.
+constexpr int64_t kDeflateMaxRatio = 1032;
+
+// The surface format for the colour type and depth; -1 for one that is not read.
+int ChooseFormat(png_structp png, png_infop info) {
   const int depth = png_get_bit_depth(png, info);
-  int format;
-  switch (colourType) {
+  switch (png_get_color_type(png, info)) {
+    case PNG_COLOR_TYPE_GRAY:
+      return ISurface::PIXEL_A8;
+    case PNG_COLOR_TYPE_RGB:
+      return depth == 8 || depth == 16 ? ISurface::PIXEL_X8R8G8B8 : -1;
+    case PNG_COLOR_TYPE_PALETTE:
+      return png_get_valid(png, info, PNG_INFO_tRNS) ? ISurface::PIXEL_A8R8G8B8 : ISurface::PIXEL_X8R8G8B8;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return ISurface::PIXEL_A8R8G8B8;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return depth == 8 || depth == 16 ? ISurface::PIXEL_A8R8G8B8 : -1;
+    default:
+      return -1;
+  }
+}
+
+// Sets up the conversions into the surface's layout; answers the number of passes.
+int SetConversions(png_structp png, png_infop info, int format) {
+  const int depth = png_get_bit_depth(png, info);
+  switch (png_get_color_type(png, info)) {
     case PNG_COLOR_TYPE_GRAY:
       if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-      format = ISurface::PIXEL_A8;
-      break;
-    case PNG_COLOR_TYPE_RGB:
-      if (depth != 8 && depth != 16) return -1;
-      format = ISurface::PIXEL_X8R8G8B8;
       break;
     case PNG_COLOR_TYPE_PALETTE:
       png_set_palette_to_rgb(png);
-      if (png_get_valid(png, info, PNG_INFO_tRNS)) {
-        png_set_tRNS_to_alpha(png);
-        format = ISurface::PIXEL_A8R8G8B8;
-      } else {
-        format = ISurface::PIXEL_X8R8G8B8;
-      }
+      if (format == ISurface::PIXEL_A8R8G8B8) png_set_tRNS_to_alpha(png);
       break;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
       png_set_gray_to_rgb(png);
-      format = ISurface::PIXEL_A8R8G8B8;
       break;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-      if (depth != 8 && depth != 16) return -1;
-      format = ISurface::PIXEL_A8R8G8B8;
-      break;
-    default:
-      return -1;
   }
   if (format == ISurface::PIXEL_X8R8G8B8) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   if (depth == 16) png_set_strip_16(png);
   png_set_bgr(png);
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  return format;
+  return passes;
+}
+
+// Whether the file can hold the picture its header claims: the surface is within
+// MAX_BYTES and the bytes after the header can inflate to all its rows. Asked before
+// libpng makes its row buffers and before the surface is made, so that a short file
+// claiming a huge picture costs nothing.
+bool CanHoldPicture(png_structp png, png_infop info, int format, int64_t fileBytes) {
+  const int64_t width = png_get_image_width(png, info);
+  const int64_t height = png_get_image_height(png, info);
+  if (!FitsSurface(width, height, BytesPerPixel(format))) return false;
+  const int64_t rowBytes = static_cast<int64_t>(png_get_rowbytes(png, info)) + 1;  // and its filter byte
+  return height * rowBytes <= fileBytes * kDeflateMaxRatio;
 }
 
 // What a decode keeps outside the frames that libpng's long jump leaves.
 struct ReadState {
   ISurface* surface;
-  std::vector<png_bytep> rows;
+  int64_t fileBytes;  // from the start of the PNG to the end of the file
   CPng::TextChunks* texts;
+  png_alloc_size_t* allocationCap;
   volatile bool locked = false;
 };
 
@@ -98,24 +134,28 @@ struct ReadState {
   ISurface* surface = state.surface;
   if (!surface) return false;
 
-  const int format = ChooseConversion(png, info);
-  const png_uint_32 width = png_get_image_width(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  if (format < 0 || width > INT32_MAX || height > INT32_MAX ||
-      surface->Init(static_cast<int32_t>(width), static_cast<int32_t>(height),
-                    static_cast<ISurface::PIXEL_BITS>(format), 0) ||
+  const int format = ChooseFormat(png, info);
+  if (format < 0 || !CanHoldPicture(png, info, format, state.fileBytes)) return true;
+  *state.allocationCap = ~png_alloc_size_t{0};  // the row buffers
+  const int passes = SetConversions(png, info, format);
+  const auto width = static_cast<int32_t>(png_get_image_width(png, info));
+  const auto height = static_cast<int32_t>(png_get_image_height(png, info));
+  if (surface->Init(width, height, static_cast<ISurface::PIXEL_BITS>(format), 0) ||
       // Rows are written through GetRow: a texture's pitch is known only while it is
       // locked and may be wider than the picture.
       png_get_rowbytes(png, info) != static_cast<size_t>(width) * surface->GetBytesPerPixel())
     return true;
   surface->Lock();
   state.locked = true;
-  state.rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) {
-    state.rows[y] = surface->GetRow(static_cast<int32_t>(y));
-    if (!state.rows[y]) png_error(png, "row");
+  // Row by row, each pass of an interlaced picture over the rows of the one before.
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int32_t y = 0; y < height; ++y) {
+      png_bytep row = surface->GetRow(y);
+      if (!row) png_error(png, "row");
+      png_read_row(png, row, nullptr);
+    }
   }
-  png_read_image(png, state.rows.data());
+  *state.allocationCap = kAllocationCap;  // the chunks after the picture
   png_read_end(png, nullptr);
   surface->Unlock();
   state.locked = false;
@@ -147,15 +187,24 @@ void CPng::GetExtensions(std::vector<std::string>& extensions) const {
   extensions = {"png", "PNG"};
 }
 
+bool CPng::IsOwnFormat(CFile* file) {
+  return file && HasPngHeader(file);
+}
+
 bool CPng::Load(ISurface* surface, CFile* file) {
   if (!file) return true;
   const int32_t start = file->Tell();
   if (start < 0 || !HasPngHeader(file) || file->Seek(start, SEEK_SET) != 0) return true;
 
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &FailDecode, &IgnoreWarning);
+  png_alloc_size_t allocationCap = kAllocationCap;
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, &FailDecode, &IgnoreWarning,
+                                             &allocationCap, &CappedMalloc, &Free);
   if (!png) return true;
+  png_set_user_limits(png, kMaxSide, kMaxSide);
+  png_set_chunk_cache_max(png, kMaxCachedChunks);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_infop info = png_create_info_struct(png);
-  ReadState state{surface, {}, &texts_};
+  ReadState state{surface, static_cast<int64_t>(file->GetSize()) - start, &texts_, &allocationCap};
   if (!info || setjmp(png_jmpbuf(png))) {
     if (state.locked) surface->Unlock();
     png_destroy_read_struct(&png, &info, nullptr);

@@ -21,6 +21,7 @@ class CPng : public IGraphicLoader {
   void GetExtensions(std::vector<std::string>& extensions) const override;
   // With a null surface only the header and the text chunks are read.
   bool Load(ISurface* surface, CFile* file) override;
+  bool IsOwnFormat(CFile* file) override;
 
   // Encodes the surface (8-bit grey, RGB or RGBA by its format; no filtering) into
   // the buffer from its start, with the text chunks as uncompressed text. Level is

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "classes/graphics/filebytes.h"
 #include "classes/graphics/igraphicloader.h"
 #include "classes/graphics/ilayerfactory.h"
 #include "classes/graphics/isurfacefactory.h"
@@ -26,6 +27,7 @@ class CPsdLoader : public IGraphicLoader {
   // The merged image: 32-bit, with alpha for four channels. Semi-transparent pixels
   // are taken back off the white matte Photoshop composes them on.
   bool Load(ISurface* surface, CFile* file) override;
+  bool IsOwnFormat(CFile* file) override { return FileStartsWith(file, "8BPS", 4); }
   // Every layer, made with the factories. False on success; on failure the list is
   // emptied and true is answered. Also answers the document's width and height.
   virtual bool LoadLayers(LayerList& layers, int32_t& width, int32_t& height, CFile* file,

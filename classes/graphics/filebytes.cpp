@@ -1,5 +1,6 @@
 #include "classes/graphics/filebytes.h"
 
+#include <algorithm>
 #include <new>
 
 namespace velmora {
@@ -16,6 +17,11 @@ bool ReadRestOfFile(CFile* file, std::vector<uint8_t>& bytes) {
     return true;
   }
   return count > 0 && file->Read(bytes.data(), count) != count;
+}
+
+bool FileStartsWith(CFile* file, const char* signature, uint32_t size) {
+  std::vector<char> head(size);
+  return file && file->Read(head.data(), size) == size && std::equal(head.begin(), head.end(), signature);
 }
 
 }  // namespace velmora

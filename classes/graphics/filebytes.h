@@ -15,4 +15,7 @@ constexpr int64_t MAX_IMAGE_FILE_BYTES = int64_t{1} << 30;
 // a size that cannot be told, a file too large, a short read).
 bool ReadRestOfFile(CFile* file, std::vector<uint8_t>& bytes);
 
+// Whether the file, from its current position, starts with the `size` bytes.
+bool FileStartsWith(CFile* file, const char* signature, uint32_t size);
+
 }  // namespace velmora

@@ -19,6 +19,9 @@ class IGraphicLoader {
   // initialises at the picture's size. True on failure; the surface may then hold a
   // part of the picture and is to be discarded.
   virtual bool Load(ISurface* surface, CFile* file) = 0;
+  // Whether the file, from its current position, starts with this loader's signature:
+  // a file of its own format that it failed to decode is not tried by other loaders.
+  virtual bool IsOwnFormat(CFile* /*file*/) { return false; }
 };
 
 }  // namespace velmora

@@ -58,6 +58,14 @@ class ISurface : public ISize {
   ISurface& operator=(const ISurface&) = default;
 };
 
+// Whether a picture of the size fits a surface of MAX_BYTES: image readers ask before
+// they allocate anything for the picture that a header claims.
+inline bool FitsSurface(int64_t width, int64_t height, int32_t bytesPerPixel) {
+  if (width < 0 || height < 0 || bytesPerPixel < 1) return false;
+  if (width > ISurface::MAX_BYTES || height > ISurface::MAX_BYTES) return false;
+  return width * height <= ISurface::MAX_BYTES / bytesPerPixel;
+}
+
 // Bytes per pixel of a format; 0 for a value that is no format.
 inline int32_t BytesPerPixel(int32_t pixelBits) {
   switch (pixelBits) {

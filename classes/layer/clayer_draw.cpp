@@ -116,7 +116,6 @@ void CLayer::Rebuild(float minX, float minY, bool useClip, bool filter) {
   const CRect& clip = GetClip();
   ResampleSource source;
   source.bytesPerPixel = surface_->GetBytesPerPixel();
-  source.pitch = surface_->GetPitch();
   // The clip may reach beyond the picture; only the picture's own pixels are read.
   source.left = useClip ? std::max(clip.GetX(), 0) : 0;
   source.top = useClip ? std::max(clip.GetY(), 0) : 0;
@@ -141,7 +140,9 @@ void CLayer::Rebuild(float minX, float minY, bool useClip, bool filter) {
   surface_->Lock();
   if (mask_) mask_->Lock();
   prepared->Lock();
+  // A texture's pitch is known only while it is locked.
   source.pixels = surface_->GetRow(0);
+  source.pitch = surface_->GetPitch();
   if (mask_) {
     source.mask = mask_->GetRow(0);
     source.maskPitch = mask_->GetPitch();

@@ -133,6 +133,14 @@ void CLayerSet::Insert(const std::string& path, const std::shared_ptr<CLayerSet>
   child->Insert(path.substr(dot + 1), node);
 }
 
+bool CLayerSet::CanInsert(const std::string& path) const {
+  const size_t dot = path.find('.');
+  if (dot == std::string::npos) return true;
+  auto found = GetBackChildren().find(path.substr(0, dot));
+  if (found == GetBackChildren().end()) return true;
+  return found->second->GetKind() == KIND_GROUP && found->second->CanInsert(path.substr(dot + 1));
+}
+
 std::shared_ptr<IDisplayObject> CLayerSet::GetDisplayObject() const {
   return displayObject_[drawingBack_ ? backPage_ : frontPage_];
 }

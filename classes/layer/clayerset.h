@@ -77,6 +77,9 @@ class CLayerSet : public ILayer {
   // empty node removes the entry. Changes back pages only; below a non-group nothing
   // happens.
   void Insert(const std::string& path, const std::shared_ptr<CLayerSet>& node);
+  // Whether Insert can put a node at the path: no node on the way is anything but a
+  // group.
+  bool CanInsert(const std::string& path) const;
   const Children& GetFrontChildren() const { return children_[frontChildren_]; }
   const Children& GetBackChildren() const { return children_[backChildren_]; }
   const Children& GetChildren() const { return GetFrontChildren(); }

@@ -35,15 +35,19 @@ void CSerializer::SetData(const void* data, uint32_t length) {
   Reset();
   stream_->SetMemory(data, length);
   if (!useOffsets_) return;
+  // An empty archive holds no fields and no table.
+  if (length == 0) return;
   uint32_t count = 0;
   ReadBytes(&count, 4);
-  count = std::min(count, stream_->GetRemaining() / kTableEntrySize);
-  offsets_.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
+  const uint32_t whole = std::min(count, stream_->GetRemaining() / kTableEntrySize);
+  damaged_ = damaged_ || whole != count;
+  offsets_.reserve(whole);
+  for (uint32_t i = 0; i < whole; ++i) {
     int32_t id = 0;
     uint32_t offset = 0;
     ReadBytes(&id, 4);
     ReadBytes(&offset, 4);
+    damaged_ = damaged_ || offset > length;
     offsets_.emplace(id, offset);
   }
 }
@@ -54,6 +58,7 @@ void CSerializer::Reset() {
   tableSize_ = 0;
   tableInFront_ = false;
   archive_ = nullptr;
+  damaged_ = false;
 }
 
 void CSerializer::BeginWrite(int32_t id, bool isObject) {
@@ -100,7 +105,10 @@ bool CSerializer::BeginRead(int32_t id, bool isObject) {
     // The child reads the object's bytes where they lie. A length that runs past the
     // data gives an object without fields rather than a read past the end.
     const uint8_t* bytes = stream_->ReadView(length);
-    if (!bytes) length = 0;
+    if (!bytes) {
+      length = 0;
+      damaged_ = true;
+    }
     if (!child_) child_ = std::make_unique<CSerializer>();
     child_->SetData(bytes, length);
   }
@@ -127,13 +135,19 @@ void CSerializer::ReadString(std::string& text) {
   }
   // Bytes that are not there leave the text as it was.
   const uint8_t* bytes = stream_->ReadView(length);
-  if (bytes) text.assign(reinterpret_cast<const char*>(bytes), length);
+  if (bytes) {
+    text.assign(reinterpret_cast<const char*>(bytes), length);
+  } else {
+    damaged_ = true;
+  }
 }
 
 uint32_t CSerializer::ReadCount(uint32_t minElementSize) {
   uint32_t count = 0;
   ReadBytes(&count, 4);
-  return std::min(count, stream_->GetRemaining() / minElementSize);
+  const uint32_t whole = std::min(count, stream_->GetRemaining() / minElementSize);
+  damaged_ = damaged_ || whole != count;
+  return whole;
 }
 
 void CSerializer::WriteThroughExtensions(const std::any& value) {

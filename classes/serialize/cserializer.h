@@ -13,7 +13,10 @@
 // other type are stored like objects through the serializer extensions.
 //
 // Reading never trusts the data: counts and lengths are bounded by the bytes that
-// really remain, and nothing is read past the end.
+// really remain, and nothing is read past the end. Whatever had to be cut that way (an
+// id table, a value or an object whose bytes are not all there, a field pointing past
+// the end) marks the archive damaged, so a reader that must not take half a file can
+// read everything first and then ask IsDamaged.
 #pragma once
 
 #include <any>
@@ -51,6 +54,9 @@ class CSerializer {
   void SetData(const void* data, uint32_t length);
   // Empties the archive and the id table.
   void Reset();
+  // True when a read since SetData met bytes that were not there (nested objects
+  // included): what was read is then only a part of what the archive claims to hold.
+  bool IsDamaged() const { return damaged_; }
 
   // Before each value: enters the id in the table and, for an object, readies the
   // child archive that the object is written into.
@@ -79,7 +85,13 @@ class CSerializer {
   void ReadValue(T& value);
 
   void WriteBytes(const void* data, uint32_t count) { stream_->Write(data, count); }
-  bool ReadBytes(void* out, uint32_t count) { return stream_->Read(out, count); }
+  bool ReadBytes(void* out, uint32_t count) {
+    const bool missing = stream_->Read(out, count);
+    damaged_ = damaged_ || missing;
+    return missing;
+  }
+  // After an object was read through the child: its damage is this archive's too.
+  void TakeChildDamage() { damaged_ = damaged_ || (child_ && child_->damaged_); }
   void WriteString(const std::string& text);
   void ReadString(std::string& text);
   // The count of a container, at most as many elements as the remaining bytes can hold.
@@ -104,6 +116,7 @@ class CSerializer {
   uint32_t tableSize_ = 0;
   bool tableInFront_ = false;
   const CBinaryStream::CMemoryInfo* archive_ = nullptr;
+  bool damaged_ = false;
 };
 
 template <typename T>
@@ -166,6 +179,7 @@ void CSerializer::ReadValue(T& value) {
   static_assert(!std::is_const_v<T>, "cannot read into a constant");
   if constexpr (IsObject<T>) {
     value.Load(*child_);
+    TakeChildDamage();
   } else if constexpr (std::is_pointer_v<T>) {
     using Object = std::remove_pointer_t<T>;
     static_assert(IsObject<Object>, "only pointers to ISerializable objects can be stored");
@@ -173,6 +187,7 @@ void CSerializer::ReadValue(T& value) {
     Object* object = new Object();
     value = object;
     object->Load(*child_);
+    TakeChildDamage();
   } else if constexpr (std::is_same_v<T, bool>) {
     uint8_t byte = 0;
     if (!ReadBytes(&byte, 1)) value = byte != 0;
@@ -205,6 +220,7 @@ void CSerializer::ReadValue(T& value) {
     }
   } else {
     ReadThroughExtensions(std::any(&value));
+    TakeChildDamage();
   }
 }
 

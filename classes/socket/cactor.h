@@ -19,6 +19,10 @@ namespace velmora {
 
 class CActor {
  public:
+  // Answers a peer leaves unread beyond which its connection is not read from, and
+  // requests already received wait.
+  static constexpr uint64_t kOutputLimit = 4 * 1024 * 1024;
+
   CActor(platform::SocketHandle socket, const std::string& peer);
   virtual ~CActor();
   CActor(const CActor&) = delete;
@@ -29,6 +33,10 @@ class CActor {
   virtual bool OnReceive(const char* data, int32_t length);
   // True when the server should close the connection now.
   virtual bool IsFinished();
+  // Handles input received earlier and held while the answers passed kOutputLimit;
+  // the server calls it once they are below. True ends the connection. The base holds
+  // nothing.
+  virtual bool ResumeInput() { return false; }
 
   // One read and OnReceive; true when the server should drop the actor.
   bool Receive();
@@ -79,6 +87,8 @@ class CActorFactory {
   virtual ~CActorFactory() = default;
   // `peer` is the peer's IPv4 address in dotted form. The base makes a plain CActor.
   virtual CActor* Create(platform::SocketHandle socket, const std::string& peer);
+  // Told of a connection closed at accept: another user of the machine made it.
+  virtual void OnRefused(const std::string& /*peer*/) {}
 };
 
 }  // namespace velmora

@@ -182,6 +182,7 @@ bool CClientSocket::Flush() {
       stallStart_ = 0;
     }
     frontOffset_ += static_cast<uint32_t>(sent);
+    transferredSize_ += static_cast<uint64_t>(sent);
     if (frontOffset_ >= front.second) {
       delete[] front.first;
       sendQueue_.pop_front();
@@ -228,6 +229,7 @@ bool CClientSocket::ReceiveInPlace(char** data, int* length) {
     if (got == receiveChunk_ && receiveChunk_ < kMaxReceiveChunk)
       receiveChunk_ = receiveChunk_ > kMaxReceiveChunk / 2 ? kMaxReceiveChunk : receiveChunk_ * 2;
     readBuffer_[got] = '\0';
+    transferredSize_ += static_cast<uint64_t>(got);
     *data = readBuffer_.get();
     if (length) *length = got;
     return false;

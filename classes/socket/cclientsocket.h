@@ -65,6 +65,9 @@ class CClientSocket {
   void Close();
   // The queued bytes, counting a partly sent buffer whole.
   uint32_t GetSendingSize() const;
+  // Every byte sent and received so far, over all of this socket's connections:
+  // callers that poll tell a slow peer from a silent one by it.
+  uint64_t GetTransferredSize() const { return transferredSize_; }
   void SetAsync(bool async);
   bool IsAsync() const { return async_; }
   // 0: no time-out. Re-applies the blocking mode to an open socket.
@@ -103,6 +106,7 @@ class CClientSocket {
   uint32_t frontOffset_ = 0;
   std::deque<std::pair<const char*, uint32_t>> sendQueue_;
   int32_t receiveChunk_ = 4095;
+  uint64_t transferredSize_ = 0;
   // Reads land here; Receive hands out copies, ReceiveInPlace the place itself.
   std::unique_ptr<char[]> readBuffer_;
   int32_t readBufferSize_ = 0;

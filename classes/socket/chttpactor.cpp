@@ -40,7 +40,19 @@ int32_t ParseContentLength(const std::string& value, int32_t limit) {
 CHttpActor::CHttpActor(platform::SocketHandle socket, const std::string& peer) : CActor(socket, peer) {}
 
 bool CHttpActor::OnReceive(const char* data, int32_t length) {
-  Parse(data, static_cast<uint32_t>(length));
+  if (held_.empty()) {
+    Parse(data, static_cast<uint32_t>(length));
+    return false;
+  }
+  held_.append(data, static_cast<size_t>(length));
+  return ResumeInput();
+}
+
+bool CHttpActor::ResumeInput() {
+  if (held_.empty() || GetQueuedSize() >= kOutputLimit) return false;
+  std::string bytes;
+  bytes.swap(held_);
+  Parse(bytes.data(), static_cast<uint32_t>(bytes.size()));
   return false;
 }
 
@@ -61,6 +73,10 @@ bool CHttpActor::Parse(const char* data, uint32_t length) {
       continue;
     }
     if (position >= length) return false;
+    if (state_ == kNewRequest && GetQueuedSize() >= kOutputLimit) {
+      held_.assign(data + position, length - position);
+      return false;
+    }
     if (state_ == kNewRequest) {
       method_.clear();
       isPost_ = false;

@@ -37,7 +37,10 @@ class CHttpActor : public CActor {
   CHttpActor(platform::SocketHandle socket, const std::string& peer);
 
   // Parses the bytes; always false: the connection stays open after an answer.
+  // Requests that follow while the answers queued pass kOutputLimit are held (a
+  // pipelining peer that reads nothing would otherwise have every answer made at once).
   bool OnReceive(const char* data, int32_t length) override;
+  bool ResumeInput() override;
   // True once the answer to a refused request has been sent.
   bool IsFinished() override;
 
@@ -77,6 +80,7 @@ class CHttpActor : public CActor {
   bool Dispatch();
 
   State state_ = kNewRequest;
+  std::string held_;
   std::string method_;
   bool isPost_ = false;
   std::string path_;

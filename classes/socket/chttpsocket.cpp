@@ -120,13 +120,10 @@ bool CHttpSocket::ReceiveBytes(char* bytes, uint32_t count, bool closed, char** 
 
 bool CHttpSocket::Advance(const char* bytes, uint32_t count, bool closed, char** data, int* length) {
   if (needData_) {
+    // A close ends no reply early: a body shorter than its length or without its
+    // last chunk is a truncated one.
     if (closed) {
-      RecordError(160, 0);
-      if (state_ != kSizedBody) {
-        Reset(false);
-        return true;
-      }
-      state_ = kComplete;
+      return ParseFailure(160);
     } else if (!bytes) {
       return false;
     } else {
@@ -261,6 +258,7 @@ bool CHttpSocket::ChooseBodyKind() {
   if (length != responseHeaders_.end()) {
     contentLength_ = Atoi32(length->second);
     if (contentLength_ < 0) return ParseFailure(333);
+    if (!BodyFits(static_cast<uint64_t>(contentLength_))) return ParseFailure(kBodyOverLimit);
     state_ = contentLength_ != 0 ? kSizedBody : kComplete;
     return false;
   }
@@ -346,6 +344,10 @@ bool CHttpSocket::ReadChunkedBody(bool* failed) {
   // Hexadecimal digits; an extension after them is ignored.
   chunkRemaining_ = StrToULong32(chunkSizeLine_.c_str(), nullptr, 16);
   chunkSizeLine_.clear();
+  if (!BodyFits(bodyBytes_ + chunkRemaining_)) {
+    *failed = ParseFailure(kBodyOverLimit);
+    return false;
+  }
   if (chunkRemaining_ == 0) {
     // The last chunk, and the empty line after it.
     pendingSkip_ = 2;
@@ -404,8 +406,12 @@ void CHttpSocket::Reset(bool keep) {
   }
 }
 
+bool CHttpSocket::BodyFits(uint64_t bytes) const {
+  return bytes <= (downloadFileName_.empty() ? memoryBodyLimit_ : kMaxBodyBytes);
+}
+
 bool CHttpSocket::WriteBody(const char* data, uint32_t size) {
-  if (bodyBytes_ + size > kMaxBodyBytes) return true;
+  if (!BodyFits(bodyBytes_ + size)) return true;
   if (downloadFileName_.empty()) {
     if (!GrowBody(size + 1)) return true;
     std::memcpy(body_.get() + bodyBytes_, data, size);

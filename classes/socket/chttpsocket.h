@@ -13,8 +13,8 @@
 //
 // Error positions (code 0), beside those of CClientSocket:
 //   110 the request target or a header holds a line break (nothing is sent)
-//   160 the peer closed the connection (a failure unless a body of known length was
-//       being read, which then ends with what arrived)
+//   160 the peer closed the connection before the reply was complete: before the
+//       body's length had arrived or before its last chunk (a download leaves no file)
 //   231 the status line does not end with CR LF
 //   246 the header block is larger than kMaxHeaderBytes
 //   251 a header line with an empty name
@@ -23,6 +23,8 @@
 //   319 a transfer coding other than "chunked"
 //   328 neither Content-Length nor Transfer-Encoding (and a status that has a body)
 //   333 a negative Content-Length
+//   337 a body headed for memory longer than the memory limit (by its Content-Length
+//       or by the size of a chunk, before its bytes arrive)
 //   349 writing the last piece of a body of known length failed
 //   364 writing a piece of a body of known length failed
 //   430 a chunk-size line longer than kMaxChunkLineBytes
@@ -30,7 +32,7 @@
 //   456 writing chunk data that ends within the received data failed
 //   500 download mode and no byte of the body was written
 // Writing fails for a download file that cannot be written and for a body that would
-// exceed kMaxBodyBytes.
+// exceed kMaxBodyBytes (or, in memory, the memory limit).
 #pragma once
 
 #include <cstdint>
@@ -61,8 +63,14 @@ class CHttpSocket : public CClientSocket {
 
   // Extra header lines sent with every request, in the map's order.
   void SetHeaders(const std::map<std::string, std::string>& headers) { headers_ = headers; }
+  static constexpr int32_t kBodyOverLimit = 337;
+
   // Where the next response's body goes; empty: memory.
   void SetDownloadFile(const std::string& path) { downloadFileName_ = path; }
+  // The longest body taken into memory (a download is not limited this way).
+  void SetMemoryBodyLimit(uint32_t bytes) {
+    memoryBodyLimit_ = bytes < kMaxBodyBytes ? bytes : kMaxBodyBytes;
+  }
   int32_t GetStatusCode() const { return statusCode_; }
 
   // Queues the request and flushes: a GET without a body, else a POST of `length`
@@ -84,7 +92,9 @@ class CHttpSocket : public CClientSocket {
   // Ends the current response; with keep, bytes of a following response stay.
   void Reset(bool keep);
   // Stores one piece of the body: appended in memory, or written to the download file.
-  bool WriteBody(const char* data, uint32_t size);
+  // A derived socket may keep the body elsewhere; its replies then complete as in
+  // memory mode, with an empty body.
+  virtual bool WriteBody(const char* data, uint32_t size);
 
   // Sends a request and waits until its response is complete or a call fails: in the
   // reads of a blocking socket, or in 1 ms sleeps between polls of an asynchronous one.
@@ -121,6 +131,8 @@ class CHttpSocket : public CClientSocket {
   // Makes room for `more` bytes after the body; false when the bound or the memory
   // does not allow it.
   bool GrowBody(uint64_t more);
+  // Whether a body of `bytes` in all fits where it goes.
+  bool BodyFits(uint64_t bytes) const;
   void Consume(uint32_t count);
 
   std::map<std::string, std::string> headers_;
@@ -142,6 +154,7 @@ class CHttpSocket : public CClientSocket {
   uint32_t chunkRemaining_ = 0;
   std::string chunkSizeLine_;
   std::string downloadFileName_;
+  uint32_t memoryBodyLimit_ = kMaxBodyBytes;
   // The body in memory mode, copied in as it arrives.
   std::unique_ptr<char[]> body_;
   uint64_t bodyCapacity_ = 0;

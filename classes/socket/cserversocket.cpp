@@ -2,6 +2,7 @@
 
 #include "classes/system/ctimer.h"
 #include "platform/net/listening_sockets.h"
+#include "platform/net/peer_owner.h"
 
 namespace velmora {
 namespace {
@@ -39,7 +40,13 @@ bool CServerSocket::Update() {
       marked_.push_back(socket);
       continue;
     }
-    // A peer that leaves its answers unread sends no more requests for now.
+    // A peer that leaves its answers unread sends no more requests for now; the ones it
+    // sent are answered once it has taken them.
+    if (actor->GetQueuedSize() < kOutputLimit && actor->ResumeInput()) {
+      actor->Close();
+      marked_.push_back(socket);
+      continue;
+    }
     if (actor->GetQueuedSize() < kOutputLimit) readable.Add(socket);
     if (actor->HasOutput()) writable.Add(socket);
   }
@@ -103,9 +110,15 @@ bool CServerSocket::Accept() {
     Close();
     return true;
   }
-  // Only the loopback interface listens; anything else is refused all the same.
+  // Only the loopback interface listens; anything else is refused all the same, and
+  // so is another user's connection.
   if (!platform::IsLoopbackAddress(peer)) {
     platform::CloseSocket(socket);
+    return false;
+  }
+  if (!platform::IsPeerOfThisUser(socket)) {
+    platform::CloseSocket(socket);
+    factory_->OnRefused(platform::FormatDottedAddress(peer));
     return false;
   }
   platform::SetSocketNoDelay(socket, true);

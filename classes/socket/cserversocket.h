@@ -7,10 +7,11 @@
 // far as the connection takes them.
 //
 // The server listens on 127.0.0.1 only, since its one use, the debug server, runs
-// whatever Lua its requests post; a connection from any other address is closed at
-// once. A connection that makes no progress for kIdleLimit milliseconds is closed, and
-// one whose peer leaves more than kOutputLimit bytes unread is not read from until it
-// has taken them.
+// whatever Lua its requests post; a connection from any other address, or from
+// another user of the machine (every user reaches the loopback interface), is closed
+// at once. A connection that makes no progress for kIdleLimit milliseconds is closed,
+// and one whose peer leaves more than kOutputLimit bytes unread is not read from, and
+// its requests already received are not answered, until it has taken them.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,7 @@ namespace velmora {
 class CServerSocket {
  public:
   static constexpr uint32_t kIdleLimit = 30000;
-  static constexpr uint64_t kOutputLimit = 4 * 1024 * 1024;
+  static constexpr uint64_t kOutputLimit = CActor::kOutputLimit;
 
   // The factory is not owned. Nothing listens before the first Update.
   CServerSocket(CActorFactory* factory, uint16_t port);

@@ -68,9 +68,18 @@ class CDxSound : public ISoundPlayer {
   int32_t silentHalvesLeft_ = 0;
 };
 
+// Makes the players, and keeps the sound output open from the first one on for as long
+// as the factory lives: the output would otherwise close with the last sound and open
+// again, tens of milliseconds each time, for the next one.
 class CDxSoundFactory : public ISoundPlayerFactory {
  public:
-  std::shared_ptr<ISoundPlayer> Create() override { return std::make_shared<CDxSound>(); }
+  std::shared_ptr<ISoundPlayer> Create() override {
+    if (!device_) device_ = platform::OpenAudioDevice();
+    return std::make_shared<CDxSound>();
+  }
+
+ private:
+  std::shared_ptr<platform::AudioDevice> device_;
 };
 
 }  // namespace velmora

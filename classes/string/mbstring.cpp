@@ -215,6 +215,12 @@ std::string ToString(int value) {
   return std::to_string(value);  // "%d", without the cost of a format
 }
 
+std::string LongToString(long value) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%ld", value);
+  return buffer;
+}
+
 const char* FindChar(const char* text, char ch, int charsetKind, std::string* before) {
   const char* p = text;
   while (*p) {

@@ -40,6 +40,8 @@ std::string SubstrByChars(const std::string& text, int start, int count, int cha
 
 // "%d".
 std::string ToString(int value);
+// "%ld".
+std::string LongToString(long value);
 
 // The first `ch` that is a character of its own, or the terminating NUL.
 const char* FindChar(const char* text, char ch, int charsetKind, std::string* before);

@@ -223,8 +223,7 @@ void CTextBlock::SetGlyph(std::shared_ptr<IDisplayObject> mark, bool below) {
 }
 
 int32_t CTextBlock::GetFirstCharIndex() const {
-  if (!chars_.empty()) return chars_.front()->GetIndex();
-  return rubyChars_.empty() ? 0 : rubyChars_.front()->GetIndex();
+  return chars_.empty() ? 0 : chars_.front()->GetIndex();
 }
 
 int32_t CTextBlock::GetLastCharIndex() const {

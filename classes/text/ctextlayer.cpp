@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "classes/layer/clayerset.h"
 #include "classes/text/ctextline.h"
 #include "classes/text/textunits.h"
 #include "classes/tween/tweenregistry.h"
@@ -15,6 +16,15 @@ CTextLayer::Lines CopyLines(const CTextLayer::Lines& lines) {
   copies.reserve(lines.size());
   for (const auto& line : lines) copies.push_back(std::dynamic_pointer_cast<CTextLine>(line->Clone(true)));
   return copies;
+}
+
+// A group (the engine's click-wait mark, which it moves as a whole) has no width of its
+// own: the mark is as wide as the one picture it carries.
+int32_t MarkWidth(const IDisplayObject& mark) {
+  const auto* group = dynamic_cast<const CLayerSet*>(&mark);
+  if (!group || group->GetKind() != CLayerSet::KIND_GROUP || group->GetChildren().size() != 1)
+    return mark.GetWidth();
+  return group->GetChildren().begin()->second->GetWidth();
 }
 
 }  // namespace
@@ -199,7 +209,7 @@ bool CTextLayer::AddBlock(BlockPtr block) {
       // The previous line's last block comes down to begin this line (and the one
       // before it when that one may not begin a line either), unless they could not
       // all stand here: then nothing moves, so nothing can be dropped.
-      if (CarriedBackFits(previous, line)) {
+      if (CarriedBackFits(previous, line, *block)) {
         carrying_ = true;
         BlockPtr moved = previous.PopBlock();
         AddBlock(std::move(moved));
@@ -213,18 +223,29 @@ bool CTextLayer::AddBlock(BlockPtr block) {
   return false;
 }
 
-bool CTextLayer::CarriedBackFits(const CTextLine& previous, const CTextLine& line) const {
+bool CTextLayer::CarriedBackFits(const CTextLine& previous, const CTextLine& line,
+                                 const CTextBlock& block) const {
   const CTextLine::Blocks& blocks = previous.GetBlocks();
-  int32_t width = 0;
-  int32_t height = 0;
   // The blocks that placing the last one brings along, as AddBlock moves them.
-  for (size_t count = blocks.size(); count >= 2; --count) {
-    const CTextBlock& moved = *blocks[count - 1];
-    width += moved.GetWidth();
+  size_t first = blocks.size();
+  int32_t height = 0;
+  while (first >= 2) {
+    const CTextBlock& moved = *blocks[--first];
     height = std::max(height, moved.GetHeight());
     if (!(moved.GetFlags() & CTextBlock::FLAG_NO_LINE_START)) break;
   }
-  return property_.width >= line.GetWidth() + width && property_.height >= pageHeight_ + height;
+  // They come down in their order and the block follows them: each must fit where it
+  // lands (a block of negative kerning makes a sum say nothing of its parts), or the
+  // block would break the line again and bring them down once more.
+  int32_t x = line.GetWidth();
+  for (size_t i = first; i < blocks.size(); ++i)
+    if (!FitsAfter(x, blocks[i]->GetWidth())) return false;
+  return FitsAfter(x, block.GetWidth()) && property_.height >= pageHeight_ + height;
+}
+
+bool CTextLayer::FitsAfter(int32_t& x, int32_t width) const {
+  x += width;
+  return x <= property_.width;
 }
 
 bool CTextLayer::BreakLineBefore(BlockPtr block) {
@@ -239,25 +260,31 @@ bool CTextLayer::BreakLineBefore(BlockPtr block) {
     line.PopBlock();
     return AddBlock(std::move(block));
   }
+  // A block that does not fit at the start of a line (one placed while the text area
+  // was wider) stands on no line of this page: breaking would only add empty lines.
+  if (blocks.empty()) return true;
 
   // Blocks that may not end a line go down with the block, unless the next line could
-  // not hold them: then they stay, since carrying them would lose them.
+  // not hold them and the block after them: then they stay, since carrying them would
+  // lose them, or break the next line the same way again.
   size_t keep = blocks.size();
   while (keep >= 2 && (blocks[keep - 1]->GetFlags() & CTextBlock::FLAG_NO_LINE_END)) --keep;
   if (keep < blocks.size()) {
     int32_t remaining = 0;
     int32_t carriedHeight = 0;
     // The next line starts at the indent unless the block closes it there.
-    int32_t carriedWidth = IsIndentOpen() && p.width >= indentPositions_.back() + block->GetWidth()
-                               ? indentPositions_.back()
-                               : 0;
+    int32_t x = IsIndentOpen() && p.width >= indentPositions_.back() + block->GetWidth()
+                    ? indentPositions_.back()
+                    : 0;
+    bool fits = true;
     for (size_t i = 0; i < blocks.size(); ++i) {
       int32_t& tallest = i < keep ? remaining : carriedHeight;
       tallest = std::max(tallest, blocks[i]->GetHeight());
-      if (i >= keep) carriedWidth += blocks[i]->GetWidth();
+      if (i >= keep) fits = FitsAfter(x, blocks[i]->GetWidth()) && fits;
     }
+    fits = FitsAfter(x, block->GetWidth()) && fits;
     if (remaining == 0) remaining = StandardBlockHeight(p);
-    if (p.height < pageHeight_ + remaining + carriedHeight || p.width < carriedWidth) keep = blocks.size();
+    if (!fits || p.height < pageHeight_ + remaining + carriedHeight) keep = blocks.size();
   }
   std::vector<BlockPtr> carried;
   while (line.GetBlocks().size() > keep) carried.insert(carried.begin(), line.PopBlock());
@@ -291,7 +318,7 @@ void CTextLayer::SetGlyph(std::shared_ptr<IDisplayObject> mark) {
   }
   // With hanging, the mark may hang past the edge like punctuation.
   const bool fits = property_.hung ? line.GetWidth() <= property_.width
-                                   : line.GetWidth() + mark->GetWidth() <= property_.width;
+                                   : line.GetWidth() + MarkWidth(*mark) <= property_.width;
   if (fits) {
     blocks.back()->SetGlyph(std::move(mark), false);
   } else {

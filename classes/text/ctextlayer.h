@@ -182,8 +182,11 @@ class CTextLayer : public CDisplayObject {
   // The block that keeps a line's start at the innermost indent.
   void AddIndentBlock(CTextLine& line);
   void CloseInnermostIndent();
-  // Whether the blocks that would come down from `previous` to begin `line` fit there.
-  bool CarriedBackFits(const CTextLine& previous, const CTextLine& line) const;
+  // Whether the blocks that would come down from `previous` to begin `line`, and
+  // `block` after them, fit there.
+  bool CarriedBackFits(const CTextLine& previous, const CTextLine& line, const CTextBlock& block) const;
+  // Moves `x` past a block of the width; whether the block ends within the text area.
+  bool FitsAfter(int32_t& x, int32_t width) const;
   // Breaks the line before `block` and places it on the next line.
   bool BreakLineBefore(BlockPtr block);
   // Runs `tweens` over the page's blocks from character `first` on, into `ids`.

@@ -13,6 +13,8 @@ class CDebugActorFactory : public CActorFactory {
  public:
   explicit CDebugActorFactory(CVelmora* engine) : engine_(engine) {}
   CActor* Create(platform::SocketHandle socket, const std::string& peer) override;
+  // Logged: the debug server runs what it is sent, for the user the game runs as only.
+  void OnRefused(const std::string& peer) override;
 
  private:
   CVelmora* engine_;

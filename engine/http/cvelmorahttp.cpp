@@ -5,6 +5,7 @@
 
 #include "classes/file/cfile.h"
 #include "classes/file/cfilename.h"
+#include "classes/script/cvariables.h"
 #include "classes/socket/chttpsocket.h"
 #include "classes/socket/cmimemultipart.h"
 #include "classes/socket/curl.h"
@@ -60,6 +61,9 @@ bool CVelmoraHttp::Request(const CScriptBlock& block) {
       return false;
     }
     socket_->SetDownloadFile(*file);
+  } else {
+    // The body becomes a variable's text, which holds no more than this.
+    socket_->SetMemoryBodyLimit(static_cast<uint32_t>(CVariables::kMaxTextSize));
   }
 
   const std::string target = url.GetPathAndQuery();
@@ -139,6 +143,10 @@ bool CVelmoraHttp::Update() {
   int length = 0;
   if (socket_->Receive(&data, &length)) {
     delete[] data;
+    if (socket_->GetErrorPosition() == CHttpSocket::kBodyOverLimit)
+      engine_->Log(1, "%s(%d): [%s] 受信データが%uバイトを超えるため、変数に代入しませんでした。",
+                   engine_->caret.file.c_str(), block_.line, block_.command.c_str(),
+                   static_cast<unsigned>(CVariables::kMaxTextSize));
     Fail(-3, kReceiveFailed);
     return false;
   }

@@ -71,16 +71,22 @@ struct FunctionCall {
   bool found;
 };
 
-int CallByName(lua_State* L) {
-  auto* call = static_cast<FunctionCall*>(lua_touserdata(L, 1));
+// Pushes the value at the dotted global name, step by step; false when a step gives
+// nil or false.
+bool PushByName(lua_State* L, const std::vector<std::string>& parts) {
   lua_pushvalue(L, LUA_GLOBALSINDEX);
-  for (const std::string& part : *call->nameParts) {
+  for (const std::string& part : parts) {
     lua_pushlstring(L, part.data(), part.size());
     lua_gettable(L, -2);
     lua_remove(L, -2);
-    if (!lua_toboolean(L, -1)) return 0;
+    if (!lua_toboolean(L, -1)) return false;
   }
-  if (!lua_isfunction(L, -1)) return 0;
+  return true;
+}
+
+int CallByName(lua_State* L) {
+  auto* call = static_cast<FunctionCall*>(lua_touserdata(L, 1));
+  if (!PushByName(L, *call->nameParts) || !lua_isfunction(L, -1)) return 0;
   call->found = true;
   call->host->PushHost(L);
   if (call->arguments->empty()) {
@@ -89,6 +95,18 @@ int CallByName(lua_State* L) {
     PushParameters(L, *call->arguments);
     lua_call(L, 2, 0);
   }
+  return 0;
+}
+
+struct FunctionLookup {
+  const std::vector<std::string>* nameParts;
+  bool builtIn;
+};
+
+int LookUpByName(lua_State* L) {
+  auto* lookup = static_cast<FunctionLookup*>(lua_touserdata(L, 1));
+  // The steps CallFunction takes, so that both find the same function.
+  lookup->builtIn = PushByName(L, *lookup->nameParts) && lua_iscfunction(L, -1);
   return 0;
 }
 
@@ -205,6 +223,17 @@ bool CLua::CallFunction(const std::string& name, const Arguments& arguments) {
     return true;
   }
   return false;
+}
+
+bool CLua::NamesBuiltInFunction(const std::string& name) {
+  std::vector<std::string> parts;
+  Split(name.c_str(), parts, ".");
+  FunctionLookup lookup{&parts, false};
+  if (lua_cpcall(state_, LookUpByName, &lookup) != 0) {
+    lua_pop(state_, 1);
+    return false;
+  }
+  return lookup.builtIn;
 }
 
 bool CLua::TagFilter(const CScriptBlock& block, bool& taken) {

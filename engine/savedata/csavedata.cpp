@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "classes/config/cdynamicvariables.h"
 #include "classes/file/cfile.h"
 #include "classes/serialize/cserializer.h"
 #include "classes/serialize/serializerextensions.h"
@@ -17,8 +18,6 @@
 namespace velmora {
 namespace {
 
-// Far beyond any save this engine writes; a larger file is not one of ours.
-constexpr size_t kMaxSaveFileSize = 512u * 1024u * 1024u;
 constexpr size_t kReadPiece = 64u * 1024u;
 
 // The whole plain file, read up to its real end rather than to a size told in
@@ -36,7 +35,7 @@ bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
     const uint32_t got = file.Read(bytes.data() + start, static_cast<uint32_t>(kReadPiece));
     bytes.resize(start + got);
     if (got == 0) break;
-    if (bytes.size() > kMaxSaveFileSize) return true;
+    if (bytes.size() > CSaveData::kMaxFileSize) return true;
   }
   return false;
 }
@@ -57,10 +56,19 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
       if (ReadGlobalData(header.kind, payload, payloadSize, engine_->readBlocks, *engine_->variables))
         return true;
       break;
-    case 'S':
-      // The game-state reader comes with the rest of the save data; until then a slot
-      // save cannot be restored, and saying so beats a load that restores nothing.
-      return true;
+    case 'S': {
+      // The game-wide files are read at every start and every load: one that holds a
+      // game state would restart itself for ever. Nor does a load start inside a load
+      // (a hook's).
+      if (name == "saveg.dat" || name == "system.dat" || readingState_) return true;
+      readingState_ = true;
+      CSerializer archive;
+      archive.SetData(payload, payloadSize);
+      const bool refused = ReadState(archive, name);
+      readingState_ = false;
+      if (refused) return true;
+      break;
+    }
     default:
       // A kind this engine does not know holds nothing for it.
       break;
@@ -104,10 +112,6 @@ void CSaveData::ClearRecords() {
   musicBlock = CScriptBlock();
 }
 
-void CSaveData::Save(const std::string&, bool) {
-  // Slot saves need the game-state writer, which comes with the rest of the save data.
-}
-
 void CSaveData::SaveGlobalData(bool force) {
   CVelmoraVariables& variables = *engine_->variables;
   if (!force && !variables.IsGlobalChanged()) return;
@@ -127,14 +131,17 @@ void CSaveData::SaveGlobalData(bool force) {
 
 bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, char kind) {
   CallHook(engine_->luaOnSave, "onSave", name);
-  std::string bytes;
-  CSaveFileHeader(kind).AppendTo(bytes);
-  if (serializer) {
-    if (const CBinaryStream::CMemoryInfo* archive = serializer->GetData())
-      bytes.append(reinterpret_cast<const char*>(archive->data), archive->size);
-  }
-  CSaveFolderScope folder;
-  return WriteFileReplacing(name, bytes.data(), bytes.size());
+  std::string header;
+  CSaveFileHeader(kind).AppendTo(header);
+  const CBinaryStream::CMemoryInfo* archive = serializer ? serializer->GetData() : nullptr;
+  CSaveFolderScope folder(true);
+  // A save folder that cannot be made takes nothing; the game folder is not its stand-in.
+  if (!folder.Entered() && !CDynamicVariables::GetInstance()->GetString("SaveDataPath").empty()) return true;
+  // Through a temporary file and a rename: a crash or a full disk never costs the
+  // save that was there.
+  CReplacingFile file;
+  return file.Open(name) || file.Write(header.data(), header.size()) ||
+         (archive && file.Write(archive->data, archive->size)) || file.Commit();
 }
 
 void CSaveData::CallHook(std::string& handler, const char* what, const std::string& file) {

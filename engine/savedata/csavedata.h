@@ -2,18 +2,19 @@
 // the current game.
 //
 // Every save file is an eight-byte header (CSaveFileHeader: "BOW", a kind byte, the
-// version) and a tagged-field archive. saveg.dat (kind 'G') and system.dat (kind 'X')
-// carry the global data (globaldata.h); they are written through a temporary file and
-// a rename, so a crash never leaves one half-written, and a file that is cut short or
-// damaged is not read at all.
+// version) and a tagged-field archive, written through a temporary file and a rename,
+// so a crash never leaves one half-written or costs the one that was there. saveg.dat
+// (kind 'G') and system.dat (kind 'X') carry the global data (globaldata.h); slot saves
+// and autosave.dat (kind 'S') the game state (gamestatefields.h), from which loading
+// rebuilds the screen and the sound by running the recorded tags again. A file that is
+// cut short or damaged is not read at all, and a slot save is outside data that may
+// bring only what the game's own scripts could (savedstatefilter.h).
 //
-// Not here yet, and arriving with the game-state writer and reader: slot saves and
-// autosave.dat, and the transfer of save data to a server. Until then Save writes
-// nothing, ReadSaveFile reports a slot save (kind 'S') as unreadable, every transfer
-// fails to connect, and the records below (of the layer-event, sound and voice tags)
-// are kept but never written or replayed.
+// A save file can also be kept in step with a copy on a save-transfer server
+// (csavedata_sync.cpp).
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -21,7 +22,6 @@
 
 #include "classes/text/cfontproperty.h"
 #include "engine/cscriptblock.h"
-#include "platform/charset/charset.h"
 
 namespace velmora {
 
@@ -38,18 +38,26 @@ class CSaveData {
   explicit CSaveData(CVelmora* engine);
 
   // Reads a save file from the save folder; true on failure: the file is missing,
-  // has another header or version, or is not whole. Nothing is read then and no hook
-  // runs. A kind that holds nothing for this engine reads as success. After a read
-  // the Lua handler onLoad, when set, is called with {"file" = name}.
+  // has another header or version, or is not whole, or a slot save is one that the
+  // game may not take (each logged). Nothing is read then and no hook runs. A kind
+  // that holds nothing for this engine reads as success. After a read the Lua handler
+  // onLoad, when set, is called with {"file" = name}.
   bool ReadSaveFile(const std::string& name);
   // Reads saveg.dat or system.dat at the start of a game. One that is there but cannot
   // be read (damaged, or written by another version) would be replaced by the next
   // write and the player's game-wide data lost for good: it is kept as name + ".bad"
   // (replacing an older one) and logged. A folder in the file's place is logged too.
   void ReadGlobalFile(const std::string& name);
-  // Writes a slot save of the current game, with or without the backlog (not yet:
-  // see above).
+  // Writes a slot save of the current game, with or without the backlog. A name that
+  // leaves the save folder, and a file that cannot be written, are logged.
   void Save(const std::string& name, bool withBacklog);
+  // Fills the archive with the game state; the call stack's frames are stamped with
+  // the blocks they return to first.
+  void WriteState(CSerializer& into, bool withBacklog);
+  // Restores the game from a game-state archive read from the file `name`: the engine
+  // starts afresh, takes the saved state and replays the records. True, with the game
+  // unchanged, when the archive is not whole or names scripts outside the game.
+  bool ReadState(CSerializer& from, const std::string& name);
   // Writes saveg.dat and then system.dat; unless forced, only when a "g." variable
   // changed since the last write. A failed write is logged; one of saveg.dat keeps
   // that change marked, so that the next chance writes it again.
@@ -59,12 +67,14 @@ class CSaveData {
   // creating its folders. True when the file could not be written (the old one then
   // stays); nothing is reported.
   bool WriteSaveFile(const std::string& name, CSerializer* serializer, char kind);
-  // Synchronises one save file with the save-transfer server; the empty text on
-  // success, else the error text (not yet: see above).
-  std::string SyncSaveData(const std::string&, const std::string&, const std::string&, const std::string&,
-                           const std::string&) {
-    return platform::Utf8ToGameText("サーバへの接続に失敗しました");
-  }
+  // Far beyond any save this engine writes; a larger file is not one of ours.
+  static constexpr size_t kMaxFileSize = 512u * 1024u * 1024u;
+
+  // Keeps the save file `file` in step with its copy on the save-transfer server at
+  // `server`: the newer of the two replaces the older (csavedata_sync.cpp). The empty
+  // text when that worked or nothing had to be done, else the message of the failure.
+  static std::string SyncSaveData(const std::string& file, const std::string& server,
+                                  const std::string& appname, const std::string& id, const std::string& pass);
   // Empties the replay records of the current game.
   void ClearRecords();
 
@@ -109,6 +119,7 @@ class CSaveData {
   void CallHook(std::string& handler, const char* what, const std::string& file);
 
   CVelmora* engine_;
+  bool readingState_ = false;
 };
 
 }  // namespace velmora

@@ -6,8 +6,12 @@
 
 namespace velmora {
 
-CSaveFolderScope::CSaveFolderScope() : previous_(platform::GetCurrentDirectory()) {
-  entered_ = !ChangeDirectory(CDynamicVariables::GetInstance()->GetString("SaveDataPath"));
+CSaveFolderScope::CSaveFolderScope(bool create) : previous_(platform::GetCurrentDirectory()) {
+  const std::string folder = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
+  entered_ = !ChangeDirectory(folder);
+  if (entered_ || !create || folder.empty()) return;
+  CreateDirectoriesOf(folder + "\\.");
+  entered_ = !ChangeDirectory(folder);
 }
 
 CSaveFolderScope::~CSaveFolderScope() {

@@ -10,7 +10,9 @@ namespace velmora {
 
 class CSaveFolderScope {
  public:
-  CSaveFolderScope();
+  // With `create`, a save folder that does not exist (yet, or any more) is made first,
+  // so that what is written goes there rather than into the game folder.
+  explicit CSaveFolderScope(bool create = false);
   ~CSaveFolderScope();
   CSaveFolderScope(const CSaveFolderScope&) = delete;
   CSaveFolderScope& operator=(const CSaveFolderScope&) = delete;

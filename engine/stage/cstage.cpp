@@ -1,6 +1,8 @@
 #include "engine/stage/cstage.h"
 
 #include "classes/config/cdynamicvariables.h"
+#include "classes/graphics/cblitrect.h"
+#include "classes/font/cfontrenderer.h"
 #include "classes/graphics/cjpg.h"
 #include "classes/graphics/clayerfactory.h"
 #include "classes/graphics/cpng.h"
@@ -13,6 +15,7 @@
 #include "engine/stage/offscreenrenderer.h"
 #include "engine/stage/rendererchain.h"
 #include "engine/stage/transitionpictures.h"
+#include "platform/debugoutput/debug_output.h"
 
 namespace velmora {
 namespace {
@@ -88,6 +91,8 @@ CStage::~CStage() {
   }
   // The tree hands its pictures back to the surface manager: it goes first.
   root.reset();
+  // Cached glyphs are surfaces of this back-end: none may outlive it.
+  if (surfaceFactory) CFontRenderer::ReleaseCachedGlyphs(*surfaceFactory);
 }
 
 void CStage::CreateTransition() {
@@ -135,7 +140,11 @@ void CStage::Update() {
 }
 
 void CStage::Draw() {
-  if (video->IsPlaying()) return;
+  if (video->IsPlaying()) {
+    DrawMovie();
+    return;
+  }
+  if (moviePicture_ || movieLayer_) ReleaseMoviePicture();
   IGraphicRenderer& output = Output();
   output.RenderStart();
   if (clearFrames != 0) {
@@ -151,7 +160,38 @@ void CStage::Draw() {
     if (!entry.inTree) entry.layer->Draw(screenMatrix, 255.0f);
   if (sideBar1) sideBar1->Draw(identityMatrix, 255.0f);
   if (sideBar2) sideBar2->Draw(identityMatrix, 255.0f);
+  if (controlSource_ && controlLayer_) controlLayer_->Draw(identityMatrix, 255.0f);
   output.RenderEnd();
+}
+
+void CStage::ShowControl(ISurface* picture, int32_t x, int32_t y, uint32_t version) {
+  if (!picture) {
+    controlSource_ = nullptr;
+    controlLayer_.reset();
+    controlSurface_.reset();
+    return;
+  }
+  if (!controlLayer_) controlLayer_ = layerFactory->Create();
+  if (!controlLayer_) return;
+  controlLayer_->SetX(x);
+  controlLayer_->SetY(y);
+  if (picture == controlSource_ && version == controlVersion_) return;
+  const int32_t width = picture->GetWidth();
+  const int32_t height = picture->GetHeight();
+  if (!controlSurface_ || controlSurface_->GetWidth() != width || controlSurface_->GetHeight() != height) {
+    controlSurface_ = surfaceFactory->Create();
+    if (!controlSurface_ || controlSurface_->Init(width, height, ISurface::PIXEL_X8R8G8B8, 0)) {
+      controlSurface_.reset();
+      controlSource_ = nullptr;
+      return;
+    }
+  }
+  const CRect whole(0, 0, width, height, true);
+  CopySurfaceRect(controlSurface_.get(), picture, CBlitRect(whole, whole, nullptr, nullptr));
+  // The layer's picture changed under it.
+  controlLayer_->SetSurface(controlSurface_);
+  controlSource_ = picture;
+  controlVersion_ = version;
 }
 
 void CStage::DrawTransition() {
@@ -160,6 +200,8 @@ void CStage::DrawTransition() {
   if (transitionMode == 2 && !transitionMask) return;
   IGraphicRenderer& output = Output();
   if (backPageDirty || root->IsTweening()) {
+    // Tells a watching debugger that the next screen is drawn again.
+    platform::WriteDebugOutput("#");
     backPageDirty = false;
     transitionSurface_->Lock();
     transitionSurface_->Fill(0xff000000u);

@@ -58,9 +58,10 @@ class CStage {
   CStage(const CStage&) = delete;
   CStage& operator=(const CStage&) = delete;
 
-  // The per-frame input pass over the tree; none while a transition runs.
+  // The per-frame input pass over the tree; none while a transition runs. Steps the
+  // movie player while it plays.
   void Update();
-  // Draws and presents one frame.
+  // Draws and presents one frame: the game, or the movie while one plays.
   void Draw();
   // Recomputes the screen fit and the side bars from the renderer's size.
   void FitScreen();
@@ -84,6 +85,10 @@ class CStage {
   // yet, a size outside 1..kMaxScreenShotSide, a name that leaves the save folder, or
   // a file that cannot be created.
   std::string SaveScreenShot(const std::string& file, int32_t width, int32_t height);
+  // A control that the engine draws over everything else (the text field): a copy of
+  // its picture at (x, y) in window pixels, taken again when `version` changes; null
+  // shows none.
+  void ShowControl(ISurface* picture, int32_t x, int32_t y, uint32_t version);
   // The renderer that draws: the chain's active one, or the picture in memory.
   std::shared_ptr<IGraphicRenderer> GetRenderer() const;
   int32_t GetWidth() const { return gameWidth; }
@@ -146,6 +151,10 @@ class CStage {
   void CreateTransition();
   void CreateSideBars();
   void DrawTransition();
+  // The movie's frame in place of the game's; its picture is copied in when it changed.
+  void DrawMovie();
+  void ShowMovieFrame(const platform::MovieFrame& frame);
+  void ReleaseMoviePicture();
   // The renderer the layers draw through: the chain, or the picture in memory.
   IGraphicRenderer& Output() const;
 
@@ -155,6 +164,14 @@ class CStage {
   std::unique_ptr<ISurfaceFactory> offscreenSurfaces_;
   // The transition layer's picture, redrawn from the back pages.
   std::shared_ptr<ISurface> transitionSurface_;
+  // The control shown over everything, and what its picture was copied from.
+  std::shared_ptr<ILayer> controlLayer_;
+  std::shared_ptr<ISurface> controlSurface_;
+  const ISurface* controlSource_ = nullptr;
+  uint32_t controlVersion_ = 0;
+  // The movie's shown picture and the layer that draws it; gone once the movie ends.
+  std::shared_ptr<ILayer> movieLayer_;
+  std::shared_ptr<ISurface> moviePicture_;
 };
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include "engine/savedata/csavefolderscope.h"
 #include "engine/stage/cstage.h"
 #include "engine/stage/screenshotresample.h"
+#include "engine/tags/writablepaths.h"
 
 namespace velmora {
 namespace {
@@ -52,6 +53,8 @@ std::string CStage::SaveScreenShot(const std::string& file, int32_t width, int32
   // The extension is looked for as the game wrote the name.
   if (CFileName(file).GetExtension().empty()) name += ".png";
   const std::string savePath = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
+  // Nor through a link that the game or save folder holds, on the way or as the file.
+  if (!IsInsideGameOrSaveFolder(savePath.empty() ? name : savePath + "\\" + name)) return "";
   CSaveFolderScope folder;
   // A save folder not made yet is made with the file.
   const std::string path = folder.Entered() || savePath.empty() ? name : savePath + "\\" + name;

@@ -94,14 +94,16 @@ void CVelmora::TagAnime(CScriptBlock& block, bool engineIssued) {
   }
   std::shared_ptr<CVelmoraLayer> node = stage->root->FindLayer(id);
   std::shared_ptr<CAnimationLayer> animation = BackAnimation(node.get());
-  if (mode != "add" && mode != "end") {
-    // Any other mode makes the frame and uses it nowhere.
-    ReleaseFramePictures(frame);
-    return;
-  }
   if (!animation) {
     ReleaseFramePictures(frame);
     Log(1, kAnimationMissing, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
+    return;
+  }
+  if (mode != "add" && mode != "end") {
+    // Any other mode makes the frame and uses it nowhere; the block is kept with the
+    // animation's, as the others are.
+    ReleaseFramePictures(frame);
+    if (!engineIssued) saveData->layerRecords[id].push_back(block);
     return;
   }
   const int32_t time = Atoi32(ParamText(block, "time"));

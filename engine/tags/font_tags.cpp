@@ -39,7 +39,15 @@ void CVelmora::TagFontEnd(CScriptBlock& block, bool engineIssued) {
   }
   stack.pop_back();
   stage->currentMessageLayer->GetProperty() = stack.back();
-  if (!engineIssued) RecordPageBlock(block);
+  if (engineIssued) return;
+  // A font closed right after it was pushed leaves the page as it was: the pair goes
+  // from the record, which a page that never breaks would otherwise grow for ever.
+  std::vector<CScriptBlock>& records = saveData->pageBlocks[currentMessageLayerName];
+  if (!records.empty() && records.back().command == "font" && ParamText(records.back(), "stack") != "0") {
+    records.pop_back();
+    return;
+  }
+  RecordPageBlock(block);
 }
 
 }  // namespace velmora

@@ -20,6 +20,8 @@ constexpr int32_t kMaxPlainSide = 16384;
 const char* const kFileMissing =
     "%s(%d): [%s %s=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
 const char* const kLayerMissing = "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。";
+const char* const kNoPlaceForLayer =
+    "%s(%d): [%s id=\"%s\"] グループではないレイヤーの下にはレイヤーを作成できません。";
 
 // The colour of a plain layer: hexadecimal, with an optional 0x. False for text that
 // holds more than eight significant digits, which no 32-bit colour has.
@@ -51,6 +53,11 @@ std::string SurfaceList(const CSurfaceManager::SurfaceMap& surfaces, float& mega
 void CVelmora::TagLyc(CScriptBlock& block, bool engineIssued) {
   const std::string id = ParamText(block, "id");
   const std::string file = ParamText(block, "file");
+  // Only groups hold layers: below a picture or a text the layer would go nowhere.
+  if (!stage->root->CanInsert(id)) {
+    Log(1, kNoPlaceForLayer, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
+    return;
+  }
   std::shared_ptr<ISurface> surface = stage->surfaceManager->Load(file);
   if (!surface) {
     const std::string* width = FindParam(block, "width");
@@ -79,14 +86,17 @@ void CVelmora::TagLyc(CScriptBlock& block, bool engineIssued) {
   layer->SetSurface(surface);
   if (const std::string* maskName = FindParam(block, "mask")) {
     std::shared_ptr<ISurface> mask = stage->surfaceManager->Load(*maskName);
-    if (mask && mask->GetPixelBits() == ISurface::PIXEL_A8) layer->SetMask(mask);
-    if (!mask || layer->GetMask() != mask) {
+    if (!mask || mask->GetPixelBits() != ISurface::PIXEL_A8) {
       // Neither picture stays in use.
       if (mask) stage->surfaceManager->Release(mask.get());
       stage->surfaceManager->Release(surface.get());
       Log(1, kFileMissing, caret.file.c_str(), block.line, block.command.c_str(), "mask", maskName->c_str());
       return;
     }
+    // A mask the layer cannot take (of another size, or over an 8-bit picture) is not
+    // shown: the layer is made without it, and nobody else would hand it back.
+    layer->SetMask(mask);
+    if (layer->GetMask() != mask) stage->surfaceManager->Release(mask.get());
   }
   layer->SetAnchorX(layer->GetWidth() / 2);
   layer->SetAnchorY(layer->GetHeight() / 2);

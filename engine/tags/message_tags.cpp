@@ -43,8 +43,10 @@ void CVelmora::RecordPageBlock(const CScriptBlock& block) {
 
 bool CVelmora::OverflowsEmptyPage(int32_t result) const {
   // A unit that fills an empty page can never be printed: queueing a new page for it
-  // would repeat for ever.
-  return result == -2 && stage->currentMessageLayer->GetCharacterCount() == 0;
+  // would repeat for ever. A page of line feeds alone is not empty: the next page
+  // starts without them.
+  const CTextLayer& layer = *stage->currentMessageLayer;
+  return result == -2 && layer.GetCharacterCount() == 0 && layer.GetLines().size() == 1;
 }
 
 void CVelmora::QueueNewPage(const CScriptBlock& then) {

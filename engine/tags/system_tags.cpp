@@ -16,6 +16,7 @@
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
 #include "engine/tags/tagparams.h"
+#include "engine/tags/writablepaths.h"
 #include "platform/charset/charset.h"
 #include "platform/window/window_system.h"
 
@@ -86,7 +87,12 @@ void CVelmora::TagSave(CScriptBlock& block, bool) {
 void CVelmora::TagLoad(CScriptBlock& block, bool engineIssued) {
   // The running game's global data must survive the load.
   saveData->SaveGlobalData(true);
-  if (saveData->ReadSaveFile(ParamText(block, "file"))) return;
+  const std::string file = ParamText(block, "file");
+  if (!IsInsideSaveFolder(file)) {
+    Log(1, "%s: セーブフォルダの外を指すため、読み込みません。", file.c_str());
+    return;
+  }
+  if (saveData->ReadSaveFile(file)) return;
   if (FindParam(block, "type")) TagTrans(block, engineIssued);
 }
 

@@ -98,4 +98,21 @@ bool IsInsideSaveFolder(const std::string& name) {
   return IsBelowNative(platform::ResolveNativePath(absolute), platform::ResolveNativePath(saveFolder));
 }
 
+bool IsGameScriptName(const std::string& name) {
+  if (name.empty() || IsAbsolute(name) || name.find(':') != std::string::npos) return false;
+  CDynamicVariables* settings = CDynamicVariables::GetInstance();
+  std::string gameFolder = settings->GetString("GameDataPath");
+  if (gameFolder.empty()) gameFolder = platform::GetCurrentDirectory();
+  const std::string absolute = gameFolder + "\\" + name;
+  Components resolved;
+  if (!Resolve(absolute, resolved) || !IsBelow(resolved, gameFolder)) return false;
+
+  const std::string saveFolder = settings->GetString("SaveDataPath");
+  if (saveFolder.empty()) return true;
+  const std::string nativeSaves = platform::ResolveNativePath(saveFolder);
+  // Saves kept in the game folder itself leave every script where it was.
+  if (nativeSaves == platform::ResolveNativePath(gameFolder)) return true;
+  return !IsBelow(resolved, saveFolder) && !IsBelowNative(platform::ResolveNativePath(absolute), nativeSaves);
+}
+
 }  // namespace velmora

@@ -24,4 +24,11 @@ bool IsInsideGameOrSaveFolder(const std::string& path);
 // holds leading elsewhere. Folders below the save folder are fine.
 bool IsInsideSaveFolder(const std::string& name);
 
+// True when `name` may be loaded as one of the game's own scripts: a relative name that
+// stays inside the game folder ("GameDataPath", else the current folder), where the
+// scripts lie loose or in the archives, and that does not lead into a save folder of
+// the game's own ("SaveDataPath" elsewhere than the game folder), whose files come from
+// players and from servers.
+bool IsGameScriptName(const std::string& name);
+
 }  // namespace velmora

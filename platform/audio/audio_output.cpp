@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -47,11 +48,30 @@ struct Output {
   // Reserved in full when the capture starts, so that appending never allocates.
   std::vector<float> capture;
   size_t captureLimit = 0;
+
+  // The SDL device while it is open (game thread only).
+  SDL_AudioDeviceID sdlDevice = 0;
 };
 
 Output& State() {
   static Output output;
   return output;
+}
+
+// Stops SDL's thread and closes the device, if one is open.
+void CloseSdlOutput(Output& output) {
+  const SDL_AudioDeviceID device = output.sdlDevice;
+  if (device == 0) return;
+  output.sdlDevice = 0;
+  // Outside the lock: closing waits for the callback, which may be waiting for it.
+  SDL_CloseAudioDevice(device);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// exit() destroys the output with the other static objects while the device's thread
+// may still mix from it: whichever way the program ends, the device closes first.
+void CloseSdlOutputAtExit() {
+  CloseSdlOutput(State());
 }
 
 void StartTail(Output& output, const MixerVoice& voice) {
@@ -150,6 +170,10 @@ std::shared_ptr<AudioDevice> OpenAudioDevice() {
     output.clockMilliseconds = 0;
     output.clockFrames = 0;
   } else {
+    output.sdlDevice = device->sdlDevice_;
+    // Registered after the output was made, so that it runs before the output goes.
+    static const bool closesAtExit = std::atexit(&CloseSdlOutputAtExit) == 0;
+    (void)closesAtExit;
     SDL_PauseAudioDevice(device->sdlDevice_, 0);
   }
   output.device = device;
@@ -158,11 +182,7 @@ std::shared_ptr<AudioDevice> OpenAudioDevice() {
 
 AudioDevice::~AudioDevice() {
   Output& output = State();
-  // Outside the lock: closing waits for the callback, which may be waiting for it.
-  if (sdlDevice_ != 0) {
-    SDL_CloseAudioDevice(sdlDevice_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  CloseSdlOutput(output);
   std::lock_guard<std::mutex> guard(output.lock);
   output.clockRunning = false;
   for (Tail& tail : output.tails) tail.left = 0;

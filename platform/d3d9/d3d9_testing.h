@@ -38,6 +38,8 @@ struct DeviceStatistics {
   uint64_t textureUploads = 0;
   uint64_t bytesUploaded = 0;
   uint64_t presents = 0;
+  // Bytes that the device's textures keep in system memory now, beside their GPU copy.
+  uint64_t systemMemoryBytes = 0;
 };
 DeviceStatistics GetStatistics(Device* device);
 

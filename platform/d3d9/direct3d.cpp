@@ -98,7 +98,10 @@ void WaitForIdle(Device* device) {
 }
 
 DeviceStatistics GetStatistics(Device* device) {
-  return static_cast<detail::GlDevice*>(device)->Statistics();
+  auto* glDevice = static_cast<detail::GlDevice*>(device);
+  DeviceStatistics statistics = glDevice->Statistics();
+  statistics.systemMemoryBytes = glDevice->ShadowBytes();
+  return statistics;
 }
 
 void KeepPresentedFrames(Device* device, bool keep) {

@@ -355,6 +355,12 @@ Result GlDevice::StretchRect(Surface* source, const RECT* sourceRect, Surface* d
   return D3D_OK;
 }
 
+uint64_t GlDevice::ShadowBytes() const {
+  uint64_t bytes = 0;
+  for (const GlTexture* texture : liveTextures_) bytes += texture->ShadowBytes();
+  return bytes;
+}
+
 void GlDevice::Register(GlTexture* texture) {
   liveTextures_.insert(texture);
   if (texture->Desc().Pool == D3DPOOL_DEFAULT) ++defaultPoolTextures_;

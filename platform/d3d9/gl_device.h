@@ -97,21 +97,31 @@ class GlTexture final : public RefCounted<Texture> {
   Level* LevelSurface() { return &level_; }
   const D3DSURFACE_DESC& Desc() const { return desc_; }
   const RenderTargetView* Target() const { return target_.framebuffer ? &target_ : nullptr; }
-  // The device's content was lost: the GPU copy becomes undefined.
+  // The device's content was lost: the GPU copy becomes undefined, a managed
+  // texture's pixels wait in its shadow.
   void Discard();
   // After a reset: the shadow goes to the GPU again.
   void Restore();
+  size_t ShadowBytes() const { return shadow_.capacity(); }
 
  private:
   void Upload(const RECT& rect);
+  // The GPU copy into the shadow.
+  void ReadBack();
+  // Once the GPU holds the pixels again, the shadow goes.
+  void DropShadow();
 
   GlDevice* device_;
   D3DSURFACE_DESC desc_;
   Level level_;
   GLuint texture_ = 0;
   RenderTargetView target_;
-  // Managed textures keep their pixels here, as the original device's managed pool does.
+  // The pixels of a managed texture in system memory, only while it is locked or the
+  // device is lost: a picture costs its GPU copy alone the rest of the time.
   std::vector<uint8_t> shadow_;
+  // The GPU copy holds the texture's pixels (false until the first upload, and from a
+  // loss to the upload after it).
+  bool uploaded_ = false;
   int32_t pitch_ = 0;
   bool locked_ = false;
   RECT lockedRect_;
@@ -202,6 +212,8 @@ class GlDevice final : public RefCounted<Device> {
   const GlFunctions& Gl() const { return gl_; }
   GlStateCache& Cache() { return *cache_; }
   bool IsLost() const { return lost_; }
+  // Bytes of the live textures' shadows.
+  uint64_t ShadowBytes() const;
   bool PowerOfTwo() const { return powerOfTwo_; }
   int32_t MaxTextureSize() const { return maxTextureSize_; }
   void Register(GlTexture* texture);

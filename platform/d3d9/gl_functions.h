@@ -22,6 +22,7 @@ namespace velmora::platform::d3d9::detail {
   X(PFNGLFINISHPROC, Finish, glFinish)                                                    \
   X(PFNGLPIXELSTOREIPROC, PixelStorei, glPixelStorei)                                     \
   X(PFNGLREADPIXELSPROC, ReadPixels, glReadPixels)                                        \
+  X(PFNGLGETTEXIMAGEPROC, GetTexImage, glGetTexImage)                                     \
   X(PFNGLGENTEXTURESPROC, GenTextures, glGenTextures)                                     \
   X(PFNGLDELETETEXTURESPROC, DeleteTextures, glDeleteTextures)                            \
   X(PFNGLBINDTEXTUREPROC, BindTexture, glBindTexture)                                     \

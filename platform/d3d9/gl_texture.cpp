@@ -100,11 +100,9 @@ bool GlTexture::Create() {
     cache.BindDrawFramebuffer(0);
     if (!complete) return true;
   }
-  if (desc_.Pool == D3DPOOL_MANAGED) {
-    pitch_ = PitchFor(width, desc_.Format);
-    shadow_.assign(static_cast<size_t>(pitch_) * height, 0);
-    Upload(RECT{0, 0, width, height});
-  }
+  // A managed texture gets its shadow, cleared, at its first lock and the GPU copy at
+  // the unlock after it.
+  if (desc_.Pool == D3DPOOL_MANAGED) pitch_ = PitchFor(width, desc_.Format);
   return gl.GetError() != GL_NO_ERROR;
 }
 
@@ -128,6 +126,12 @@ Result GlTexture::LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* r
   if (area.left < 0 || area.top < 0 || area.right > whole.right || area.bottom > whole.bottom ||
       area.left >= area.right || area.top >= area.bottom)
     return RESULT_INVALID_CALL;
+  if (shadow_.empty()) {
+    if (uploaded_)
+      ReadBack();
+    else
+      shadow_.assign(static_cast<size_t>(pitch_) * desc_.Height, 0);
+  }
   locked_ = true;
   lockedRect_ = area;
   locked->Pitch = pitch_;
@@ -144,8 +148,26 @@ Result GlTexture::UnlockRect(uint32_t level) {
     stale_ = true;
     return D3D_OK;
   }
-  Upload(lockedRect_);
+  // A GPU copy that does not hold the picture yet takes all of it.
+  Upload(uploaded_ ? lockedRect_
+                   : RECT{0, 0, static_cast<int32_t>(desc_.Width), static_cast<int32_t>(desc_.Height)});
+  DropShadow();
   return D3D_OK;
+}
+
+void GlTexture::ReadBack() {
+  shadow_.resize(static_cast<size_t>(pitch_) * desc_.Height);
+  if (!device_->MakeCurrent()) return;
+  const int32_t bytes = BytesPerPixel(desc_.Format);
+  device_->Cache().BindTextureForUpdate(texture_);
+  device_->Cache().PackRows(pitch_ / bytes, bytes);
+  device_->Gl().GetTexImage(GL_TEXTURE_2D, 0, bytes == 4 ? GL_BGRA : GL_RED, GL_UNSIGNED_BYTE,
+                            shadow_.data());
+}
+
+void GlTexture::DropShadow() {
+  uploaded_ = true;
+  std::vector<uint8_t>().swap(shadow_);
 }
 
 void GlTexture::Upload(const RECT& rect) {
@@ -166,19 +188,25 @@ void GlTexture::Upload(const RECT& rect) {
 
 void GlTexture::Discard() {
   if (!device_->MakeCurrent()) return;
+  // What the GPU held survives the loss in the shadow (a locked texture has it already).
+  if (desc_.Pool == D3DPOOL_MANAGED && uploaded_ && shadow_.empty()) ReadBack();
+  uploaded_ = false;
   const GlFunctions& gl = device_->Gl();
   device_->Cache().BindTextureForUpdate(texture_);
   bool alphaOnly = desc_.Format == D3DFMT_A8;
   gl.TexImage2D(GL_TEXTURE_2D, 0, alphaOnly ? GL_R8 : GL_RGBA8, static_cast<GLsizei>(desc_.Width),
                 static_cast<GLsizei>(desc_.Height), 0, alphaOnly ? GL_RED : GL_BGRA, GL_UNSIGNED_BYTE,
                 nullptr);
-  if (desc_.Pool == D3DPOOL_MANAGED) stale_ = true;
+  if (desc_.Pool == D3DPOOL_MANAGED && !shadow_.empty()) stale_ = true;
 }
 
 void GlTexture::Restore() {
   if (!stale_) return;
   stale_ = false;
+  // A locked texture goes up whole at its unlock.
+  if (locked_) return;
   Upload(RECT{0, 0, static_cast<int32_t>(desc_.Width), static_cast<int32_t>(desc_.Height)});
+  DropShadow();
 }
 
 Result GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,

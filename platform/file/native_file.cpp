@@ -208,28 +208,50 @@ std::string FromNativePath(const std::string& nativePath) {
 }
 
 FILE* OpenFile(const std::string& name, const char* mode) {
-  if (name.empty()) return nullptr;
-  FILE* file = nullptr;
-  if (mode[0] == 'r' && !std::strchr(mode, '+')) {
+  if (name.empty() || !mode) return nullptr;
+  const bool update = std::strchr(mode, '+') != nullptr;
+  int flags;
+  switch (mode[0]) {
+    case 'r':
+      flags = update ? O_RDWR : O_RDONLY;
+      break;
+    case 'w':
+      flags = (update ? O_RDWR : O_WRONLY) | O_CREAT;
+      break;
+    case 'a':
+      flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      break;
+    default:
+      return nullptr;
+  }
+  // Only regular files open. A FIFO or a device in a game or save folder would block
+  // the open (or the reads) for ever, so the open does not wait, and nothing is
+  // truncated before the check. Linux also opens a folder for reading; Windows
+  // refuses, and callers that probe names (archives named after folders) rely on that.
+  const int openFlags = flags | O_NONBLOCK | O_CLOEXEC;
+  int fd;
+  if (flags == O_RDONLY) {
     // The name as written first: it is what games nearly always ask for, and a miss
     // (a name that lies in an archive) then costs one failed open.
     const std::string written = AsWritten(name);
-    file = std::fopen(written.c_str(), mode);
-    if (!file && (errno == ENOENT || errno == ENOTDIR)) {
+    fd = open(written.c_str(), openFlags);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
       const std::string resolved = ResolveEachComponent(written);
-      if (resolved != written) file = std::fopen(resolved.c_str(), mode);
+      if (resolved != written) fd = open(resolved.c_str(), openFlags);
     }
   } else {
-    file = std::fopen(ToNativePath(name).c_str(), mode);
+    fd = open(ToNativePath(name).c_str(), openFlags, 0666);
     ForgetFolderListings();
   }
-  // Linux opens a folder for reading; Windows refuses, and callers that probe names
-  // (archives named after folders) rely on that.
+  if (fd < 0) return nullptr;
   struct stat st;
-  if (file && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(file);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, flags & O_APPEND) != 0 ||
+      (mode[0] == 'w' && ftruncate(fd, 0) != 0)) {
+    close(fd);
     return nullptr;
   }
+  FILE* file = fdopen(fd, mode);
+  if (!file) close(fd);
   return file;
 }
 

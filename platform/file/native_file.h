@@ -33,7 +33,8 @@ std::string ToNativePath(const std::string& name);
 // and ToNativePath takes names inside them back to them.
 std::string FromNativePath(const std::string& nativePath);
 
-// fopen of a game-form name; null on failure.
+// fopen of a game-form name; null on failure, also for anything but a regular file (a
+// folder, a FIFO, a device), which the call never waits for.
 FILE* OpenFile(const std::string& name, const char* mode);
 
 // Reads from `file` at `position` without moving its own position, so that several

@@ -1,7 +1,8 @@
 // Requests to end the program from outside (SIGINT, SIGTERM: an interrupt, the session
 // or a service manager) are counted by a signal handler of our own in place of SDL's,
 // so that code running long inside one frame can see one waiting before the event pump
-// turns it into close messages.
+// turns it into close messages, and can see those close messages too when it has read
+// the window system's events itself.
 #include <signal.h>
 
 #include <atomic>
@@ -42,7 +43,10 @@ void InstallCloseRequestHandlers() {
     struct sigaction action {};
     action.sa_handler = CountRequest;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a call that blocks (an open or a read that waits on something
+    // outside the program) returns, and the load it serves fails, so that the request
+    // is honoured instead of waiting with it.
+    action.sa_flags = 0;
     sigaction(kCloseSignals[i], &action, nullptr);
   }
 }
@@ -63,7 +67,18 @@ bool TakeCloseRequest() {
 }  // namespace detail
 
 bool IsCloseRequestPending() {
-  return g_requests.load(std::memory_order_relaxed) != g_handled;
+  if (g_requests.load(std::memory_order_relaxed) != g_handled) return true;
+  const detail::WindowSystemState& state = detail::State();
+  if (state.quitPosted) return true;
+  for (const Message& message : state.queue) {
+    if (message.message == WM_CLOSE || message.message == WM_DESTROY) return true;
+    if (message.message == WM_SYSKEYDOWN && message.wParam == static_cast<uintptr_t>(VK_F4)) return true;
+  }
+  return false;
+}
+
+void ReadWindowEvents() {
+  detail::PumpEvents();
 }
 
 }  // namespace velmora::platform

@@ -55,7 +55,7 @@ void TranslateKey(const SDL_KeyboardEvent& event) {
   bool down = event.type == SDL_KEYDOWN;
   bool wasDown = KeyIsDown(virtualKey);
   State().keyDown[static_cast<size_t>(virtualKey)] = down;
-  WindowHandle window = TargetWindow(event.windowID);
+  WindowHandle window = KeyTarget(TargetWindow(event.windowID));
   if (!window) return;
 
   // Alt turns key messages into system-key messages, as does F10.
@@ -67,6 +67,7 @@ void TranslateKey(const SDL_KeyboardEvent& event) {
   if (!down) flags |= 1u << 31;
   PostWindowMessage(window, message, static_cast<uintptr_t>(MessageKeyCode(virtualKey)),
                     static_cast<intptr_t>(flags));
+  if (message == WM_KEYDOWN) TranslateCharacterKey(window, virtualKey);
 }
 
 void MoveCursorInWindow(WindowHandle window, int32_t x, int32_t y) {
@@ -203,6 +204,9 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       TranslateSizeChange(window, event.data1, event.data2);
       break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      PostWindowMessage(window, WM_PAINT, 0, 0);
+      break;
     case SDL_WINDOWEVENT_MINIMIZED:
       PostWindowMessage(window, WM_SIZE, SIZE_MINIMIZED, 0);
       break;
@@ -254,6 +258,12 @@ void Translate(const SDL_Event& event) {
       break;
     case SDL_MOUSEWHEEL:
       TranslateWheel(event.wheel);
+      break;
+    case SDL_TEXTINPUT:
+      TranslateTextInput(TargetWindow(event.text.windowID), event.text.text);
+      break;
+    case SDL_TEXTEDITING:
+      TranslateTextEditing(TargetWindow(event.edit.windowID), event.edit.text);
       break;
     default:
       break;

@@ -1,5 +1,9 @@
 #include "platform/window/injected_input.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "platform/window/keyboard_map.h"
 #include "platform/window/window_registry.h"
 
@@ -99,6 +103,49 @@ bool PushWindowEvent(WindowHandle window, WindowEventKind kind, int32_t data1, i
   }
   event.window.data1 = data1;
   event.window.data2 = data2;
+  return Push(event);
+}
+
+namespace {
+
+// Pieces of at most `limit` bytes that end between UTF-8 characters; one empty piece
+// for an empty text.
+std::vector<std::string> SplitUtf8(const std::string& text, size_t limit) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  do {
+    size_t end = std::min(text.size(), start + limit);
+    while (end < text.size() && end > start && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    if (end == start) end = std::min(text.size(), start + limit);
+    pieces.push_back(text.substr(start, end - start));
+    start = end;
+  } while (start < text.size());
+  return pieces;
+}
+
+}  // namespace
+
+bool PushTextInput(WindowHandle window, const std::string& utf8Text) {
+  if (detail::EnsureStarted()) return true;
+  for (const std::string& piece : SplitUtf8(utf8Text, SDL_TEXTINPUTEVENT_TEXT_SIZE - 1)) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = SdlWindowId(window ? window : detail::State().foreground);
+    std::memcpy(event.text.text, piece.data(), piece.size());
+    if (Push(event)) return true;
+  }
+  return false;
+}
+
+bool PushTextEditing(WindowHandle window, const std::string& utf8Text) {
+  if (detail::EnsureStarted()) return true;
+  // A composition is one event: a longer one keeps its first whole characters.
+  const std::string piece = SplitUtf8(utf8Text, SDL_TEXTEDITINGEVENT_TEXT_SIZE - 1).front();
+  SDL_Event event{};
+  event.type = SDL_TEXTEDITING;
+  event.edit.windowID = SdlWindowId(window ? window : detail::State().foreground);
+  std::memcpy(event.edit.text, piece.data(), piece.size());
+  event.edit.start = static_cast<Sint32>(piece.size());
   return Push(event);
 }
 

@@ -10,6 +10,14 @@ WindowHandle GetForegroundWindow() {
   return detail::State().foreground;
 }
 
+void SetFocus(WindowHandle window) {
+  detail::State().focus = detail::Find(window) ? window : nullptr;
+}
+
+WindowHandle GetFocus() {
+  return detail::State().focus;
+}
+
 int16_t GetAsyncKeyState(int32_t virtualKey) {
   if (virtualKey < 0 || virtualKey > 255) return 0;
   const auto& down = detail::State().keyDown;

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "platform/sleep/sleep.h"
 #include "platform/window/window_registry.h"
 #include "platform/window/window_system.h"
@@ -45,6 +47,8 @@ void TranslateWindowMessage(const Message&) {}
 
 intptr_t DispatchWindowMessage(const Message& message) {
   if (!message.window) return 0;
+  if (message.message == WM_IME_COMPOSITION)
+    detail::TakeCompositionRecord(static_cast<uint32_t>(message.wParam));
   return SendWindowMessage(message.window, message.message, message.wParam, message.lParam);
 }
 
@@ -55,8 +59,15 @@ intptr_t SendWindowMessage(WindowHandle window, uint32_t message, uintptr_t wPar
   return procedure(window, message, wParam, lParam);
 }
 
-intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t) {
+intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
+    case WM_IME_COMPOSITION:
+      // The committed text reaches a window that does not read it as characters.
+      if (lParam & GCS_RESULTSTR) {
+        const std::string result = detail::State().textInput.current.result;
+        for (unsigned char byte : result) SendWindowMessage(window, WM_CHAR, byte, 1);
+      }
+      return 0;
     case WM_CLOSE:
       DestroyNativeWindow(window);
       return 0;

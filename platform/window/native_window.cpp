@@ -128,7 +128,16 @@ bool DestroyNativeWindow(WindowHandle window) {
   }
   auto cls = state.classes.find(record->className);
   if (cls != state.classes.end()) --cls->second.windowCount;
-  if (state.foreground == window) state.foreground = nullptr;
+  if (state.foreground == window) {
+    // An owned window (a dialog) gives the keyboard back to its owner, as the system does.
+    state.foreground = nullptr;
+    WindowRecord* owner = record->sdlWindow ? Find(record->parent) : nullptr;
+    if (owner && owner->sdlWindow && owner->visible) {
+      state.foreground = record->parent;
+      SDL_RaiseWindow(owner->sdlWindow);
+    }
+  }
+  detail::ForgetTextInputOf(window);
   state.windows.erase(detail::HandleValue(window));
   return false;
 }

@@ -23,6 +23,7 @@ bool EnsureStarted() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return true;
   InstallCloseRequestHandlers();
+  WatchDisplayConnection(true);
   state.sdlStarted = true;
   // Text input (and with it the input method) starts only when a text field asks.
   SDL_StopTextInput();
@@ -64,7 +65,9 @@ void MeasureFrame(WindowRecord& record) {
 void ClientOriginOnScreen(WindowHandle window, int32_t& x, int32_t& y) {
   x = 0;
   y = 0;
-  for (WindowRecord* record = Find(window); record; record = Find(record->parent)) {
+  // A child lives in its parent's client area; an owned window (a dialog) on the screen.
+  for (WindowRecord* record = Find(window); record;
+       record = (record->style & WS_CHILD) ? Find(record->parent) : nullptr) {
     x += record->clientX;
     y += record->clientY;
   }
@@ -83,6 +86,7 @@ void ShutdownWindowSystem() {
     if (!record.parent) topLevel.push_back(detail::ToHandle(value));
   for (WindowHandle window : topLevel) DestroyNativeWindow(window);
   state.classes.clear();
+  detail::ResetTextInput();
   DiscardPendingMessages();
   state.keyDown.fill(false);
   state.foreground = nullptr;
@@ -92,6 +96,7 @@ void ShutdownWindowSystem() {
   state.decoration = FrameExtents();
   if (state.sdlStarted) {
     detail::KeepLoadedLibraries();
+    detail::WatchDisplayConnection(false);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     detail::RemoveCloseRequestHandlers();
     state.sdlStarted = false;

@@ -40,6 +40,29 @@ struct WindowRecord {
   std::map<std::string, void*> properties;
 };
 
+// The input method's strings as one WM_IME_COMPOSITION message carries them: the
+// message itself holds only the serial number of its record (in its first parameter),
+// and the strings become the current ones when it is dispatched.
+struct CompositionRecord {
+  std::string composition;  // game text
+  std::string result;       // game text
+};
+
+struct TextInputState {
+  // Input contexts held, by token, with the window each was taken for; text input is on
+  // while any is held.
+  uintptr_t nextContext = 1;
+  std::map<uintptr_t, WindowHandle> contexts;
+  bool imeOpen = false;
+  // A composition began (WM_IME_STARTCOMPOSITION went out) and has not ended.
+  bool composing = false;
+  uint32_t nextSerial = 1;
+  std::map<uint32_t, CompositionRecord> pending;
+  CompositionRecord current;
+  // The text-input area in the top-level window's client coordinates.
+  WindowRect area;
+};
+
 struct WindowSystemState {
   bool sdlStarted = false;
   uintptr_t nextHandle = 1;
@@ -52,6 +75,10 @@ struct WindowSystemState {
   bool decorationMeasured = false;
   FrameExtents decoration;
   WindowHandle foreground = nullptr;
+  // The window that key and character messages of its top-level window go to; null
+  // (or a window of another top-level window) leaves them to the top-level window.
+  WindowHandle focus = nullptr;
+  TextInputState textInput;
   std::array<bool, 256> keyDown{};
   int32_t cursorX = 0;
   int32_t cursorY = 0;
@@ -93,7 +120,30 @@ void ClientOriginOnScreen(WindowHandle window, int32_t& x, int32_t& y);
 // checker their memory as leaked.
 void KeepLoadedLibraries();
 
+// Takes over (or gives back) the report of a lost display from Xlib, when the video
+// driver is X11.
+void WatchDisplayConnection(bool watch);
+
 // Turns the SDL events that wait into queued messages.
 void PumpEvents();
+
+// The top-level window of a window (itself for a top-level window), or null.
+WindowHandle TopLevelOf(WindowHandle window);
+// Where key and character messages for the top-level window go: the focus window when
+// it lies in it, else the window itself.
+WindowHandle KeyTarget(WindowHandle topLevel);
+// Typed text and the input method's composition, as character and IME messages to the
+// window (text_input.cpp).
+void TranslateTextInput(WindowHandle topLevel, const char* utf8Text);
+void TranslateTextEditing(WindowHandle topLevel, const char* utf8Text);
+// The character message that a key gives while text input is on (Backspace, Enter), to follow its
+// key-down message.
+void TranslateCharacterKey(WindowHandle target, int32_t virtualKey);
+// Makes the strings of a WM_IME_COMPOSITION message the current ones as it is dispatched.
+void TakeCompositionRecord(uint32_t serial);
+// Forgets the contexts, the composition and the focus that belong to a window that ends.
+void ForgetTextInputOf(WindowHandle window);
+// Forgets every context and stops text input (the window system stops).
+void ResetTextInput();
 
 }  // namespace velmora::platform::detail

@@ -7,7 +7,8 @@
 // turned into messages (keys with virtual-key codes, mouse buttons, motion and wheel,
 // close, size and focus) when the queue is read, and a default procedure does what a
 // window relies on when its own procedure passes a message on (a close request
-// destroys the window, Alt+F4 asks to close). The keyboard and mouse state that the
+// destroys the window, Alt+F4 asks to close, an input method's committed text becomes
+// characters). The keyboard and mouse state that the
 // events leave behind answers the asynchronous key queries and the cursor position.
 //
 // Styles map onto SDL: no caption gives a borderless window, WS_THICKFRAME a resizable
@@ -16,12 +17,17 @@
 // engine expects; the decoration is measured from real windows where the window
 // manager reports it, else it is 0.
 //
-// Does not: draw anything (windows show what the renderer presents), deliver text
-// input or IME composition, keep a z-order of its own, or block in a modal loop. A
-// message box is in platform/messagebox.
+// Key messages go to the window with the keyboard focus when it lies in the
+// top-level window they were typed into, else to that window. Typed text and the input
+// method are in platform/window/text_input.h.
+//
+// Does not: draw anything (windows show what the renderer presents), route the mouse
+// to child windows, keep a z-order of its own, or block in a modal loop. A message box
+// is in platform/messagebox.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/window/window_types.h"
@@ -101,7 +107,7 @@ bool PeekWindowMessage(Message& message, bool remove);
 // Waits for the next message: 0 for WM_QUIT (which is reported once the queue is
 // empty), 1 for any other.
 int32_t GetWindowMessage(Message& message);
-// Kept for the shape of the loop; text input is not turned into WM_CHAR here.
+// Kept for the shape of the loop: the event pump makes the character messages.
 void TranslateWindowMessage(const Message& message);
 // Calls the procedure of the message's window; 0 for a window that has gone.
 intptr_t DispatchWindowMessage(const Message& message);
@@ -113,13 +119,26 @@ void DiscardPendingMessages();
 
 // A request to end from outside the program (SIGINT or SIGTERM: an interrupt, the
 // session or a service manager ending it) arrived and the queue has not been read
-// since. Reading the queue turns it into WM_CLOSE for every top-level window, as a
-// request of the session does; until then code that runs long inside one frame can
-// see it and return to the loop.
+// since, or a request to close waits in the queue (WM_CLOSE, WM_DESTROY, Alt+F4 or a
+// posted quit). Reading the queue turns the first into WM_CLOSE for every top-level
+// window, as a request of the session does; until the loop takes them, code that runs
+// long inside one frame can see either and return to the loop.
 bool IsCloseRequestPending();
+// Turns the window system's waiting events into queued messages without taking any:
+// code that runs long inside one frame calls it so that the window system sees the
+// program answer and a close the player asks for shows in IsCloseRequestPending.
+void ReadWindowEvents();
+
+// Called when the connection to the display (the X server) is lost, before the program
+// ends (with status 1) without running its exit handlers: the game keeps its data
+// there, as a close would. An empty handler takes it away.
+void SetDisplayLostHandler(std::function<void()> handler);
 
 // Keyboard and mouse state as the events left it.
 WindowHandle GetForegroundWindow();
+// The keyboard focus: a window (a child window too) or null. A window that ends loses it.
+void SetFocus(WindowHandle window);
+WindowHandle GetFocus();
 // Bit 15 set when the key (a virtual-key code 0 to 255) is down.
 int16_t GetAsyncKeyState(int32_t virtualKey);
 void GetCursorPosition(int32_t& x, int32_t& y);

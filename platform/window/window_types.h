@@ -62,12 +62,17 @@ constexpr uint32_t WM_SIZE = 0x0005;
 constexpr uint32_t WM_SETFOCUS = 0x0007;
 constexpr uint32_t WM_KILLFOCUS = 0x0008;
 constexpr uint32_t WM_CLOSE = 0x0010;
+constexpr uint32_t WM_PAINT = 0x000F;
 constexpr uint32_t WM_QUIT = 0x0012;
 constexpr uint32_t WM_KEYDOWN = 0x0100;
 constexpr uint32_t WM_KEYUP = 0x0101;
 constexpr uint32_t WM_CHAR = 0x0102;
 constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
 constexpr uint32_t WM_SYSKEYUP = 0x0105;
+constexpr uint32_t WM_IME_STARTCOMPOSITION = 0x010D;
+constexpr uint32_t WM_IME_ENDCOMPOSITION = 0x010E;
+constexpr uint32_t WM_IME_COMPOSITION = 0x010F;
+constexpr uint32_t WM_COMMAND = 0x0111;
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
@@ -77,6 +82,8 @@ constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 constexpr uint32_t WM_MBUTTONUP = 0x0208;
 constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 constexpr uint32_t WM_SIZING = 0x0214;
+constexpr uint32_t WM_IME_SETCONTEXT = 0x0281;
+constexpr uint32_t WM_IME_NOTIFY = 0x0282;
 constexpr uint32_t WM_USER = 0x0400;
 
 // WM_SIZE first parameter.
@@ -93,6 +100,13 @@ constexpr uintptr_t WMSZ_TOPRIGHT = 5;
 constexpr uintptr_t WMSZ_BOTTOM = 6;
 constexpr uintptr_t WMSZ_BOTTOMLEFT = 7;
 constexpr uintptr_t WMSZ_BOTTOMRIGHT = 8;
+
+// WM_IME_COMPOSITION second parameter: which strings changed.
+constexpr intptr_t GCS_COMPSTR = 0x0008;
+constexpr intptr_t GCS_RESULTSTR = 0x0800;
+
+// WM_IME_NOTIFY first parameter.
+constexpr uintptr_t IMN_SETOPENSTATUS = 0x0008;
 
 // Mouse-message key flags (first parameter of mouse messages, low word of the wheel's).
 constexpr uintptr_t MK_LBUTTON = 0x0001;
@@ -165,10 +179,14 @@ constexpr int32_t VK_CONTROL = 0x11;
 constexpr int32_t VK_MENU = 0x12;  // Alt
 constexpr int32_t VK_ESCAPE = 0x1B;
 constexpr int32_t VK_SPACE = 0x20;
+constexpr int32_t VK_END = 0x23;
+constexpr int32_t VK_HOME = 0x24;
 constexpr int32_t VK_LEFT = 0x25;
 constexpr int32_t VK_UP = 0x26;
 constexpr int32_t VK_RIGHT = 0x27;
 constexpr int32_t VK_DOWN = 0x28;
+constexpr int32_t VK_INSERT = 0x2D;
+constexpr int32_t VK_DELETE = 0x2E;
 constexpr int32_t VK_F4 = 0x73;
 constexpr int32_t VK_F10 = 0x79;
 constexpr int32_t VK_LSHIFT = 0xA0;

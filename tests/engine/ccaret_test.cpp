@@ -9,19 +9,13 @@
 #include <vector>
 
 #include "classes/serialize/cserializer.h"
+#include "tests/support/serializer_bytes.h"
 
 namespace velmora {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using S = EngineStatus;
-
-Bytes Archive(const std::function<void(CSerializer&)>& write) {
-  CSerializer writer;
-  write(writer);
-  const CBinaryStream::CMemoryInfo* data = writer.GetData();
-  return data ? Bytes(data->data, data->data + data->size) : Bytes();
-}
 
 template <typename T>
 void Load(const Bytes& archive, T& value) {
@@ -60,7 +54,7 @@ TEST(CCaret, SavesTheStateToResumeIn) {
     caret.waitUntil = c.waitUntil;
     caret.waitCharTweens = c.waitCharTweens;
     caret.waitExtraTweens = c.waitExtraTweens;
-    const Bytes archive = Archive([&](CSerializer& s) { caret.Save(s); });
+    const Bytes archive = test::ArchiveBytes([&](CSerializer& s) { caret.Save(s); });
 
     CSerializer reader;
     reader.SetData(archive.data(), static_cast<uint32_t>(archive.size()));
@@ -84,7 +78,7 @@ TEST(CCaret, AWaitForASoundOrAMovieResumesRunning) {
     caret.waitSound = sound;
     caret.waitVideo = !sound;
     CCaret loaded;
-    Load(Archive([&](CSerializer& s) { caret.Save(s); }), loaded);
+    Load(test::ArchiveBytes([&](CSerializer& s) { caret.Save(s); }), loaded);
     EXPECT_EQ(loaded.status, S::RUNNING);
     EXPECT_EQ(loaded.previousStatus, S::WAIT);
   }
@@ -93,7 +87,7 @@ TEST(CCaret, AWaitForASoundOrAMovieResumesRunning) {
   clickWait.SetStatus(S::CLICK_WAIT);
   clickWait.waitSound = true;
   CCaret loaded;
-  Load(Archive([&](CSerializer& s) { clickWait.Save(s); }), loaded);
+  Load(test::ArchiveBytes([&](CSerializer& s) { clickWait.Save(s); }), loaded);
   EXPECT_EQ(loaded.status, S::CLICK_WAIT);
 }
 
@@ -113,7 +107,7 @@ TEST(CCaret, RoundTripsPositionQueueAndResumeBlock) {
 
   // A call stack: carets nested in a container, blocks nested in them.
   const std::deque<CCaret> stack{caret, CCaret("macro.iet", 1)};
-  const Bytes archive = Archive([&](CSerializer& s) { s.Write(stack, 1); });
+  const Bytes archive = test::ArchiveBytes([&](CSerializer& s) { s.Write(stack, 1); });
   std::deque<CCaret> loaded;
   CSerializer reader;
   reader.SetData(archive.data(), static_cast<uint32_t>(archive.size()));
@@ -138,7 +132,7 @@ TEST(CCaret, RoundTripsPositionQueueAndResumeBlock) {
 }
 
 TEST(CCaret, LoadReadsWaitUntilAndIgnoresUnknownStates) {
-  const Bytes archive = Archive([](CSerializer& s) {
+  const Bytes archive = test::ArchiveBytes([](CSerializer& s) {
     s.Write(int32_t{99}, 1);  // no such state
     s.Write(int32_t{3}, 2);
     s.Write(int32_t{123456}, 5);

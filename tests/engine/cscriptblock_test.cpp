@@ -8,18 +8,12 @@
 #include <vector>
 
 #include "classes/serialize/cserializer.h"
+#include "tests/support/serializer_bytes.h"
 
 namespace velmora {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes Archive(const std::function<void(CSerializer&)>& write) {
-  CSerializer writer;
-  write(writer);
-  const CBinaryStream::CMemoryInfo* data = writer.GetData();
-  return data ? Bytes(data->data, data->data + data->size) : Bytes();
-}
 
 CScriptBlock Loaded(const Bytes& archive, CScriptBlock block = CScriptBlock()) {
   CSerializer reader;
@@ -37,7 +31,7 @@ CScriptBlock Sample() {
 
 TEST(CScriptBlock, SavesLineCommandAndParametersUnderTheirIds) {
   const CScriptBlock block = Sample();
-  const Bytes archive = Archive([&](CSerializer& s) { block.Save(s); });
+  const Bytes archive = test::ArchiveBytes([&](CSerializer& s) { block.Save(s); });
   EXPECT_EQ(Loaded(archive), block);
 
   CSerializer reader;
@@ -70,7 +64,7 @@ TEST(CScriptBlock, LegacyTextBlocksBecomePrint) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Bytes archive = Archive([&](CSerializer& s) {
+    const Bytes archive = test::ArchiveBytes([&](CSerializer& s) {
       s.Write(std::string("こんにちは"), 3);
       s.Write(CScriptBlock::Params{{"x", "1"}}, 4);
       if (c.legacyKind >= 0) s.Write(c.legacyKind, 1);
@@ -83,7 +77,7 @@ TEST(CScriptBlock, LegacyTextBlocksBecomePrint) {
 
 TEST(CScriptBlock, AbsentFieldsLeaveTheBlockAsItWas) {
   EXPECT_EQ(Loaded(Bytes(), Sample()), Sample());
-  const Bytes onlyLine = Archive([](CSerializer& s) { s.Write(int32_t{40}, 2); });
+  const Bytes onlyLine = test::ArchiveBytes([](CSerializer& s) { s.Write(int32_t{40}, 2); });
   CScriptBlock expected = Sample();
   expected.line = 40;
   EXPECT_EQ(Loaded(onlyLine, Sample()), expected);

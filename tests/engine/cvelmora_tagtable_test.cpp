@@ -154,15 +154,13 @@ TEST_F(CVelmoraTagTableTest, NamesAreCaseSensitive) {
   EXPECT_EQ(engine->tagTable.count("goto"), 0u);  // only the compiler's "\vgoto"
 }
 
-TEST_F(CVelmoraTagTableTest, TagsWhoseSubsystemHasNotArrivedLogTheMessageForTagsWithoutHandler) {
-  game.Write("main.iet", "[dialog id=bg]\n[Print]\n");
+TEST_F(CVelmoraTagTableTest, AnUnknownNameLogsTheMessageForTagsWithoutHandler) {
+  game.Write("main.iet", "[Print]\n");
   ASSERT_FALSE(Start());
   RunFrames(1);
   EXPECT_EQ(Log(), (std::vector<std::string>{
-                       "main.iet(1): dialog id=\"bg\"",
-                       "main.iet(1): [dialog] 未知のタグ、または未定義のマクロです。",
-                       "main.iet(2): Print",
-                       "main.iet(2): [Print] 未知のタグ、または未定義のマクロです。",
+                       "main.iet(1): Print",
+                       "main.iet(1): [Print] 未知のタグ、または未定義のマクロです。",
                    }));
 }
 

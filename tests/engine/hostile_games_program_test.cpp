@@ -3,6 +3,8 @@
 // runaway script without an abort, and must still end as a close does when asked.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -72,6 +74,38 @@ TEST_F(HostileGameTest, LinksTheGameShipsCannotLeadAFileCommandElsewhere) {
   EXPECT_FALSE(fs::exists(root.path() / "elsewhere/copied.txt"));
   EXPECT_EQ(root.Read("elsewhere/victim.txt"), "kept");
   EXPECT_FALSE(fs::exists(root.path() / "planted.txt"));
+}
+
+TEST_F(HostileGameTest, LinksTheSaveFolderHoldsCannotLeadAScreenshotElsewhere) {
+  WriteIni();
+  fs::create_directories(game / "saves");
+  fs::create_directory(root.path() / "elsewhere");
+  fs::create_directory_symlink(root.path() / "elsewhere", game / "saves/linkout");
+  fs::create_symlink(root.path() / "planted.png", game / "saves/planted.png");
+  Run("[wait time=50]\n[takess]\n[savess file=linkout/via_link]\n[savess file=planted]\n[savess "
+      "file=kept]\n");
+  EXPECT_FALSE(fs::exists(root.path() / "elsewhere/via_link.png"));
+  EXPECT_FALSE(fs::exists(root.path() / "planted.png"));
+  EXPECT_TRUE(fs::exists(game / "saves/kept.png"));
+}
+
+// A FIFO (or a device) where a picture, a script or a sound should be would hold the
+// engine in its open for ever: only regular files open.
+TEST_F(HostileGameTest, AFifoInTheGameFolderIsNoFileAndDoesNotHoldTheEngine) {
+  WriteIni();
+  fs::create_directory(game / "image");
+  for (const char* name : {"image/fifo.png", "fifo.iet", "fifo.ogg"})
+    ASSERT_EQ(mkfifo((game / name).c_str(), 0600), 0) << name;
+  const test::EngineRun run =
+      Run("[lyc id=a file=\"image/fifo.png\"]\n[call file=fifo.iet]\n[seplay file=fifo.ogg id=1]\n"
+          "[debugprint data=after]\n");
+  EXPECT_FALSE(run.timedOut);
+  const Lines lines = run.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "main.iet(4): debugprint after");
+  EXPECT_EQ(
+      lines.front(),
+      "main.iet(1): [lyc file=\"image/fifo.png\"] 指定されたファイルは見つからないか、非対応形式です。");
 }
 
 TEST_F(HostileGameTest, WritersNeverFollowALinkInThePlaceOfTheirTemporaryFile) {

@@ -1,16 +1,19 @@
 // The sample game's title menu on the engine in its main window: the buttons light up
 // under the pointer, the slider sets the music's volume, quit ends the game, and start
-// tells the short story, read with clicks, a link and the wheel.
+// tells the short story, read with clicks, a link and the wheel; the choice is saved, and
+// continue takes the story up again from it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "classes/graphics/csurface.h"
 #include "classes/layer/canimationlayer.h"
 #include "engine/cvelmora.h"
 #include "platform/window/window_system.h"
 #include "tests/support/main_window_scenario.h"
+#include "tests/support/picture_compare.h"
 
 namespace velmora {
 namespace {
@@ -98,6 +101,27 @@ TEST_F(SampleMenuTest, TheTitleMenuAnswersThePointer) {
   EXPECT_TRUE(Engine().stage->sliders.empty());
 }
 
+// The title menu as each renderer shows it, at the same moment of the same run: the
+// pictures are drawn whole and unscaled, so the two agree within the tolerance of the
+// device's exact blends.
+TEST_F(SampleMenuTest, TheTitleMenuLooksTheSameOnBothRenderers) {
+  CSurface shots[2];
+  for (const bool software : {true, false}) {
+    SCOPED_TRACE(software ? "software" : "hardware");
+    Settings().Set("ini.ForceSoftwareRender", software);
+    Open(800, 600);
+    ASSERT_EQ(Engine().stage->softwareRendering, software);
+    WaitForTheMenu();
+    Frames(30);
+    window_->OnDraw();
+    Engine().stage->GetRenderer()->Capture(&shots[software ? 0 : 1]);
+  }
+  ASSERT_EQ(shots[1].GetWidth(), 800);
+  ASSERT_EQ(shots[1].GetHeight(), 600);
+  const test::PictureComparison compared = test::ComparePictures("sample-title", shots[0], shots[1], 3);
+  EXPECT_EQ(compared.pixelsOverTolerance, 0) << "worst " << compared.worst << ", " << compared.writtenTo;
+}
+
 TEST_F(SampleMenuTest, StartTellsTheStory) {
   Open(800, 600);
   WaitForTheMenu();
@@ -134,6 +158,25 @@ TEST_F(SampleMenuTest, StartTellsTheStory) {
   ReadOn();
   WaitForTheMenu();
   EXPECT_EQ(Engine().stage->root->Find("window"), nullptr);
+
+  // The choice was saved: the menu offers to continue from it, and continuing shows the
+  // story's page after the choice again, its window and the pages before in the backlog.
+  EXPECT_TRUE(std::filesystem::exists(game_.path() / "save" / "story.dat"));
+  ASSERT_NE(Engine().stage->root->Find("title.continue"), nullptr);
+  ClickAt(400, 204);
+  FramesUntil(CVelmora::CLICK_WAIT);
+  ASSERT_EQ(Engine().GetStatus(), CVelmora::CLICK_WAIT);
+  EXPECT_TRUE(PagePrints("波の音"));
+  EXPECT_NE(Engine().stage->root->Find("window"), nullptr);
+  EXPECT_EQ(Engine().stage->root->Find("title"), nullptr);
+  EXPECT_EQ(Engine().backlog->GetPages().size(), 3u);
+  EXPECT_EQ(Engine().callStack.size(), 1u);
+}
+
+TEST_F(SampleMenuTest, TheMenuOffersToContinueOnlyOnceTheStoryWasSaved) {
+  Open(800, 600);
+  WaitForTheMenu();
+  EXPECT_EQ(Engine().stage->root->Find("title.continue"), nullptr);
 }
 
 }  // namespace

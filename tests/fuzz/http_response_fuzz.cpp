@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  // The first byte is the size of each read; the rest is the stream.
+  // The first byte is the size of each read (and, in its top bit, a small limit on a
+  // body in memory); the rest is the stream.
   const size_t readSize = 1 + data[0] % 200;
   // The host is never found, so nothing reaches the network; the request stays queued
   // as a POST, whose answers are never redirects.
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   names.SetPendingPolls(0xFFFFFFFFu);
   velmora::CHttpSocket socket("fuzz.test", 80);
   socket.SetAsync(true);
+  if (data[0] & 0x80) socket.SetMemoryBodyLimit(64);
   socket.Request("/", "", 0);
 
   size_t at = 1;
@@ -42,10 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int length = 0;
     const bool failed = socket.ReceiveBytes(bytes, count, closed && !bytes, &body, &length);
     if (body) {
-      if (length < 0 || body[length] != '\0') std::abort();
+      if (length < 0 || body[length] != '\0' || ((data[0] & 0x80) && length > 64)) std::abort();
       delete[] body;
     }
-    if (failed && closed) break;
+    // A failed request ends with its socket, as in the engine.
+    if (failed) break;
   }
   return 0;
 }

@@ -1,7 +1,8 @@
 // Any bytes as message text, in a text area and with settings taken from the first
-// bytes: printing page after page must place every character it does not refuse, never
-// refuse a page that holds nothing, and survive arranging, marks, tweens, copies and
-// clears.
+// bytes, and changed where a byte 0x01 stands by the two bytes after it (as font tags
+// between prints change them): printing page after page must place every character it
+// does not refuse, never refuse a page that holds nothing, and survive arranging,
+// marks, tweens, copies and clears.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -82,45 +83,59 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   layer->BeginLink([] {});
   int32_t placed = 0;
   int32_t expected = 0;
-  const char* at = text.c_str();
   bool pageHoldsNothing = true;
-  for (int round = 0; *at && round < 10000; ++round) {
-    const char* rest = at;
-    const int32_t result = layer->Print(at, &rest);
-    if (result >= 0) {
-      const char* u = at;
-      while (const size_t n = velmora::NextTextUnitLength(u, encoding)) {
-        expected += CharacterCount(std::string(u, n), encoding);
-        u += n;
+  size_t pieceStart = 0;
+  for (bool first = true; pieceStart <= text.size(); first = false) {
+    const size_t pieceEnd = std::min(text.find('\x01', pieceStart), text.size());
+    std::string piece = text.substr(pieceStart, pieceEnd - pieceStart);
+    pieceStart = pieceEnd + 1;
+    if (!first && piece.size() >= 2) {
+      // A new size and kerning (it may go far below zero), and a new width.
+      p.size = static_cast<uint8_t>(1 + static_cast<uint8_t>(piece[0]) % 24);
+      p.kerning = static_cast<int8_t>(piece[0]) / 4;
+      p.width = static_cast<uint8_t>(piece[1]);
+      piece.erase(0, 2);
+    }
+    const char* at = piece.c_str();
+    for (int round = 0; *at && round < 10000; ++round) {
+      const char* rest = at;
+      const int32_t result = layer->Print(at, &rest);
+      if (result >= 0) {
+        const char* u = at;
+        while (const size_t n = velmora::NextTextUnitLength(u, encoding)) {
+          expected += CharacterCount(std::string(u, n), encoding);
+          u += n;
+        }
+        if (u != at) pageHoldsNothing = false;
+        break;
       }
-      break;
+      if (rest < at || rest > piece.c_str() + piece.size()) std::abort();
+      for (const char* u = at; u < rest; u += velmora::NextTextUnitLength(u, encoding))
+        expected += CharacterCount(std::string(u, velmora::NextTextUnitLength(u, encoding)), encoding);
+      if (rest != at) pageHoldsNothing = false;
+      if (result == -1) {
+        at = rest + velmora::NextTextUnitLength(rest, encoding);  // refused: dropped
+        continue;
+      }
+      // A full page: it must hold something, or printing would never end.
+      if (pageHoldsNothing && layer->GetCharacterCount() == 0 && layer->GetLines().size() == 1) std::abort();
+      placed += OnPage(*layer);
+      layer->Arrange();
+      layer->SetGlyph(layers.Create());
+      velmora::CTextLayer::CTweenInfo fade;
+      fade.property = velmora::CTextLayer::CTweenInfo::PROPERTY_ALPHA;
+      fade.offset = -255;
+      fade.duration = 10;
+      fade.delaystep = 1;
+      fade.random = data[5] & 1;
+      layer->StartCharTweens({fade}, true);
+      velmora::IDisplayObject::PolygonList outlines;
+      layer->GetPolygons(velmora::CMatrix2D(), outlines, false);
+      auto copy = layer->Clone(true);
+      layer->Clear({fade});
+      pageHoldsNothing = true;
+      at = rest;
     }
-    if (rest < at || rest > text.c_str() + text.size()) std::abort();
-    for (const char* u = at; u < rest; u += velmora::NextTextUnitLength(u, encoding))
-      expected += CharacterCount(std::string(u, velmora::NextTextUnitLength(u, encoding)), encoding);
-    if (rest != at) pageHoldsNothing = false;
-    if (result == -1) {
-      at = rest + velmora::NextTextUnitLength(rest, encoding);  // refused: dropped
-      continue;
-    }
-    // A full page: it must hold something, or printing would never end.
-    if (pageHoldsNothing && layer->GetCharacterCount() == 0 && layer->GetLines().size() == 1) std::abort();
-    placed += OnPage(*layer);
-    layer->Arrange();
-    layer->SetGlyph(layers.Create());
-    velmora::CTextLayer::CTweenInfo fade;
-    fade.property = velmora::CTextLayer::CTweenInfo::PROPERTY_ALPHA;
-    fade.offset = -255;
-    fade.duration = 10;
-    fade.delaystep = 1;
-    fade.random = data[5] & 1;
-    layer->StartCharTweens({fade}, true);
-    velmora::IDisplayObject::PolygonList outlines;
-    layer->GetPolygons(velmora::CMatrix2D(), outlines, false);
-    auto copy = layer->Clone(true);
-    layer->Clear({fade});
-    pageHoldsNothing = true;
-    at = rest;
   }
   placed += OnPage(*layer);  // the last page
   if (placed != expected) {

@@ -1,11 +1,19 @@
 #include "tests/support/engine_fixture.h"
 
 #include "classes/config/cdynamicvariables.h"
+#include "classes/geometry/cpoint.h"
+#include "classes/graphics/csurface.h"
 #include "classes/gui/win32/cinput.h"
 #include "classes/tween/tweenregistry.h"
+#include "engine/cmainwindow.h"
 #include "platform/charset/charset.h"
+#include "platform/window/window_system.h"
 
 namespace velmora::test {
+
+std::string RendererName(const ::testing::TestParamInfo<Renderer>& info) {
+  return info.param == Renderer::kSoftware ? "Software" : "Hardware";
+}
 
 EngineFixture::EngineFixture() {
   CDynamicVariables* settings = CDynamicVariables::GetInstance();
@@ -22,6 +30,10 @@ EngineFixture::EngineFixture() {
 EngineFixture::~EngineFixture() {
   engine.reset();
   ClearTweens();
+  if (window) {
+    window.reset();
+    platform::ShutdownWindowSystem();
+  }
   CInput::Release();
   CDynamicVariables::ReleaseInstance();
   platform::SetGameCharsetKind(0);
@@ -36,8 +48,30 @@ void EngineFixture::Set(const std::string& name, const std::string& value) {
 }
 
 bool EngineFixture::Start() {
+  if (!engine && renderer_ == Renderer::kHardware) {
+    // A window without the main window's start-up: the engine is the test's.
+    CDynamicVariables* settings = CDynamicVariables::GetInstance();
+    EXPECT_FALSE(platform::InitializeWindowSystem());
+    window = std::make_unique<CMainWindow>();
+    EXPECT_FALSE(window->CGameWindow::Create(0, 0, settings->GetInt("ini.Width"),
+                                             settings->GetInt("ini.Height"), nullptr, "Velmora", "",
+                                             platform::WS_POPUP, platform::SW_SHOWNORMAL, nullptr));
+    engine = std::make_unique<CVelmora>(window.get());
+    EXPECT_FALSE(engine->stage->softwareRendering) << "the hardware renderer did not start";
+  }
   if (!engine) engine = std::make_unique<CVelmora>(nullptr);
   return engine->Init();
+}
+
+void EngineFixture::CaptureScreen(CSurface& picture) {
+  engine->stage->GetRenderer()->Capture(&picture);
+}
+
+int32_t EngineFixture::ScreenPixel(int32_t x, int32_t y) {
+  CSurface picture;
+  CaptureScreen(picture);
+  if (x < 0 || y < 0 || x >= picture.GetWidth() || y >= picture.GetHeight()) return -1;
+  return picture.GetPixel(CPoint(x, y)) & 0xFFFFFF;
 }
 
 void EngineFixture::StartStopped() {

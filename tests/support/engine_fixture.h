@@ -5,6 +5,15 @@
 // before Start. The log is recorded instead of printed, the clock is fake, and the
 // input state belongs to no window, so no key is ever pressed.
 //
+// The engine draws in software into a picture in memory (it has no window), or, when
+// the test asks for the hardware renderer before Start, through the hardware
+// renderer (GL through Mesa) into a borderless window of the game's size that is
+// never shown to a player. OnBothRenderers runs a test once with each:
+//
+//   class MyPictures : public test::OnBothRenderers<MyTest> {};
+//   TEST_P(MyPictures, Something) { ... CaptureScreen(picture) ... }
+//   INSTANTIATE_TEST_SUITE_P(Renderers, MyPictures, test::BothRenderers(), test::RendererName);
+//
 //   class MyTest : public test::EngineFixture {};
 //   TEST_F(MyTest, Something) {
 //     game.Write("main.iet", "[jump label=a]\n*a\n");
@@ -26,12 +35,40 @@
 #include "platform/console/console.h"
 #include "tests/support/temp_dir.h"
 
+namespace velmora {
+class CMainWindow;
+class CSurface;
+}  // namespace velmora
+
 namespace velmora::test {
+
+enum class Renderer { kSoftware, kHardware };
+
+inline auto BothRenderers() {
+  return ::testing::Values(Renderer::kSoftware, Renderer::kHardware);
+}
+std::string RendererName(const ::testing::TestParamInfo<Renderer>& info);
+
+// The largest difference of a colour channel between a picture drawn by the renderer
+// and the one the blend formulas give, for plain pictures drawn at whole pixels: none
+// in software; the device blends with exact fractions where the software kernels
+// shift, which moves a channel by up to 2 steps.
+inline int32_t PictureTolerance(Renderer renderer) {
+  return renderer == Renderer::kSoftware ? 0 : 2;
+}
 
 class EngineFixture : public ::testing::Test {
  protected:
   EngineFixture();
   ~EngineFixture() override;
+
+  // Before Start: the back-end the engine draws with.
+  void UseRenderer(Renderer renderer) { renderer_ = renderer; }
+  Renderer GetRenderer() const { return renderer_; }
+  // The frame drawn last, as the renderer hands it over (32-bit, the screen's size).
+  void CaptureScreen(CSurface& picture);
+  // A pixel of the frame drawn last (0xRRGGBB); -1 outside it.
+  int32_t ScreenPixel(int32_t x, int32_t y);
 
   // Sets a setting of the configuration store ("ini.DebugLevel", ...).
   void Set(const std::string& name, int32_t value);
@@ -55,7 +92,19 @@ class EngineFixture : public ::testing::Test {
   ScopedCurrentDir inside{game.path()};
   platform::ScopedFakeClock clock;
   platform::ScopedConsoleRecorder console;
+  // The hardware renderer's window; declared before the engine, which goes first.
+  std::unique_ptr<CMainWindow> window;
   std::unique_ptr<CVelmora> engine;
+
+ private:
+  Renderer renderer_ = Renderer::kSoftware;
+};
+
+// A fixture run once with each renderer, the test's parameter.
+template <class Fixture>
+class OnBothRenderers : public Fixture, public ::testing::WithParamInterface<Renderer> {
+ protected:
+  OnBothRenderers() { this->UseRenderer(GetParam()); }
 };
 
 }  // namespace velmora::test

@@ -37,4 +37,17 @@ platform::WindowHandle GlWindowTest::OpenWindow(int32_t width, int32_t height) {
   return window_;
 }
 
+void PaddedHardwareRendererTest::SetUp() {
+  GlWindowTest::SetUp();
+  ASSERT_NE(OpenWindow(32, 32), nullptr);
+  platform::d3d9::testing::SetLockPitchPadding(20);
+  renderer_ = std::make_shared<CDxRenderer>();
+  ASSERT_FALSE(renderer_->Init(window_));
+}
+
+void PaddedHardwareRendererTest::TearDown() {
+  renderer_.reset();
+  GlWindowTest::TearDown();
+}
+
 }  // namespace velmora::test

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "classes/graphics/win32/cdxrenderer.h"
 
 #include "platform/window/window_types.h"
 #include "tests/support/window_test.h"
@@ -19,6 +22,16 @@ class GlWindowTest : public WindowTest {
   platform::WindowHandle OpenWindow(int32_t width, int32_t height);
 
   platform::WindowHandle window_ = nullptr;
+};
+
+// The hardware renderer started on a 32 x 32 window, its textures locking with a pitch
+// 20 bytes wider than their rows, as a driver's may be.
+class PaddedHardwareRendererTest : public GlWindowTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::shared_ptr<CDxRenderer> renderer_;
 };
 
 }  // namespace velmora::test

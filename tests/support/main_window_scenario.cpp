@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "classes/file/cpackfile.h"
+#include "classes/tween/tweenregistry.h"
 #include "platform/window/injected_input.h"
 
 namespace velmora::test {
@@ -26,6 +27,9 @@ void MainWindowScenario::SetUp() {
 
 void MainWindowScenario::TearDown() {
   window_.reset();
+  // Tweens still running (text coming in when a test ends at a click wait) go with
+  // the engine that made them.
+  ClearTweens();
   CDynamicVariables::ReleaseInstance();
   CPackFile::s_defaultPackName = "root.pfs";
   WindowTest::TearDown();
@@ -87,6 +91,22 @@ void MainWindowScenario::Click(int32_t button, int32_t x, int32_t y) {
 void MainWindowScenario::Wheel(float notches) {
   platform::PushMouseWheel(Handle(), notches);
   Frame();
+}
+
+void MainWindowScenario::TypeText(const std::string& utf8Text) {
+  platform::PushTextInput(Handle(), utf8Text);
+  Frame();
+}
+
+void MainWindowScenario::ComposeText(const std::string& utf8Text) {
+  platform::PushTextEditing(Handle(), utf8Text);
+  Frame();
+}
+
+std::shared_ptr<CSurface> MainWindowScenario::Screen() {
+  Engine().Draw();
+  Engine().stage->TakeScreenShot();
+  return Engine().stage->screenshot;
 }
 
 }  // namespace velmora::test

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "classes/config/cdynamicvariables.h"
+#include "classes/graphics/csurface.h"
 #include "engine/cmainwindow.h"
 #include "engine/cvelmora.h"
 #include "platform/clock/clock.h"
@@ -60,13 +61,19 @@ class MainWindowScenario : public WindowTest {
   // The player's input, each event followed by a frame: a key going down or up, a key
   // pressed and released, the pointer moved to (x, y) of the client area, a mouse
   // button going down or up there, pressed and released there, the wheel turned by
-  // some notches.
+  // some notches. Keys go to the window with the keyboard focus.
   void Key(int32_t key, bool down);
   void Press(int32_t key);
   void MovePointer(int32_t x, int32_t y);
   void MouseButton(int32_t button, bool down, int32_t x, int32_t y);
   void Click(int32_t button, int32_t x = 10, int32_t y = 10);
   void Wheel(float notches);
+  // Text (UTF-8) typed into the window, and an input method's composition changing to
+  // a text, each as one event followed by a frame.
+  void TypeText(const std::string& utf8Text);
+  void ComposeText(const std::string& utf8Text);
+  // Draws a frame and reads what the window shows.
+  std::shared_ptr<CSurface> Screen();
 
   TempDir game_;
   ScopedCurrentDir inGame_{game_.path()};

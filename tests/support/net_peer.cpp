@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+
+#include "classes/string/urlcodec.h"
 
 extern char** environ;
 
@@ -137,6 +140,73 @@ std::string PeerProcess::Url(const std::string& path) const {
 
 HttpFolderServer::HttpFolderServer(const std::filesystem::path& folder) {
   Start({"files", folder.string()});
+}
+
+SaveTransferServer::SaveTransferServer() {
+  Start({"transfer", folder_.path().string()});
+}
+
+std::string SaveTransferServer::CopyPath(const std::string& appname, const std::string& id,
+                                         const std::string& name) const {
+  return "store/" + UrlEncode(appname) + "/" + UrlEncode(id) + "/" + UrlEncode(name);
+}
+
+void SaveTransferServer::Store(const std::string& appname, const std::string& id, const std::string& name,
+                               const std::string& bytes, int64_t time) const {
+  const std::string path = CopyPath(appname, id, name);
+  folder_.Write(path, bytes);
+  folder_.SetModifiedTime(path, time);
+}
+
+std::string SaveTransferServer::Stored(const std::string& appname, const std::string& id,
+                                       const std::string& name) const {
+  return Has(appname, id, name) ? folder_.Read(CopyPath(appname, id, name)) : std::string();
+}
+
+bool SaveTransferServer::Has(const std::string& appname, const std::string& id,
+                             const std::string& name) const {
+  return std::filesystem::exists(folder_.Native(CopyPath(appname, id, name)));
+}
+
+int64_t SaveTransferServer::StoredTime(const std::string& appname, const std::string& id,
+                                       const std::string& name) const {
+  struct stat info {};
+  if (stat(folder_.Native(CopyPath(appname, id, name)).c_str(), &info) != 0) return 0;
+  return static_cast<int64_t>(info.st_mtime);
+}
+
+void SaveTransferServer::Answer(const std::string& mode, int status, const std::string& body) {
+  replies_.emplace_back(mode,
+                        "{\"status\": " + std::to_string(status) + ", \"body\": " + JsonString(body) + "}");
+  WriteReplies();
+}
+
+void SaveTransferServer::Silence(const std::string& mode) {
+  replies_.emplace_back(mode, R"({"silent": true})");
+  WriteReplies();
+}
+
+void SaveTransferServer::WriteReplies() const {
+  // Later answers for a mode replace earlier ones, as JSON keeps the last of a key.
+  std::string json = "{";
+  for (size_t i = 0; i < replies_.size(); ++i)
+    json += (i ? ", " : "") + JsonString(replies_[i].first) + ": " + replies_[i].second;
+  folder_.Write("replies.json.new", json + "}");
+  std::filesystem::rename(folder_.path() / "replies.json.new", folder_.path() / "replies.json");
+}
+
+int SaveTransferServer::RequestCount() const {
+  int count = 0;
+  while (std::filesystem::exists(folder_.Native("requests/" + std::to_string(count) + ".head"))) ++count;
+  return count;
+}
+
+std::string SaveTransferServer::RequestHead(int index) const {
+  return folder_.Read("requests/" + std::to_string(index) + ".head");
+}
+
+std::string SaveTransferServer::RequestBody(int index) const {
+  return folder_.Read("requests/" + std::to_string(index) + ".body");
 }
 
 PeerStep ReadRequest() {

@@ -4,6 +4,8 @@
 //   HttpFolderServer server(folder.path());     // Python's HTTP server on a folder
 //   CHttpSocket socket("127.0.0.1", server.port());
 //
+//   SaveTransferServer transfer;               // the save-transfer service
+//
 //   ScriptedPeer peer({{ReadRequest(), Send("HTTP/1.1 200 OK\r\n...")}});
 //   ... run the client against peer.port() ...
 //   EXPECT_EQ(peer.Received(0), "GET / HTTP/1.1\r\n...");
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -59,6 +62,41 @@ class PeerProcess {
 class HttpFolderServer : public PeerProcess {
  public:
   explicit HttpFolderServer(const std::filesystem::path& folder);
+};
+
+// Python's HTTP server playing the save-transfer service (net_peers.py "transfer"),
+// with its copies, its replies and the requests it saw in a folder of its own.
+class SaveTransferServer : public PeerProcess {
+ public:
+  SaveTransferServer();
+  ~SaveTransferServer() override { Stop(); }
+
+  // Puts a copy on the server with its time in seconds.
+  void Store(const std::string& appname, const std::string& id, const std::string& name,
+             const std::string& bytes, int64_t time) const;
+  // The copy's bytes; empty when there is none.
+  std::string Stored(const std::string& appname, const std::string& id, const std::string& name) const;
+  bool Has(const std::string& appname, const std::string& id, const std::string& name) const;
+  int64_t StoredTime(const std::string& appname, const std::string& id, const std::string& name) const;
+
+  // Answers every request of the mode ("info", "down", "up") with the status and body
+  // from now on, instead of the service's own answer.
+  void Answer(const std::string& mode, int status, const std::string& body);
+  // Reads every request of the mode and never answers.
+  void Silence(const std::string& mode);
+
+  // The requests seen so far, and the request line with the header lines (each ended
+  // by CR LF) and the body of request `index`.
+  int RequestCount() const;
+  std::string RequestHead(int index) const;
+  std::string RequestBody(int index) const;
+
+ private:
+  std::string CopyPath(const std::string& appname, const std::string& id, const std::string& name) const;
+  void WriteReplies() const;
+
+  TempDir folder_;
+  std::vector<std::pair<std::string, std::string>> replies_;
 };
 
 struct PeerStep {

@@ -5,6 +5,8 @@
                                      routes of its own (below)
   net_peers.py script SCRIPT OUTDIR  plays a script of exact bytes, connection after
                                      connection, and keeps what each connection sent
+  net_peers.py transfer FOLDER       a save-transfer server (below) keeping its files in
+                                     FOLDER
 
 Both print "PORT <n>" on one line once they listen. The file server runs until its
 standard input closes; the scripted peer ends after the script's last connection, or
@@ -18,11 +20,25 @@ Routes of the file server besides the files:
   GET  /loop               302 to /loop
   GET  /slow/<ms>          the headers at once, the 4-byte body "slow" after <ms>
   GET  /chunked/<n>        n pattern bytes, chunked in pieces of up to 1000 bytes
+  GET  /onechunk/<n>       n pattern bytes as one chunk
   GET  /close              a body without length, ended by closing the connection
   GET  /empty              200 with an empty body
   GET  /headers            the request's header lines as the body
   POST /echo               "<content-type>\\n" followed by the request body
   POST /redirect/<n>       302 to /page.txt
+
+The save-transfer server answers at any path:
+  GET  ?mode=info&appname=A&id=I&pass=P&filename=F  "OK,<time>" (0 for no copy)
+  GET  ?mode=down&...                                the copy's bytes (404 without one)
+  POST multipart: mode=up, appname, id, pass, filename, filetime, file
+                                                     "OK", keeping the file with its time
+Its copies are FOLDER/store/<A>/<I>/<F>, each name percent-encoded with every byte but
+letters, digits and "-._~" escaped, and a copy's time is its modification time.
+FOLDER/replies.json, read at every request, can answer a mode in its place:
+  {"<mode>": {"status": 200, "body": "..."}} or {"<mode>": {"silent": true}}, which
+  reads the request and never answers. Bodies are code points 0-255 sent as bytes.
+Each request is kept as FOLDER/requests/<n>.head (request line and header lines, each
+ended by CR LF) and FOLDER/requests/<n>.body, n counting from 0.
 
 A script is JSON: {"connections": [[step, ...], ...]} with the steps
   {"read": "request"}  reads one request (headers, then a Content-Length body)
@@ -97,6 +113,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 piece = body[start:start + 1000]
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
             self.wfile.write(b"0\r\n\r\n")
+        elif route == "onechunk":
+            # The whole body as one chunk, written a mebibyte at a time.
+            count = int(argument)
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.wfile.write(b"%x\r\n" % count)
+            piece = pattern(1 << 20)
+            for start in range(0, count, len(piece)):
+                self.wfile.write(piece[:min(len(piece), count - start)])
+            self.wfile.write(b"\r\n0\r\n\r\n")
         elif route == "close":
             self.send_response(200)
             self.send_header("Connection", "close")
@@ -130,6 +157,105 @@ class FileServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
 def serve_files(folder):
     os.chdir(folder)
     server = FileServer(("127.0.0.1", 0), Handler)
+    print("PORT %d" % server.server_address[1], flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    sys.stdin.read()  # until the test closes our input
+    server.shutdown()
+
+
+class TransferHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    folder = "."
+    counter_lock = threading.Lock()
+    counter = [0]
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, body):
+        self.send_response(status)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def keep_request(self, body):
+        with self.counter_lock:
+            index = self.counter[0]
+            self.counter[0] += 1
+        folder = os.path.join(self.folder, "requests")
+        os.makedirs(folder, exist_ok=True)
+        head = self.requestline + "\r\n"
+        head += "".join("%s: %s\r\n" % (name, value) for name, value in self.headers.items())
+        with open(os.path.join(folder, "%d.body" % index), "wb") as out:
+            out.write(body)
+        with open(os.path.join(folder, "%d.head" % index), "wb") as out:
+            out.write(head.encode("latin-1"))
+
+    def answered_in_place(self, mode):
+        """True when replies.json answered this mode."""
+        try:
+            with open(os.path.join(self.folder, "replies.json")) as f:
+                answer = json.load(f).get(mode)
+        except FileNotFoundError:
+            return False
+        if answer is None:
+            return False
+        if answer.get("silent"):
+            self.close_connection = True
+            time.sleep(3600)
+            return True
+        self.reply(answer.get("status", 200), answer.get("body", "").encode("latin-1"))
+        return True
+
+    def copy_path(self, appname, user, filename):
+        names = [urllib.parse.quote(name.encode("latin-1"), safe="") for name in (appname, user, filename)]
+        return os.path.join(self.folder, "store", *names)
+
+    def do_GET(self):
+        self.keep_request(b"")
+        query = urllib.parse.parse_qs(self.path.partition("?")[2], encoding="latin-1")
+        field = lambda name: query.get(name, [""])[0]
+        mode = field("mode")
+        if self.answered_in_place(mode):
+            return
+        path = self.copy_path(field("appname"), field("id"), field("filename"))
+        if mode == "info":
+            time_of_copy = int(os.stat(path).st_mtime) if os.path.exists(path) else 0
+            self.reply(200, b"OK,%d" % time_of_copy)
+        elif mode == "down" and os.path.exists(path):
+            with open(path, "rb") as f:
+                self.reply(200, f.read())
+        else:
+            self.reply(404, b"NG,no such copy")
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length)
+        self.keep_request(body)
+        if self.answered_in_place("up"):
+            return
+        fields = {}
+        boundary = self.headers.get_param("boundary", header="content-type") or ""
+        for part in body.split(b"--" + boundary.encode("latin-1")):
+            head, found, content = part.partition(b"\r\n\r\n")
+            if not found:
+                continue
+            disposition = head.decode("latin-1")
+            name = disposition.partition('name="')[2].partition('"')[0]
+            fields[name] = content[:-2]  # the line break before the next boundary
+        field = lambda name: fields.get(name, b"").decode("latin-1")
+        path = self.copy_path(field("appname"), field("id"), field("filename"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(fields.get("file", b""))
+        stamp = int(field("filetime") or "0")
+        os.utime(path, (stamp, stamp))
+        self.reply(200, b"OK")
+
+
+def serve_transfers(folder):
+    TransferHandler.folder = folder
+    server = FileServer(("127.0.0.1", 0), TransferHandler)
     print("PORT %d" % server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     sys.stdin.read()  # until the test closes our input
@@ -213,6 +339,8 @@ def play_script(script_path, out_folder):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "files":
         serve_files(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "transfer":
+        serve_transfers(sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "script":
         play_script(sys.argv[2], sys.argv[3])
     else:

@@ -4,6 +4,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,6 +83,16 @@ std::vector<HttpResponse> TcpTestClient::Responses() const {
     at = end + 4 + length;
   }
   return responses;
+}
+
+std::unique_ptr<TcpTestClient> ConnectAsAnotherUser(uint16_t port) {
+  constexpr long kNobody = 65534;
+  // The system call itself changes the calling thread alone (the C library's wrapper
+  // would change every thread); the socket belongs to the effective user that made it.
+  if (geteuid() != 0 || syscall(SYS_setresuid, -1L, kNobody, -1L) != 0) return nullptr;
+  auto client = std::make_unique<TcpTestClient>(port);
+  if (syscall(SYS_setresuid, -1L, 0L, -1L) != 0) std::abort();
+  return client;
 }
 
 bool PollUntil(const std::function<void()>& poll, const std::function<bool()>& done,

@@ -64,6 +64,11 @@ class TcpTestClient {
   bool closedByPeer_ = false;
 };
 
+// A client whose socket another user of the machine (nobody, 65534) made: the calling
+// thread takes that user for the moment of the socket's making. Null when the process
+// may not (it does not run as root).
+std::unique_ptr<TcpTestClient> ConnectAsAnotherUser(uint16_t port);
+
 // Calls `poll` until `done` answers true; false when `timeout` passes first.
 bool PollUntil(const std::function<void()>& poll, const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -1,12 +1,14 @@
 #include "tests/support/temp_dir.h"
 
-#include "platform/file/native_file.h"
-
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "platform/file/native_file.h"
 
 namespace velmora::test {
 
@@ -42,6 +44,12 @@ void TempDir::Write(const std::string& relative, const std::string& bytes) const
 std::string TempDir::Read(const std::string& relative) const {
   std::ifstream in(path_ / relative, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void TempDir::SetModifiedTime(const std::string& relative, int64_t seconds) const {
+  const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  if (utimensat(AT_FDCWD, Native(relative).c_str(), times, 0) != 0)
+    throw std::runtime_error("utimensat failed: " + Native(relative));
 }
 
 ScopedCurrentDir::ScopedCurrentDir(const std::filesystem::path& dir)

@@ -2,6 +2,7 @@
 // when the object goes away.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -23,6 +24,8 @@ class TempDir {
   // Writes `bytes` to a file inside the folder, creating its folders.
   void Write(const std::string& relative, const std::string& bytes) const;
   std::string Read(const std::string& relative) const;
+  // Sets the last-write time of a file inside the folder, in seconds since 1970 UTC.
+  void SetModifiedTime(const std::string& relative, int64_t seconds) const;
 
  private:
   std::filesystem::path path_;

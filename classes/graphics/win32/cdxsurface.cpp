@@ -63,8 +63,8 @@ bool CDxSurface::Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32
   d3d::D3DFORMAT format = FormatOf(pixelBits);
 
   d3d::Result result = d3d::RESULT_INVALID_CALL;
-  if (!device_ || format == d3d::D3DFMT_UNKNOWN || width < 0 || height < 0) {
-    // Nothing to make: no device, or no such format.
+  if (!device_ || format == d3d::D3DFMT_UNKNOWN || !FitsSurface(width, height, BytesPerPixel(pixelBits))) {
+    // Nothing to make: no device, no such format, or more than a surface may hold.
   } else if (IsRenderTarget()) {
     result =
         device_->CreateTexture(static_cast<uint32_t>(textureWidth_), static_cast<uint32_t>(textureHeight_), 1,

@@ -133,10 +133,17 @@ CPoint CInput::GetClientMousePoint() {
   return clientMousePoint_;
 }
 
+CPoint CInput::GameToClient(int32_t x, int32_t y) const {
+  if (mouseScale_ == 0.0f) return CPoint(x, y);
+  return CPoint(FloorToInt(static_cast<float>(x) / mouseScale_ + mouseOffsetX_),
+                FloorToInt(static_cast<float>(y) / mouseScale_ + mouseOffsetY_));
+}
+
 void CInput::SetMousePoint(int32_t x, int32_t y) {
   if (mouseScale_ == 0.0f) return;
-  int32_t screenX = FloorToInt(static_cast<float>(x) / mouseScale_ + mouseOffsetX_);
-  int32_t screenY = FloorToInt(static_cast<float>(y) / mouseScale_ + mouseOffsetY_);
+  const CPoint client = GameToClient(x, y);
+  int32_t screenX = client.GetX();
+  int32_t screenY = client.GetY();
   platform::ClientToScreen(window_, screenX, screenY);
   int32_t screenWidth, screenHeight;
   platform::GetScreenSize(screenWidth, screenHeight);

@@ -43,6 +43,8 @@ class CInput {
   // Moves the cursor to a point in game coordinates; the points read change with the
   // next frame.
   void SetMousePoint(int32_t x, int32_t y);
+  // A point in game coordinates in the window's client coordinates.
+  CPoint GameToClient(int32_t x, int32_t y) const;
   void OnWheel(bool up);
   void SetMouseScale(float scale) { mouseScale_ = scale; }
   void SetMouseOffset(float x, float y) {

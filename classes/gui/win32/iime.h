@@ -1,14 +1,25 @@
 // Text input through the input method, drawn into a message text layer.
-//
-// Holds only what the engine needs so far: the interface the engine holds an object
-// of. The ime tag and its implementation arrive with their subsystem.
 #pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
 
 namespace velmora {
 
+class CTextLayer;
+
 class IIme {
  public:
+  using ChangeCallback = std::function<void(const std::string&)>;
+  using EnterCallback = std::function<void()>;
+
   virtual ~IIme() = default;
+  // Starts input into the layer with the text; false.
+  virtual bool Attach(std::shared_ptr<CTextLayer> layer, const std::string& text) = 0;
+  virtual std::string GetText() const = 0;
+  virtual void SetOnChange(ChangeCallback callback) = 0;
+  virtual void SetOnEnter(EnterCallback callback) = 0;
 };
 
 }  // namespace velmora

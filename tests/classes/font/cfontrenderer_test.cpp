@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "classes/graphics/csurfacefactory.h"
+#include "classes/graphics/win32/cdxrenderer.h"
+#include "classes/graphics/win32/cdxsurfacefactory.h"
 #include "tests/classes/font/glyph_reference.h"
 #include "tests/support/font_support.h"
+#include "tests/support/gl_window_test.h"
 
 namespace velmora {
 namespace {
@@ -365,6 +368,60 @@ TEST_F(CFontRendererTest, TheCacheDropsTheLeastRecentlyUsedPages) {
   EXPECT_NE(again.GetSurface(), first.GetSurface());
   EXPECT_EQ(CellPixels(again), firstPixels);
   EXPECT_EQ(CellPixels(first), firstPixels);  // the handed-out glyph is untouched
+}
+
+// A back-end that goes takes its glyphs with it: a glyph asked for again is drawn
+// again on a new page, while one handed out keeps its page.
+TEST_F(CFontRendererTest, ReleasedGlyphsAreDrawnAgainOnNewPages) {
+  CSurfaceFactory ownFactory;
+  auto font = std::make_shared<FakeFont>();
+  font->glyphs.emplace(0x41, Block(6, 8));
+  auto renderer = MakeRenderer(font, &ownFactory);
+  ASSERT_FALSE(renderer->SetFont(UniqueFace(), 0x80, 8, false, false, false, false, false));
+  const CFontRenderer::CClippedSurface first = renderer->GetGlyph(0x41, 0, 0, 0);
+  ASSERT_FALSE(first.IsEmpty());
+  const std::vector<uint32_t> pixels = CellPixels(first);
+  const CFontRenderer::CCacheStatistics before = CFontRenderer::GetCacheStatistics();
+
+  CFontRenderer::ReleaseCachedGlyphs(ownFactory);
+  const CFontRenderer::CCacheStatistics after = CFontRenderer::GetCacheStatistics();
+  EXPECT_EQ(after.glyphs, before.glyphs - 1);
+  EXPECT_EQ(after.pages, before.pages - 1);
+  const int requests = font->glyphRequests;
+  const CFontRenderer::CClippedSurface again = renderer->GetGlyph(0x41, 0, 0, 0);
+  EXPECT_EQ(font->glyphRequests, requests + 1);
+  EXPECT_NE(again.GetSurface(), first.GetSurface());
+  EXPECT_EQ(CellPixels(first), pixels);
+  EXPECT_EQ(CellPixels(again), pixels);
+}
+
+// The bound holds for pages that are textures of the hardware back-end, whose rows
+// (and pitch) can be reached only while they are locked: a page counts its pixels'
+// bytes from its size.
+class Direct3DGlyphCache : public test::GlWindowTest {};
+
+TEST_F(Direct3DGlyphCache, TexturePagesCountTowardsTheBound) {
+  ASSERT_NE(OpenWindow(32, 32), nullptr);
+  auto hardware = std::make_shared<CDxRenderer>();
+  ASSERT_FALSE(hardware->Init(window_));
+  CDxSurfaceFactory textures(hardware);
+  auto font = std::make_shared<FakeFont>();
+  font->glyphs.emplace(0x41, Block(400, 400));  // one cell per page
+  CFontRenderer renderer({font}, &textures);
+  ASSERT_FALSE(renderer.SetFont("texture pages", 0x80, 240, false, false, false, false, false));
+  const int64_t pageBytes = int64_t{CFontRenderer::kPageSize} * CFontRenderer::kPageSize * 4;
+  const CFontRenderer::CCacheStatistics before = CFontRenderer::GetCacheStatistics();
+  ASSERT_FALSE(renderer.GetGlyph(0x41, 0, 0, 0).IsEmpty());
+  EXPECT_EQ(CFontRenderer::GetCacheStatistics().bytes, before.bytes + pageBytes);
+  const int pagesToFill = static_cast<int>(CFontRenderer::kGlyphCacheLimitBytes / pageBytes) + 4;
+  for (int colour = 1; colour < pagesToFill; ++colour) {
+    ASSERT_FALSE(renderer.GetGlyph(0x41, static_cast<uint32_t>(colour), 0, 0).IsEmpty());
+    ASSERT_LE(CFontRenderer::GetCacheStatistics().bytes, CFontRenderer::kGlyphCacheLimitBytes);
+  }
+  // The first glyph's page went: it is drawn again.
+  const int requests = font->glyphRequests;
+  renderer.GetGlyph(0x41, 0, 0, 0);
+  EXPECT_EQ(font->glyphRequests, requests + 1);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 using test::Bytes;
 
-constexpr int kWidth = 16, kHeight = 8;
+constexpr int kFrameWidth = 16, kFrameHeight = 8;
 
 std::shared_ptr<CFile> FileOver(const Bytes& bytes) {
   return std::make_shared<test::MemoryFile>(bytes);
@@ -24,7 +24,7 @@ std::shared_ptr<CFile> FileOver(const Bytes& bytes) {
 
 // The frame whose flat colour the surface shows (-1 when none is close).
 int ShownFrame(ISurface& surface, int frameCount) {
-  const uint8_t* pixel = surface.GetRow(kHeight / 2) + (kWidth / 2) * 4;
+  const uint8_t* pixel = surface.GetRow(kFrameHeight / 2) + (kFrameWidth / 2) * 4;
   for (int i = 0; i < frameCount; ++i) {
     uint8_t red, green, blue;
     test::FrameColour(i, red, green, blue);
@@ -39,7 +39,7 @@ class CMjaPlayback : public ::testing::Test {
   // Opens `count` frames at `fps`; the clock starts the animation at its next update.
   void Open(int count, uint32_t fps, bool loop) {
     count_ = count;
-    bytes_ = test::WriteMja(fps, false, test::FlatMjaFrames(count, kWidth, kHeight));
+    bytes_ = test::WriteMja(fps, false, test::FlatMjaFrames(count, kFrameWidth, kFrameHeight));
     ASSERT_FALSE(player_.Open(&surface_, FileOver(bytes_), loop));
     ASSERT_EQ(ShownFrame(surface_, count_), 0);
     player_.Update();  // starts the clock
@@ -94,7 +94,7 @@ TEST_F(CMjaPlayback, ALoopingAnimationShowsItsLastFrameOnceAndStartsAgain) {
 
 TEST_F(CMjaPlayback, AClockThatWrapsKeepsCounting) {
   clock_.Set(0xFFFFFFF0u);
-  bytes_ = test::WriteMja(10, false, test::FlatMjaFrames(5, kWidth, kHeight));
+  bytes_ = test::WriteMja(10, false, test::FlatMjaFrames(5, kFrameWidth, kFrameHeight));
   count_ = 5;
   ASSERT_FALSE(player_.Open(&surface_, FileOver(bytes_), false));
   player_.Update();
@@ -104,7 +104,7 @@ TEST_F(CMjaPlayback, AClockThatWrapsKeepsCounting) {
 }
 
 TEST(CMja, FramesWithAlphaFillTheAlphaByte) {
-  const auto frames = test::FlatMjaFrames(3, kWidth, kHeight);
+  const auto frames = test::FlatMjaFrames(3, kFrameWidth, kFrameHeight);
   const Bytes bytes = test::WriteMja(24, true, frames);
   CSurface surface;
   CMja player;
@@ -129,14 +129,14 @@ TEST(CMja, FramesWithAlphaFillTheAlphaByte) {
 }
 
 TEST(CMja, FramesWithoutAlphaAreOpaque) {
-  const Bytes bytes = test::WriteMja(24, false, test::FlatMjaFrames(2, kWidth, kHeight));
+  const Bytes bytes = test::WriteMja(24, false, test::FlatMjaFrames(2, kFrameWidth, kFrameHeight));
   CSurface surface;
   CMja player;
   ASSERT_FALSE(player.Open(&surface, FileOver(bytes), true));
   EXPECT_EQ(surface.GetPixelBits(), ISurface::PIXEL_X8R8G8B8);
   EXPECT_EQ(surface.GetRow(0)[3], 255);
-  EXPECT_EQ(surface.GetWidth(), kWidth);
-  EXPECT_EQ(surface.GetHeight(), kHeight);
+  EXPECT_EQ(surface.GetWidth(), kFrameWidth);
+  EXPECT_EQ(surface.GetHeight(), kFrameHeight);
 }
 
 Bytes Number(uint32_t value) {
@@ -150,7 +150,7 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 TEST(CMja, BadHeadersAndImpossibleSizesFailToOpen) {
-  const Bytes frame = test::FlatMjaFrames(1, kWidth, kHeight)[0].image;
+  const Bytes frame = test::FlatMjaFrames(1, kFrameWidth, kFrameHeight)[0].image;
   const Bytes magic = {'M', 'J', 'A', 0};
   const Bytes withAlpha = {'M', 'J', 'A', 1};
   const struct {
@@ -197,7 +197,7 @@ TEST(CMja, BadHeadersAndImpossibleSizesFailToOpen) {
 // Flipped bytes open or fail, and a player that opened plays through without harm.
 TEST(CMja, DamagedFilesFailCleanly) {
   for (bool withAlpha : {false, true}) {
-    const auto frames = test::FlatMjaFrames(3, kWidth, kHeight);
+    const auto frames = test::FlatMjaFrames(3, kFrameWidth, kFrameHeight);
     const Bytes bytes = test::WriteMja(30, withAlpha, frames);
     std::vector<size_t> boundaries;
     size_t at = 8;

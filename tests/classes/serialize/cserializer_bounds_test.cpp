@@ -2,6 +2,7 @@
 // no crash, no read past the end and no allocation larger than the data suggests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -95,7 +96,7 @@ TEST(CSerializerBounds, IdTableCountIsBoundedAndOffsetsPastTheEndReadNothing) {
   EXPECT_EQ(missing, -1);
 }
 
-TEST(CSerializerBounds, EveryCutOfAValidArchiveReadsSafely) {
+TEST(CSerializerBounds, EveryCutOfAValidArchiveReadsSafelyAndIsMarkedDamaged) {
   const test::Outer outer = test::SampleOuter();
   CSerializer writer;
   writer.Write(std::map<std::string, std::string>{{"key", "value"}}, 2);
@@ -110,6 +111,8 @@ TEST(CSerializerBounds, EveryCutOfAValidArchiveReadsSafely) {
     archive.reader().Read(read, 1);
     archive.reader().Read(map, 2);
     archive.reader().Read(list, 3);
+    // Nothing at all is an empty archive, which is whole.
+    EXPECT_EQ(archive.reader().IsDamaged(), length != 0 && length != full.size()) << length;
     if (length == full.size()) {
       EXPECT_EQ(read, outer);
       EXPECT_EQ(list, outer.middle.list);
@@ -134,6 +137,30 @@ TEST(CSerializerBounds, EveryByteFlipOfAValidArchiveReadsSafely) {
       EXPECT_LE(list.size(), full.size());
     }
   }
+}
+
+TEST(CSerializerBounds, DamageOfANestedObjectReachesTheTopAndANewArchiveStartsWhole) {
+  CSerializer writer;
+  writer.Write(test::SampleOuter(), 1);
+  Bytes bytes = test::ArchiveBytes(writer.GetData());
+  // The innermost text's length, the four bytes before it, claims more than the
+  // object holds.
+  const std::string text = test::SampleOuter().middle.inner.text;
+  auto at = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+  ASSERT_GE(at - bytes.begin(), 4);
+  *(at - 4) = 0x7F;
+  CSerializer reader;
+  reader.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  test::Outer read;
+  reader.Read(read, 1);
+  EXPECT_TRUE(reader.IsDamaged());
+  // An absent field is no damage.
+  int32_t absent = 0;
+  const Bytes whole = test::ArchiveBytes(writer.GetData());
+  reader.SetData(whole.data(), static_cast<uint32_t>(whole.size()));
+  reader.Read(absent, 9);
+  reader.Read(read, 1);
+  EXPECT_FALSE(reader.IsDamaged());
 }
 
 }  // namespace

@@ -70,9 +70,11 @@ TEST(CClientSocket, AsynchronousSocketConnectsSendsAndReceivesWithoutBlocking) {
   EXPECT_FALSE(socket.Send(Copy("\r\n"), 2));
   EXPECT_NE(socket.GetConnectState(), 0);
   EXPECT_EQ(socket.GetSendingSize(), 18u);  // nothing goes out before the connect is seen
+  EXPECT_EQ(socket.GetTransferredSize(), 0u);
 
   EXPECT_EQ(Exchange(socket), "answer");
   EXPECT_EQ(socket.GetConnectState(), 2);
+  EXPECT_EQ(socket.GetTransferredSize(), 18u + 6u);
   EXPECT_EQ(peer.Received(0), "GET / HTTP/1.1\r\n\r\n");
 
   // The peer closes: a successful receive with no buffer, and no connection.

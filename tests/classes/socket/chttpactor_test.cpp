@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,64 @@ TEST_F(CHttpActorTest, PipelinedRequestsAreAllAnsweredInOrder) {
   EXPECT_EQ(factory_.calls,
             (Calls{"GET /first", std::string("POST /second ab\0cd", 18), "GET /third", "POST /empty "}));
   EXPECT_EQ(responses[1].body, std::string("ab\0cd", 5));
+}
+
+// Answers every GET with 3 MiB and notes how much waited to be sent at the most.
+class LargeAnswerActor : public CHttpActor {
+ public:
+  LargeAnswerActor(platform::SocketHandle socket, const std::string& peer, int& calls, uint64_t& mostQueued)
+      : CHttpActor(socket, peer), calls_(calls), mostQueued_(mostQueued) {}
+
+ protected:
+  void OnGet(const std::string&) override {
+    static const std::string answer(3 << 20, 'a');
+    ++calls_;
+    RespondOk(answer.data(), static_cast<uint32_t>(answer.size()));
+    mostQueued_ = std::max(mostQueued_, GetQueuedSize());
+  }
+  void OnPost(const std::string&, const char*, int32_t) override {}
+
+ private:
+  int& calls_;
+  uint64_t& mostQueued_;
+};
+
+class LargeAnswerFactory : public CActorFactory {
+ public:
+  CActor* Create(platform::SocketHandle socket, const std::string& peer) override {
+    return new LargeAnswerActor(socket, peer, calls, mostQueued);
+  }
+  int calls = 0;
+  uint64_t mostQueued = 0;
+};
+
+// Requests pipelined by a peer that reads nothing wait while the answers queued pass
+// the output limit, instead of being answered all at once; they are answered, in
+// order, as the peer takes the answers.
+TEST(CHttpActorOutputLimit, PipelinedRequestsWaitWhileTheAnswersPassTheOutputLimit) {
+  LargeAnswerFactory factory;
+  uint16_t port = 0;
+  std::unique_ptr<CServerSocket> server = test::ListenOnFreePort(&factory, port);
+  ASSERT_NE(port, 0);
+  constexpr int kRequests = 12;  // 36 MiB of answers, more than the system buffers hold
+  std::string requests;
+  for (int i = 0; i < kRequests; ++i) requests += "GET /" + std::to_string(i) + " HTTP/1.1\r\n\r\n";
+  TcpTestClient client(port);
+  client.Send(requests);
+  for (int poll = 0; poll < 200; ++poll) {
+    client.Flush();
+    server->Update();
+  }
+  EXPECT_GT(factory.calls, 0);
+  EXPECT_LT(factory.calls, kRequests);
+  EXPECT_LT(factory.mostQueued, CServerSocket::kOutputLimit + (3u << 20) + 4096);
+  const size_t all = size_t{kRequests} * (3u << 20);
+  // A generous outer limit: the client takes the answers a read at a time.
+  ASSERT_TRUE(PollUntil([&] { server->Update(); },
+                        [&] { return client.Pump(), client.received().size() >= all; },
+                        std::chrono::seconds(120)));
+  EXPECT_EQ(client.Responses().size(), size_t{kRequests});
+  EXPECT_EQ(factory.calls, kRequests);
 }
 
 TEST_F(CHttpActorTest, ContinuationLinesJoinTheLineBeforeAndALaterHeaderReplacesAnEarlierOne) {

@@ -131,6 +131,29 @@ TEST_F(CHttpSocketServerTest, DownloadsGoIntoAFileAndFailuresLeaveNone) {
   EXPECT_EQ(got.position, 364);
 }
 
+// A body headed for memory fails once its length, or the size of its next chunk, tells
+// that it passes the limit; one that fits exactly arrives, and a download is not
+// limited this way.
+TEST_F(CHttpSocketServerTest, ABodyForMemoryPastItsLimitFailsBeforeItsBytesArrive) {
+  auto get = [this](const char* target, uint32_t limit, const std::string& downloadTo) {
+    CHttpSocket socket("127.0.0.1", server.port());
+    socket.SetAsync(true);
+    socket.SetMemoryBodyLimit(limit);
+    if (!downloadTo.empty()) socket.SetDownloadFile(downloadTo);
+    socket.Get(target);
+    return FinishRequest(socket);
+  };
+  for (const char* target : {"/big.bin", "/chunked/5000"}) {
+    const HttpOutcome got = get(target, 4096, "");
+    EXPECT_TRUE(got.failed) << target;
+    EXPECT_EQ(got.position, CHttpSocket::kBodyOverLimit) << target;
+  }
+  EXPECT_EQ(get("/chunked/5000", 5000, "").body, Pattern(5000));
+  const HttpOutcome download = get("/big.bin", 4096, downloads.Game("big.bin"));
+  EXPECT_FALSE(download.failed);
+  EXPECT_EQ(download.length, 1 << 20);
+}
+
 TEST(CHttpSocketDownload, AFailureInTheMiddleDeletesThePartialFile) {
   test::ScriptedPeer peer({{test::ReadRequest(),
                             test::Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n400\r\n" +

@@ -53,7 +53,9 @@ class RecordingFactory : public CActorFactory {
     log.peers.push_back(peer);
     return new RecordingActor(socket, peer, log);
   }
+  void OnRefused(const std::string& peer) override { refused.push_back(peer); }
   ActorLog log;
+  std::vector<std::string> refused;
 };
 
 using CServerSocketTest = test::ServerTest<RecordingFactory>;
@@ -163,6 +165,24 @@ TEST_F(CServerSocketTest, APeerThatLeavesItsAnswersUnreadIsNotReadFromPastTheOut
   }
   EXPECT_EQ(factory_.log.received.begin()->second.size(), received);
   EXPECT_LT(factory_.log.mostQueued, CServerSocket::kOutputLimit + 4096);
+}
+
+// Every user of the machine reaches the loopback interface: a connection whose socket
+// another user made is closed at accept, and the factory hears of it.
+TEST_F(CServerSocketTest, AConnectionFromAnotherUserOfTheMachineIsRefusedAtAccept) {
+  std::unique_ptr<TcpTestClient> stranger = test::ConnectAsAnotherUser(port_);
+  if (!stranger) GTEST_SKIP() << "only root can make a socket as another user";
+  ASSERT_TRUE(stranger->connected());
+  stranger->Send("let me in");
+  ASSERT_TRUE(Poll([&] { return stranger->Pump(), stranger->closedByPeer(); }));
+  EXPECT_EQ(stranger->received(), "");
+  EXPECT_EQ(factory_.refused, std::vector<std::string>{"127.0.0.1"});
+  EXPECT_EQ(server_->GetActorCount(), 0u);
+  // The user the server runs as is served as before.
+  TcpTestClient own(port_);
+  own.Send("hello");
+  ASSERT_TRUE(Poll([&] { return own.Pump(), own.received() == "hello"; }));
+  EXPECT_EQ(factory_.log.peers, std::vector<std::string>{"127.0.0.1"});
 }
 
 TEST_F(CServerSocketTest, ItListensOnTheLoopbackInterfaceOnly) {

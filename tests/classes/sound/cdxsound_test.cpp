@@ -209,5 +209,28 @@ TEST_F(CDxSoundTest, APlayerWithoutASoundOrWithAnUnplayableOneFails) {
   EXPECT_EQ(player.GetState(), 0);
 }
 
+// The output stays open from the first player the factory makes for as long as the
+// factory lives: each sound played alone would otherwise open it again, tens of
+// milliseconds each time.
+TEST(CDxSoundFactoryTest, TheOutputStaysOpenBetweenSoundsWhileTheFactoryLives) {
+  platform::ForceAudioClock(true);
+  std::weak_ptr<platform::AudioDevice> output;
+  {
+    CDxSoundFactory factory;
+    for (int i = 0; i < 3; ++i) {
+      std::shared_ptr<ISoundPlayer> player = factory.Create();
+      ASSERT_FALSE(player->Open(std::make_shared<FakeSound>(test::Pcm16({1, 2, 3, 4}), 44100, 16, 1), true));
+      ASSERT_FALSE(player->Play(false));
+      const std::shared_ptr<platform::AudioDevice> device = platform::OpenAudioDevice();
+      if (i > 0) EXPECT_EQ(device, output.lock()) << i;
+      output = device;
+      player->Close();
+    }
+    EXPECT_FALSE(output.expired());
+  }
+  EXPECT_TRUE(output.expired());
+  platform::ForceAudioClock(false);
+}
+
 }  // namespace
 }  // namespace velmora

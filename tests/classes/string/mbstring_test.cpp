@@ -167,6 +167,9 @@ TEST(FindChar, FindsOnlyStandaloneBytes) {
 
 TEST(NumberTexts, MatchTheCFormats) {
   EXPECT_EQ(ToString(-12), "-12");
+  // File times past 2038 need every bit of a long.
+  EXPECT_EQ(LongToString(4102444800L), "4102444800");
+  EXPECT_EQ(LongToString(-7L), "-7");
   EXPECT_EQ(FormatHex(255, true, true), "0xFF");
   EXPECT_EQ(FormatHex(255, true, false), "0xff");
   EXPECT_EQ(FormatHex(-1, false, false), "ffffffff");

@@ -8,6 +8,8 @@
 // letter 5, a ruby character 4.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "classes/text/clinkabletextlayer.h"
 #include "tests/classes/text/text_page.h"
 
@@ -212,6 +214,46 @@ TEST_F(CTextLayerLayoutTest, AFullPageStopsAtTheUnitThatDidNotFit) {
   layer->Clear();
   EXPECT_EQ(layer->Print(rest), 2);
   ExpectPage(*layer, {{kKe, 2, 9}, {kKo, 11, 9}}, 48, 40);
+}
+
+// The blocks on each line of the page.
+std::vector<size_t> BlocksPerLine(const CTextLayer& layer) {
+  std::vector<size_t> counts;
+  for (const auto& line : layer.GetLines()) counts.push_back(line->GetBlocks().size());
+  return counts;
+}
+
+// Opening marks go down with the next block only when they and it stand on the next
+// line, each where it lands: a narrowed text area, a negative kerning (a block of
+// negative width) or lines without height must not break line after line for ever.
+TEST_F(CTextLayerLayoutTest, OpeningMarksGoDownOnlyWhereTheyAndTheNextBlockStand) {
+  {
+    SCOPED_TRACE("a mark wider than the narrowed area, hidden by a negative kerning");
+    auto layer = MakeLayer(32, 200);
+    CTextLayer::CProperty& p = layer->GetProperty();
+    p.rubysize = 0;
+    p.kerning = 0;
+    EXPECT_EQ(layer->Print((kA + kOpen).c_str()), 2);
+    p.kerning = -20;  // the next mark is a block 12 pixels wide to the left
+    EXPECT_EQ(layer->Print(kOpen.c_str()), 3);
+    p.size = 4;
+    p.kerning = 0;
+    p.width = 6;
+    EXPECT_EQ(layer->Print(kU.c_str()), 4);
+    EXPECT_EQ(BlocksPerLine(*layer), (std::vector<size_t>{3, 1}));
+  }
+  {
+    SCOPED_TRACE("a line of opening marks in an indent, on lines of no height");
+    auto layer = MakeLayer(32, 100);
+    CTextLayer::CProperty& p = layer->GetProperty();
+    p.rubysize = p.spacetop = p.spacebottom = 0;
+    p.spacemiddle = -8;
+    p.kerning = 0;
+    layer->SetIndent({{kOpen, kClose}}, false);
+    EXPECT_EQ(layer->Print((kOpen + kOpen + kOpen + kOpen + kOpen).c_str()), 5);
+    // The last mark starts the next line at the indent, after its empty block.
+    EXPECT_EQ(BlocksPerLine(*layer), (std::vector<size_t>{4, 2}));
+  }
 }
 
 TEST_F(CTextLayerLayoutTest, AnEmptyLineIsAsTallAsALineOfOneBlock) {

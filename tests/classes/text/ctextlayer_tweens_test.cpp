@@ -149,6 +149,23 @@ TEST_F(CTextLayerTweensTest, WithKeepOnlyNewCharactersMoveNumberedFromZero) {
   EXPECT_EQ(Alphas(*layer), (std::vector<int32_t>{0, 0, 0, 0}));
 }
 
+// A block of ruby alone has no first character: it counts as character 0, so keeping
+// the characters shown before leaves it alone.
+TEST_F(CTextLayerTweensTest, WithKeepABlockOfRubyAloneStaysAsItIs) {
+  auto layer = MakeLayer(36, 48);
+  layer->Print(kA.c_str());
+  layer->StartCharTweens({Record(Info::PROPERTY_ALPHA, -255, 100)}, true);
+  UpdateTweens(1000);
+  UpdateTweens(1200);
+  layer->AddText("", kKa);
+  const CTextBlock& rubyAlone = *layer->GetLines()[0]->GetBlocks()[1];
+  ASSERT_TRUE(rubyAlone.GetChars().empty());
+  ASSERT_EQ(rubyAlone.GetRubyChars().size(), 1u);
+  EXPECT_EQ(rubyAlone.GetFirstCharIndex(), 0);
+  layer->StartCharTweens({Record(Info::PROPERTY_ALPHA, -255, 100)}, true);
+  EXPECT_EQ(rubyAlone.GetRubyChars()[0]->GetAlpha(), 255);
+}
+
 TEST_F(CTextLayerTweensTest, EntireBlocksMoveAsOneDelayedByTheCharactersBeforeThem) {
   auto layer = MakeLayer(60, 48);
   layer->Print("ab,cd");  // blocks "ab", ",", "cd": orders 0, 2, 3

@@ -14,13 +14,13 @@
 namespace velmora {
 namespace {
 
-struct Recorder {
+struct ValueRecorder {
   std::vector<int> values;
   int finishes = 0;
   int last() const { return values.empty() ? -1 : values.back(); }
 };
 
-TTween<int>* NewTween(Recorder& recorder, int from, int to, int32_t duration, int32_t delay = 0) {
+TTween<int>* NewTween(ValueRecorder& recorder, int from, int to, int32_t duration, int32_t delay = 0) {
   auto* tween = new TTween<int>([&recorder](int value) { recorder.values.push_back(value); }, from, to,
                                 duration, delay);
   tween->SetOnFinish([&recorder] { ++recorder.finishes; });
@@ -47,7 +47,7 @@ TEST(TweenRegistryDeathTest, FirstIdIsOne) {
 }
 
 TEST_F(TweenRegistryTest, IdsKeepIncreasingAndAreNeverZero) {
-  Recorder recorder;
+  ValueRecorder recorder;
   const int32_t first = RegisterTween(NewTween(recorder, 0, 0, 0));
   EXPECT_GT(first, 0);
   Frame(16);  // ends and is deleted
@@ -59,7 +59,7 @@ TEST_F(TweenRegistryTest, IdsKeepIncreasingAndAreNeverZero) {
 }
 
 TEST_F(TweenRegistryTest, FrameStepRunsTweensAndDeletesTheEndedOnes) {
-  Recorder recorder;
+  ValueRecorder recorder;
   const int32_t id = RegisterTween(NewTween(recorder, 0, 100, 100));
   EXPECT_TRUE(IsTweenActive(id));
   ASSERT_NE(FindTween(id), nullptr);
@@ -83,7 +83,7 @@ TEST_F(TweenRegistryTest, UnknownIdsAreIgnored) {
 }
 
 TEST_F(TweenRegistryTest, TweenRegisteredByAHandlerWaitsForTheNextFrame) {
-  Recorder first, second;
+  ValueRecorder first, second;
   int32_t secondId = 0;
   auto* tween = NewTween(first, 0, 10, 100);
   tween->SetOnFinish([&] {
@@ -107,7 +107,7 @@ TEST_F(TweenRegistryTest, TweenRegisteredByAHandlerWaitsForTheNextFrame) {
 }
 
 TEST_F(TweenRegistryTest, FinishingAWaitingTweenAppliesItsEndAtOnce) {
-  Recorder recorder;
+  ValueRecorder recorder;
   const int32_t id = RegisterTween(NewTween(recorder, 0, 100, 100, 5000));
   Frame(0);
   FinishTween(id);
@@ -122,7 +122,7 @@ TEST_F(TweenRegistryTest, FinishingAWaitingTweenAppliesItsEndAtOnce) {
 }
 
 TEST_F(TweenRegistryTest, AbortKeepsTheLastValue) {
-  Recorder recorder;
+  ValueRecorder recorder;
   const int32_t id = RegisterTween(NewTween(recorder, 0, 100, 100));
   Frame(0);
   Frame(30);
@@ -134,7 +134,7 @@ TEST_F(TweenRegistryTest, AbortKeepsTheLastValue) {
 }
 
 TEST_F(TweenRegistryTest, QueuesRunAsOneTweenButAreNotFoundAsOne) {
-  Recorder a, b;
+  ValueRecorder a, b;
   auto* queue = new CTweenQueue;
   queue->Add(NewTween(a, 0, 10, 100));
   queue->Add(NewTween(b, 0, 20, 100));
@@ -149,7 +149,7 @@ TEST_F(TweenRegistryTest, QueuesRunAsOneTweenButAreNotFoundAsOne) {
 }
 
 TEST_F(TweenRegistryTest, HandlerFinishingItsQueueByIdFinishesTheRest) {
-  Recorder a, b;
+  ValueRecorder a, b;
   auto* queue = new CTweenQueue;
   auto* first = NewTween(a, 0, 10, 100);
   int32_t id = 0;
@@ -165,7 +165,7 @@ TEST_F(TweenRegistryTest, HandlerFinishingItsQueueByIdFinishesTheRest) {
 }
 
 TEST_F(TweenRegistryTest, StepRunningInsideAHandlerIsIgnored) {
-  Recorder first, other;
+  ValueRecorder first, other;
   auto* tween = NewTween(first, 0, 10, 100);
   tween->SetOnFinish([] { UpdateTweens(CTimer::GetInstance()->GetTime()); });
   RegisterTween(tween);
@@ -217,7 +217,7 @@ class ProbeTween : public ITween {
 
 TEST_F(TweenRegistryTest, TweenDeletedInTheStepIsGoneBeforeItsHolderAbortsTweens) {
   int lateCalls = 0;
-  Recorder other;
+  ValueRecorder other;
   const int32_t otherId = RegisterTween(NewTween(other, 0, 1000, 1000));
   Frame(0);
   int32_t dyingId = 0;
@@ -266,7 +266,7 @@ TEST_F(TweenRegistryTest, ClearDeletesEverythingWhileHoldersAbortTweens) {
 }
 
 TEST_F(TweenRegistryTest, ClearFromAHandlerEndsEveryTweenInThatStep) {
-  Recorder first, second, third;
+  ValueRecorder first, second, third;
   auto* clearing = NewTween(first, 0, 10, 100);
   clearing->SetOnFinish([] { ClearTweens(); });
   const std::vector<int32_t> ids = {RegisterTween(NewTween(second, 0, 1000, 1000)), RegisterTween(clearing),

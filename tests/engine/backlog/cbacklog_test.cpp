@@ -66,7 +66,11 @@ TEST_F(BacklogTest, WithoutFontsAPageKeepsNoFontTagsAndNoStack) {
   EXPECT_TRUE(Backlog().GetPageProperties()[0].empty());
 }
 
-TEST_F(BacklogTest, APageThatClosesFontsOfEarlierPagesStartsWithThemAndShowsEachLook) {
+// The tests that compare the screen run on both renderers.
+class BacklogPictures : public test::OnBothRenderers<BacklogTest> {};
+INSTANTIATE_TEST_SUITE_P(Renderers, BacklogPictures, test::BothRenderers(), test::RendererName);
+
+TEST_P(BacklogPictures, APageThatClosesFontsOfEarlierPagesStartsWithThemAndShowsEachLook) {
   // Page 1 opens two fonts (size 4; size 8 with kerning 3); page 2 closes both.
   Run("[fontdefault height=48][fontinit]" + kFirstPage + "[font size=4]" + kA + "[font size=8 kerning=3]" +
       kI + "[rp]" + kU + "[rt][/font]" + kE + "[rt][/font]" + kO + "[rp][@][stop]\n");
@@ -82,7 +86,7 @@ TEST_F(BacklogTest, APageThatClosesFontsOfEarlierPagesStartsWithThemAndShowsEach
   ExpectScreen({{kU, 2, 9}, {kE, 2, 25, 4}, {kO, 2, 37}});
 }
 
-TEST_F(BacklogTest, AFontExcludedFromTheBacklogLeavesItsLookButKeepsItsPlaceOnTheStack) {
+TEST_P(BacklogPictures, AFontExcludedFromTheBacklogLeavesItsLookButKeepsItsPlaceOnTheStack) {
   Run(kFirstPage + "[font size=4 exclude_backlog=1]" + kA + "[font kerning=3]" + kI + kU + "[/font][/font]" +
       kE + "[rp][@][stop]\n");
   OpenPageView();
@@ -91,7 +95,7 @@ TEST_F(BacklogTest, AFontExcludedFromTheBacklogLeavesItsLookButKeepsItsPlaceOnTh
   ExpectScreen({{kA, 2, 9}, {kI, 11, 9}, {kU, 22, 9}, {kE, 33, 9}});
 }
 
-TEST_F(BacklogTest, ThePageViewOpensOnTheNewestPageAndTurnsBothWays) {
+TEST_P(BacklogPictures, ThePageViewOpensOnTheNewestPageAndTurnsBothWays) {
   Run(kFirstPage + kA + "[rp]" + kI + "[rp]" + kU + "[rp][@][stop]\n");
   OpenPageView();
   EXPECT_EQ(Backlog().GetFirstPage(), 2);
@@ -124,7 +128,7 @@ TEST_F(BacklogTest, OpeningWithoutAPageOrALayerOpensNothing) {
   EXPECT_TRUE(Backlog().Open(nullptr));
 }
 
-TEST_F(BacklogTest, TheScrollViewShowsThePagesThatMeetTheScreenAndIsClampedToItsContent) {
+TEST_P(BacklogPictures, TheScrollViewShowsThePagesThatMeetTheScreenAndIsClampedToItsContent) {
   Set("ini.Width", 64);
   Set("ini.Height", 48);
   // Five pages of one line, each 17 tall (its box), 3 apart, 2 from the top: at 2, 22,
@@ -178,7 +182,7 @@ TEST_F(BacklogTest, TheScrollViewShowsThePagesThatMeetTheScreenAndIsClampedToIts
   EXPECT_EQ(engine->stage->root->Find("backlog"), nullptr);
 }
 
-TEST_F(BacklogTest, AShortScrollViewDoesNotMoveAndAScaledAwayOneShowsNothing) {
+TEST_P(BacklogPictures, AShortScrollViewDoesNotMoveAndAScaledAwayOneShowsNothing) {
   Run(kBlackScreen + kFirstPage + kA + "[rp][backloglayer bind=1][flip][stop]\n");
   RunFrames(1);
   EXPECT_GE(Backlog().GetScrollMinimum(), 0);

@@ -16,6 +16,7 @@
 #include "engine/cmainwindow.h"
 #include "engine/cvelmora.h"
 #include "platform/window/window_system.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/font_support.h"
 #include "tests/support/game_window_test.h"
 #include "tests/support/image_writers.h"
@@ -69,7 +70,20 @@ TEST_F(StageTest, FramesArePresentedThroughTheSoftwareRendererWhenItIsForced) {
   EXPECT_TRUE(shown == black);
 }
 
-TEST_F(StageTest, PicturesOfTheGameLoadThroughTheCache) {
+// The main window of the same game on either renderer.
+class StageOnBothRenderers : public test::GameWindowTest,
+                             public ::testing::WithParamInterface<test::Renderer> {
+ protected:
+  void SetUp() override {
+    GameWindowTest::SetUp();
+    CDynamicVariables::GetInstance()->Set("ini.ForceSoftwareRender", GetParam() == test::Renderer::kSoftware);
+    ASSERT_FALSE(Open(160, 120));
+    ASSERT_EQ(Stage().softwareRendering, GetParam() == test::Renderer::kSoftware);
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Renderers, StageOnBothRenderers, test::BothRenderers(), test::RendererName);
+
+TEST_P(StageOnBothRenderers, PicturesOfTheGameLoadThroughTheCache) {
   CSurface picture;
   ASSERT_FALSE(picture.Init(8, 4, ISurface::PIXEL_A8R8G8B8, 0));
   picture.Fill(0x80402010);
@@ -82,7 +96,9 @@ TEST_F(StageTest, PicturesOfTheGameLoadThroughTheCache) {
   std::shared_ptr<ISurface> loaded = cache.Load("image\\bg");  // the extension found by the loaders
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->GetWidth(), 8);
+  loaded->Lock();
   EXPECT_EQ(loaded->GetPixel(CPoint(7, 3)), 0x80402010);
+  loaded->Unlock();
   EXPECT_EQ(cache.GetTotal(), 8 * 4 * 4);
   EXPECT_EQ(cache.Load("missing.png"), nullptr);
 }
@@ -91,7 +107,7 @@ TEST_F(StageTest, PicturesOfTheGameLoadThroughTheCache) {
 // and a system font, tried in that order: a name that is a font file is a FreeType
 // face even when a pre-rendered file of that name and size exists; a pre-rendered file
 // comes before the system; any other name is a system font.
-TEST_F(StageTest, EachMessageLayerTriesAFontFileThenAPreRenderedFontThenTheSystem) {
+TEST_P(StageOnBothRenderers, EachMessageLayerTriesAFontFileThenAPreRenderedFontThenTheSystem) {
   const std::string noto = test::NotoSansCjkPath();
   if (noto.empty()) GTEST_SKIP() << "fonts-noto-cjk is not installed";
   std::filesystem::copy_file(noto, game_.path() / "story.ttc");

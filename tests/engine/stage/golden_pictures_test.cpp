@@ -121,15 +121,18 @@ TEST_F(GoldenPicturesTest, ALayeredSceneIsShownAfterTheFlip) {
 }
 
 TEST_F(GoldenPicturesTest, BackPageChangesStayHiddenUntilTheFlip) {
-  CSurface shot, expected;
-  // The scene is flipped in, then changed on the back page only: the capture shows the
-  // first scene.
-  ASSERT_TRUE(RunAndRead(std::string(kScene) + "[flip]\n[lyprop id=things.box left=0]\n[lydel id=bg]\n"
-                                               "[wait time=50]\n",
-                         true, shot));
-  DrawExpected(expected);
-  auto compared = test::ComparePictures("golden-back-page", expected, shot, Tolerance(true));
-  EXPECT_EQ(compared.pixelsOverTolerance, 0) << compared.writtenTo;
+  for (const bool software : {true, false}) {
+    SCOPED_TRACE(software ? "software" : "hardware");
+    CSurface shot, expected;
+    // The scene is flipped in, then changed on the back page only: the capture shows
+    // the first scene.
+    ASSERT_TRUE(RunAndRead(std::string(kScene) + "[flip]\n[lyprop id=things.box left=0]\n[lydel id=bg]\n"
+                                                 "[wait time=50]\n",
+                           software, shot));
+    DrawExpected(expected);
+    auto compared = test::ComparePictures("golden-back-page", expected, shot, Tolerance(software));
+    EXPECT_EQ(compared.pixelsOverTolerance, 0) << compared.writtenTo;
+  }
 }
 
 }  // namespace

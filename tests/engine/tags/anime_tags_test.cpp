@@ -46,7 +46,7 @@ class AnimeTagsTest : public test::EngineFixture {
   // The colour drawn at (5, 5) of the frame.
   int32_t Shown() {
     engine->stage->Draw();
-    return engine->stage->GetRenderer()->GetRenderTarget()->GetPixel(CPoint(5, 5)) & 0xFFFFFF;
+    return ScreenPixel(5, 5);
   }
   std::vector<std::string> Modes(const std::string& id) {
     std::vector<std::string> modes;
@@ -56,7 +56,10 @@ class AnimeTagsTest : public test::EngineFixture {
   }
 };
 
-TEST_F(AnimeTagsTest, FramesAreShownFromTheirTimesAndTheEndStartsAgain) {
+class AnimePictures : public test::OnBothRenderers<AnimeTagsTest> {};
+INSTANTIATE_TEST_SUITE_P(Renderers, AnimePictures, test::BothRenderers(), test::RendererName);
+
+TEST_P(AnimePictures, FramesAreShownFromTheirTimesAndTheEndStartsAgain) {
   Tag("lyc", {{"id", "0"}, {"width", "800"}, {"height", "600"}, {"color", "000000"}});  // below it
   Tag("anime", {{"mode", "init"}, {"id", "anim"}, {"file", "red.png"}});
   Tag("anime", {{"mode", "add"}, {"id", "anim"}, {"file", "green.png"}, {"time", "100"}});
@@ -113,6 +116,20 @@ TEST_F(AnimeTagsTest, MissingFilesAndAnimationsAreReported) {
       }));
   EXPECT_EQ(Animation("anim"), nullptr);
   EXPECT_EQ(engine->saveData->layerRecords["plain"].size(), 1u);
+}
+
+TEST_F(AnimeTagsTest, AnotherModeNeedsAnAnimationAndIsRecordedWithIt) {
+  Tag("anime", {{"mode", "other"}, {"id", "nosuch"}, {"file", "green.png"}});
+  EXPECT_EQ(Log(), std::vector<std::string>{
+                       "main.iet(3): [anime id=\"nosuch\"] 指定されたアニメーションが見つかりません。"});
+  EXPECT_TRUE(engine->saveData->layerRecords["nosuch"].empty());
+
+  Tag("anime", {{"mode", "init"}, {"id", "anim"}, {"file", "red.png"}});
+  Tag("anime", {{"mode", "other"}, {"id", "anim"}, {"file", "green.png"}, {"time", "100"}});
+  EXPECT_EQ(Log(), std::vector<std::string>());
+  EXPECT_EQ(Animation("anim")->GetFrames().size(), 1u);
+  EXPECT_EQ(Modes("anim"), (std::vector<std::string>{"init", "other"}));
+  EXPECT_EQ(References("green.png"), 0);
 }
 
 TEST_F(AnimeTagsTest, EveryPictureIsHandedBackOnce) {

@@ -37,8 +37,31 @@ TEST_F(FontTagsTest, FontPushesAndTheEndTagRestoresTheWholeProperty) {
   EXPECT_EQ(Current().size, 8);
   EXPECT_EQ(Current().style, 0);
   EXPECT_EQ(Depth(), 1u);
-  EXPECT_EQ(PageTags(), (std::vector<std::string>{"fontinit", "font,size,4,style,bold\\,italic", "font",
-                                                  "/font", "/font"}));
+  // Each font closed right after it opened leaves the page as it was: no record.
+  EXPECT_EQ(PageTags(), (std::vector<std::string>{"fontinit"}));
+}
+
+// A page that never breaks keeps no record of a font closed right after it opened
+// (a loop of such pairs grew the record for ever); one that wrote text, or an end
+// after a font that only changed the look, keeps its records.
+TEST_F(FontTagsTest, AFontClosedRightAfterItOpensLeavesNoRecord) {
+  for (int i = 0; i < 10000; ++i) {
+    Tag("font", {{"size", "4"}});
+    Tag("font", {{"color", "FF0000"}});
+    Tag("/font");
+    Tag("/font");
+  }
+  EXPECT_EQ(PageTags(), (std::vector<std::string>{"fontinit"}));
+  EXPECT_EQ(Depth(), 1u);
+  Tag("font", {{"size", "4"}});
+  Tag("print", {{"data", "a"}});
+  Tag("/font");
+  Tag("font", {{"size", "6"}});
+  Tag("font", {{"color", "FF0000"}, {"stack", "0"}});
+  Tag("/font");
+  EXPECT_EQ(PageTags(), (std::vector<std::string>{"fontinit", "font,size,4", "print,data,a", "/font",
+                                                  "font,size,6", "font,color,FF0000,stack,0", "/font"}));
+  EXPECT_EQ(Current().size, 8);
 }
 
 TEST_F(FontTagsTest, StackZeroChangesTheLookWithoutDeepeningTheStack) {
@@ -112,7 +135,8 @@ TEST_F(FontTagsTest, EveryMessageLayerNestsItsOwnFonts) {
   EXPECT_EQ(Current().size, 12);
   EXPECT_EQ(engine->fonts[""].size(), 2u);
   EXPECT_EQ(engine->fonts["side"].size(), 2u);
-  EXPECT_EQ(PageTags("side"), (std::vector<std::string>{"font,size,12", "font,size,16", "/font"}));
+  // The font closed right after it opened leaves no record.
+  EXPECT_EQ(PageTags("side"), (std::vector<std::string>{"font,size,12"}));
 }
 
 TEST_F(FontTagsTest, ReplayedFontTagsChangeTheLookAndRecordNothing) {

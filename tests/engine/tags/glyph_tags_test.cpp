@@ -54,7 +54,11 @@ TEST_F(GlyphTagsTest, OneLayerServesBothWaitsAndThePageBreakKeepsItsOwnPlace) {
   EXPECT_TRUE(engine->saveData->pageBlocks.empty() || PageTags("side").empty());
 }
 
-TEST_F(GlyphTagsTest, TheGlyphFollowsTheTextAtAClickWaitAndThePageGlyphBeforeAPageBreak) {
+// The tests that compare the screen run on both renderers.
+class GlyphPictures : public test::OnBothRenderers<GlyphTagsTest> {};
+INSTANTIATE_TEST_SUITE_P(Renderers, GlyphPictures, test::BothRenderers(), test::RendererName);
+
+TEST_P(GlyphPictures, TheGlyphFollowsTheTextAtAClickWaitAndThePageGlyphBeforeAPageBreak) {
   Run(kBlackScreen +
       "[lyc id=mark width=3 height=3 color=FFFFFF][lyc id=page width=2 height=2 color=FFFFFF][flip]"
       "[glyph layer=mark left=1 top=2 rplayer=page rpleft=0 rptop=0 homing=1]" +
@@ -75,6 +79,16 @@ TEST_F(GlyphTagsTest, TheGlyphFollowsTheTextAtAClickWaitAndThePageGlyphBeforeAPa
   ASSERT_TRUE(engine->stage->root->Find("mark") != nullptr);
   EXPECT_FALSE(engine->stage->root->Find("mark")->IsVisible());
   ExpectScreen({{kE, 2, 9}});
+}
+
+TEST_P(GlyphPictures, WithoutHangingAMarkThatDoesNotFitGoesBelowTheLinesFirstBlock) {
+  Run(kBlackScreen +
+      "[lyc id=mark width=5 height=5 color=FFFFFF][flip][font hung=0][glyph layer=mark homing=1]" + kA + kI +
+      kU + kE + "[@][stop]\n");
+  ASSERT_EQ(engine->GetStatus(), CVelmora::CLICK_WAIT);
+  RunFrames(1);
+  // Four characters take 36 of the line's 40 pixels: the mark's 5 do not fit.
+  ExpectScreen({{kA, 2, 9}, {kI, 11, 9}, {kU, 20, 9}, {kE, 29, 9}, {"", 2, 19, 5, 255}});
 }
 
 TEST_F(GlyphTagsTest, GlyphAndIconRecordsKeepWhatTheArchiveLacks) {

@@ -43,7 +43,19 @@ class LayerTagsTest : public test::EngineFixture {
   CStage& Stage() { return *engine->stage; }
 };
 
-TEST_F(LayerTagsTest, PlainColourLayersTakeTheirFormatFromTheColourText) {
+// A pixel of a picture, read while it is locked (a texture's rows are reachable then
+// only).
+int32_t PixelOf(ISurface& surface, int32_t x, int32_t y) {
+  surface.Lock();
+  const int32_t pixel = surface.GetPixel(CPoint(x, y));
+  surface.Unlock();
+  return pixel;
+}
+
+class LayerPictures : public test::OnBothRenderers<LayerTagsTest> {};
+INSTANTIATE_TEST_SUITE_P(Renderers, LayerPictures, test::BothRenderers(), test::RendererName);
+
+TEST_P(LayerPictures, PlainColourLayersTakeTheirFormatFromTheColourText) {
   struct Case {
     const char* color;
     ISurface::PIXEL_BITS format;
@@ -60,12 +72,47 @@ TEST_F(LayerTagsTest, PlainColourLayersTakeTheirFormatFromTheColourText) {
     ASSERT_NE(node, nullptr) << c.color;
     ASSERT_EQ(node->GetKind(), CLayerSet::KIND_LAYER);
     EXPECT_EQ(node->GetSurface()->GetPixelBits(), c.format) << c.color;
-    EXPECT_EQ(node->GetSurface()->GetPixel(CPoint(99, 49)), c.pixel) << c.color;
+    EXPECT_EQ(PixelOf(*node->GetSurface(), 99, 49), c.pixel) << c.color;
     EXPECT_EQ(node->PeekBack()->GetAnchorX(), 50);
     EXPECT_EQ(node->PeekBack()->GetAnchorY(), 25);
     EXPECT_EQ(node->GetX(), 0);
   }
   EXPECT_TRUE(Log().size() > 0);
+}
+
+TEST_P(LayerPictures, JpegPicturesMakeLayers) {
+  test::Bytes rgb;
+  for (int i = 0; i < 16 * 8; ++i) rgb.insert(rgb.end(), {0x20, 0x80, 0xE0});
+  const test::Bytes jpeg = test::WriteJpeg(16, 8, 3, rgb);
+  game.Write("pic.jpg", std::string(jpeg.begin(), jpeg.end()));
+  Tag("lyc", {{"id", "b"}, {"file", "pic.jpg"}});
+  for (const std::string& line : Log()) EXPECT_EQ(line.find("非対応形式"), std::string::npos) << line;
+  ASSERT_NE(Node("b"), nullptr);
+  Stage().Flip();
+  engine->Draw();
+  const int32_t shown = ScreenPixel(8, 4);
+  EXPECT_NEAR(shown >> 16, 0x20, 4);
+  EXPECT_NEAR(shown >> 8 & 0xFF, 0x80, 4);
+  EXPECT_NEAR(shown & 0xFF, 0xE0, 4);
+}
+
+// Here the renderers differ by design: the software kernels skip a picture of 8 bits
+// (it has no colour to blend), while the device draws it as black with its values as
+// alpha.
+TEST_P(LayerPictures, AnEightBitPictureIsSkippedInSoftwareAndDrawnBlackByTheDevice) {
+  WritePicture("grey.png", 8, 8, true);  // 0x40 everywhere
+  Tag("lyc", {{"id", "bg"}, {"width", "800"}, {"height", "600"}, {"color", "FFFFFF"}});
+  Tag("lyc", {{"id", "grey"}, {"file", "grey.png"}});
+  Stage().Flip();
+  engine->Draw();
+  const int32_t shown = ScreenPixel(4, 4);
+  if (GetRenderer() == test::Renderer::kSoftware) {
+    EXPECT_EQ(shown, 0xFFFFFF);
+  } else {
+    // White under black of alpha 0x40: 255 - 0x40 = 0xBF in each channel.
+    for (int shift : {0, 8, 16}) EXPECT_NEAR(shown >> shift & 0xFF, 0xBF, 1) << shift;
+  }
+  EXPECT_EQ(ScreenPixel(20, 20), 0xFFFFFF);
 }
 
 TEST_F(LayerTagsTest, SizesAndColoursOutOfRangeMakeNoLayer) {
@@ -108,6 +155,30 @@ TEST_F(LayerTagsTest, MasksMustBeEightBitAndAFailingMaskKeepsTheOldLayer) {
   EXPECT_NE(Node("bg")->GetMask(), nullptr);
 }
 
+// An 8-bit mask that the layer cannot take (another size, or a picture of 8 bits) is
+// no failure: the layer is made without it, and the mask is not kept in use.
+TEST_F(LayerTagsTest, AnEightBitMaskTheLayerCannotTakeLeavesTheLayerWithoutIt) {
+  WritePicture("bg.png", 8, 8, false);
+  WritePicture("grey.png", 8, 8, true);
+  WritePicture("small.png", 4, 4, true);
+  const struct {
+    const char* file;
+    const char* mask;
+  } cases[] = {{"bg.png", "small.png"}, {"grey.png", "grey.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    Tag("lydel", {{"id", "bg"}});
+    Log();
+    Tag("lyc", {{"id", "bg"}, {"file", c.file}, {"mask", c.mask}});
+    for (const std::string& line : Log()) EXPECT_EQ(line.find("非対応形式"), std::string::npos) << line;
+    ASSERT_NE(Node("bg"), nullptr);
+    EXPECT_EQ(Node("bg")->GetMask(), nullptr);
+    EXPECT_EQ(Commands("bg"), std::vector<std::string>{"lyc"});
+    // Only the layer's picture stays in use.
+    EXPECT_EQ(Stage().surfaceManager->GetLoaded().size(), 1u);
+  }
+}
+
 TEST_F(LayerTagsTest, RecordsFollowCreationPropertiesAndDeletion) {
   Tag("lyc", {{"id", "ui"}, {"width", "4"}, {"height", "4"}, {"color", "FF"}});
   Tag("lyc", {{"id", "menu.item"}, {"width", "4"}, {"height", "4"}, {"color", "FF"}});
@@ -140,6 +211,30 @@ TEST_F(LayerTagsTest, RecordsFollowCreationPropertiesAndDeletion) {
   Tag("lyprop", {{"id", "ui"}, {"left", "1"}});
   Tag("lyc", {{"id", "ui"}, {"width", "4"}, {"height", "4"}, {"color", "FF"}});
   EXPECT_EQ(Commands("ui"), (std::vector<std::string>{"lyc"}));
+}
+
+// Only groups hold layers: a layer asked for below a picture is reported and leaves no
+// record that a loaded game would replay.
+TEST_F(LayerTagsTest, ALayerBelowAPictureIsReportedAndNotRecorded) {
+  Tag("lyc", {{"id", "bg"}, {"width", "4"}, {"height", "4"}, {"color", "FF"}});
+  Log();
+  Tag("lyc", {{"id", "bg.c"}, {"width", "4"}, {"height", "4"}, {"color", "FF"}});
+  Tag("lyc", {{"id", "bg.c.d"}, {"width", "4"}, {"height", "4"}, {"color", "FF"}});
+  std::vector<std::string> reports;
+  for (const std::string& line : Log())
+    if (line.find("] グループ") != std::string::npos) reports.push_back(line);
+  EXPECT_EQ(
+      reports,
+      (std::vector<std::string>{
+          "main.iet(3): [lyc id=\"bg.c\"] グループではないレイヤーの下にはレイヤーを作成できません。",
+          "main.iet(3): [lyc id=\"bg.c.d\"] グループではないレイヤーの下にはレイヤーを作成できません。"}));
+  EXPECT_EQ(engine->saveData->layerRecords.count("bg.c"), 0u);
+  EXPECT_EQ(engine->saveData->layerRecords.count("bg.c.d"), 0u);
+  EXPECT_EQ(Commands("bg"), (std::vector<std::string>{"lyc"}));
+  // Below a group, missing groups on the way are made as before.
+  Tag("lyc", {{"id", "ui.menu.item"}, {"width", "4"}, {"height", "4"}, {"color", "FF"}});
+  EXPECT_NE(Node("ui.menu.item"), nullptr);
+  EXPECT_EQ(Commands("ui.menu.item"), (std::vector<std::string>{"lyc"}));
 }
 
 TEST_F(LayerTagsTest, PropertiesReachTheRootMessageLayersAndMissingLayersAreReported) {

@@ -39,18 +39,32 @@ class LayerEditTest : public test::EngineFixture {
   std::shared_ptr<CVelmoraLayer> Node(const std::string& path) {
     return engine->stage->root->FindLayer(path);
   }
+  // The picture's bytes, read while it is locked (a texture's rows are reachable then
+  // only, a pitch apart that may be wider than a row).
   Bytes Pixels(const std::string& path) {
     std::shared_ptr<ISurface> surface = Node(path)->GetSurface();
     const size_t bytes = static_cast<size_t>(surface->GetWidth() * surface->GetBytesPerPixel());
     Bytes out;
+    surface->Lock();
     for (int32_t y = 0; y < surface->GetHeight(); ++y)
       out.insert(out.end(), surface->GetRow(y), surface->GetRow(y) + bytes);
+    surface->Unlock();
     return out;
+  }
+  uint32_t Pixel(const std::string& path, int32_t x, int32_t y) {
+    const Bytes bytes = Pixels(path);
+    const size_t at = (static_cast<size_t>(y) * Node(path)->GetSurface()->GetWidth() + x) * 4;
+    return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+           uint32_t{bytes[at + 3]} << 24;
   }
   CSurfaceManager& Manager() { return *engine->stage->surfaceManager; }
 };
 
-TEST_F(LayerEditTest, ColourEditsChangeThePicturesBytes) {
+// The edits work on the pictures of either back-end.
+class LayerEditPictures : public test::OnBothRenderers<LayerEditTest> {};
+INSTANTIATE_TEST_SUITE_P(Renderers, LayerEditPictures, test::BothRenderers(), test::RendererName);
+
+TEST_P(LayerEditPictures, ColourEditsChangeThePicturesBytes) {
   const struct {
     const char* mode;
     const char* color;
@@ -77,7 +91,7 @@ TEST_F(LayerEditTest, ColourEditsChangeThePicturesBytes) {
   EXPECT_TRUE(Log().empty());
 }
 
-TEST_F(LayerEditTest, EightBitPicturesAreAlphaValues) {
+TEST_P(LayerEditPictures, EightBitPicturesAreAlphaValues) {
   const struct {
     const char* mode;
     const char* color;
@@ -97,7 +111,7 @@ TEST_F(LayerEditTest, EightBitPicturesAreAlphaValues) {
   }
 }
 
-TEST_F(LayerEditTest, AnEditedPictureIsTheLayersOwnAndTheCacheKeepsTheFile) {
+TEST_P(LayerEditPictures, AnEditedPictureIsTheLayersOwnAndTheCacheKeepsTheFile) {
   Tag("lyc", {{"id", "a"}, {"file", "colour.png"}});
   Tag("lyc", {{"id", "b"}, {"file", "colour.png"}});
   ASSERT_EQ(Node("a")->GetSurface(), Node("b")->GetSurface());
@@ -135,14 +149,12 @@ TEST_F(LayerEditTest, TheCopyKeepsTheMask) {
   EXPECT_EQ(Manager().GetRefCount(mask.get()), 0);
 }
 
-TEST_F(LayerEditTest, BlendDrawsTheSourceAtItsPlace) {
+TEST_P(LayerEditPictures, BlendDrawsTheSourceAtItsPlace) {
   Tag("lyc", {{"id", "canvas"}, {"width", "4"}, {"height", "2"}, {"color", "000000"}});
   Tag("lyc", {{"id", "dot"}, {"width", "1"}, {"height", "1"}, {"color", "FFFFFF"}});
   Tag("lyprop", {{"id", "dot"}, {"left", "2"}, {"top", "1"}});
   Tag("lyedit", {{"id", "canvas"}, {"mode", "blend"}, {"src", "dot"}});
-  auto white = [this](int32_t x, int32_t y) {
-    return (Node("canvas")->GetSurface()->GetPixel(CPoint(x, y)) & 0xFFFFFF) == 0xFFFFFF;
-  };
+  auto white = [this](int32_t x, int32_t y) { return (Pixel("canvas", x, y) & 0xFFFFFF) == 0xFFFFFF; };
   EXPECT_TRUE(white(2, 1));
   EXPECT_FALSE(white(1, 1));
   EXPECT_FALSE(white(2, 0));
@@ -155,6 +167,34 @@ TEST_F(LayerEditTest, BlendDrawsTheSourceAtItsPlace) {
   EXPECT_EQ(Log(), std::vector<std::string>{
                        "main.iet(3): [lyedit src=\"nosuch\"] 指定されたレイヤーが見つかりません。"});
   EXPECT_EQ(engine->saveData->layerRecords["canvas"].size(), 3u);  // lyc and two blends
+}
+
+// A source scaled, turned, clipped or masked is drawn through the software resampler
+// from its picture, which on the hardware renderer is a texture: every row is read
+// from where it lies in the locked texture.
+TEST_P(LayerEditPictures, BlendResamplesAScaledSourceFromItsOwnRows) {
+  // 4 x 4: red rises along x (0, 80, 160, 240), green along y.
+  Bytes rows;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      rows.insert(rows.end(), {static_cast<uint8_t>(x * 80), static_cast<uint8_t>(y * 80), 0});
+  WritePng("gradient.png", 4, 4, 2, rows);
+  Tag("lyc", {{"id", "canvas"}, {"width", "8"}, {"height", "8"}, {"color", "000000"}});
+  Tag("lyc", {{"id", "src"}, {"file", "gradient.png"}});
+  Tag("lyprop", {{"id", "src"}, {"anchorx", "0"}, {"anchory", "0"}, {"xscale", "200"}, {"yscale", "200"}});
+  Tag("lyedit", {{"id", "canvas"}, {"mode", "blend"}, {"src", "src"}});
+  // Doubled with the filter: red grows along the rows and green down the columns of
+  // the block inside the resampler's edges.
+  for (int32_t y = 1; y <= 5; ++y) {
+    for (int32_t x = 1; x <= 5; ++x) {
+      const uint32_t here = Pixel("canvas", x, y), right = Pixel("canvas", x + 1, y),
+                     below = Pixel("canvas", x, y + 1);
+      EXPECT_LT(here >> 16 & 0xFF, right >> 16 & 0xFF) << x << "," << y;
+      EXPECT_LT(here >> 8 & 0xFF, below >> 8 & 0xFF) << x << "," << y;
+    }
+  }
+  EXPECT_GE(Pixel("canvas", 6, 3) >> 16 & 0xFF, 200u);
+  EXPECT_GE(Pixel("canvas", 3, 6) >> 8 & 0xFF, 200u);
 }
 
 TEST_F(LayerEditTest, MissingLayersAndPicturesAreReported) {

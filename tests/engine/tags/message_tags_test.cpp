@@ -22,7 +22,11 @@ const std::string kFontInit = "fontinit";
 
 class MessageTagsTest : public TextEngineTest {};
 
-TEST_F(MessageTagsTest, APageIsPrintedBrokenRecordedAndHandedToTheBacklog) {
+// The tests that compare the screen run on both renderers.
+class MessagePictures : public test::OnBothRenderers<MessageTagsTest> {};
+INSTANTIATE_TEST_SUITE_P(Renderers, MessagePictures, test::BothRenderers(), test::RendererName);
+
+TEST_P(MessagePictures, APageIsPrintedBrokenRecordedAndHandedToTheBacklog) {
   Run(kA + kI + "[rt]" + kU + "[@]\n[rp]\n" + kE + "[stop]\n");
   ASSERT_EQ(engine->GetStatus(), CVelmora::CLICK_WAIT);
   EXPECT_EQ(PageTags(),
@@ -38,7 +42,7 @@ TEST_F(MessageTagsTest, APageIsPrintedBrokenRecordedAndHandedToTheBacklog) {
   ExpectScreen({{kE, 2, 9}});
 }
 
-TEST_F(MessageTagsTest, AnOverflowingPrintWaitsAndGoesOnOnTheNextPage) {
+TEST_P(MessagePictures, AnOverflowingPrintWaitsAndGoesOnOnTheNextPage) {
   // Nine characters: eight fill the page's two lines.
   const std::string nine = kA + kI + kU + kE + kO + kKa + kKi + kKu + kKe;
   Run(nine + "[stop]\n");
@@ -68,6 +72,17 @@ TEST_F(MessageTagsTest, TextThatCanNeverFitALineIsDroppedWithItsMessage) {
   EXPECT_TRUE(engine->caret.queue.empty());
 }
 
+TEST_P(MessagePictures, TextAfterLineFeedsThatFillThePageGoesOnTheNextPage) {
+  // Two line feeds fill the page's two lines: the text waits for the next page.
+  Run("[rt][rt]" + kA + kI + kU + "[stop]\n");
+  EXPECT_EQ(LogWith("収まらない"), std::vector<std::string>());
+  ASSERT_EQ(engine->GetStatus(), CVelmora::CLICK_WAIT);
+  Click();
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+  EXPECT_EQ(PageTags(), (std::vector<std::string>{"print,data," + kA + kI + kU}));
+  ExpectScreen({{kA, 2, 9}, {kI, 11, 9}, {kU, 20, 9}});
+}
+
 // A message layer whose page is always full, as a layer that can place nothing would
 // report it.
 class AlwaysFullLayer : public CLinkableTextLayer {
@@ -91,7 +106,7 @@ TEST_F(MessageTagsTest, AFullPageThatHoldsNothingEndsInsteadOfBreakingPagesForEv
   EXPECT_FALSE(engine->inRuby);
 }
 
-TEST_F(MessageTagsTest, RubyCollectsItsBaseAndDrawsItAtTheEnd) {
+TEST_P(MessagePictures, RubyCollectsItsBaseAndDrawsItAtTheEnd) {
   Run("[ruby text=" + kKa + kN + kJi + "]\n" + kKan + "[stop]\n");
   EXPECT_TRUE(engine->inRuby);
   ExpectScreen({});  // nothing is drawn before /ruby
@@ -121,7 +136,7 @@ TEST_F(MessageTagsTest, ADoubledRubyAndAnUnmatchedEndAreReported) {
                                                   "ruby,text,b", "/ruby"}));
 }
 
-TEST_F(MessageTagsTest, AnOverflowingRubyGroupMovesWholeToTheNextPage) {
+TEST_P(MessagePictures, AnOverflowingRubyGroupMovesWholeToTheNextPage) {
   const std::string seven = kA + kI + kU + kE + kO + kKa + kKi;
   Run(seven + "[ruby text=" + kKa + kNa + "]" + kKan + kZi + "[/ruby][stop]\n");
   ASSERT_EQ(engine->GetStatus(), CVelmora::CLICK_WAIT);

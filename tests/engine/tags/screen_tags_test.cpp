@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "classes/config/cdynamicvariables.h"
-#include "classes/graphics/cgraphicloaders.h"
+#include "classes/file/cfile.h"
 #include "classes/graphics/cpng.h"
 #include "classes/graphics/csurface.h"
 #include "engine/cvelmora.h"
 #include "engine/stage/screenshotresample.h"
 #include "engine/stage/transitionpictures.h"
+#include "platform/debugoutput/debug_output.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/image_writers.h"
 
@@ -20,8 +21,7 @@ namespace {
 
 constexpr int32_t kBlue = 0x0000FF, kRed = 0xFF0000;
 
-// Scenes of the real engine drawn into its picture in memory (no window): a blue
-// screen in front and a red one on the back page.
+// Scenes of the real engine: a blue screen in front and a red one on the back page.
 class ScreenTagsTest : public test::EngineFixture {
  protected:
   void SetUp() override {
@@ -48,9 +48,7 @@ class ScreenTagsTest : public test::EngineFixture {
       engine->Draw();
     }
   }
-  int32_t Shown(int32_t x, int32_t y) {
-    return engine->stage->GetRenderer()->GetRenderTarget()->GetPixel(CPoint(x, y)) & 0xFFFFFF;
-  }
+  int32_t Shown(int32_t x, int32_t y) { return ScreenPixel(x, y); }
   void WriteGrey(const std::string& name, int width, int height, const std::vector<uint8_t>& row,
                  bool grey = true) {
     test::PngPicture png;
@@ -65,7 +63,11 @@ class ScreenTagsTest : public test::EngineFixture {
   }
 };
 
-TEST_F(ScreenTagsTest, ACrossFadeBlendsFrameByFrameAndFlipsAtItsEnd) {
+// The same scenes on both renderers.
+class ScreenPictures : public test::OnBothRenderers<ScreenTagsTest> {};
+INSTANTIATE_TEST_SUITE_P(Renderers, ScreenPictures, test::BothRenderers(), test::RendererName);
+
+TEST_P(ScreenPictures, ACrossFadeBlendsFrameByFrameAndFlipsAtItsEnd) {
   Tag("trans", {{"type", "1"}, {"time", "160"}});
   EXPECT_EQ(engine->GetStatus(), CVelmora::TRANSITION);
   Frames(1);
@@ -82,7 +84,25 @@ TEST_F(ScreenTagsTest, ACrossFadeBlendsFrameByFrameAndFlipsAtItsEnd) {
   EXPECT_EQ(Shown(400, 300), kRed);
 }
 
-TEST_F(ScreenTagsTest, ZeroTimeEndsInTheSecondFrameAndAFlipIsAtOnce) {
+// The next screen is drawn again on the first frame of a transition and on every
+// frame in which a layer of the tree moves, and each time a watching debugger hears
+// of it.
+TEST_F(ScreenTagsTest, TheNextScreenIsDrawnAgainWhenSomethingMovesAndTheDebuggerHearsOfIt) {
+  platform::ScopedDebugOutputRecorder debugger;
+  Tag("trans", {{"type", "1"}, {"time", "1000"}});
+  Frames(3);
+  EXPECT_EQ(debugger.texts, std::vector<std::string>{"#"});
+  Tag("lyc", {{"id", "box"}, {"width", "10"}, {"height", "10"}, {"color", "00FF00"}});
+  Tag("lytween", {{"id", "box"}, {"param", "left"}, {"from", "0"}, {"to", "100"}, {"time", "64"}});
+  Frames(2);
+  EXPECT_EQ(debugger.texts, (std::vector<std::string>{"#", "#", "#"}));
+  Frames(8);  // the tween ends within them; then nothing is drawn again
+  const size_t afterTheTween = debugger.texts.size();
+  Frames(3);
+  EXPECT_EQ(debugger.texts.size(), afterTheTween);
+}
+
+TEST_P(ScreenPictures, ZeroTimeEndsInTheSecondFrameAndAFlipIsAtOnce) {
   Tag("trans", {{"type", "1"}, {"time", "0"}});
   Frames(1);
   EXPECT_EQ(engine->stage->transitionMode, 1);
@@ -103,7 +123,7 @@ TEST_F(ScreenTagsTest, ZeroTimeEndsInTheSecondFrameAndAFlipIsAtOnce) {
   EXPECT_EQ(engine->GetStatus(), before);
 }
 
-TEST_F(ScreenTagsTest, ARuleWipeShowsDarkRulePixelsFirstAndNeedsItsMask) {
+TEST_P(ScreenPictures, ARuleWipeShowsDarkRulePixelsFirstAndNeedsItsMask) {
   // A rule of two columns, tiled: even columns 0 (first), odd columns 255 (last).
   WriteGrey("rule.png", 2, 1, {0, 255});
   Tag("trans", {{"type", "2"}, {"time", "1000"}, {"rule", "rule.png"}});
@@ -139,7 +159,7 @@ TEST_F(ScreenTagsTest, RuleImagesThatDoNotLoadOrAreNotGreyChangeNothing) {
   EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
 }
 
-TEST_F(ScreenTagsTest, ASecondTransitionEndsTheFirstAndWaitsOnce) {
+TEST_P(ScreenPictures, ASecondTransitionEndsTheFirstAndWaitsOnce) {
   Tag("trans", {{"type", "1"}, {"time", "1000"}, {"input", "0"}});
   EXPECT_EQ(engine->GetStatus(), CVelmora::WAIT);
   Frames(2);
@@ -202,7 +222,7 @@ TEST(ScreenShotResampleTest, EqualSizesMixTowardsTheNextColumnAndReductionsHalve
     for (int32_t x : {0, 80, 159}) EXPECT_EQ(thumb.GetPixel(CPoint(x, y)) & 0xFFFFFF, 0x336699);
 }
 
-TEST_F(ScreenTagsTest, ScreenShotsStayInTheSaveFolderWithinBoundedSizes) {
+TEST_P(ScreenPictures, ScreenShotsStayInTheSaveFolderWithinBoundedSizes) {
   CStage& stage = *engine->stage;
   EXPECT_EQ(stage.SaveScreenShot("early", 160, 120), "");  // nothing captured yet
   Frames(1);
@@ -215,7 +235,6 @@ TEST_F(ScreenTagsTest, ScreenShotsStayInTheSaveFolderWithinBoundedSizes) {
   Tag("savess", {{"file", "shots/thumb"}, {"width", "160"}, {"height", "120"}});
   Tag("savess", {{"file", "full.bmp"}});
   CSurface read;
-  CGraphicLoaders loaders(nullptr);
   const std::filesystem::path save = game.path() / "save";
   ASSERT_TRUE(std::filesystem::exists(save / "shots" / "thumb.png"));
   ASSERT_TRUE(std::filesystem::exists(save / "full.bmp"));
@@ -232,6 +251,11 @@ TEST_F(ScreenTagsTest, ScreenShotsStayInTheSaveFolderWithinBoundedSizes) {
   ASSERT_GT(bytes.size(), 24u);
   EXPECT_EQ((bytes[16] << 24 | bytes[17] << 16 | bytes[18] << 8 | bytes[19]), 160);
   EXPECT_EQ((bytes[20] << 24 | bytes[21] << 16 | bytes[22] << 8 | bytes[23]), 120);
+  CFile file;
+  ASSERT_FALSE(file.Open((save / "shots" / "thumb.png").c_str()));
+  ASSERT_FALSE(CPng().Load(&read, &file));
+  for (int32_t y : {0, 60, 119})
+    for (int32_t x : {0, 80, 159}) EXPECT_EQ(read.GetPixel(CPoint(x, y)) & 0xFFFFFF, kBlue);
 }
 
 TEST_F(ScreenTagsTest, ASavedScreenShotIsNotShownFromAStaleCache) {

@@ -116,6 +116,7 @@ TEST_F(SystemTagsTest, StatusBarAndDirectionDoNothing) {
 }
 
 TEST_F(SystemTagsTest, UnisonLogsAndStoresTheTransferError) {
+  Set("SaveDataPath", game.Game());
   engine->variables->SetString("s.result", "before");
   Tag("unison", {{"file", "save1.dat"}, {"server", "http://127.0.0.1:1/"}});
   const std::string error = "サーバへの接続に失敗しました";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -49,25 +50,27 @@ std::vector<std::string> TextEngineTest::LogWith(const std::string& part) {
 
 void TextEngineTest::ExpectScreen(const std::vector<ScreenGlyph>& glyphs, int32_t width, int32_t height) {
   engine->Draw();
-  ISurface& screen = *engine->stage->GetRenderer()->GetRenderTarget();
+  CSurface screen;
+  CaptureScreen(screen);
   CSurface actual;
   ASSERT_FALSE(actual.Init(width, height, ISurface::PIXEL_X8R8G8B8, 0));
-  screen.Lock();
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       const uint32_t pixel = static_cast<uint32_t>(screen.GetPixel(CPoint(x, y)));
       std::memcpy(actual.GetRow(y) + x * 4, &pixel, 4);
     }
   }
-  screen.Unlock();
   CSurface expected;
   ASSERT_FALSE(expected.Init(width, height, ISurface::PIXEL_X8R8G8B8, 0));
   expected.Fill(0xFF000000);
   for (const ScreenGlyph& glyph : glyphs)
     DrawCell(expected, glyph.character, glyph.x, glyph.y, glyph.size, glyph.value);
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const PictureComparison result =
-      ComparePictures(std::string(test->test_suite_name()) + "." + test->name(), expected, actual, 0);
+  const int32_t tolerance = PictureTolerance(GetRenderer());
+  std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  for (char& c : name)
+    if (c == '/') c = '.';
+  const PictureComparison result = ComparePictures(name, expected, actual, tolerance);
   if (result.pixelsOverTolerance == 0) return;
   // Where the first difference lies, since the pictures go with the test's folder.
   std::string first;
@@ -75,7 +78,9 @@ void TextEngineTest::ExpectScreen(const std::vector<ScreenGlyph>& glyphs, int32_
     for (int32_t x = 0; x < width && first.empty(); ++x) {
       const int32_t a = actual.GetPixel(CPoint(x, y)) & 0xFFFFFF;
       const int32_t e = expected.GetPixel(CPoint(x, y)) & 0xFFFFFF;
-      if (a != e)
+      if (std::abs((a & 0xFF) - (e & 0xFF)) > tolerance ||
+          std::abs((a >> 8 & 0xFF) - (e >> 8 & 0xFF)) > tolerance ||
+          std::abs((a >> 16) - (e >> 16)) > tolerance)
         first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(a & 0xFF) +
                 " instead of " + std::to_string(e & 0xFF);
     }

@@ -1,8 +1,8 @@
 // The real engine on a game folder with the test font "cells" (tests/support/cells_font.h)
 // and the default text property set to a small page of it, for the tests of the message,
 // font, link and backlog tags: scripts run frame by frame, tags can be issued directly,
-// and the frame drawn into the stage's picture in memory is compared with a picture built
-// from where the glyphs must stand.
+// and the frame drawn (by either renderer) is compared with a picture built from where
+// the glyphs must stand.
 //
 // The page (kPageSetup): text area at (2, 3), 40 x 32 pixels, text size 8, ruby 4, 1
 // pixel above the ruby, 1 between ruby and text, 2 below, kerning 1. A line is 16 tall
@@ -52,7 +52,8 @@ class TextEngineTest : public EngineFixture {
   // Log lines that contain `part`, and forgets the log.
   std::vector<std::string> LogWith(const std::string& part);
   // Draws a frame and compares the top-left `width` x `height` of the screen with
-  // black and the glyphs, exactly; on failure the pictures go to picture-failures/.
+  // black and the glyphs, within the renderer's tolerance; on failure the pictures go
+  // to picture-failures/.
   void ExpectScreen(const std::vector<ScreenGlyph>& glyphs, int32_t width = 64, int32_t height = 48);
 };
 

@@ -105,7 +105,11 @@ TEST_F(TextTweenTagsTest, TypesNameTheListsOfTheCurrentLayerAndOfTheBacklog) {
   EXPECT_TRUE(engine->charInTweens.at("third").empty());
 }
 
-TEST_F(TextTweenTagsTest, SceinShowsThePageAgainWithTheShowList) {
+// The tests that compare the screen run on both renderers.
+class TextTweenPictures : public test::OnBothRenderers<TextTweenTagsTest> {};
+INSTANTIATE_TEST_SUITE_P(Renderers, TextTweenPictures, test::BothRenderers(), test::RendererName);
+
+TEST_P(TextTweenPictures, SceinShowsThePageAgainWithTheShowList) {
   Tag("print", {{"data", kA + kI}});
   // Each character fades in over 100 ms, 200 ms after the one before.
   Tag("scetween", {{"mode", "add"},

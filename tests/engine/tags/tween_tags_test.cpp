@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/graphics/csurface.h"
 #include "classes/tween/easing.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
@@ -290,7 +291,10 @@ TEST_F(TweenTagsTest, MessageLayersAndTheRootAreTargetsToo) {
                        "main.iet(3): [lytween id=\"~nosuch\"] 指定されたレイヤーが見つかりません。"});
 }
 
-TEST_F(TweenTagsTest, AMovingLayerIsDrawnWhereItsTweenHasIt) {
+class TweenPictures : public test::OnBothRenderers<TweenTagsTest> {};
+INSTANTIATE_TEST_SUITE_P(Renderers, TweenPictures, test::BothRenderers(), test::RendererName);
+
+TEST_P(TweenPictures, AMovingLayerIsDrawnWhereItsTweenHasIt) {
   Box("box");
   Tag("lytween", {{"id", "box"},
                   {"param", "left"},
@@ -301,9 +305,9 @@ TEST_F(TweenTagsTest, AMovingLayerIsDrawnWhereItsTweenHasIt) {
   RunFrames(1);
   RunFrames(13);  // 208 ms of 400: 400 * (208/400)^2 = 108.16
   engine->stage->Draw();
-  ISurface* frame = engine->stage->GetRenderer()->GetRenderTarget();
-  ASSERT_NE(frame, nullptr);
-  auto red = [frame](int32_t x) { return (frame->GetPixel(CPoint(x, 10)) & 0xFFFFFF) == 0xFF0000; };
+  CSurface frame;
+  CaptureScreen(frame);
+  auto red = [&frame](int32_t x) { return (frame.GetPixel(CPoint(x, 10)) & 0xFFFFFF) == 0xFF0000; };
   EXPECT_FALSE(red(107));
   EXPECT_TRUE(red(108));
   EXPECT_TRUE(red(147));

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -178,6 +179,26 @@ TEST(AudioDeviceTest, TheSoundDeviceMixesOnItsOwnThread) {
   for (float sample : mixed) loud += sample != 0.0f;
   EXPECT_EQ(loud, 2u * 4410);
   StopAudioCapture();
+}
+
+// A program that ends through exit() while its sound plays (as Xlib ends it when the
+// display goes, or a script's os.exit): the device stops before the output it mixes
+// from is destroyed. The pause after the static objects are gone gives the device's
+// thread time to mix from freed memory, which the address sanitizer would report.
+TEST(AudioDeviceDeathTest, EndingThroughExitWhileSoundPlaysStopsTheDeviceFirst) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Registered before the output exists, so that it runs after the output went.
+        std::atexit([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+        std::shared_ptr<AudioDevice> device = OpenAudioDevice();
+        if (device->IsClockDriven()) std::exit(0);  // no SDL audio device here: no thread
+        std::unique_ptr<AudioBuffer> buffer = device->CreateBuffer(kStereo16, 44100 * 4);
+        buffer->Play(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

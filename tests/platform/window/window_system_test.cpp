@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <vector>
 
 #include "platform/window/injected_input.h"
@@ -343,6 +349,64 @@ TEST_F(WindowSystem, ATerminationSignalIsAPendingCloseRequestUntilTheQueueIsRead
   auto closes = Received(WM_CLOSE);
   ASSERT_EQ(closes.size(), 1u);
   EXPECT_EQ(closes[0].window, window);
+}
+
+TEST_F(WindowSystem, ACloseReadDuringAFrameIsPendingUntilTheLoopTakesIt) {
+  g_passToDefault = false;
+  WindowHandle window = MakeWindow();
+  DispatchPending();
+  g_received.clear();
+  struct Case {
+    const char* what;
+    bool (*ask)(WindowHandle);
+  };
+  const Case cases[] = {
+      {"close box", [](WindowHandle w) { return PushWindowEvent(w, WindowEventKind::kClose); }},
+      {"Alt+F4",
+       [](WindowHandle w) { return PushKeyEvent(w, VK_LMENU, true) || PushKeyEvent(w, VK_F4, true); }},
+      {"end of the session", [](WindowHandle) { return PushQuitRequest(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.ask(window));
+    // Nobody has read the window system's events yet.
+    EXPECT_FALSE(IsCloseRequestPending());
+    ReadWindowEvents();
+    EXPECT_TRUE(IsCloseRequestPending());
+    EXPECT_TRUE(g_received.empty());  // read, not dispatched
+    DispatchPending();
+    EXPECT_FALSE(IsCloseRequestPending());
+    PushKeyEvent(window, VK_F4, false);
+    PushKeyEvent(window, VK_LMENU, false);
+    DispatchPending();
+    g_received.clear();
+  }
+}
+
+// A call that waits on something outside the program (here a read of a pipe that never
+// gets a byte) returns when the request arrives, so that the load it serves fails and
+// the request is honoured instead of waiting with it.
+TEST_F(WindowSystem, ATerminationSignalEndsACallThatWaits) {
+  g_passToDefault = false;
+  MakeWindow();
+  DispatchPending();
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pthread_t waiter = pthread_self();
+  std::thread signaller([waiter] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pthread_kill(waiter, SIGTERM);
+  });
+  char byte;
+  const ssize_t got = read(pipeEnds[0], &byte, 1);
+  const int error = errno;
+  signaller.join();
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(error, EINTR);
+  EXPECT_TRUE(IsCloseRequestPending());
+  DispatchPending();
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
 }
 
 // The window may correct the frame the user drags before it takes effect.

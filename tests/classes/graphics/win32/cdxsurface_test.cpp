@@ -84,6 +84,28 @@ TEST_F(Direct3DSurface, LockRoundTripsThroughAWidePitch) {
   }
 }
 
+// A picture costs its texture alone: the device keeps the pixels in system memory only
+// while the surface is locked, and a later lock reads them back from the texture.
+TEST_F(Direct3DSurface, PixelsLiveInTheTextureAloneWhileUnlocked) {
+  StartRenderer();
+  d3d::Device* device = renderer_->GetDevice();
+  auto held = [device] { return d3d::testing::GetStatistics(device).systemMemoryBytes; };
+  std::shared_ptr<CDxSurface> surface = Make();
+  ASSERT_FALSE(surface->Init(256, 128, ISurface::PIXEL_A8R8G8B8, 0));
+  EXPECT_EQ(held(), 0u);
+  surface->Lock();
+  EXPECT_GE(held(), 256u * 128u * 4u);
+  surface->Fill(0x11223344);
+  surface->GetRow(127)[255 * 4] = 0x55;
+  surface->Unlock();
+  EXPECT_EQ(held(), 0u);
+  surface->Lock();
+  EXPECT_EQ(static_cast<uint32_t>(surface->GetPixel(CPoint(3, 5))), 0x11223344u);
+  EXPECT_EQ(static_cast<uint32_t>(surface->GetPixel(CPoint(255, 127))), 0x11223355u);
+  surface->Unlock();
+  EXPECT_EQ(held(), 0u);
+}
+
 // On a device that needs power-of-two textures the texture grows and the surface keeps
 // the size it was asked for; without that need the texture has exactly that size.
 TEST_F(Direct3DSurface, PowerOfTwoPaddingOnlyWhenTheDeviceNeedsIt) {

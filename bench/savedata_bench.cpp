@@ -1,0 +1,207 @@
+// Slot saves of a rich scene: 200 layers with their replay records (made, moved,
+// faded, edited, bound to a click), 101 backlog pages of the benchmark font and 2000
+// variables.
+// - saving it (the state gathered, written through a temporary file that reaches the
+//   disk, renamed) beside gathering the same state and writing its bytes with a plain
+//   write; the fsync that the safe write adds is measured on its own;
+// - loading it (file read, checked, the game reset, the records replayed, the first
+//   frame drawn) beside running the same tags as a script does and drawing the frame;
+// - the frame in which the script enters a click wait with automatic saving mode 2
+//   (the state written as autosave.dat), beside the same frame without it.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/bench_game.h"
+#include "bench/bench_text_page.h"
+#include "classes/serialize/cserializer.h"
+#include "classes/tween/tweenregistry.h"
+
+namespace {
+
+using velmora::CScriptBlock;
+using velmora::CVelmora;
+using velmora::bench::BenchGame;
+
+constexpr int kLayers = 200;
+constexpr int kVariables = 2000;
+
+CScriptBlock Block(const std::string& command, const CScriptBlock::Params& params) {
+  CScriptBlock block(command, 1);
+  block.params = params;
+  return block;
+}
+
+struct SaveBench {
+  SaveBench() : game("*wait\n[@]\n[jump label=wait]\n"), path(velmora::bench::FontPath()) {
+    ok = game.ok && !path.empty();
+    if (!ok) return;
+    CVelmora& engine = *game.engine;
+    velmora::CDynamicVariables::GetInstance()->Set("SaveDataPath", std::filesystem::current_path().string());
+    Run({"fontdefault", {{"face", path}, {"size", "24"}, {"width", "1200"}, {"height", "640"}}});
+    Run({"fontinit", {}});
+    for (int i = 0; i < kLayers; ++i) {
+      const std::string id = "scene." + std::to_string(i);
+      scene.push_back(Block("lyc", {{"id", id}, {"width", "64"}, {"height", "48"}, {"color", "80FF8040"}}));
+      scene.push_back(
+          Block("lyprop", {{"id", id}, {"left", std::to_string(i * 3)}, {"top", std::to_string(i)}}));
+      scene.push_back(Block("lyprop", {{"id", id}, {"alpha", "200"}, {"xscale", "120"}}));
+      scene.push_back(Block("lyedit", {{"id", id}, {"mode", "negate"}}));
+      scene.push_back(Block("lyevent", {{"id", id}, {"type", "click"}, {"mode", "init"}, {"label", "wait"}}));
+    }
+    for (int i = 0; i < kVariables; ++i)
+      scene.push_back(
+          Block("var", {{"name", "v" + std::to_string(i)}, {"data", "value " + std::to_string(i)}}));
+    for (size_t page = 0; page < velmora::CBackLog::kMaxPages; ++page) {
+      scene.push_back(
+          Block("print", {{"data", "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8 " + std::to_string(page)}}));
+      scene.push_back(Block("rp", {}));
+    }
+    scene.push_back(Block("print", {{"data", "\x82\xa9\x82\xab"}}));
+    scene.push_back(Block("flip", {}));
+    for (const CScriptBlock& block : scene) engine.ProcessTag(block, false);
+    engine.Draw();
+    ok = engine.backlog->GetPages().size() == velmora::CBackLog::kMaxPages &&
+         engine.saveData->layerRecords.size() == static_cast<size_t>(kLayers);
+  }
+  void Run(const std::pair<std::string, CScriptBlock::Params>& tag) {
+    game.engine->ProcessTag(Block(tag.first, tag.second), false);
+  }
+  // The state's archive and a plain write of it, as any program would save it.
+  size_t SerializeAndWrite() {
+    velmora::CSerializer state;
+    game.engine->saveData->WriteState(state, true);
+    const auto* data = state.GetData();
+    const int file = open("plain.dat", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const ssize_t written = write(file, data->data, data->size);
+    close(file);
+    return written < 0 ? 0 : static_cast<size_t>(written);
+  }
+
+  BenchGame game;
+  std::string path;
+  std::vector<CScriptBlock> scene;
+  bool ok = false;
+};
+
+SaveBench& Setup() {
+  static SaveBench bench;
+  return bench;
+}
+
+bool Ready(benchmark::State& state) {
+  if (Setup().ok) return true;
+  state.SkipWithError(
+      "no CJK font file found through fontconfig (fonts-noto-cjk), or the scene was not built");
+  return false;
+}
+
+template <typename F>
+double MillisecondsEach(int count, F&& run) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) run();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / count;
+}
+
+void BM_SaveRichScene(benchmark::State& state) {
+  if (!Ready(state)) return;
+  SaveBench& bench = Setup();
+  CVelmora& engine = *bench.game.engine;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    double save = 0, plain = 0, sync = 0;
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+      save += MillisecondsEach(4, [&] { engine.saveData->Save("slot.dat", true); }) / kRounds;
+      plain += MillisecondsEach(4, [&] { bytes = bench.SerializeAndWrite(); }) / kRounds;
+      sync += MillisecondsEach(4,
+                               [&] {
+                                 const int file = open("plain.dat", O_WRONLY);
+                                 fsync(file);
+                                 close(file);
+                               }) /
+              kRounds;
+    }
+    state.counters["save_ms"] = save;
+    state.counters["base_ms"] = plain;
+    state.counters["fsync_ms"] = sync;
+    state.counters["x_base"] = save / plain;
+    state.counters["x_base_without_fsync"] = (save - sync) / plain;
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SaveRichScene)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_LoadRichScene(benchmark::State& state) {
+  if (!Ready(state)) return;
+  SaveBench& bench = Setup();
+  CVelmora& engine = *bench.game.engine;
+  engine.saveData->Save("slot.dat", true);
+  for (auto _ : state) {
+    double load = 0, script = 0;
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+      load += MillisecondsEach(3,
+                               [&] {
+                                 engine.ProcessTag(Block("load", {{"file", "slot.dat"}}), false);
+                                 engine.Draw();
+                               }) /
+              kRounds;
+      script += MillisecondsEach(3,
+                                 [&] {
+                                   engine.Init();
+                                   for (const CScriptBlock& block : bench.scene)
+                                     engine.ProcessTag(block, false);
+                                   engine.Draw();
+                                 }) /
+                kRounds;
+    }
+    state.counters["load_ms"] = load;
+    state.counters["base_ms"] = script;
+    state.counters["x_base"] = load / script;
+  }
+}
+BENCHMARK(BM_LoadRichScene)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The frame of the game thread in which the click wait is reached: the jump back and
+// the click-wait tag, with or without autosave.dat written in it.
+void BM_ClickWaitFrameWithAutosave(benchmark::State& state) {
+  if (!Ready(state)) return;
+  SaveBench& bench = Setup();
+  CVelmora& engine = *bench.game.engine;
+  engine.ProcessTag(Block("load", {{"file", "slot.dat"}}), false);
+  uint32_t now = 0;
+  auto frame = [&](int32_t mode) {
+    engine.autoSaveMode = mode;
+    engine.SetState(CVelmora::RUNNING);
+    now += 16;
+    velmora::UpdateTweens(now);
+    engine.Update(now);
+  };
+  for (auto _ : state) {
+    double with = 0, without = 0, worst = 0;
+    constexpr int kFrames = 20;
+    for (int i = 0; i < kFrames; ++i) {
+      const double ms = MillisecondsEach(1, [&] { frame(2); });
+      with += ms / kFrames;
+      worst = std::max(worst, ms);
+      without += MillisecondsEach(1, [&] { frame(0); }) / kFrames;
+    }
+    state.counters["frame_ms"] = with;
+    state.counters["worst_frame_ms"] = worst;
+    state.counters["base_ms"] = without;
+    state.counters["x_base"] = with / without;
+  }
+  if (engine.GetStatus() != CVelmora::CLICK_WAIT)
+    state.SkipWithError("the script did not reach its click wait");
+}
+BENCHMARK(BM_ClickWaitFrameWithAutosave)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,71 @@
+// What a slot save may bring into the running game.
+//
+// A save file is outside data: players pass saves around and the save transfer brings
+// them over plain HTTP. Loading one must run no code and reach nothing outside the
+// game that the game's own scripts would not. So:
+// - the scripts that the cursor, the call stack, the macro list and the right-click
+//   script name must be the game's own (IsGameScriptName); a save naming others, or
+//   holding more calls than the engine ever makes, is refused whole;
+// - the replay runs only what the recorders can have written: layer records of the
+//   layer, layer-event and video tags that record themselves, page blocks of the
+//   message, font, text-tween, link, glyph and voice tags, sound records of the music
+//   and effect tags;
+// - a block that runs later (an event or push handler, a layer-event binding, a link,
+//   a block queued on the cursor) and whose command or handler runs Lua or native code
+//   or reaches outside the game is kept only when a block with the same command and
+//   parameters stands in the game's own scripts; one that jumps to a script must name
+//   one of the game's;
+// - a Lua handler name must not lead to a built-in function.
+// Whatever is dropped is logged with the save file's name.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/cscriptblock.h"
+
+namespace velmora {
+
+class CVelmora;
+class CSaveData;
+struct CGameState;
+
+class CSavedStateFilter {
+ public:
+  CSavedStateFilter(CVelmora& engine, std::string saveName);
+  ~CSavedStateFilter();
+  CSavedStateFilter(const CSavedStateFilter&) = delete;
+  CSavedStateFilter& operator=(const CSavedStateFilter&) = delete;
+
+  // True, logged, when the state read from the file cannot be loaded at all.
+  bool Refuses(const CGameState& state);
+  // Drops, logging each, what the save may not bring from the engine's members and the
+  // records just read into them.
+  void DropFromEngine(CSaveData& records);
+
+ private:
+  // A record of a kind that no recorder writes: logged, and true.
+  bool RefuseUnrecorded(const CScriptBlock& block);
+  // A block that runs later, kept (true) or dropped with a log line.
+  bool AdmitsLater(const CScriptBlock& block);
+  bool IsGameBlock(const CScriptBlock& block);
+  void LoadGameBlocks();
+  void LogDropped(const CScriptBlock& block, const char* message);
+  // Keeps in each list the blocks of the tags that write it, as far as AdmitsLater
+  // lets them.
+  void KeepRecorded(std::map<std::string, std::vector<CScriptBlock>>& lists,
+                    const std::set<std::string>& recorders);
+  void DropFromQueue(std::deque<CScriptBlock>& queue);
+  void DropHandlerName(std::string& name);
+
+  CVelmora& engine_;
+  std::string saveName_;
+  // Every block of the game's own scripts, gathered at the first question.
+  std::unique_ptr<std::vector<CScriptBlock>> gameBlocks_;
+};
+
+}  // namespace velmora

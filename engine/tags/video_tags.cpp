@@ -1,0 +1,54 @@
+// The video tag. Without id it plays a movie over the game window and the engine waits
+// in its video state until the movie ends or the skip rule of `skip` cuts it short
+// (see CVelmora::Video); nothing of it is recorded. With id it plays a frame animation
+// (MJA) as a layer of the tree, replacing whatever sat at that path, without waiting,
+// and records the tag for replay.
+#include <memory>
+#include <string>
+
+#include "classes/graphics/cmja.h"
+#include "engine/cvelmora.h"
+#include "engine/tags/tagparams.h"
+
+namespace velmora {
+namespace {
+
+const char* const kMovieMissing = "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つかりません。";
+const char* const kMovieUnsupported = "%s(%d): [%s file=\"%s\"] 指定されたファイルは非対応形式です。";
+
+}  // namespace
+
+void CVelmora::TagVideo(CScriptBlock& block, bool engineIssued) {
+  if (FindParam(block, "id")) {
+    PlayMovieLayer(block, engineIssued);
+    return;
+  }
+  SetState(VIDEO);
+  stage->video->Open(ParamText(block, "file").c_str());
+  videoSkipMode = ParamInt(block, "skip", 1);
+}
+
+void CVelmora::PlayMovieLayer(CScriptBlock& block, bool engineIssued) {
+  const std::string id = ParamText(block, "id");
+  const std::string file = ParamText(block, "file");
+  std::shared_ptr<CFile> stream(stage->fileFactory->Create());
+  if (!stream || (stream->Open(file.c_str()) && stream->Open((file + ".mja").c_str()))) {
+    Log(1, kMovieMissing, caret.file.c_str(), block.line, block.command.c_str(), file.c_str());
+    return;
+  }
+  auto movie = std::make_shared<CMja>();
+  std::shared_ptr<ISurface> picture = stage->surfaceFactory->Create();
+  if (!picture || movie->Open(picture.get(), stream, ParamOn(block, "loop"))) {
+    Log(1, kMovieUnsupported, caret.file.c_str(), block.line, block.command.c_str(), file.c_str());
+    return;
+  }
+  std::shared_ptr<ILayer> layer = stage->layerFactory->Create();
+  layer->SetSurface(picture);
+  layer->SetAnchorX(layer->GetWidth() / 2);
+  layer->SetAnchorY(layer->GetHeight() / 2);
+  TagLyDel(block, engineIssued);
+  stage->root->Insert(id, std::make_shared<CVelmoraLayer>(stage->surfaceManager, layer, movie));
+  if (!engineIssued) saveData->layerRecords[id] = {block};
+}
+
+}  // namespace velmora

@@ -1,0 +1,232 @@
+// Slot saves are outside data: players pass them around and the save transfer brings
+// them over plain HTTP. A hostile or damaged one must cost the running game nothing,
+// run no code and reach nothing outside the game, and a slot name must stay in the save
+// folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "classes/serialize/cserializer.h"
+#include "engine/cvelmora.h"
+#include "tests/support/engine_fixture.h"
+
+namespace velmora {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class HostileSavesTest : public test::EngineFixture {
+ protected:
+  void SetUp() override {
+    Set("SaveDataPath", game.Game());
+    Set("GameDataPath", game.Game());
+    Set("ini.DebugLevel", 1);
+  }
+  void Start(const std::string& script) {
+    game.Write("main.iet", script);
+    ASSERT_FALSE(EngineFixture::Start());
+    // A function of the game's that marks where it ran.
+    ASSERT_FALSE(engine->lua->DoString("function mark(host) host:tag{'var', name='t.ran', data='1'} end"));
+    RunFrames(1);
+    Log();
+  }
+  // Writes the engine's state as the slot `name` after `change` made it hostile, then
+  // puts the game back as it was before the change.
+  void WriteHostile(const std::string& name, const std::function<void(CVelmora&)>& change) {
+    CSerializer before;
+    engine->saveData->WriteState(before, true);
+    change(*engine);
+    CSerializer state;
+    engine->saveData->WriteState(state, true);
+    const CBinaryStream::CMemoryInfo* data = state.GetData();
+    game.Write(name, std::string("BOWS\xE8\x03\x00\x00", 8) +
+                         std::string(reinterpret_cast<const char*>(data->data), data->size));
+    const CBinaryStream::CMemoryInfo* old = before.GetData();
+    CSerializer reader;
+    reader.SetData(old->data, old->size);
+    ASSERT_FALSE(engine->saveData->ReadState(reader, "before"));
+    Log();
+  }
+  Lines Load(const std::string& name) {
+    Tag("load", {{"file", name}});
+    return Log();
+  }
+};
+
+TEST_F(HostileSavesTest, ASlotNameThatLeavesTheSaveFolderIsRefused) {
+  std::filesystem::create_directory(game.path() / "saves");
+  std::filesystem::create_directory(game.path() / "elsewhere");
+  std::filesystem::create_directory_symlink(game.path() / "elsewhere", game.path() / "saves" / "link");
+  Set("SaveDataPath", game.Game("saves"));
+  Start("[stop]\n");
+  for (const std::string name :
+       {"..\\out.dat", "/tmp/out.dat", "C:\\out.dat", "link\\out.dat", "a\\..\\..\\b.dat"}) {
+    SCOPED_TRACE(name);
+    Tag("save", {{"file", name}});
+    EXPECT_EQ(Log(), (Lines{name + ": セーブフォルダの外を指すため、保存しません。"}));
+    Tag("load", {{"file", name}});
+    EXPECT_EQ(Log(), (Lines{name + ": セーブフォルダの外を指すため、読み込みません。"}));
+  }
+  EXPECT_FALSE(std::filesystem::exists(game.path() / "out.dat"));
+  EXPECT_FALSE(std::filesystem::exists(game.path() / "elsewhere" / "out.dat"));
+
+  // Folders below the save folder are fine, and made when missing.
+  engine->variables->SetString("kept", "yes");
+  Tag("save", {{"file", "slots\\one.dat"}});
+  EXPECT_TRUE(std::filesystem::exists(game.path() / "saves" / "slots" / "one.dat"));
+  engine->variables->SetString("kept", "no");
+  Tag("load", {{"file", "slots\\one.dat"}});
+  EXPECT_EQ(engine->variables->GetString("kept"), "yes");
+}
+
+TEST_F(HostileSavesTest, ASaveCutOrDamagedAnywhereIsRefusedAndTheGameGoesOnUnchanged) {
+  Start("[lyc id=a width=4 height=4 color=FF0000][var name=v data=1][print data=x][stop]\n");
+  Tag("save", {{"file", "whole.dat"}});
+  const std::string whole = game.Read("whole.dat");
+  engine->variables->SetString("v", "now");
+  const auto root = engine->stage->root;
+  const size_t step = whole.size() / 200 + 1;
+  // Eight bytes are a header alone: an archive without fields, which is whole.
+  for (size_t length = 9; length < whole.size(); length += step) {
+    game.Write("cut.dat", whole.substr(0, length));
+    Tag("load", {{"file", "cut.dat"}});
+    ASSERT_EQ(engine->variables->GetString("v"), "now") << length;
+  }
+  // A length inside that claims more than the file holds.
+  std::string corrupt = whole;
+  corrupt.replace(corrupt.size() - 4, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+  game.Write("corrupt.dat", corrupt);
+  Log();
+  EXPECT_EQ(Load("corrupt.dat"), (Lines{"corrupt.dat: 壊れているため、読み込みません。"}));
+  EXPECT_EQ(engine->variables->GetString("v"), "now");
+  EXPECT_EQ(engine->stage->root, root);
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+}
+
+TEST_F(HostileSavesTest, ScriptsOutsideTheGameOrInItsSaveFolderRefuseTheSave) {
+  std::filesystem::create_directory(game.path() / "saves");
+  Set("SaveDataPath", game.Game("saves"));
+  Start("[stop]\n");
+  game.Write("saves/evil.iet", "[calllua function=mark]\n");
+  struct Case {
+    const char* description;
+    std::function<void(CVelmora&)> change;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"cursor climbing out", [](CVelmora& e) { e.caret.file = "..\\evil.iet"; }, "..\\evil.iet"},
+      {"call stack absolute", [](CVelmora& e) { e.callStack.emplace_back("/tmp/evil.iet", 0); },
+       "/tmp/evil.iet"},
+      {"macro in the save folder", [](CVelmora& e) { e.macroFiles.push_back("saves\\evil.iet"); },
+       "saves\\evil.iet"},
+      {"right-click script with a drive", [](CVelmora& e) { e.rclickFile = "C:\\evil.iet"; }, "C:\\evil.iet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    WriteHostile("saves/h.dat", c.change);
+    EXPECT_EQ(Load("h.dat"),
+              (Lines{"h.dat: ゲームの外のスクリプト " + c.named + " を指すため、読み込みません。"}));
+    EXPECT_EQ(engine->caret.file, "main.iet");
+    RunFrames(2);
+    EXPECT_EQ(engine->variables->Find("t.ran"), nullptr);
+  }
+}
+
+TEST_F(HostileSavesTest, BlocksThatRunCodeLaterAreKeptOnlyWhenTheGameHasThem) {
+  Start("[stop]\n*own\n[setonautomodein handler=calllua function=mark]\n");
+  WriteHostile("h.dat", [](CVelmora& e) {
+    CScriptBlock own("setonautomodein", "handler", "calllua", 3);
+    own.params["function"] = "mark";
+    e.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] = own;
+    CScriptBlock foreign = own;
+    foreign.params["function"] = "os.exit";
+    foreign.command = "setonhidein";
+    e.eventBlocks[CVelmora::EVENT_HIDE_IN] = foreign;
+    e.pushHandlers[13] = CScriptBlock("setonpush", "handler", "httpget", 4);
+    e.caret.queue.emplace_back("calllua", "function", "mark", 0);
+    e.saveData->layerRecords["x"] = {CScriptBlock("lyc", "id", "x", 5),
+                                     CScriptBlock("calllua", "id", "x", 6)};
+    CScriptBlock binding("setonclick", "id", "x", 7);
+    binding.params["handler"] = "callnative";
+    e.saveData->layerRecords["x"].push_back(binding);
+    e.saveData->pageBlocks[""] = {CScriptBlock("print", "data", "a", 8),
+                                  CScriptBlock("file", "mode", "copy", 9),
+                                  CScriptBlock("link", "file", "..\\away.iet", 10)};
+    e.luaOnEnterFrame = "os.exit";
+    e.luaOnClickWaitIn = "mark";
+  });
+  const Lines log = Load("h.dat");
+  auto has = [&log](const std::string& part) {
+    for (const std::string& line : log)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("[setonhidein function=\"os.exit\" handler=\"calllua\"] ゲームのスクリプトにないタグ"))
+      << log.size();
+  EXPECT_TRUE(has("[setonpush handler=\"httpget\"] ゲームのスクリプトにないタグ"));
+  EXPECT_TRUE(has("[calllua function=\"mark\"] ゲームのスクリプトにないタグ"));
+  EXPECT_TRUE(has("[calllua id=\"x\"] セーブデータから再実行できないタグ"));
+  EXPECT_TRUE(has("[setonclick handler=\"callnative\" id=\"x\"] ゲームのスクリプトにないタグ"));
+  EXPECT_TRUE(has("[file mode=\"copy\"] セーブデータから再実行できないタグ"));
+  EXPECT_TRUE(has("[link file=\"..\\away.iet\"] ゲームの外のスクリプトを指す"));
+  EXPECT_TRUE(has("[Lua] os.exit はスクリプトの関数ではない"));
+
+  EXPECT_EQ(engine->eventBlocks[CVelmora::EVENT_AUTOMODE_IN].params.at("function"), "mark");
+  EXPECT_TRUE(engine->eventBlocks[CVelmora::EVENT_HIDE_IN].command.empty());
+  EXPECT_TRUE(engine->pushHandlers.empty());
+  EXPECT_TRUE(engine->caret.queue.empty());
+  EXPECT_EQ(engine->saveData->layerRecords["x"].size(), 1u);
+  EXPECT_EQ(engine->saveData->pageBlocks[""].size(), 1u);
+  EXPECT_EQ(engine->luaOnEnterFrame, "");
+  EXPECT_EQ(engine->luaOnClickWaitIn, "mark");
+  RunFrames(2);
+  EXPECT_EQ(engine->variables->Find("t.ran"), nullptr);
+  // The game's own block runs as the game would run it.
+  engine->SetAutoMode(true, true);
+  RunFrames(2);
+  EXPECT_EQ(engine->variables->GetInt("t.ran"), 1);
+}
+
+TEST_F(HostileSavesTest, AFailedWriteKeepsThePreviousSaveAndIsLogged) {
+  Start("[stop]\n");
+  game.Write("slot.dat", "previous");
+  std::filesystem::create_directory(game.path() / "slot.dat.tmp");
+  Tag("save", {{"file", "slot.dat"}});
+  EXPECT_EQ(Log(), (Lines{"slot.dat: 書き込めません。"}));
+  EXPECT_EQ(game.Read("slot.dat"), "previous");
+}
+
+TEST_F(HostileSavesTest, ASaveFolderThatIsGoneIsMadeAgainRatherThanTheGameFolderWritten) {
+  Start("[stop]\n");
+  Set("SaveDataPath", game.Game("gone"));
+  Tag("save", {{"file", "slot.dat"}});
+  EXPECT_TRUE(std::filesystem::exists(game.path() / "gone" / "slot.dat"));
+  EXPECT_TRUE(std::filesystem::exists(game.path() / "gone" / "saveg.dat"));
+  EXPECT_FALSE(std::filesystem::exists(game.path() / "slot.dat"));
+  // A file in its place: nothing is written, and that is logged.
+  Set("SaveDataPath", game.Game("taken"));
+  game.Write("taken", "a file");
+  Tag("save", {{"file", "slot.dat"}});
+  EXPECT_EQ(Log(), (Lines{"slot.dat: 書き込めません。", "saveg.dat: 書き込めません。",
+                          "system.dat: 書き込めません。"}));
+  EXPECT_FALSE(std::filesystem::exists(game.path() / "slot.dat"));
+}
+
+TEST_F(HostileSavesTest, AGameWideFileHoldingAGameStateIsNotLoadedAsOne) {
+  Start("[var name=v data=1][stop]\n");
+  Tag("save", {{"file", "slot.dat"}});
+  game.Write("saveg.dat", game.Read("slot.dat"));
+  engine->variables->SetString("v", "2");
+  // Every start and every load reads saveg.dat: a state there would load itself again
+  // and again.
+  EXPECT_TRUE(engine->saveData->ReadSaveFile("saveg.dat"));
+  EXPECT_EQ(engine->variables->GetString("v"), "2");
+  Tag("load", {{"file", "slot.dat"}});
+  EXPECT_EQ(engine->variables->GetString("v"), "1");
+}
+
+}  // namespace
+}  // namespace velmora

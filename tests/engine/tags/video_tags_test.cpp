@@ -1,0 +1,230 @@
+// The video tag on the engine without a window: a movie over the game holds the engine
+// in its video state until it ends (a name that opens no movie ends the wait on the
+// next frame, quietly), its sound follows the effects' master volume, and skipping
+// cuts it short; with id a frame animation becomes a layer of the tree, found with or
+// without ".mja", replacing what sat at its path, recorded and replayed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/cvelmora.h"
+#include "platform/audio/audio_system.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/mja_writer.h"
+#include "tests/support/movie_writer.h"
+#include "tests/support/sound_fixtures.h"
+
+namespace velmora {
+namespace {
+
+class VideoTagsTest : public test::EngineFixture {
+ protected:
+  VideoTagsTest() { platform::ForceAudioClock(true); }
+  ~VideoTagsTest() override {
+    engine.reset();
+    platform::StopAudioCapture();
+    platform::ForceAudioClock(false);
+  }
+  void SetUp() override {
+    StartStopped();
+    Log();
+  }
+
+  // A silent movie of `frames` frames at 10 per second.
+  void WriteMovie(const std::string& name, int32_t frames, const std::string& sound = "") {
+    test::MovieSpec spec;
+    spec.framesPerSecond = 10;
+    spec.colours = test::Repeated(0x336699, frames);
+    spec.sound = sound;
+    game.Write(name, test::MakeMovie(spec, "avi"));
+  }
+  void WriteAnimation(const std::string& name, int32_t frames) {
+    const test::Bytes bytes = test::WriteMja(10, false, test::FlatMjaFrames(frames, 40, 20));
+    game.Write(name, std::string(bytes.begin(), bytes.end()));
+  }
+  // One frame of 16 ms, once the movie's decoder has done what it can.
+  void MovieFrame() {
+    ASSERT_TRUE(test::WaitForDecoder(engine->stage->video->GetMovie()));
+    RunFrames(1);
+  }
+  // Frames run until the engine has left the video state (at most `limit`).
+  int FramesUntilRunning(int limit = 200) {
+    int frames = 0;
+    while (engine->GetStatus() == CVelmora::VIDEO && frames < limit) {
+      MovieFrame();
+      ++frames;
+    }
+    return frames;
+  }
+  std::vector<std::string> Commands(const std::string& id) {
+    std::vector<std::string> commands;
+    for (const CScriptBlock& block : engine->saveData->layerRecords[id]) commands.push_back(block.command);
+    return commands;
+  }
+};
+
+TEST_F(VideoTagsTest, TheEngineWaitsForTheMovieToEnd) {
+  WriteMovie("op.avi", 3);
+  Tag("video", {{"file", "op.avi"}, {"skip", "0"}, {"loop", "1"}});
+  EXPECT_EQ(engine->GetStatus(), CVelmora::VIDEO);
+  EXPECT_EQ(engine->videoSkipMode, 0);
+  EXPECT_TRUE(engine->stage->video->IsPlaying());
+  // 300 ms of pictures from the frame the clock starts in, then the frame that sees
+  // the player idle: a looping movie is not looped by this form.
+  const int frames = FramesUntilRunning();
+  EXPECT_GE(frames, 300 / 16 + 1);
+  EXPECT_LE(frames, 300 / 16 + 3);
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+  EXPECT_FALSE(engine->stage->video->IsPlaying());
+  EXPECT_EQ(engine->variables->GetInt("s.clickskip"), 0);
+  EXPECT_TRUE(engine->saveData->layerRecords.empty());
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+}
+
+TEST_F(VideoTagsTest, AMovieWithoutPicturesEndsWithItsSound) {
+  test::MovieSpec spec;
+  spec.sound = test::Wave(1, 44100, 16, test::Pcm16(test::Sine(8820, 1, 44100, 441.0)));
+  game.Write("sound.avi", test::MakeMovie(spec, "avi"));
+  Tag("video", {{"file", "sound.avi"}});
+  ASSERT_TRUE(engine->stage->video->IsPlaying());
+  EXPECT_EQ(engine->stage->video->GetMovie()->HasVideo(), false);
+  // 200 ms of sound, after the silence the output took before it arrived.
+  const int frames = FramesUntilRunning();
+  EXPECT_GE(frames, 200 / 16);
+  EXPECT_LE(frames, 260 / 16 + 2);
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+}
+
+TEST_F(VideoTagsTest, ANameThatOpensNoMovieEndsTheWaitOnTheNextFrame) {
+  game.Write("notes.avi", "plain words, not a movie");
+  for (const char* name : {"missing.avi", "notes.avi", ""}) {
+    SCOPED_TRACE(name);
+    Tag("video", {{"file", name}});
+    EXPECT_EQ(engine->GetStatus(), CVelmora::VIDEO);
+    EXPECT_EQ(engine->videoSkipMode, 1);
+    RunFrames(1);
+    EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+  }
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+}
+
+TEST_F(VideoTagsTest, SkippingCutsAMovieOfSkipModeOneShort) {
+  WriteMovie("long.avi", 50);
+  engine->skipAllowed = true;
+  for (const char* skip : {"1", "2", "0"}) {
+    SCOPED_TRACE(skip);
+    engine->variables->SetInt("s.clickskip", 0);
+    Tag("video", {{"file", "long.avi"}, {"skip", skip}});
+    engine->commandSkip = true;
+    MovieFrame();
+    const bool cut = std::string(skip) == "1";
+    EXPECT_EQ(engine->GetStatus(), cut ? CVelmora::STOP : CVelmora::VIDEO);
+    EXPECT_EQ(engine->stage->video->IsPlaying(), !cut);
+    EXPECT_EQ(engine->variables->GetInt("s.clickskip"), cut ? 1 : 0);
+    engine->commandSkip = false;
+    engine->stage->video->Close();
+    RunFrames(1);
+    EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+  }
+}
+
+TEST_F(VideoTagsTest, TheMoviesSoundIsHeardAtTheEffectsMasterVolume) {
+  WriteMovie("voice.avi", 5, test::Wave(2, 44100, 16, test::Pcm16(test::Sine(22050, 2, 44100, 441.0))));
+  engine->variables->SetInt("s.sevol", 500);
+  RunFrames(1);
+  platform::StartAudioCapture(2 * 44100);
+  Tag("video", {{"file", "voice.avi"}});
+  FramesUntilRunning();
+  const std::vector<float> mixed = platform::TakeAudioCapture();
+  double sum = 0;
+  for (size_t i = 0; i < mixed.size(); i += 2) sum += double{mixed[i]} * mixed[i];
+  // Half a second of a half-scale sine (-9.03 dB) at half the volume (-6.02 dB).
+  EXPECT_NEAR(10.0 * std::log10(sum / 22050), -15.05, 0.2);
+}
+
+TEST_F(VideoTagsTest, WithIdAnAnimationBecomesALayerFoundWithOrWithoutItsExtension) {
+  WriteAnimation("op.mja", 3);
+  WriteAnimation("movies/ed.mja", 3);
+  for (const char* file : {"op", "op.mja", "movies/ed"}) {
+    SCOPED_TRACE(file);
+    Tag("video", {{"id", "scene.movie"}, {"file", file}});
+    std::shared_ptr<CVelmoraLayer> node = engine->stage->root->FindLayer("scene.movie");
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(node->IsMoviePlaying());
+    auto layer = std::dynamic_pointer_cast<ILayer>(node->PeekBack());
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->GetWidth(), 40);
+    EXPECT_EQ(layer->GetAnchorX(), 20);
+    EXPECT_EQ(layer->GetAnchorY(), 10);
+    EXPECT_EQ(Commands("scene.movie"), std::vector<std::string>{"video"});
+  }
+  // It does not wait.
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+}
+
+TEST_F(VideoTagsTest, AnAnimationReplacesWhatSatAtItsPath) {
+  WriteAnimation("op.mja", 2);
+  Tag("lyc", {{"id", "scene.back"}, {"width", "8"}, {"height", "8"}, {"color", "FF0000"}});
+  Tag("lyc", {{"id", "scene.front"}, {"width", "8"}, {"height", "8"}, {"color", "00FF00"}});
+  Tag("lyprop", {{"id", "scene.front"}, {"left", "5"}});
+  Tag("video", {{"id", "scene"}, {"file", "op"}});
+  EXPECT_FALSE(engine->stage->root->FindLayer("scene.front"));
+  EXPECT_TRUE(engine->stage->root->FindLayer("scene")->IsMoviePlaying());
+  EXPECT_EQ(Commands("scene"), std::vector<std::string>{"video"});
+  EXPECT_EQ(engine->saveData->layerRecords.count("scene.back"), 0u);
+  EXPECT_EQ(engine->saveData->layerRecords.count("scene.front"), 0u);
+}
+
+TEST_F(VideoTagsTest, AnAnimationPlaysOnceOrLoops) {
+  WriteAnimation("op.mja", 2);
+  Tag("video", {{"id", "once"}, {"file", "op"}});
+  Tag("video", {{"id", "looped"}, {"file", "op"}, {"loop", "1"}});
+  Tag("video", {{"id", "zero"}, {"file", "op"}, {"loop", "0"}});
+  engine->stage->Flip();
+  for (int i = 0; i < 20; ++i) {
+    RunFrames(1);
+    engine->stage->Draw();  // the nodes step their movies as they are drawn
+  }
+  EXPECT_FALSE(engine->stage->root->FindLayer("once")->IsMoviePlaying());
+  EXPECT_TRUE(engine->stage->root->FindLayer("looped")->IsMoviePlaying());
+  EXPECT_FALSE(engine->stage->root->FindLayer("zero")->IsMoviePlaying());
+}
+
+TEST_F(VideoTagsTest, AnAnimationThatCannotBeHadIsLoggedAndLeavesNothing) {
+  game.Write("broken.mja", "MJA but nothing that follows makes sense");
+  Tag("lyc", {{"id", "keep"}, {"width", "8"}, {"height", "8"}, {"color", "FF0000"}});
+  Tag("video", {{"id", "keep"}, {"file", "nosuch"}});
+  Tag("video", {{"id", "keep"}, {"file", "broken.mja"}});
+  Tag("video", {{"id", "keep"}, {"file", "broken"}});
+  EXPECT_EQ(Log(), (std::vector<std::string>{
+                       "main.iet(3): [video file=\"nosuch\"] 指定されたファイルは見つかりません。",
+                       "main.iet(3): [video file=\"broken.mja\"] 指定されたファイルは非対応形式です。",
+                       "main.iet(3): [video file=\"broken\"] 指定されたファイルは非対応形式です。",
+                   }));
+  // What sat at the path stays.
+  EXPECT_FALSE(engine->stage->root->FindLayer("keep")->IsMoviePlaying());
+  EXPECT_EQ(Commands("keep"), std::vector<std::string>{"lyc"});
+}
+
+TEST_F(VideoTagsTest, TheRecordBringsTheAnimationBackAndTheEnginesOwnBlockIsNotRecorded) {
+  WriteAnimation("op.mja", 3);
+  Tag("video", {{"id", "movie"}, {"file", "op"}, {"loop", "1"}});
+  const std::vector<CScriptBlock> recorded = engine->saveData->layerRecords["movie"];
+  engine->stage->RemoveLayer("movie");
+  ASSERT_FALSE(engine->stage->root->FindLayer("movie"));
+  engine->saveData->ReplayRecords();
+  std::shared_ptr<CVelmoraLayer> node = engine->stage->root->FindLayer("movie");
+  ASSERT_TRUE(node);
+  EXPECT_TRUE(node->IsMoviePlaying());
+  EXPECT_EQ(engine->saveData->layerRecords["movie"], recorded);
+
+  Tag("video", {{"id", "other"}, {"file", "op"}}, true);
+  EXPECT_TRUE(engine->stage->root->FindLayer("other"));
+  EXPECT_EQ(engine->saveData->layerRecords.count("other"), 0u);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,46 @@
+// Writes the seed files of the movie fuzz target into the folder given: tiny movies in
+// the containers and codecs games ship, with and without sound, made by FFmpeg's tool
+// from pictures and sound made here.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/movie_writer.h"
+#include "tests/support/sound_fixtures.h"
+
+namespace {
+
+bool Write(const std::filesystem::path& path, const std::string& bytes) {
+  if (bytes.empty()) return false;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace velmora::test;
+  if (argc != 2) return 2;
+  const std::filesystem::path folder = argv[1];
+  MovieSpec spec;
+  spec.width = 16;
+  spec.height = 8;
+  spec.framesPerSecond = 10;
+  spec.colours = {0xFF0000, 0x00FF00, 0x0000FF};
+  spec.sound = Wave(1, 8000, 16, Pcm16(Sine(800, 1, 8000, 440.0)));
+  bool written = Write(folder / "raw_pcm.avi", MakeMovie(spec, "avi"));
+  spec.videoCodec = "mjpeg";
+  written &= Write(folder / "mjpeg_pcm.avi", MakeMovie(spec, "avi"));
+  spec.videoCodec = "mpeg4";
+  spec.audioCodec = "aac";
+  written &= Write(folder / "mpeg4_aac.mp4", MakeMovie(spec, "mp4"));
+  spec.videoCodec = "libx264";
+  spec.audioCodec = "libvorbis";
+  written &= Write(folder / "h264_vorbis.mkv", MakeMovie(spec, "mkv"));
+  spec.sound.clear();
+  spec.framesPerSecond = 25;
+  spec.videoCodec = "mpeg1video";
+  written &= Write(folder / "mpeg1.mpg", MakeMovie(spec, "mpg"));
+  return written ? 0 : 1;
+}

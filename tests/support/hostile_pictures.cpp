@@ -1,0 +1,95 @@
+#include "tests/support/hostile_pictures.h"
+
+#include <boost/crc.hpp>
+
+namespace velmora::test {
+namespace {
+
+void PutBig32(Bytes& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+void AppendBig16(Bytes& bytes, uint16_t value) {
+  bytes.push_back(static_cast<uint8_t>(value >> 8));
+  bytes.push_back(static_cast<uint8_t>(value));
+}
+
+// A JPEG marker segment: the marker, its length (which counts itself) and the data.
+void AppendSegment(Bytes& bytes, uint8_t marker, const Bytes& data) {
+  bytes.push_back(0xFF);
+  bytes.push_back(marker);
+  AppendBig16(bytes, static_cast<uint16_t>(data.size() + 2));
+  bytes.insert(bytes.end(), data.begin(), data.end());
+}
+
+// A Huffman table whose one code, one bit long, stands for `symbol`.
+Bytes OneCodeTable(uint8_t tableClass, uint8_t symbol) {
+  Bytes table{static_cast<uint8_t>(tableClass << 4), 1};
+  table.resize(1 + 16, 0);
+  table.push_back(symbol);
+  return table;
+}
+
+}  // namespace
+
+Bytes PngWithLyingTextChunk(const std::string& chunkType) {
+  PngPicture picture;
+  picture.width = picture.height = 1;
+  picture.colourType = 6;
+  picture.rows = {0, 0, 0, 0};
+  Bytes bytes = WritePng(picture);
+  bytes.resize(8 + 25);  // the signature and the header chunk
+  Bytes lie{0x60, 0x00, 0x00, 0x0A};
+  lie.insert(lie.end(), chunkType.begin(), chunkType.end());
+  for (char c : std::string("k\0abcdefgh", 10)) lie.push_back(static_cast<uint8_t>(c));
+  bytes.insert(bytes.end(), lie.begin(), lie.end());
+  return bytes;
+}
+
+Bytes PngClaimingRows(uint32_t width, uint32_t height, uint32_t rows) {
+  PngPicture picture;
+  picture.width = static_cast<int>(width);
+  picture.height = static_cast<int>(rows);
+  picture.colourType = 6;
+  picture.rows.assign(size_t{width} * 4 * rows, 0);
+  Bytes bytes = WritePng(picture);
+  // The header chunk: its length at 8, type at 12, data at 16 (height at 20), and
+  // the checksum over its type and data at 29.
+  PutBig32(bytes, 20, height);
+  boost::crc_32_type crc;
+  crc.process_bytes(bytes.data() + 12, 4 + 13);
+  PutBig32(bytes, 29, crc.checksum());
+  return bytes;
+}
+
+Bytes JpegClaimingSize(uint16_t width, uint16_t height, JpegCoding coding, size_t dataBytes) {
+  const bool progressive = coding == JpegCoding::kProgressive;
+  Bytes bytes{0xFF, 0xD8};
+  Bytes quantisation{0};
+  quantisation.resize(1 + 64, 1);
+  AppendSegment(bytes, 0xDB, quantisation);
+  Bytes frame{8};
+  AppendBig16(frame, height);
+  AppendBig16(frame, width);
+  frame.insert(frame.end(), {1, 1, 0x11, 0});  // one component, no subsampling
+  if (coding == JpegCoding::kArithmetic) {
+    AppendSegment(bytes, 0xC9, frame);  // the default conditioning: no tables
+    AppendSegment(bytes, 0xDA, {1, 1, 0x00, 0, 63, 0});
+    bytes.insert(bytes.end(), dataBytes, 0);
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+    return bytes;
+  }
+  AppendSegment(bytes, progressive ? 0xC2 : 0xC0, frame);
+  AppendSegment(bytes, 0xC4, OneCodeTable(0, 0));  // every DC difference is 0
+  if (progressive) {
+    AppendSegment(bytes, 0xDA, {1, 1, 0x00, 0, 0, 0});  // the DC scan
+  } else {
+    AppendSegment(bytes, 0xC4, OneCodeTable(1, 0));  // every block ends at once
+    AppendSegment(bytes, 0xDA, {1, 1, 0x00, 0, 63, 0});
+  }
+  bytes.insert(bytes.end(), dataBytes, 0);
+  bytes.insert(bytes.end(), {0xFF, 0xD9});
+  return bytes;
+}
+
+}  // namespace velmora::test

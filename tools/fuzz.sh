@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Coverage-guided fuzzing of the fuzz targets (tests/fuzz) with clang's libFuzzer.
+#
+#   tools/fuzz.sh [--seconds N] [--parallel P] [--jobs J] [TARGET...]
+#
+# Builds the targets with clang, libFuzzer, AddressSanitizer and UndefinedBehavior-
+# Sanitizer in build/fuzz, then runs each target (all of them when none is named) for N
+# seconds (default 600) on its committed corpus, P targets at a time (default 3), J
+# build jobs (default 4). What a run finds that covers something new is merged into the
+# corpus (tests/fuzz/corpus/TARGET; the sound targets' corpus is made at build time and
+# stays in build/fuzz); crashing, leaking, slow and out-of-memory inputs are kept in
+# build/fuzz/findings/TARGET. A table of the figures of each run closes the output.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+seconds=600
+parallel=3
+jobs=4
+targets=()
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --seconds) seconds=$2; shift 2 ;;
+    --parallel) parallel=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    *) targets+=("$1"); shift ;;
+  esac
+done
+
+build=$root/build/fuzz
+if [[ ! -f $build/build.ninja ]]; then
+  launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  flags="-O1 -g -fsanitize=fuzzer-no-link,address,undefined"
+  # The SIMD kernels get their instruction sets in any case; where the processor has
+  # them all, everything is built with them, as the kernels' own runs are.
+  grep -qw avx512bw /proc/cpuinfo && flags+=" -mavx2 -mavx512f -mavx512bw -mavx512vl"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_C_FLAGS=$flags" -DVELMORA_LIBFUZZER=ON -DVELMORA_BUILD_BENCH=OFF \
+    "${launcher[@]}"
+fi
+if [[ ${#targets[@]} -eq 0 ]]; then
+  for source in tests/fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
+fi
+nice cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+
+# The sanitizers report; memory that outside libraries keep for good is no finding.
+export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:allocator_may_return_null=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/leaks.supp:print_suppressions=0
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VELMORA_SOURCE_DIR=$root
+
+# One target: a run into a fresh folder beside the corpus, then a merge of what covers
+# something new. Absolute paths: some targets change the current folder.
+fuzz_one() {
+  local name=$1
+  local corpus=$root/tests/fuzz/corpus/$name
+  [[ $name == wave_fuzz || $name == vorbis_fuzz ]] && corpus=$build/tests/fuzz/corpus/$name
+  local work=$build/runs/$name findings=$build/findings/$name
+  rm -rf "$work"
+  mkdir -p "$work/new" "$findings" "$corpus"
+  local program=$build/tests/fuzz/$name
+  nice "$program" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$work/new" "$corpus" >"$work/run.log" 2>&1 || true
+  local before after
+  before=$(find "$corpus" -type f | wc -l)
+  nice "$program" -merge=1 "$corpus" "$work/new" >"$work/merge.log" 2>&1 || true
+  after=$(find "$corpus" -type f | wc -l)
+  local runs cov ft found
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/run.log" | tail -1)
+  cov=$(grep -o 'cov: [0-9]*' "$work/run.log" | tail -1 | cut -d' ' -f2)
+  ft=$(grep -o 'ft: [0-9]*' "$work/run.log" | tail -1 | cut -d' ' -f2)
+  found=$(find "$findings" -type f | wc -l)
+  printf '%-24s %12s %8s %8s %8s %8s\n' "$name" "${runs:-?}" "${cov:-?}" "${ft:-?}" "+$((after - before))" \
+    "$found" >"$work/summary"
+}
+
+running=0
+for name in "${targets[@]}"; do
+  fuzz_one "$name" &
+  running=$((running + 1))
+  if [[ $running -ge $parallel ]]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+printf '%-24s %12s %8s %8s %8s %8s\n' target runs cov ft corpus findings
+for name in "${targets[@]}"; do cat "$build/runs/$name/summary"; done
+echo "logs: $build/runs/TARGET/run.log; findings: $build/findings/TARGET"
