@@ -157,7 +157,7 @@ bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** resul
           if (RefuseLongText(name.size() + text.size())) return false;
           name += text;
         }
-        if (word.nameFollowsValue) return true;
+        if (word.partsOnly) return true;
         name += word.name;
         words.push_back({COneWord::VALUE, FindOrCreate(name), OP_NONE});
         break;

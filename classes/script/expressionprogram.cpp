@@ -103,6 +103,8 @@ class Compiler {
       return !EndName();
     }
     if (quotes_(c)) {
+      // The parts read before the quote have named their variables by then.
+      if (!parts_.empty()) AddComputedName(true);
       Fail();
       return true;
     }
@@ -140,14 +142,19 @@ class Compiler {
       word.name = std::move(name_);
       return true;
     }
+    AddComputedName(followsValue);
+    if (followsValue) Fail();
+    return !followsValue;
+  }
+
+  void AddComputedName(bool partsOnly) {
+    inName_ = false;
     ExpressionWord& word = words_->emplace_back();
     word.kind = ExpressionWord::COMPUTED_NAME;
     word.parts = std::move(parts_);
     word.name = std::move(name_);
-    word.nameFollowsValue = followsValue;
+    word.partsOnly = partsOnly;
     parts_.clear();
-    if (followsValue) Fail();
-    return !followsValue;
   }
 
   // True when the expression fails at the literal.

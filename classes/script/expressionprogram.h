@@ -46,9 +46,10 @@ struct ExpressionWord {
   CVariant literal;
   std::string name;
   std::vector<Part> parts;
-  // A computed name that would follow another value: its parts are evaluated (they
-  // may name variables) but the name itself is not, and the evaluation fails.
-  bool nameFollowsValue = false;
+  // A computed name that fails where it stands (it would follow another value, or a
+  // quote cuts it short): its parts are evaluated (they may name variables) but the
+  // name itself is not, and the evaluation fails.
+  bool partsOnly = false;
   std::unique_ptr<ExpressionProgram> group;
 };
 

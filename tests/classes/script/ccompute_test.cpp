@@ -229,6 +229,25 @@ TEST_F(CComputeTest, AFailingNamePartDecidesWhereReadingGoesOn) {
   EXPECT_NE(store_.Find("c"), nullptr);
 }
 
+// A quote inside a computed name ends the evaluation there, after the parts read
+// before it have named their variables, every time the text is evaluated.
+TEST_F(CComputeTest, AQuoteInAComputedNameFailsAfterItsParts) {
+  for (int round = 0; round < 2; ++round) {
+    const std::string text = "x.(y.(z))'q'+1";
+    EXPECT_EQ(Eval(text), "");
+    EXPECT_NE(store_.Find("z"), nullptr);
+    EXPECT_NE(store_.Find("y.0"), nullptr);
+    const char* position = text.c_str();
+    EXPECT_EQ(store_.Evaluate(&position), nullptr);
+    EXPECT_STREQ(position, "'q'+1");
+    // An empty part fails first: reading stops after it.
+    const std::string empty = "n.()=n.(i)'t'";
+    position = empty.c_str();
+    EXPECT_EQ(store_.Evaluate(&position), nullptr);
+    EXPECT_STREQ(position, "=n.(i)'t'");
+  }
+}
+
 TEST_F(CComputeTest, GetOperatorReadsOneOrTwoCharacters) {
   const std::pair<const char*, int32_t> cases[] = {
       {"*", CCompute::OP_MUL},
