@@ -14,6 +14,11 @@
 
 namespace velmora {
 
+// A command or parameter key only the compiler makes.
+inline bool IsCompilerMadeName(const std::string& name) {
+  return !name.empty() && name[0] == '\v';
+}
+
 class CScriptBlock : public ISerializable {
  public:
   using Params = std::map<std::string, std::string>;

@@ -7,10 +7,6 @@
 namespace velmora {
 namespace {
 
-bool IsInternal(const std::string& name) {
-  return !name.empty() && name[0] == '\v';
-}
-
 // Values that must not reach the log: the save-transfer password and the HMAC key
 // (the only "key" of the var tag).
 bool IsSecret(const CScriptBlock& block, const std::string& key) {
@@ -23,11 +19,11 @@ void CVelmora::ProcessTag(CScriptBlock block, bool engineIssued) {
   if (block.command.empty()) return;
   // A text refused outside any block (in a Lua handler) is reported now.
   if (variables->TakeTextLimitReached()) LogTextTooLong(nullptr, false);
-  const bool trace = debugMode != 0 && debugLevel >= 3 && !engineIssued && !IsInternal(block.command);
+  const bool trace = debugMode != 0 && debugLevel >= 3 && !engineIssued && !IsCompilerMadeName(block.command);
   std::string traced;
   for (auto& [key, value] : block.params) {
     const size_t dollars = std::min(value.find_first_not_of('$'), value.size());
-    const bool shown = trace && !IsInternal(key);
+    const bool shown = trace && !IsCompilerMadeName(key);
     const bool secret = shown && IsSecret(block, key);
     if (shown) traced += " " + key + "=\"" + (secret ? "****" : value) + "\"";
     if (dollars == 0) continue;

@@ -8,11 +8,6 @@
 #include "classes/gui/win32/cinput.h"
 
 namespace velmora {
-namespace {
-
-constexpr int32_t kLeftButton = 1;
-
-}  // namespace
 
 CLayer::CLayer(std::shared_ptr<IGraphicRenderer> renderer)
     : renderer_(std::move(renderer)), input_(CInput::GetInstance()) {}
@@ -135,13 +130,13 @@ void CLayer::OnUpdate(const CMatrix2D&, float, int32_t) {
   if (!draggable_ && !IsActive(EVENT_CLICK) && !IsActive(EVENT_ROLLOVER) && !IsActive(EVENT_ROLLOUT)) return;
   CInput* input = Input();
   const bool over = IsMouseOver();
-  if (over && !draggable_ && input && input->IsDecide(kLeftButton)) Fire(EVENT_CLICK);
+  if (over && !draggable_ && input && input->IsDecide(CInput::kLeftButton)) Fire(EVENT_CLICK);
   if (over && !wasOver_) Fire(EVENT_ROLLOVER);
   if (!over && wasOver_) Fire(EVENT_ROLLOUT);
   if (draggable_) {
     if (dragStartMouse_.GetX() != -1 || dragStartMouse_.GetY() != -1) {
       FollowDrag();
-    } else if (over && input && input->IsDownEdge(kLeftButton)) {
+    } else if (over && input && input->IsDownEdge(CInput::kLeftButton)) {
       StartDrag();
     }
   }
@@ -156,7 +151,7 @@ void CLayer::FollowDrag() {
   const int64_t ny = static_cast<int64_t>(dragStartPos_.GetY()) + mouse.GetY() - dragStartMouse_.GetY();
   SetX(TruncToInt32(static_cast<double>(nx)));
   SetY(TruncToInt32(static_cast<double>(ny)));
-  if (!input->IsDown(kLeftButton)) {
+  if (!input->IsDown(CInput::kLeftButton)) {
     Fire(EVENT_DRAGOUT);
     dragStartMouse_ = CPoint(-1, -1);
   } else {

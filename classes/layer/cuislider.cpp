@@ -10,8 +10,6 @@
 namespace velmora {
 namespace {
 
-constexpr int32_t kLeftButton = 1;
-
 // The entry as a T. True when it is missing or holds another type: a script can only
 // pass texts and numbers, so a wrong type is a caller's mistake to report, not to throw.
 template <typename T>
@@ -84,7 +82,7 @@ std::shared_ptr<IDisplayObject> CUISlider::Clone(bool copy) const {
 
 void CUISlider::OnUpdate(const CMatrix2D& world, float, int32_t) {
   CInput* input = CInput::GetInstance();
-  if (!input || !input->IsDown(kLeftButton)) {
+  if (!input || !input->IsDown(CInput::kLeftButton)) {
     dragging_ = false;
     return;
   }
@@ -101,7 +99,7 @@ void CUISlider::OnUpdate(const CMatrix2D& world, float, int32_t) {
   }
   if (!dragging_) {
     // Only a press on the track starts a drag; the knob moves from the next frame on.
-    dragging_ = input->IsDownEdge(kLeftButton) && background_->GetX() <= lx &&
+    dragging_ = input->IsDownEdge(CInput::kLeftButton) && background_->GetX() <= lx &&
                 lx <= background_->GetRight() && background_->GetY() <= ly && ly <= background_->GetBottom();
     return;
   }

@@ -16,13 +16,6 @@ constexpr int32_t kLevelMasks[] = {
     CCompute::OP_OR,
 };
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // Wrapping 32-bit arithmetic: scripts were written against a machine that wraps.
 int32_t Wrap(uint32_t value) {
   return static_cast<int32_t>(value);
@@ -228,7 +221,7 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
         failed = !endName();
         break;
       }
-      if (IsBlank(c)) {
+      if (IsExpressionBlank(c)) {
         ++p;
         failed = !endName();
       } else if (IsQuote(c)) {
@@ -258,9 +251,9 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
     }
 
     if (c == '\0') break;
-    if (IsBlank(c)) {
+    if (IsExpressionBlank(c)) {
       ++p;
-    } else if (IsDigit(c)) {
+    } else if (IsExpressionDigit(c)) {
       const int32_t value = ReadNumberLiteral(&p);
       bool negate = false;
       if (!words.empty()) {

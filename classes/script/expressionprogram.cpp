@@ -7,12 +7,6 @@
 namespace velmora {
 namespace {
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 bool IsHexLetter(char c) {
   return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -37,9 +31,9 @@ class Compiler {
         continue;
       }
       if (c == '\0') break;
-      if (IsBlank(c)) {
+      if (IsExpressionBlank(c)) {
         ++p;
-      } else if (IsDigit(c)) {
+      } else if (IsExpressionDigit(c)) {
         done = AddNumber(&p);
       } else if (quotes_(c)) {
         std::string literal;
@@ -98,7 +92,7 @@ class Compiler {
       EndName();
       return true;
     }
-    if (IsBlank(c)) {
+    if (IsExpressionBlank(c)) {
       ++p;
       return !EndName();
     }
@@ -233,7 +227,7 @@ int32_t ReadNumberLiteral(const char** position) {
   const char* p = start;
   bool hex = false;
   for (;; ++p) {
-    if (IsDigit(*p) || (hex && IsHexLetter(*p))) continue;
+    if (IsExpressionDigit(*p) || (hex && IsHexLetter(*p))) continue;
     if (!hex && p == start + 1 && *start == '0' && (*p == 'x' || *p == 'X')) {
       hex = true;
       continue;

@@ -59,6 +59,14 @@ struct ExpressionProgram {
   size_t length = 0;
 };
 
+// The blanks between words, and the digits of number literals.
+inline bool IsExpressionBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+inline bool IsExpressionDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 // The expression at the start of `text`, nested `depth` deep; null when it nests
 // deeper than `maxNesting` (it then takes nothing).
 std::unique_ptr<ExpressionProgram> CompileExpression(const char* text, const QuoteTable& quotes,

@@ -38,10 +38,6 @@ bool IsIfOrLoop(const std::string& name) {
          name == "/loop";
 }
 
-bool IsInternal(const std::string& name) {
-  return !name.empty() && name[0] == '\v';
-}
-
 const std::string* Find(const CScriptParser::Params& params, const char* key) {
   auto found = params.find(key);
   return found != params.end() ? &found->second : nullptr;
@@ -158,12 +154,12 @@ void CVelmoraParser::OnTag(char /*open*/, char /*close*/, const std::string& nam
     OnPreprocessor(name, params);
     return;
   }
-  if (IsInternal(name)) {
+  if (IsCompilerMadeName(name)) {
     AddWarningAt(tagLine_, kInternalName);
     return;
   }
   for (auto param = params.begin(); param != params.end();) {
-    if (IsInternal(param->first)) {
+    if (IsCompilerMadeName(param->first)) {
       AddWarningAt(tagLine_, kInternalName);
       param = params.erase(param);
     } else {

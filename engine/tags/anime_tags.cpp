@@ -12,13 +12,12 @@
 #include "classes/layer/canimationlayer.h"
 #include "classes/layer/layerparams.h"
 #include "engine/cvelmora.h"
+#include "engine/tags/tagmessages.h"
 #include "engine/tags/tagparams.h"
 
 namespace velmora {
 namespace {
 
-const char* const kFileMissing =
-    "%s(%d): [%s %s=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
 const char* const kAnimationMissing = "%s(%d): [%s id=\"%s\"] 指定されたアニメーションが見つかりません。";
 
 // The node's animation on the back page, or empty when the node shows none.
@@ -43,7 +42,7 @@ std::shared_ptr<ILayer> CVelmora::MakeAnimationFrame(const CScriptBlock& block) 
   const std::string file = ParamText(block, "file");
   std::shared_ptr<ISurface> surface = stage->surfaceManager->Load(file);
   if (!surface) {
-    Log(1, kFileMissing, caret.file.c_str(), block.line, block.command.c_str(), "file", file.c_str());
+    Log(1, kFileMissingMessage, caret.file.c_str(), block.line, block.command.c_str(), "file", file.c_str());
     return nullptr;
   }
   std::shared_ptr<ISurface> mask;
@@ -51,7 +50,8 @@ std::shared_ptr<ILayer> CVelmora::MakeAnimationFrame(const CScriptBlock& block) 
     mask = stage->surfaceManager->Load(*maskName);
     if (!mask) {
       stage->surfaceManager->Release(surface.get());
-      Log(1, kFileMissing, caret.file.c_str(), block.line, block.command.c_str(), "mask", maskName->c_str());
+      Log(1, kFileMissingMessage, caret.file.c_str(), block.line, block.command.c_str(), "mask",
+          maskName->c_str());
       return nullptr;
     }
   }

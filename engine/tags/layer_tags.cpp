@@ -9,6 +9,7 @@
 #include "classes/base/clong32.h"
 #include "classes/layer/layerparams.h"
 #include "engine/cvelmora.h"
+#include "engine/tags/tagmessages.h"
 #include "engine/tags/tagparams.h"
 
 namespace velmora {
@@ -17,9 +18,6 @@ namespace {
 // The largest side of a plain-colour layer.
 constexpr int32_t kMaxPlainSide = 16384;
 
-const char* const kFileMissing =
-    "%s(%d): [%s %s=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
-const char* const kLayerMissing = "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。";
 const char* const kNoPlaceForLayer =
     "%s(%d): [%s id=\"%s\"] グループではないレイヤーの下にはレイヤーを作成できません。";
 
@@ -78,7 +76,8 @@ void CVelmora::TagLyc(CScriptBlock& block, bool engineIssued) {
       }
     }
     if (!surface) {
-      Log(1, kFileMissing, caret.file.c_str(), block.line, block.command.c_str(), "file", file.c_str());
+      Log(1, kFileMissingMessage, caret.file.c_str(), block.line, block.command.c_str(), "file",
+          file.c_str());
       return;
     }
   }
@@ -90,7 +89,8 @@ void CVelmora::TagLyc(CScriptBlock& block, bool engineIssued) {
       // Neither picture stays in use.
       if (mask) stage->surfaceManager->Release(mask.get());
       stage->surfaceManager->Release(surface.get());
-      Log(1, kFileMissing, caret.file.c_str(), block.line, block.command.c_str(), "mask", maskName->c_str());
+      Log(1, kFileMissingMessage, caret.file.c_str(), block.line, block.command.c_str(), "mask",
+          maskName->c_str());
       return;
     }
     // A mask the layer cannot take (of another size, or over an 8-bit picture) is not
@@ -138,7 +138,7 @@ void CVelmora::TagLyProp(CScriptBlock& block, bool engineIssued) {
   const std::string id = ParamText(block, "id");
   const LayerTarget target = FindLayerTarget(id);
   if (!target.object) {
-    Log(2, kLayerMissing, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
+    Log(2, kLayerMissingMessage, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
     return;
   }
   if (!target.node) {
@@ -158,7 +158,7 @@ void CVelmora::TagLyDrag(CScriptBlock& block, bool) {
   const std::string id = ParamText(block, "id");
   std::shared_ptr<CLayerSet> node = stage->root->Find(id);
   if (!node) {
-    Log(2, kLayerMissing, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
+    Log(2, kLayerMissingMessage, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
     return;
   }
   node->StartDrag();

@@ -18,7 +18,7 @@
 namespace velmora {
 namespace {
 
-const char* const kLayerMissing = "%s(%d): [%s %s=\"%s\"] 指定されたレイヤーが見つかりません。";
+const char* const kNamedLayerMissing = "%s(%d): [%s %s=\"%s\"] 指定されたレイヤーが見つかりません。";
 const char* const kNoSurface = "%s(%d): [%s id=\"%s\"] このレイヤーにはサーフェイスがありません。";
 const char* const kNoPixels =
     "%s(%d): [%s id=\"%s\"] このレイヤーはピクセル操作できません。lycタグで useclickablethreshold を 1 "
@@ -64,7 +64,7 @@ void CVelmora::TagLyEdit(CScriptBlock& block, bool engineIssued) {
   const std::string id = ParamText(block, "id");
   std::shared_ptr<CLayerSet> node = stage->root->Find(id);
   if (!node) {
-    Log(2, kLayerMissing, caret.file.c_str(), block.line, block.command.c_str(), "id", id.c_str());
+    Log(2, kNamedLayerMissing, caret.file.c_str(), block.line, block.command.c_str(), "id", id.c_str());
     return;
   }
   std::shared_ptr<ISurface> surface = node->GetSurface();
@@ -98,7 +98,8 @@ void CVelmora::TagLyEdit(CScriptBlock& block, bool engineIssued) {
     const std::string sourceId = ParamText(block, "src");
     std::shared_ptr<CLayerSet> source = stage->root->Find(sourceId);
     if (!source) {
-      Log(2, kLayerMissing, caret.file.c_str(), block.line, block.command.c_str(), "src", sourceId.c_str());
+      Log(2, kNamedLayerMissing, caret.file.c_str(), block.line, block.command.c_str(), "src",
+          sourceId.c_str());
       return;
     }
     BlendInto(*surface, *source);

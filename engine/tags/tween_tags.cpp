@@ -15,12 +15,11 @@
 #include "classes/tween/easing.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
+#include "engine/tags/tagmessages.h"
 #include "engine/tags/tagparams.h"
 
 namespace velmora {
 namespace {
-
-const char* const kLayerMissing = "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。";
 
 using PropertySetter = void (IDisplayObject::*)(int32_t);
 
@@ -53,7 +52,7 @@ void CVelmora::TagLyTween(CScriptBlock& block, bool engineIssued) {
   const std::string id = ParamText(block, "id");
   const LayerTarget target = FindLayerTarget(id);
   if (!target.object) {
-    Log(2, kLayerMissing, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
+    Log(2, kLayerMissingMessage, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
     return;
   }
   const std::string param = ParamText(block, "param");

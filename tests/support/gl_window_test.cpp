@@ -1,5 +1,9 @@
 #include "tests/support/gl_window_test.h"
 
+#include <gtest/gtest.h>
+
+#include "classes/graphics/csurface.h"
+#include "classes/graphics/win32/cdxsurface.h"
 #include "platform/d3d9/d3d9_testing.h"
 #include "platform/window/window_system.h"
 
@@ -48,6 +52,46 @@ void PaddedHardwareRendererTest::SetUp() {
 void PaddedHardwareRendererTest::TearDown() {
   renderer_.reset();
   GlWindowTest::TearDown();
+}
+
+std::shared_ptr<ISurface> PaddedHardwareRendererTest::MakePainted(bool texture, int32_t width, int32_t height,
+                                                                  ISurface::PIXEL_BITS bits, int32_t seed) {
+  std::shared_ptr<ISurface> surface;
+  if (texture) {
+    surface = std::make_shared<CDxSurface>(renderer_);
+  } else {
+    surface = std::make_shared<CSurface>();
+  }
+  EXPECT_FALSE(surface->Init(width, height, bits, 0));
+  PaintPattern(*surface, seed);
+  return surface;
+}
+
+void PaddedHardwareRendererTest::PaintPattern(ISurface& surface, int32_t seed) {
+  const int32_t rowBytes = surface.GetWidth() * surface.GetBytesPerPixel();
+  surface.Lock();
+  for (int32_t y = 0; y < surface.GetHeight(); ++y) {
+    uint8_t* row = surface.GetRow(y);
+    ASSERT_NE(row, nullptr) << "row " << y;
+    for (int32_t i = 0; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(seed + i * 37 + y * 101);
+  }
+  surface.Unlock();
+}
+
+std::vector<uint8_t> PaddedHardwareRendererTest::RowBytes(ISurface& surface) {
+  const size_t rowBytes = static_cast<size_t>(surface.GetWidth()) * surface.GetBytesPerPixel();
+  std::vector<uint8_t> bytes;
+  surface.Lock();
+  for (int32_t y = 0; y < surface.GetHeight(); ++y) {
+    const uint8_t* row = surface.GetRow(y);
+    if (!row) {
+      bytes.clear();
+      break;
+    }
+    bytes.insert(bytes.end(), row, row + rowBytes);
+  }
+  surface.Unlock();
+  return bytes;
 }
 
 }  // namespace velmora::test

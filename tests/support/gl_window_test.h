@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "classes/graphics/win32/cdxrenderer.h"
 
@@ -30,6 +31,16 @@ class PaddedHardwareRendererTest : public GlWindowTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // A picture of the hardware back-end (`texture`) or in memory, painted with the
+  // pattern of `seed`.
+  std::shared_ptr<ISurface> MakePainted(bool texture, int32_t width, int32_t height,
+                                        ISurface::PIXEL_BITS bits, int32_t seed);
+  // Writes bytes that differ from row to row, column to column and channel to channel
+  // (starting from `seed`) through the locked rows.
+  static void PaintPattern(ISurface& surface, int32_t seed);
+  // The picture's rows one after the other, without the bytes that lie between them,
+  // read while it is locked; empty when its rows cannot be reached.
+  static std::vector<uint8_t> RowBytes(ISurface& surface);
 
   std::shared_ptr<CDxRenderer> renderer_;
 };

@@ -9,7 +9,7 @@ namespace velmora {
 namespace d3d = platform::d3d9;
 namespace {
 
-constexpr const char* kUnit = "classes/graphics/win32/cdxsurface";
+constexpr const char* kSurfaceUnit = "classes/graphics/win32/cdxsurface";
 
 // The smallest power of two from 2 up that holds the size.
 int32_t PowerOfTwoFor(int32_t size) {
@@ -80,7 +80,7 @@ bool CDxSurface::Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32
                                0, format, d3d::D3DPOOL_MANAGED, &texture_, nullptr);
   }
   if (d3d::Failed(result)) {
-    lastError_ = FormatDxError(kUnit, __LINE__, "velmora::CDxSurface::Init", result);
+    lastError_ = FormatDxError(kSurfaceUnit, __LINE__, "velmora::CDxSurface::Init", result);
     texture_ = nullptr;
     width_ = height_ = 0;
     return true;

@@ -19,6 +19,7 @@ namespace velmora {
 
 class CInput {
  public:
+  static constexpr int32_t kLeftButton = 1;
   static constexpr int32_t kWheelUp = 136;
   static constexpr int32_t kWheelDown = 137;
 

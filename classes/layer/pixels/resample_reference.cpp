@@ -7,18 +7,18 @@
 namespace velmora {
 namespace {
 
-struct Weights {
+struct NeighbourWeights {
   int w00, w10, w01, w11;
 };
 
-Weights WeightsAt(uint32_t u, uint32_t v) {
+NeighbourWeights NeighbourWeightsAt(uint32_t u, uint32_t v) {
   const int fx = static_cast<int>((u >> 8) & 255);
   const int fy = static_cast<int>((v >> 8) & 255);
   return {(((255 - fx) * (256 - fy)) >> 8) + 1, ((fx * (256 - fy)) >> 8) + 1,
           (((255 - fx) * (fy + 1)) >> 8) + 1, ((fx * (fy + 1)) >> 8) + 1};
 }
 
-int Interpolate(int p00, int p10, int p01, int p11, const Weights& w) {
+int Interpolate(int p00, int p10, int p01, int p11, const NeighbourWeights& w) {
   return ((p00 * w.w00) >> 8) + ((p10 * w.w10) >> 8) + ((p01 * w.w01) >> 8) + ((p11 * w.w11) >> 8);
 }
 
@@ -41,7 +41,7 @@ void ResampleReference(const ResampleTarget& target, const ResampleSource& sourc
         const uint8_t* k00 =
             masked ? source.mask + static_cast<ptrdiff_t>(sy) * source.maskPitch + sx : nullptr;
         if (filter && sx + 1 <= source.right && sy + 1 <= source.bottom) {
-          const Weights w = WeightsAt(u, v);
+          const NeighbourWeights w = NeighbourWeightsAt(u, v);
           const uint8_t* p01 = p00 + source.pitch;
           const int32_t colours = masked ? 3 : bpp;
           for (int32_t c = 0; c < colours; ++c) {

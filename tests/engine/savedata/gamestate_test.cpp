@@ -33,28 +33,29 @@ class GameStateTest : public test::TextEngineTest {
     Set("GameDataPath", game.Game());
   }
 
-  // The screen's top-left 64 x 48 pixels after drawing a frame.
+  // The screen's top-left 64 x 48 pixels after drawing a frame, as the renderer hands
+  // it over.
   void Screen(CSurface& picture) {
     engine->Draw();
-    ISurface& screen = *engine->stage->GetRenderer()->GetRenderTarget();
+    CSurface screen;
+    CaptureScreen(screen);
     ASSERT_FALSE(picture.Init(64, 48, ISurface::PIXEL_X8R8G8B8, 0));
-    screen.Lock();
     for (int32_t y = 0; y < 48; ++y) {
       for (int32_t x = 0; x < 64; ++x) {
         const uint32_t pixel = static_cast<uint32_t>(screen.GetPixel(CPoint(x, y))) | 0xFF000000u;
         std::memcpy(picture.GetRow(y) + x * 4, &pixel, 4);
       }
     }
-    screen.Unlock();
   }
+  // The same renderer drew both screens: they match exactly.
   void ExpectSameScreen(CSurface& expected) {
     CSurface actual;
     Screen(actual);
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    EXPECT_EQ(
-        test::ComparePictures(std::string(test->test_suite_name()) + "." + test->name(), expected, actual, 0)
-            .pixelsOverTolerance,
-        0);
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char& c : name)
+      if (c == '/') c = '.';
+    EXPECT_EQ(test::ComparePictures(name, expected, actual, 0).pixelsOverTolerance, 0);
   }
 
   // The game-state archive of the engine as it is now.
@@ -105,7 +106,10 @@ const std::string kScene =
     "[stop]\n"
     "*clicked\n[debugprint data=clicked]\n[stop]\n";
 
-TEST_F(GameStateTest, ALoadRebuildsTheScreenTheTextTheVariablesAndTheBindingsAndGoesOnAfterTheSave) {
+class GameStateScreens : public test::OnBothRenderers<GameStateTest> {};
+INSTANTIATE_TEST_SUITE_P(Renderers, GameStateScreens, test::BothRenderers(), test::RendererName);
+
+TEST_P(GameStateScreens, ALoadRebuildsTheScreenTheTextTheVariablesAndTheBindingsAndGoesOnAfterTheSave) {
   Run(kScene);
   RunFrames(20);
   ASSERT_EQ(engine->GetStatus(), CVelmora::STOP);
@@ -113,6 +117,8 @@ TEST_F(GameStateTest, ALoadRebuildsTheScreenTheTextTheVariablesAndTheBindingsAnd
   EXPECT_EQ(LogWith("debugprint after"), (Lines{"main.iet(12): debugprint after_save"}));
   CSurface before;
   Screen(before);
+  // The comparison after the load means something only with the scene on the screen.
+  EXPECT_EQ(before.GetPixel(CPoint(6, 32)) & 0xFFFFFF, 0xFF0000);
   const auto records = engine->saveData->layerRecords;
   const auto pages = engine->saveData->pageBlocks;
 

@@ -2,11 +2,14 @@
 // in its video state until it ends (a name that opens no movie ends the wait on the
 // next frame, quietly), its sound follows the effects' master volume, and skipping
 // cuts it short; with id a frame animation becomes a layer of the tree, found with or
-// without ".mja", replacing what sat at its path, recorded and replayed.
+// without ".mja", replacing what sat at its path, recorded and replayed, and showing
+// the frame due on either renderer.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/cvelmora.h"
@@ -163,6 +166,39 @@ TEST_F(VideoTagsTest, WithIdAnAnimationBecomesALayerFoundWithOrWithoutItsExtensi
   // It does not wait.
   EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
   EXPECT_EQ(Log(), std::vector<std::string>{});
+}
+
+class VideoLayerPictures : public test::OnBothRenderers<VideoTagsTest> {};
+INSTANTIATE_TEST_SUITE_P(Renderers, VideoLayerPictures, test::BothRenderers(), test::RendererName);
+
+// Each frame is decoded into the layer's picture (a texture on the hardware renderer)
+// when it falls due, and the screen shows it where the layer stands, on black.
+TEST_P(VideoLayerPictures, TheLayerShowsTheFrameDueAtItsPlace) {
+  WriteAnimation("op.mja", 3);
+  Tag("lyc", {{"id", "0"}, {"width", "800"}, {"height", "600"}, {"color", "000000"}});
+  Tag("video", {{"id", "movie"}, {"file", "op"}});
+  Tag("lyprop", {{"id", "movie"}, {"left", "30"}, {"top", "40"}});
+  ASSERT_EQ(Log(), std::vector<std::string>{});
+  engine->stage->Flip();
+  // JPEG keeps a flat colour within a few steps.
+  const auto near = [](int32_t actual, uint32_t expected) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs((actual >> shift & 0xFF) - static_cast<int32_t>(expected >> shift & 0xFF)) > 4)
+        return false;
+    return true;
+  };
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    if (frame > 0) RunFrames(1, 100);
+    engine->stage->Draw();
+    uint8_t red = 0, green = 0, blue = 0;
+    test::FrameColour(frame, red, green, blue);
+    const uint32_t colour = static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue;
+    for (const auto& [x, y] : {std::pair{30, 40}, std::pair{69, 59}, std::pair{50, 50}})
+      EXPECT_PRED2(near, ScreenPixel(x, y), colour) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{29, 40}, std::pair{70, 59}, std::pair{50, 60}})
+      EXPECT_EQ(ScreenPixel(x, y), 0) << x << "," << y;
+  }
 }
 
 TEST_F(VideoTagsTest, AnAnimationReplacesWhatSatAtItsPath) {
