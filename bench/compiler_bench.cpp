@@ -1,8 +1,15 @@
-// The scenario compiler's throughput on a large generated scenario, and the character
-// walk alone, each beside a memcpy of the same bytes, so that the ratio shows what
-// compiling costs.
+// The scenario compiler's throughput on two large generated scenarios, one mostly
+// dialogue and one mostly tags and control flow, each beside Lua 5.1 loading (lexing,
+// parsing and compiling to byte code) a Lua program of the same length written the
+// same way; and the character walk alone beside a memcpy of the same bytes.
+//
+// What a compilation makes is kept for the whole run (the engine holds every script's
+// blocks, a game its loaded functions), so neither side pays for freeing it here: our
+// blocks are freed outside the timing, and Lua's collector is paused while it loads.
 #include <benchmark/benchmark.h>
+#include <lua.hpp>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,38 +21,96 @@
 
 namespace {
 
-// About 2 MB of Shift_JIS scenario: labels, text lines with ruby and click waits,
-// layer tags with quoted values, conditionals, loops, comments and line tags.
-const std::string& Scenario() {
-  static const std::string text = [] {
-    // あいうえお、かきくけこ。 and ソース with the trailing byte 0x5C.
-    const std::string line =
-        "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8\x81\x41\x82\xa9\x82\xab\x82\xad\x82\xaf\x82\xb1"
-        "\x81\x42\x83\x5c\x81\x5b\x83\x58";
-    std::string t = "; generated scenario\n";
-    for (int scene = 0; t.size() < 2 * 1024 * 1024; ++scene) {
-      const std::string n = std::to_string(scene);
-      t += "*scene" + n + "\n";
-      t += "[lyc id=bg" + n + " file=\"bg/scene" + n + ".png\" x=0 y=0 alpha=255]\n";
-      t += "[if estimate=\"$f.flag" + n + " == 1\"]\n";
-      t += line + "[ruby text=\"\x82\xa9\x82\xc8\"]" + line + "[/ruby]@\n";
-      t += "[elseif estimate=$f.count]\n  " + line + "\\;" + line + "\n";
-      t += "[else]\n" + line + "; comment\n[/if]\n";
-      t += "[loop estimate=\"$t.i < 3\"][var name=t.i op=add value=1][/loop]\n";
-      t += "/* a block\n   comment */\n";
-      t += "wait\n\n";
-      t += line + line + "[r]" + line + "[p]\n";
-    }
-    return t;
-  }();
-  return text;
+constexpr size_t kScenarioSize = 2 * 1024 * 1024;
+
+// あいうえお、かきくけこ。 and ソース with the trailing byte 0x5C.
+const std::string kLine =
+    "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8\x81\x41\x82\xa9\x82\xab\x82\xad\x82\xaf\x82\xb1"
+    "\x81\x42\x83\x5c\x81\x5b\x83\x58";
+// かな, a ruby reading.
+const std::string kRuby = "\x82\xa9\x82\xc8";
+
+// A scenario and the Lua program that says the same, of exactly the same length.
+struct Workload {
+  std::string scenario;
+  std::string lua;
+};
+
+// Grows both texts scene by scene up to the size, then pads the shorter one with a
+// comment so that both hand the same number of bytes to their compiler.
+Workload Build(std::string (*scene)(int), std::string (*luaScene)(int)) {
+  Workload w;
+  for (int n = 0; w.scenario.size() < kScenarioSize; ++n) w.scenario += scene(n);
+  for (int n = 0; w.lua.size() + 64 < w.scenario.size(); ++n) {
+    std::string next = luaScene(n);
+    if (w.lua.size() + next.size() + 8 > w.scenario.size()) break;
+    w.lua += next;
+  }
+  w.lua += "--" + std::string(w.scenario.size() - w.lua.size() - 3, '-') + "\n";
+  return w;
+}
+
+// Dialogue: pages of text lines with click waits, line breaks, ruby, a voice and a
+// name now and then, between labels.
+std::string DialogueScene(int n) {
+  const std::string i = std::to_string(n);
+  return "*page" + i + "\n[voice file=v" + i + ".ogg]\n" + kLine + kLine + "[r]\n" + kLine + "[ruby text=\"" +
+         kRuby + "\"]" + kLine + "@\n" + kLine + kLine + kLine + "[r]\n" + kLine + kLine + "[p]\n" + kLine +
+         "; a note to the writer\n" + kLine + kLine + kLine + kLine + "[p]\n\n";
+}
+std::string DialogueLuaScene(int n) {
+  const std::string i = std::to_string(n);
+  return "-- page" + i + "\nvoice(\"v" + i + ".ogg\")\ntext(\"" + kLine + kLine + "\") r()\ntext(\"" + kLine +
+         "\") ruby(\"" + kRuby + "\") text(\"" + kLine + "\") wait()\ntext(\"" + kLine + kLine + kLine +
+         "\") r()\ntext(\"" + kLine + kLine + "\") page()\ntext(\"" + kLine + "\")\ntext(\"" + kLine + kLine +
+         kLine + kLine + "\") page()\n";
+}
+
+// Control: layer tags with several parameters, conditionals, loops, variables,
+// comments and calls, with a short line of text now and then.
+std::string ControlScene(int n) {
+  const std::string i = std::to_string(n);
+  return "*scene" + i + "\n[lyc id=bg" + i + " file=\"bg/scene" + i + ".png\" x=0 y=0 alpha=255]\n" +
+         "[if estimate=\"$f.flag" + i + " == 1\"]\n[var name=f.route data=1]\n" +
+         "[elseif estimate=$f.count]\n" + "  [var name=f.count op=add value=-1]\n[else]\n[call label=sub" +
+         i + "]; comment\n[/if]\n" +
+         "[loop estimate=\"$t.i < 3\"][var name=t.i op=add value=1][/loop]\n/* a block\n   comment */\n" +
+         "[tween id=bg" + i + " param=x from=0 to=100 time=500 ease=in]\n" + kLine + "[p]\n";
+}
+std::string ControlLuaScene(int n) {
+  const std::string i = std::to_string(n);
+  return "-- scene" + i + "\nlyc{id=\"bg" + i + "\", file=\"bg/scene" + i + ".png\", x=0, y=0, alpha=255}\n" +
+         "if f.flag" + i + " == 1 then\nf.route = 1\nelseif f.count ~= 0 then\n  f.count = f.count - 1\n" +
+         "else\ncall(\"sub" + i + "\") -- comment\nend\nwhile t.i < 3 do t.i = t.i + 1 end\n" +
+         "--[[ a block\n   comment ]]\ntween{id=\"bg" + i +
+         "\", param=\"x\", from=0, to=100, time=500, ease=\"in\"}\ntext(\"" + kLine + "\") page()\n";
+}
+
+const Workload& Dialogue() {
+  static const Workload w = Build(DialogueScene, DialogueLuaScene);
+  return w;
+}
+const Workload& Control() {
+  static const Workload w = Build(ControlScene, ControlLuaScene);
+  return w;
+}
+
+// Lua loading the workload's program; what it made is freed with the state.
+velmora::bench::Work LuaLoad(const std::string& program) {
+  auto state = std::shared_ptr<lua_State>(luaL_newstate(), lua_close);
+  lua_gc(state.get(), LUA_GCSTOP, 0);
+  return [state, &program] {
+    lua_State* L = state.get();
+    if (luaL_loadbuffer(L, program.data(), program.size(), "=bench") != 0) std::abort();
+    lua_settop(L, 0);
+  };
 }
 
 // A memcpy of the scenario's bytes, the ceiling of any pass over them.
-velmora::bench::Work CopyScenario() {
-  auto copy = std::make_shared<std::vector<char>>(Scenario().size() + 1);
-  return [copy] {
-    std::memcpy(copy->data(), Scenario().c_str(), copy->size());
+velmora::bench::Work CopyScenario(const std::string& text) {
+  auto copy = std::make_shared<std::vector<char>>(text.size() + 1);
+  return [copy, &text] {
+    std::memcpy(copy->data(), text.c_str(), copy->size());
     benchmark::DoNotOptimize(copy->data());
     benchmark::ClobberMemory();
   };
@@ -53,31 +118,49 @@ velmora::bench::Work CopyScenario() {
 
 // The lead-byte walk every reader of script text does, with nothing built.
 void BM_WalkCharacters(benchmark::State& state) {
+  const std::string& text = Dialogue().scenario;
   velmora::bench::RunBeside(
       state,
-      [] {
+      [&text] {
         size_t characters = 0;
-        for (const char* p = Scenario().c_str(); *p; p = velmora::NextChar(p, velmora::CHARSET_SHIFT_JIS))
+        for (const char* p = text.c_str(); *p; p = velmora::NextChar(p, velmora::CHARSET_SHIFT_JIS))
           ++characters;
         benchmark::DoNotOptimize(characters);
       },
-      CopyScenario());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Scenario().size()));
+      CopyScenario(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_WalkCharacters);
 
-void BM_CompileScenario(benchmark::State& state) {
-  velmora::bench::RunBeside(
-      state,
-      [] {
-        velmora::CVelmoraParser parser;
-        parser.Init(Scenario().c_str(), velmora::CHARSET_SHIFT_JIS);
-        parser.Parse();
-        benchmark::DoNotOptimize(parser.GetBlocks().size());
-      },
-      CopyScenario());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Scenario().size()));
+void Compile(benchmark::State& state, const Workload& workload) {
+  double seconds = 0;
+  for (auto _ : state) {
+    velmora::CVelmoraParser::Blocks blocks;
+    {
+      velmora::CVelmoraParser parser;
+      const auto start = std::chrono::steady_clock::now();
+      parser.Init(workload.scenario.c_str(), velmora::CHARSET_SHIFT_JIS);
+      parser.Parse();
+      parser.TakeBlocks(blocks);
+      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+      state.SetIterationTime(elapsed.count());
+      seconds += elapsed.count();
+    }
+    benchmark::DoNotOptimize(blocks.size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * workload.scenario.size()));
+  velmora::bench::ReportBeside(state, seconds * 1e9 / static_cast<double>(state.iterations()),
+                               LuaLoad(workload.lua));
 }
-BENCHMARK(BM_CompileScenario)->Unit(benchmark::kMillisecond);
+
+void BM_CompileDialogue(benchmark::State& state) {
+  Compile(state, Dialogue());
+}
+BENCHMARK(BM_CompileDialogue)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CompileControl(benchmark::State& state) {
+  Compile(state, Control());
+}
+BENCHMARK(BM_CompileControl)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

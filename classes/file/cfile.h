@@ -26,7 +26,7 @@ class CFile {
   virtual int32_t Close();
   virtual const std::string& GetPath();
 
-  bool IsOpen() const { return stream_ != nullptr; }
+  virtual bool IsOpen() const { return stream_ != nullptr; }
 
  protected:
   // Reopens this file's path into `clone` at the current position (the copyState

@@ -1,6 +1,8 @@
 #include "classes/file/cpackfile.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "classes/serialize/cserializer.h"
 #include "classes/string/mbstring.h"
 #include "platform/charset/charset.h"
+#include "platform/file/native_file.h"
 
 namespace velmora {
 
@@ -18,7 +21,8 @@ std::unordered_set<std::string> CPackFile::s_missingNames;
 
 namespace {
 
-constexpr int kLastPartNumber = 999;
+// Reads smaller than this go through the entry's read-ahead buffer.
+constexpr uint32_t kReadAheadSize = 8192;
 
 std::string JoinComponents(const std::vector<std::string>& components, size_t from, size_t to) {
   std::string joined;
@@ -56,6 +60,8 @@ const CPackFile::CHeader* FindEntry(const std::string& archive, const std::strin
 void ClearFileCaches() {
   CPackFile::s_packs.clear();
   CPackFile::s_missingNames.clear();
+  ForgetArchiveStreams();
+  platform::ForgetFolderListings();
 }
 
 void CPackFile::CHeader::Save(CSerializer& into) const {
@@ -80,6 +86,13 @@ CFile* CPackFile::Clone(bool copyState) {
 
 void CPackFile::CopyStateInto(CPackFile& clone) {
   if (!IsOpen()) return;
+  if (archive_) {
+    clone.archive_ = archive_;
+    clone.entry_ = entry_;
+    clone.position_ = position_;
+    clone.SetPath(GetPath());
+    return;
+  }
   int32_t position = CFile::Tell();
   const std::string& file = entry_.packPath.empty() ? GetPath() : entry_.packPath;
   if (clone.CFile::Open(file.c_str())) return;
@@ -89,10 +102,8 @@ void CPackFile::CopyStateInto(CPackFile& clone) {
 }
 
 bool CPackFile::Open(const char* name) {
-  if (!name) {
-    if (IsOpen()) Close();
-    return true;
-  }
+  if (IsOpen()) Close();
+  if (!name) return true;
   std::string converted = name;
   bool hasSeparator = false;
   for (char& c : converted) {
@@ -138,20 +149,54 @@ const CPackFile::CHeader* CPackFile::FindInFolderArchive(const std::string& pref
 }
 
 bool CPackFile::OpenEntry(const std::string& name, const CHeader& entry) {
-  CHeader found = entry;  // the table may change while the archive file is opened
-  // The archive was readable when it was loaded; if it has gone since, the entry is
-  // reported missing rather than left current without a stream.
-  if (CFile::Open(found.packPath.c_str())) return true;
-  entry_ = found;
+  // The archive was readable when it was loaded; if it cannot be opened now, the
+  // entry is reported missing rather than left current without a file. An entry
+  // before the file's start cannot be read either.
+  if (entry.offset < 0) return true;
+  std::shared_ptr<CArchiveStream> archive = OpenArchiveStream(entry.packPath);
+  if (!archive) return true;
+  archive_ = std::move(archive);
+  entry_ = entry;
+  position_ = entry_.offset;
+  bufferLength_ = 0;
   SetPath(name);
-  if (CFile::Seek(entry_.offset, SEEK_SET) != 0) {
-    Close();
-    return true;
-  }
   return false;
 }
 
+uint32_t CPackFile::ReadEntry(void* buffer, uint32_t count) {
+  const int32_t at = Tell();
+  if (at < 0 || !buffer) return 0;
+  count = std::min(count, static_cast<uint32_t>(entry_.size - at));
+  const int64_t entryEnd = int64_t{entry_.offset} + entry_.size;
+  char* out = static_cast<char*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    const int64_t bufferEnd = bufferStart_ + static_cast<int64_t>(bufferLength_);
+    if (position_ >= bufferStart_ && position_ < bufferEnd) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(count - done, bufferEnd - position_));
+      std::memcpy(out + done, buffer_.data() + (position_ - bufferStart_), n);
+      done += static_cast<uint32_t>(n);
+      position_ += static_cast<int64_t>(n);
+      continue;
+    }
+    const uint32_t rest = count - done;
+    if (rest >= kReadAheadSize) {
+      const uint32_t n = archive_->ReadAt(position_, out + done, rest);
+      position_ += n;
+      return done + n;
+    }
+    buffer_.resize(kReadAheadSize);
+    bufferStart_ = position_;
+    bufferLength_ =
+        archive_->ReadAt(position_, buffer_.data(),
+                         static_cast<uint32_t>(std::min<int64_t>(kReadAheadSize, entryEnd - position_)));
+    if (bufferLength_ == 0) break;
+  }
+  return done;
+}
+
 uint32_t CPackFile::Read(void* buffer, uint32_t count) {
+  if (archive_) return ReadEntry(buffer, count);
   int32_t position = Tell();
   if (position < 0) return 0;
   uint32_t left = static_cast<uint32_t>(entry_.size - position);
@@ -169,7 +214,7 @@ int32_t CPackFile::Seek(int32_t offset, int32_t origin) {
       target = int64_t{entry_.offset} + entry_.size + offset;
       break;
     case SEEK_CUR: {
-      int32_t current = CFile::Tell();
+      const int64_t current = archive_ ? position_ : CFile::Tell();
       if (current < 0) return -1;
       target = int64_t{current} + offset;
       if (target < entry_.offset || target > int64_t{entry_.offset} + entry_.size) return -1;
@@ -179,11 +224,15 @@ int32_t CPackFile::Seek(int32_t offset, int32_t origin) {
       return -1;
   }
   if (target < 0 || target > std::numeric_limits<int32_t>::max()) return -1;
+  if (archive_) {
+    position_ = target;
+    return 0;
+  }
   return CFile::Seek(static_cast<int32_t>(target), SEEK_SET);
 }
 
 int32_t CPackFile::Tell() {
-  int32_t position = CFile::Tell();
+  const int64_t position = archive_ ? position_ : CFile::Tell();
   if (position < 0 || position < entry_.offset) return -1;
   int64_t relative = int64_t{position} - entry_.offset;
   return relative > entry_.size ? -1 : static_cast<int32_t>(relative);
@@ -196,6 +245,13 @@ int32_t CPackFile::GetSize() {
 int32_t CPackFile::Close() {
   if (!IsOpen()) return -1;
   entry_ = CHeader();
+  if (archive_) {
+    archive_.reset();
+    position_ = 0;
+    bufferLength_ = 0;
+    SetPath(std::string());
+    return 0;
+  }
   return CFile::Close();
 }
 
@@ -210,6 +266,28 @@ bool CPackFile::GetEntryNames(const char* archiveName, std::list<std::string>& n
   if (pack == s_packs.end()) return false;
   for (const auto& entry : pack->second) names.push_back(entry.first);
   return false;
+}
+
+std::vector<int> CPackFile::FindPartNumbers(const std::string& archive) {
+  // One listing of the folder rather than a probe of every number. Names are
+  // matched ignoring ASCII case, as opening them does.
+  std::string path = archive;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  const std::vector<std::string> components = SplitFolders(path);
+  const std::string folder = JoinComponents(components, 0, components.size() - 1);
+  const std::string prefix = ToLower(components.back()) + ".";
+  std::vector<int> numbers;
+  for (const std::string& name : platform::ListDirectory(folder)) {
+    if (name.size() != prefix.size() + 3) continue;
+    const std::string lowered = ToLower(name);
+    if (lowered.compare(0, prefix.size(), prefix) != 0) continue;
+    const char* digits = lowered.c_str() + prefix.size();
+    if (!std::all_of(digits, digits + 3, [](char c) { return c >= '0' && c <= '9'; })) continue;
+    numbers.push_back((digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0'));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
 }
 
 bool CPackFile::LoadPack(const char* name) {
@@ -230,7 +308,7 @@ bool CPackFile::LoadPack(const char* name, bool isPart) {
   if (!isPart) {
     // Later parts replace earlier entries of the same name; a missing number does not
     // end the scan.
-    for (int number = 0; number <= kLastPartNumber; ++number) {
+    for (int number : FindPartNumbers(archive)) {
       char suffix[8];
       std::snprintf(suffix, sizeof suffix, ".%03d", number);
       std::string part = archive + suffix;

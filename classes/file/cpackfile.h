@@ -9,10 +9,13 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
+#include "classes/file/carchivestream.h"
 #include "classes/file/cfile.h"
 #include "classes/serialize/iserializable.h"
 
@@ -62,6 +65,7 @@ class CPackFile : public CFile {
   // The entry's size; -1 when nothing is open.
   int32_t GetSize() override;
   int32_t Close() override;
+  bool IsOpen() const override { return archive_ != nullptr || CFile::IsOpen(); }
 
   // The archive that holds the current entry; "" for a plain file.
   virtual std::string GetPackPath();
@@ -91,11 +95,24 @@ class CPackFile : public CFile {
  private:
   // Opens `entry` of an archive and makes it current under `name`. True on failure.
   bool OpenEntry(const std::string& name, const CHeader& entry);
+  // Read of an archive entry, through a buffer so that small reads cost no system
+  // call each.
+  uint32_t ReadEntry(void* buffer, uint32_t count);
+  // The numbers of the parts of `archive` that its folder holds, in ascending order.
+  static std::vector<int> FindPartNumbers(const std::string& archive);
   // The entry called `rest` in the archive `prefix` or `prefix` + ".pfs"; with `load`,
   // archives not loaded yet are loaded first.
   const CHeader* FindInFolderArchive(const std::string& prefix, const std::string& rest, bool load);
 
   CHeader entry_;
+  // For an archive entry: the archive file, and the position from the archive file's
+  // start (entry_.offset at the entry's first byte).
+  std::shared_ptr<CArchiveStream> archive_;
+  int64_t position_ = 0;
+  // Bytes of the archive file from bufferStart_ on, read ahead for small reads.
+  std::vector<char> buffer_;
+  int64_t bufferStart_ = 0;
+  size_t bufferLength_ = 0;
 };
 
 // Forgets every loaded archive and every missing name; open files keep their entry.

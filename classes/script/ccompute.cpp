@@ -16,16 +16,6 @@ constexpr int32_t kLevelMasks[] = {
     CCompute::OP_OR,
 };
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool IsHexLetter(char c) {
-  return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // Wrapping 32-bit arithmetic: scripts were written against a machine that wraps.
 int32_t Wrap(uint32_t value) {
   return static_cast<int32_t>(value);
@@ -112,9 +102,76 @@ CVariant* CCompute::NewString(const std::string& value) {
   return &temporaries_.back();
 }
 
+const ExpressionProgram& CCompute::ProgramOf(const std::string& text) {
+  if (programQuotes_ != quoteChars_ || programCharset_ != charset_) {
+    programs_.clear();
+    programQuotes_ = quoteChars_;
+    programCharset_ = charset_;
+    quotes_ = QuoteTable();
+    for (char quote : quoteChars_) quotes_.isQuote[static_cast<unsigned char>(quote)] = true;
+  }
+  auto found = programs_.find(text);
+  if (found != programs_.end()) return *found->second;
+  std::unique_ptr<ExpressionProgram> program =
+      CompileExpression(text.c_str(), quotes_, charset_, 0, kMaxNesting);
+  if (text.size() > kLongestCachedText) {
+    uncachedProgram_ = std::move(program);
+    return *uncachedProgram_;
+  }
+  if (programs_.size() >= kMostPrograms) programs_.clear();
+  return *programs_.emplace(text, std::move(program)).first->second;
+}
+
+bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** result) {
+  if (wordLists_.size() <= static_cast<size_t>(depth)) wordLists_.resize(depth + 1);
+  if (!wordLists_[depth]) wordLists_[depth] = std::make_unique<WordList>();
+  WordList& words = *wordLists_[depth];
+  words.clear();
+  *result = nullptr;
+  for (const ExpressionWord& word : program.words) {
+    switch (word.kind) {
+      case ExpressionWord::LITERAL:
+        // Never changed: operations make new values.
+        words.push_back({COneWord::VALUE, const_cast<CVariant*>(&word.literal), OP_NONE});
+        break;
+      case ExpressionWord::OPERATOR:
+        words.push_back({COneWord::OPERATOR, nullptr, word.op});
+        break;
+      case ExpressionWord::NAME:
+        words.push_back({COneWord::VALUE, FindOrCreate(word.name), OP_NONE});
+        break;
+      case ExpressionWord::COMPUTED_NAME: {
+        std::string name;
+        for (const ExpressionWord::Part& part : word.parts) {
+          name += part.text;
+          CVariant* value = nullptr;
+          if (!part.part || !Run(*part.part, depth + 1, &value) || !value) return false;
+          const std::string text = value->ToString();
+          if (RefuseLongText(name.size() + text.size())) return false;
+          name += text;
+        }
+        if (word.partsOnly) return true;
+        name += word.name;
+        words.push_back({COneWord::VALUE, FindOrCreate(name), OP_NONE});
+        break;
+      }
+      case ExpressionWord::GROUP: {
+        CVariant* value = nullptr;
+        if (word.group && !Run(*word.group, depth + 1, &value)) return false;
+        words.push_back({COneWord::VALUE, value, OP_NONE});
+        break;
+      }
+      case ExpressionWord::FAIL:
+        return true;
+    }
+  }
+  *result = Reduce(words);
+  return true;
+}
+
 std::string CCompute::EvaluateText(const std::string& text) {
   const char* position = text.c_str();
-  CVariant* result = Evaluate(&position);
+  CVariant* result = EvaluateAt(text, &position);
   std::string answer = result ? result->ToString() : std::string();
   temporaries_.clear();
   temporaryTextSize_ = 0;
@@ -122,36 +179,22 @@ std::string CCompute::EvaluateText(const std::string& text) {
 }
 
 CVariant* CCompute::Evaluate(const char** position) {
-  return EvaluateNested(position, 0);
+  return EvaluateAt(*position, position);
 }
 
-bool CCompute::ReadTextLiteral(const char** position, std::string* text) const {
-  const char* p = *position + 1;
-  text->clear();
-  while (*p) {
-    const char c = *p;
-    if (IsLeadByte(static_cast<unsigned char>(c), nullptr, charset_)) {
-      // A multibyte character is taken whole, so that none of its trailing bytes
-      // passes for a quote or a backslash.
-      const char* next = NextChar(p, charset_);
-      text->append(p, next);
-      p = next;
-    } else if (c == '\\') {
-      if (!p[1]) break;  // nothing left to escape: the literal is unterminated
-      const char* next = NextChar(p + 1, charset_);
-      text->append(p + 1, next);
-      p = next;
-    } else if (IsQuote(c)) {
-      *position = p + 1;
-      return true;
-    } else {
-      text->push_back(c);
-      ++p;
-    }
+CVariant* CCompute::EvaluateAt(const std::string& text, const char** position) {
+  const ExpressionProgram& program = ProgramOf(text);
+  const size_t textSize = temporaryTextSize_;
+  CVariant* result = nullptr;
+  if (Run(program, 0, &result)) {
+    *position += program.length;
+    return result;
   }
-  while (*p) ++p;
-  *position = p;
-  return false;
+  // What the failed part's value would have made of the rest of the text is
+  // decided by scanning it; what ran so far only named variables, which the scan
+  // names again in the same order.
+  temporaryTextSize_ = textSize;
+  return EvaluateNested(position, 0);
 }
 
 CVariant* CCompute::EvaluateNested(const char** position, int depth) {
@@ -178,7 +221,7 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
         failed = !endName();
         break;
       }
-      if (IsBlank(c)) {
+      if (IsExpressionBlank(c)) {
         ++p;
         failed = !endName();
       } else if (IsQuote(c)) {
@@ -208,19 +251,10 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
     }
 
     if (c == '\0') break;
-    if (IsBlank(c)) {
+    if (IsExpressionBlank(c)) {
       ++p;
-    } else if (IsDigit(c)) {
-      const char* start = p;
-      bool hex = false;
-      for (;; ++p) {
-        if (IsDigit(*p) || (hex && IsHexLetter(*p))) continue;
-        if (!hex && p == start + 1 && *start == '0' && (*p == 'x' || *p == 'X')) {
-          hex = true;
-          continue;
-        }
-        break;
-      }
+    } else if (IsExpressionDigit(c)) {
+      const int32_t value = ReadNumberLiteral(&p);
       bool negate = false;
       if (!words.empty()) {
         if (LastIsValue(words)) {
@@ -239,13 +273,10 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
           words.pop_back();
         }
       }
-      const std::string literal(start, p);
-      // Digits only, so the clamped value is at most INT32_MAX and negates safely.
-      int32_t value = StrToLong32(literal.c_str(), nullptr, hex ? 16 : 10);
       words.push_back({COneWord::VALUE, NewInt(negate ? -value : value), OP_NONE});
     } else if (IsQuote(c)) {
       std::string text;
-      if (ReadTextLiteral(&p, &text)) {
+      if (ReadTextLiteral(&p, &text, quotes_, charset_)) {
         if (LastIsValue(words)) {
           failed = true;
         } else {

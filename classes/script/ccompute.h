@@ -15,15 +15,21 @@
 // kMaxTextSize, which is remembered as the store's refusals are.
 // Parentheses nest at most kMaxNesting deep; deeper text fails instead of
 // exhausting the stack.
+//
+// Each expression text is cut into words once and kept (ExpressionProgram); later
+// evaluations of the same text only look its names up and compute.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "classes/script/cvariables.h"
+#include "classes/script/expressionprogram.h"
 
 namespace velmora {
 
@@ -84,11 +90,17 @@ class CCompute : public CVariables {
  private:
   using WordList = std::vector<COneWord>;
 
+  // The program of the expression text, compiled on its first use.
+  const ExpressionProgram& ProgramOf(const std::string& text);
+  // Runs a program: the result in *result (null when invalid). False when a part of
+  // a computed name failed: scanning then goes on from a place that depends on the
+  // values, so the caller evaluates the text by scanning it instead.
+  bool Run(const ExpressionProgram& program, int depth, CVariant** result);
+  // Evaluate, given the text at *position as a string too.
+  CVariant* EvaluateAt(const std::string& text, const char** position);
+  // Evaluates by scanning the text, for the cases Run leaves to it.
   CVariant* EvaluateNested(const char** position, int depth);
-  bool IsQuote(char c) const { return quoteChars_.count(c) != 0; }
-  // Reads the text literal whose opening quote is at *position; false when the text
-  // ends before the closing quote (then *position is at the end).
-  bool ReadTextLiteral(const char** position, std::string* text) const;
+  bool IsQuote(char c) const { return quotes_(c); }
   CVariant* Reduce(WordList& words);
   CVariant* Apply(int32_t op, const CVariant& left, const CVariant& right);
   CVariant* NewInt(int32_t value);
@@ -100,6 +112,20 @@ class CCompute : public CVariables {
   std::deque<CVariant> temporaries_;
   size_t temporaryTextSize_ = 0;
   static constexpr size_t kMaxTemporaryTextSize = 4 * kMaxTextSize;
+
+  // The quote characters and the charset the programs were compiled with; a change of
+  // either (a loaded save brings its own quotes) compiles every text anew.
+  std::set<char> programQuotes_;
+  int32_t programCharset_ = 0;
+  QuoteTable quotes_;
+  // Programs by expression text. Bounded: scripts can build expression texts without
+  // end; the longest texts are compiled for one use only.
+  std::unordered_map<std::string, std::unique_ptr<ExpressionProgram>> programs_;
+  std::unique_ptr<ExpressionProgram> uncachedProgram_;
+  static constexpr size_t kMostPrograms = 4096;
+  static constexpr size_t kLongestCachedText = 4096;
+  // Word lists by nesting depth, kept so that an evaluation allocates none.
+  std::vector<std::unique_ptr<WordList>> wordLists_;
 };
 
 }  // namespace velmora

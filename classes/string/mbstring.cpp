@@ -212,9 +212,7 @@ std::string SubstrByChars(const std::string& text, int start, int count, int cha
 }
 
 std::string ToString(int value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%d", value);
-  return buffer;
+  return std::to_string(value);  // "%d", without the cost of a format
 }
 
 std::string LongToString(long value) {

@@ -16,6 +16,20 @@ bool IsAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// A lead byte of a two-byte character in each charset kind, to learn its trailing bytes.
+unsigned char TwoByteLead(int32_t charsetKind) {
+  switch (charsetKind) {
+    case CHARSET_SHIFT_JIS:
+      return 0x81;
+    case CHARSET_EUC_JP:
+      return 0xA1;
+    case CHARSET_UTF8:
+      return 0xC2;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 CScriptParser::CScriptParser() = default;
@@ -26,6 +40,42 @@ void CScriptParser::Init(const char* text, int32_t charsetKind) {
   lineNumber_ = 1;
   lineStartCount_ = 1;
   charsetKind_ = charsetKind;
+  BuildByteTables();
+}
+
+void CScriptParser::BuildByteTables() {
+  // The character lengths exactly as CharLength measures them.
+  const unsigned char lead = TwoByteLead(charsetKind_);
+  for (int b = 0; b < 256; ++b) {
+    int trail = 0;
+    trailCounts_[b] =
+        IsLeadByte(static_cast<unsigned char>(b), &trail, charsetKind_) ? static_cast<uint8_t>(trail) : 0;
+    const char pair[3] = {static_cast<char>(lead), static_cast<char>(b), '\0'};
+    isTrailByte_[b] = lead != 0 && b != 0 && CharLength(pair, charsetKind_) == 2;
+  }
+
+  std::memset(byteKinds_, 0, sizeof byteKinds_);
+  auto mark = [this](char c, uint8_t kind) { byteKinds_[static_cast<unsigned char>(c)] |= kind; };
+  mark('\0', kEndsText);
+  mark('\n', kEndsText);
+  mark(escapeChar_, kEndsText);
+  for (char c : {'\t', '\r'}) mark(c, kMaySkip | kEndsText);
+  for (const std::string& marker : lineCommentMarkers_) {
+    if (!marker.empty()) mark(marker[0], kMaySkip | kEndsText);
+  }
+  for (const auto& markers : blockCommentMarkers_) {
+    if (!markers.first.empty()) mark(markers.first[0], kMaySkip | kEndsText);
+  }
+  for (char c : atChars_) mark(c, kEndsText);
+  for (const auto& tag : tagChars_) mark(tag.first, kEndsText);
+
+  rawStops_ = ByteSet();
+  rawStops_.Add('\0');
+  rawStops_.Add(static_cast<unsigned char>(escapeChar_));
+  textStops_ = rawStops_;
+  for (int b = 0; b < 256; ++b) {
+    if (byteKinds_[b] & kMaySkip) textStops_.Add(static_cast<unsigned char>(b));
+  }
 }
 
 void CScriptParser::Parse() {
@@ -41,7 +91,7 @@ void CScriptParser::Advance() {
   } else if (c != '\t' && c != '\r') {
     lineStartCount_ = 0;
   }
-  position_ = NextChar(position_, charsetKind_);
+  position_ += CharLengthAt(position_);
 }
 
 void CScriptParser::TakeChar(std::string& out) {
@@ -50,9 +100,22 @@ void CScriptParser::TakeChar(std::string& out) {
   out.append(start, position_);
 }
 
+void CScriptParser::TakeStretch(const ByteSet& stops, std::string& out) {
+  const char* start = position_;
+  for (char c; !stops.Has(c = *position_); position_ += CharLengthAt(position_)) {
+    if (c == '\n') {
+      ++lineNumber_;
+      ++lineStartCount_;
+    } else if (c != '\t' && c != '\r') {
+      lineStartCount_ = 0;
+    }
+  }
+  out.append(start, position_);
+}
+
 void CScriptParser::RunMainLoop() {
   while (*position_) {
-    SkipComment(false, false);
+    Skip(false, false);
     char c = *position_;
     if (!c) break;
     if (atChars_.count(c)) {
@@ -84,7 +147,10 @@ bool CScriptParser::SkipLineComment() {
   for (const std::string& marker : lineCommentMarkers_) {
     if (!StartsWith(position_, marker)) continue;
     // The rest of the line is invisible: it neither ends the line nor counts as text.
-    while (*position_ && *position_ != '\n') position_ = NextChar(position_, charsetKind_);
+    // No charset kind has the newline as a trailing byte, so a byte search finds
+    // the same newline as a walk by characters.
+    const void* newline = std::memchr(position_, '\n', static_cast<size_t>(textEnd_ - position_));
+    position_ = newline ? static_cast<const char*>(newline) : textEnd_;
     return true;
   }
   return false;
@@ -103,7 +169,7 @@ bool CScriptParser::SkipBlockComment() {
         ++lineNumber_;
         ++lineStartCount_;
       }
-      position_ = NextChar(position_, charsetKind_);
+      position_ += CharLengthAt(position_);
     }
     return true;
   }
@@ -118,7 +184,8 @@ bool CScriptParser::SkipComment(bool skipSpaces, bool skipNewlines) {
       ++position_;
     } else if ((c == ' ' && skipSpaces) || (c == '\n' && skipNewlines)) {
       Advance();
-    } else if (!c || !(SkipLineComment() || SkipBlockComment())) {
+    } else if (!c || !(byteKinds_[static_cast<unsigned char>(c)] & kMaySkip) ||
+               !(SkipLineComment() || SkipBlockComment())) {
       return skipped;
     }
     skipped = true;
@@ -126,19 +193,26 @@ bool CScriptParser::SkipComment(bool skipSpaces, bool skipNewlines) {
 }
 
 void CScriptParser::ReadUntil(const char* delimiters, std::string& out) {
-  while (char c = *position_) {
-    if (std::strchr(delimiters, c)) return;
-    if (c == escapeChar_) {
-      Advance();
-      if (!*position_) return;
-    }
+  ByteSet stops = rawStops_;
+  stops.Add(delimiters);
+  for (;;) {
+    TakeStretch(stops, out);
+    const char c = *position_;
+    if (!c || std::strchr(delimiters, c)) return;
+    // The escape character: the next character is taken whatever it is.
+    Advance();
+    if (!*position_) return;
     TakeChar(out);
   }
 }
 
 void CScriptParser::ReadTextUntil(const char* delimiters, std::string& out) {
-  while (!SkipComment(false, false)) {
-    char c = *position_;
+  ByteSet stops = textStops_;
+  stops.Add(delimiters);
+  for (;;) {
+    TakeStretch(stops, out);
+    if (Skip(false, false)) return;
+    const char c = *position_;
     if (!c || std::strchr(delimiters, c)) return;
     if (c == escapeChar_) {
       Advance();
@@ -151,31 +225,31 @@ void CScriptParser::ReadTextUntil(const char* delimiters, std::string& out) {
 void CScriptParser::ScanTag(char open) {
   auto found = tagChars_.find(open);
   char close = found != tagChars_.end() ? found->second : ']';
-  SkipComment(true, false);
+  Skip(true, false);
   std::string name;
   ReadTextUntil(" \n]", name);
+  Params params;
   if (*position_ == ']') {
     Advance();
-    if (!name.empty()) OnTag(open, close, name, Params());
+    if (!name.empty()) OnTag(open, close, name, params);
     return;
   }
-  SkipComment(true, true);
-  Params params;
+  Skip(true, true);
   int32_t bareWords = 0;
   while (*position_) {
     const char* before = position_;
     std::string word;
     ReadTextUntil(" \n=]", word);
     if (*position_ == ']') {
-      if (!word.empty()) params[ToString(bareWords)] = word;
+      if (!word.empty()) params[std::to_string(bareWords)] = std::move(word);
       Advance();
       OnTag(open, close, name, params);
       return;
     }
-    if (*position_ != '=') SkipComment(true, true);
+    if (*position_ != '=') Skip(true, true);
     if (*position_ == '=') {
       Advance();
-      SkipComment(true, true);
+      Skip(true, true);
       std::string value;
       if (*position_ == '"') {
         Advance();
@@ -184,16 +258,16 @@ void CScriptParser::ScanTag(char open) {
       } else {
         ReadTextUntil(" \n]", value);
         if (*position_ == ']') {
-          if (!word.empty()) params[word] = value;
+          if (!word.empty()) params[std::move(word)] = std::move(value);
           Advance();
           OnTag(open, close, name, params);
           return;
         }
       }
-      if (!word.empty()) params[word] = value;
-      SkipComment(true, true);
+      if (!word.empty()) params[std::move(word)] = std::move(value);
+      Skip(true, true);
     } else if (!word.empty()) {
-      params[ToString(bareWords++)] = word;
+      params[std::to_string(bareWords++)] = std::move(word);
     } else if (position_ == before) {
       Advance();  // cannot happen with the delimiters above; never loop in place
     }
@@ -202,7 +276,7 @@ void CScriptParser::ScanTag(char open) {
 }
 
 void CScriptParser::ScanLineTag(char head) {
-  SkipComment(true, false);
+  Skip(true, false);
   std::string name;
   ReadTextUntil(" \n", name);
   if (*position_ == '\n' || !*position_) {
@@ -210,7 +284,7 @@ void CScriptParser::ScanLineTag(char head) {
     if (!name.empty()) OnLineTag(head, name, {});
     return;
   }
-  SkipComment(true, false);
+  Skip(true, false);
   std::vector<std::string> args;
   for (;;) {
     args.emplace_back();
@@ -230,15 +304,28 @@ void CScriptParser::ScanText() {
   std::string run;
   size_t lastCharStart = 0;  // in `run`
   for (;;) {
-    if (SkipComment(false, false)) continue;
+    // A stretch of characters that end nothing, at once.
+    const char* stretch = position_;
+    const char* lastChar = nullptr;
+    while (!(byteKinds_[static_cast<unsigned char>(*position_)] & kEndsText)) {
+      lastChar = position_;
+      position_ += CharLengthAt(position_);
+    }
+    if (lastChar) {
+      lineStartCount_ = 0;
+      run.append(stretch, position_);
+      lastCharStart = run.size() - static_cast<size_t>(position_ - lastChar);
+    }
+    if (Skip(false, false)) continue;
     char c = *position_;
     if (!c || atChars_.count(c) || tagChars_.count(c)) {
       OnText(run);
       return;
     }
     if (c == '\n') {
+      std::string lastCharacter = run.substr(lastCharStart);
       OnText(run);
-      OnLineEnd(run.substr(lastCharStart));
+      OnLineEnd(lastCharacter);
       Advance();
       return;
     }

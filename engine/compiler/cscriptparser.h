@@ -6,6 +6,11 @@
 // virtual hooks that do nothing here: at signs, bracket tags, line tags and labels,
 // runs of text, line heads and ends, and blank lines. Comments are skipped wherever
 // they appear, even inside text and unquoted values, unless escaped.
+//
+// Runs of characters that mean nothing to the tokenizer are taken a stretch at a time,
+// through tables of the bytes that do mean something, built by Init from the
+// configuration of the at, tag and escape characters and the comment markers (which
+// must therefore be set before Init).
 #pragma once
 
 #include <cstdint>
@@ -34,9 +39,11 @@ class CScriptParser {
   // `head` is the line-head character, or 0 for a line that starts with a letter.
   virtual void OnLineTag(char /*head*/, const std::string& /*name*/,
                          const std::vector<std::string>& /*args*/) {}
-  virtual void OnTag(char /*open*/, char /*close*/, const std::string& /*name*/, const Params& /*params*/) {}
+  // The hook may take `params` for itself.
+  virtual void OnTag(char /*open*/, char /*close*/, const std::string& /*name*/, Params& /*params*/) {}
   virtual void OnLineHead() {}
-  virtual void OnText(const std::string& /*run*/) {}
+  // The hook may take `run` for itself.
+  virtual void OnText(std::string& /*run*/) {}
   // `lastChar`: every byte of the last character taken into the run.
   virtual void OnLineEnd(const std::string& /*lastChar*/) {}
   virtual void OnBlankLine() {}
@@ -60,6 +67,22 @@ class CScriptParser {
   void Advance();
   // Appends the character at the position and steps over it.
   void TakeChar(std::string& out);
+  // Bytes of the character at `p`: its lead byte and its trailing bytes, or 1.
+  int CharLengthAt(const char* p) const {
+    const int trail = trailCounts_[static_cast<unsigned char>(*p)];
+    if (trail == 0) return 1;
+    for (int i = 1; i <= trail; ++i) {
+      if (!isTrailByte_[static_cast<unsigned char>(p[i])]) return 1;
+    }
+    return trail + 1;
+  }
+  // SkipComment, asked only where the byte at the position can begin what it skips.
+  bool Skip(bool skipSpaces, bool skipNewlines) {
+    const unsigned char c = static_cast<unsigned char>(*position_);
+    if (!(byteKinds_[c] & kMaySkip) && !(skipSpaces && c == ' ') && !(skipNewlines && c == '\n'))
+      return false;
+    return SkipComment(skipSpaces, skipNewlines);
+  }
 
   const char* textStart_ = nullptr;
   const char* position_ = nullptr;
@@ -79,8 +102,36 @@ class CScriptParser {
   int32_t tagLine_ = 1;
 
  private:
+  // A set of bytes, for the stops of a stretch.
+  struct ByteSet {
+    uint64_t bits[4] = {};
+    void Add(unsigned char c) { bits[c >> 6] |= uint64_t{1} << (c & 63); }
+    void Add(const char* chars) {
+      while (*chars) Add(static_cast<unsigned char>(*chars++));
+    }
+    bool Has(char c) const {
+      const unsigned char b = static_cast<unsigned char>(c);
+      return (bits[b >> 6] >> (b & 63)) & 1;
+    }
+  };
+  enum : uint8_t {
+    kMaySkip = 1,   // a tab, a carriage return, the first byte of a comment marker
+    kEndsText = 2,  // ends a stretch of a text run
+  };
+
+  void BuildByteTables();
+  // Takes the characters up to the first byte of `stops` (a multibyte character whole)
+  // into `out`, keeping the line counters as Advance does.
+  void TakeStretch(const ByteSet& stops, std::string& out);
   bool SkipLineComment();
   bool SkipBlockComment();
+
+  uint8_t byteKinds_[256] = {};
+  uint8_t trailCounts_[256] = {};
+  bool isTrailByte_[256] = {};
+  // Where ReadUntil and ReadTextUntil stop whatever their delimiters.
+  ByteSet rawStops_;
+  ByteSet textStops_;
 };
 
 }  // namespace velmora

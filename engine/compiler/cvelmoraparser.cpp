@@ -30,6 +30,14 @@ const char kLoopNotClosed[] = "loop に対応する /loop が見つかりませ�
 const char kBadScpSupportMode[] = "&scpsupport modeパラメータが不正です。";
 const char kInternalName[] = "内部用のタグ名やパラメータ名はスクリプトに書けません。無視されます。";
 
+bool IsIfOrLoop(const std::string& name) {
+  // Most names are ruled out by their first byte.
+  const char first = name.empty() ? '\0' : name[0];
+  if (first != 'i' && first != 'e' && first != 'l' && first != '/') return false;
+  return name == "if" || name == "elseif" || name == "else" || name == "/if" || name == "loop" ||
+         name == "/loop";
+}
+
 const std::string* Find(const CScriptParser::Params& params, const char* key) {
   auto found = params.find(key);
   return found != params.end() ? &found->second : nullptr;
@@ -93,7 +101,7 @@ CScriptBlock& CVelmoraParser::Append(const std::string& command, int32_t line) {
 }
 
 void CVelmoraParser::SetJumpTarget(int32_t blockIndex, int32_t target) {
-  blocks_[blockIndex]->params[kIndex] = ToString(target);
+  blocks_[blockIndex]->params[kIndex] = std::to_string(target);
 }
 
 void CVelmoraParser::ScanText() {
@@ -106,7 +114,7 @@ void CVelmoraParser::OnAtChar(char /*atChar*/) {
   Append("@", lineNumber_);
 }
 
-void CVelmoraParser::OnText(const std::string& run) {
+void CVelmoraParser::OnText(std::string& run) {
   size_t leadingSpaces = 0;
   while (leadingSpaces < run.size() && run[leadingSpaces] == ' ') ++leadingSpaces;
   if (leadingSpaces > 0 && textRunStart_) {
@@ -116,7 +124,8 @@ void CVelmoraParser::OnText(const std::string& run) {
     if (raw[0] == escapeChar_ && raw[1] == ' ') leadingSpaces = static_cast<size_t>(raw - textRunStart_);
   }
   if (leadingSpaces == run.size()) return;
-  Append("print", textRunLine_).params["data"] = run.substr(leadingSpaces);
+  run.erase(0, leadingSpaces);
+  Append("print", textRunLine_).params.emplace("data", std::move(run));
 }
 
 void CVelmoraParser::OnLineTag(char head, const std::string& name, const std::vector<std::string>& args) {
@@ -140,7 +149,7 @@ void CVelmoraParser::OnLineTag(char head, const std::string& name, const std::ve
   OnTag('[', ']', name, params);
 }
 
-void CVelmoraParser::OnTag(char /*open*/, char /*close*/, const std::string& name, const Params& params) {
+void CVelmoraParser::OnTag(char /*open*/, char /*close*/, const std::string& name, Params& params) {
   if (!name.empty() && name[0] == '&') {
     OnPreprocessor(name, params);
     return;
@@ -149,30 +158,29 @@ void CVelmoraParser::OnTag(char /*open*/, char /*close*/, const std::string& nam
     AddWarningAt(tagLine_, kInternalName);
     return;
   }
-  Params clean;
-  for (const auto& [key, value] : params) {
-    if (IsCompilerMadeName(key)) {
+  for (auto param = params.begin(); param != params.end();) {
+    if (IsCompilerMadeName(param->first)) {
       AddWarningAt(tagLine_, kInternalName);
-      continue;
+      param = params.erase(param);
+    } else {
+      ++param;
     }
-    clean.emplace_hint(clean.end(), key, value);
   }
-  if (name == "if" || name == "elseif" || name == "else" || name == "/if" || name == "loop" ||
-      name == "/loop") {
-    OnIfFamily(name, clean);
+  if (IsIfOrLoop(name)) {
+    OnIfFamily(name, params);
     return;
   }
   CScriptBlock& block = Append(name, tagLine_);
-  block.params.swap(clean);
+  block.params.swap(params);
   if (name == "lua") CutLuaScript(block);
 }
 
-void CVelmoraParser::OnIfFamily(const std::string& name, const Params& params) {
+void CVelmoraParser::OnIfFamily(const std::string& name, Params& params) {
   if (name == "if") {
     ifStack_.push_back(BlockCount());
     jumpLists_.emplace_back();
     ifLines_.push_back(tagLine_);
-    Append(name, tagLine_).params = params;
+    Append(name, tagLine_).params.swap(params);
   } else if (name == "elseif" || name == "else") {
     bool isElse = name == "else";
     if (ifStack_.empty()) {
@@ -191,7 +199,7 @@ void CVelmoraParser::OnIfFamily(const std::string& name, const Params& params) {
       ifStack_.back() = -1;
     } else {
       ifStack_.back() = BlockCount();
-      Append(name, tagLine_).params = params;
+      Append(name, tagLine_).params.swap(params);
     }
   } else if (name == "/if") {
     if (ifStack_.empty()) {
@@ -205,7 +213,7 @@ void CVelmoraParser::OnIfFamily(const std::string& name, const Params& params) {
     ifLines_.pop_back();
   } else if (name == "loop") {
     loopStack_.push_back(BlockCount());
-    Append(name, tagLine_).params = params;
+    Append(name, tagLine_).params.swap(params);
   } else if (name == "/loop") {
     if (loopStack_.empty()) {
       AddWarningAt(tagLine_, kEndLoopWithoutLoop);
@@ -213,7 +221,7 @@ void CVelmoraParser::OnIfFamily(const std::string& name, const Params& params) {
     }
     int32_t loopBlock = loopStack_.back();
     loopStack_.pop_back();
-    Append(kGoto, 0).params[kIndex] = ToString(loopBlock);
+    Append(kGoto, 0).params[kIndex] = std::to_string(loopBlock);
     SetJumpTarget(loopBlock, BlockCount());
   }
 }

@@ -38,9 +38,9 @@ class CVelmoraParser : public CScriptParser {
 
   void OnAtChar(char atChar) override;
   void OnLineTag(char head, const std::string& name, const std::vector<std::string>& args) override;
-  void OnTag(char open, char close, const std::string& name, const Params& params) override;
+  void OnTag(char open, char close, const std::string& name, Params& params) override;
   void OnLineHead() override;
-  void OnText(const std::string& run) override;
+  void OnText(std::string& run) override;
   void OnLineEnd(const std::string& lastChar) override;
   void OnBlankLine() override;
 
@@ -68,7 +68,7 @@ class CVelmoraParser : public CScriptParser {
   int32_t BlockCount() const { return static_cast<int32_t>(blocks_.size()); }
   void SetJumpTarget(int32_t blockIndex, int32_t target);
   void CutLuaScript(CScriptBlock& block);
-  void OnIfFamily(const std::string& name, const Params& params);
+  void OnIfFamily(const std::string& name, Params& params);
 
   Blocks blocks_;
   Labels labels_;

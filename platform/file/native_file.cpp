@@ -7,10 +7,13 @@
 
 #include <time.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/charset/charset.h"
@@ -51,70 +54,66 @@ std::string AsciiLowered(const char* name) {
   return lowered;
 }
 
-// The names of one folder by their ASCII-lower-cased form. Missed opens scan the game
-// folder again and again (every archive lookup tries a loose file first, and loading
-// an archive probes a thousand numbered parts), so listings are kept while the
-// folder's status-change time says nothing was added or removed. (That time, unlike
-// the modification time, cannot be set back by anybody.)
+// The names of one folder by their ASCII-lower-cased form. Missed opens would scan
+// the game folder again and again (every archive lookup tries a loose file first),
+// so a folder is listed once: what others add or remove afterwards is seen on the
+// next start, or after ForgetFolderListings. Whatever this process creates, renames
+// or removes through this file forgets the listings at once.
 struct FolderListing {
-  timespec changed{};
-  std::map<std::string, std::string> byLoweredName;  // the first entry read wins
+  std::unordered_map<std::string, std::string> byLoweredName;  // the first entry read wins
+  std::unordered_set<std::string> names;
 };
 
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// A folder changed within the last two seconds may change again within the same tick
-// of its file system's clock, where its change time would not show it.
-bool RecentlyChanged(const timespec& changed) {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now.tv_sec - changed.tv_sec < 2;
+std::unordered_map<std::string, FolderListing>& Listings() {
+  static std::unordered_map<std::string, FolderListing> listings;
+  return listings;
 }
 
 bool ReadListing(const std::string& folder, FolderListing& listing) {
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return true;
-  while (dirent* entry = readdir(dir))
+  while (dirent* entry = readdir(dir)) {
     listing.byLoweredName.emplace(AsciiLowered(entry->d_name), entry->d_name);
+    listing.names.insert(entry->d_name);
+  }
   closedir(dir);
   return false;
 }
 
-// The entry of `folder` whose name equals `component` ignoring ASCII case; empty when
-// none does.
-std::string FindIgnoringCase(const std::string& folder, const std::string& component) {
-  static std::map<std::pair<dev_t, ino_t>, FolderListing> cache;
-  constexpr size_t kMostFoldersKept = 64;
+// The listing of `folder` (a Linux path, "" for the current folder, "/" at the end
+// of any other); null when it cannot be read.
+const FolderListing* ListingOf(const std::string& folder) {
+  constexpr size_t kMostFoldersKept = 256;
+  auto& listings = Listings();
+  auto cached = listings.find(folder);
+  if (cached != listings.end()) return &cached->second;
+  FolderListing listing;
+  if (ReadListing(folder, listing)) return nullptr;
+  if (listings.size() >= kMostFoldersKept) listings.clear();
+  return &listings.emplace(folder, std::move(listing)).first->second;
+}
 
-  struct stat st;
-  if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
-  const std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
-  auto cached = cache.find(key);
-  FolderListing fresh;
-  const FolderListing* listing = nullptr;
-  if (cached != cache.end() && SameTime(cached->second.changed, st.st_ctim)) {
-    listing = &cached->second;
-  } else {
-    if (cached != cache.end()) cache.erase(cached);
-    fresh.changed = st.st_ctim;
-    if (ReadListing(folder, fresh)) return std::string();
-    if (RecentlyChanged(st.st_ctim)) {
-      listing = &fresh;
-    } else {
-      if (cache.size() >= kMostFoldersKept) cache.clear();
-      listing = &cache.emplace(key, std::move(fresh)).first->second;
-    }
-  }
+// The entry of `folder` named `component`, as written when there is one, else the
+// one whose name equals it ignoring ASCII case; empty when none does. A folder that
+// may be passed through but not listed keeps the component as written.
+std::string FindIgnoringCase(const std::string& folder, const std::string& component) {
+  const FolderListing* listing = ListingOf(folder);
+  if (!listing) return component;
+  if (listing->names.count(component)) return component;
   auto found = listing->byLoweredName.find(AsciiLowered(component.c_str()));
   return found == listing->byLoweredName.end() ? std::string() : found->second;
 }
 
-// Walks the path component by component, replacing each that does not exist by the
-// entry that matches it ignoring case.
+std::string ResolveEachComponent(const std::string& path);
+
+// Walks the path component by component, replacing each that its folder does not
+// hold as written by the entry that matches it ignoring case.
 std::string ResolveCase(const std::string& path) {
   if (path.empty() || Exists(path)) return path;
+  return ResolveEachComponent(path);
+}
+
+std::string ResolveEachComponent(const std::string& path) {
   std::string resolved;
   size_t pos = 0;
   if (path[0] == '/') {
@@ -127,12 +126,18 @@ std::string ResolveCase(const std::string& path) {
     if (slash == std::string::npos) slash = path.size();
     std::string component = path.substr(pos, slash - pos);
     std::string candidate = resolved + component;
-    if (searching && !component.empty() && component != "." && component != ".." && !Exists(candidate)) {
+    if (searching && !component.empty() && component != "." && component != "..") {
       std::string match = FindIgnoringCase(resolved, component);
-      if (match.empty())
-        searching = false;
-      else
+      if (!match.empty()) {
         candidate = resolved + match;
+      } else if (slash < path.size() && Exists(candidate)) {
+        // A folder that others made after its parent was listed (a new temporary
+        // folder beside others): kept as written, and the parent listed anew next
+        // time, so that the names inside it are still matched.
+        Listings().erase(resolved);
+      } else {
+        searching = false;
+      }
     }
     resolved = candidate;
     if (slash < path.size()) resolved += '/';
@@ -164,10 +169,23 @@ const std::pair<const std::string, std::string>* FindLossyFolder(const std::stri
 
 }  // namespace
 
-std::string ToNativePath(const std::string& name) {
+namespace {
+
+// A game-form name as a Linux path, with no case resolved.
+std::string AsWritten(const std::string& name) {
   if (const auto* folder = FindLossyFolder(name))
-    return ResolveCase(folder->second + GameTextToUtf8(ToSlashes(name.substr(folder->first.size()))));
-  return ResolveCase(GameTextToUtf8(ToSlashes(name)));
+    return folder->second + GameTextToUtf8(ToSlashes(name.substr(folder->first.size())));
+  return GameTextToUtf8(ToSlashes(name));
+}
+
+}  // namespace
+
+std::string ToNativePath(const std::string& name) {
+  return ResolveCase(AsWritten(name));
+}
+
+void ForgetFolderListings() {
+  Listings().clear();
 }
 
 std::string FromNativePath(const std::string& nativePath) {
@@ -218,7 +236,21 @@ FILE* OpenFile(const std::string& name, const char* mode) {
   // the open (or the reads) for ever, so the open does not wait, and nothing is
   // truncated before the check. Linux also opens a folder for reading; Windows
   // refuses, and callers that probe names (archives named after folders) rely on that.
-  const int fd = open(ToNativePath(name).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int openFlags = flags | O_NONBLOCK | O_CLOEXEC;
+  int fd;
+  if (flags == O_RDONLY) {
+    // The name as written first: it is what games nearly always ask for, and a miss
+    // (a name that lies in an archive) then costs one failed open.
+    const std::string written = AsWritten(name);
+    fd = open(written.c_str(), openFlags);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      const std::string resolved = ResolveEachComponent(written);
+      if (resolved != written) fd = open(resolved.c_str(), openFlags);
+    }
+  } else {
+    fd = open(ToNativePath(name).c_str(), openFlags, 0666);
+    ForgetFolderListings();
+  }
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, flags & O_APPEND) != 0 ||
@@ -234,6 +266,7 @@ FILE* OpenFile(const std::string& name, const char* mode) {
 FILE* CreateNewFile(const std::string& name) {
   if (name.empty()) return nullptr;
   const int fd = open(ToNativePath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  ForgetFolderListings();
   if (fd < 0) return nullptr;
   FILE* file = fdopen(fd, "wb");
   if (!file) close(fd);
@@ -301,15 +334,35 @@ FileInfo GetFileInfo(const std::string& name) {
 }
 
 bool MakeDirectory(const std::string& name) {
-  return name.empty() || mkdir(ToNativePath(name).c_str(), 0777) != 0;
+  const bool failed = name.empty() || mkdir(ToNativePath(name).c_str(), 0777) != 0;
+  ForgetFolderListings();
+  return failed;
 }
 
 bool RemoveFile(const std::string& name) {
-  return name.empty() || unlink(ToNativePath(name).c_str()) != 0;
+  const bool failed = name.empty() || unlink(ToNativePath(name).c_str()) != 0;
+  ForgetFolderListings();
+  return failed;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  return from.empty() || to.empty() || std::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) != 0;
+  const bool failed =
+      from.empty() || to.empty() || std::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) != 0;
+  ForgetFolderListings();
+  return failed;
+}
+
+int64_t ReadFileAt(FILE* file, int64_t position, void* buffer, size_t count) {
+  if (!file || position < 0) return 0;
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t read = pread(fileno(file), static_cast<char*>(buffer) + done, count - done,
+                               static_cast<off_t>(position + done));
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) break;
+    done += static_cast<size_t>(read);
+  }
+  return static_cast<int64_t>(done);
 }
 
 bool RemoveNativeFile(const std::string& nativePath) {
@@ -325,7 +378,10 @@ bool FlushFileToDisk(FILE* file) {
 }
 
 bool SetCurrentDirectory(const std::string& name) {
-  return name.empty() || chdir(ToNativePath(name).c_str()) != 0;
+  const bool failed = name.empty() || chdir(ToNativePath(name).c_str()) != 0;
+  // Listings of relative folders belong to the folder that was current.
+  ForgetFolderListings();
+  return failed;
 }
 
 std::string GetCurrentDirectory() {

@@ -5,6 +5,9 @@
 // becomes "/" (except a 0x5C that is the trailing byte of a double-byte Shift_JIS
 // character), the bytes are converted to UTF-8, and a component that does not exist
 // as written is matched case-insensitively in its folder, as Windows file systems do.
+// The listings of folders that matching needs are read once per run: what this
+// process writes through here is seen at once, what others change on the next start
+// (or after ForgetFolderListings).
 // Paths that come from Linux (the current folder, the program's path) are handed to
 // the engine in the same Windows form, so every path inside the engine looks alike. A
 // folder of such a path whose name the game's character set cannot hold is remembered
@@ -38,6 +41,14 @@ std::string FromNativePath(const std::string& nativePath);
 // fopen of a game-form name; null on failure, also for anything but a regular file (a
 // folder, a FIFO, a device), which the call never waits for.
 FILE* OpenFile(const std::string& name, const char* mode);
+
+// Reads from `file` at `position` without moving its own position, so that several
+// readers may share one open file. The bytes read (0 at the end or on failure).
+int64_t ReadFileAt(FILE* file, int64_t position, void* buffer, size_t count);
+
+// Drops the folder listings kept for case matching: changes that others made since
+// they were read become visible.
+void ForgetFolderListings();
 
 // Creates the file `name` (game form) and opens it for writing bytes, only where
 // nothing has that name yet: an existing file, folder or link (wherever it points)

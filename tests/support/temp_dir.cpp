@@ -8,6 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/file/native_file.h"
+
 namespace velmora::test {
 
 TempDir::TempDir() {
@@ -53,11 +55,15 @@ void TempDir::SetModifiedTime(const std::string& relative, int64_t seconds) cons
 ScopedCurrentDir::ScopedCurrentDir(const std::filesystem::path& dir)
     : previous_(std::filesystem::current_path()) {
   std::filesystem::current_path(dir);
+  // The engine changes folders through the platform, which then forgets the
+  // listings of the folder it left; so do the tests.
+  platform::ForgetFolderListings();
 }
 
 ScopedCurrentDir::~ScopedCurrentDir() {
   std::error_code ignored;
   std::filesystem::current_path(previous_, ignored);
+  platform::ForgetFolderListings();
 }
 
 }  // namespace velmora::test

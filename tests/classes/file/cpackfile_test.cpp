@@ -453,13 +453,56 @@ TEST_F(PackTest, AFailedOpenLeavesTheFileClosed) {
   EXPECT_TRUE(file.Open(nullptr));
 }
 
-TEST_F(PackTest, AnArchiveThatVanishedAfterLoadingReportsItsEntriesMissing) {
+// Archive files stay open for the run: an archive removed while the game runs still
+// gives its entries, and is missing once the caches are cleared (or on the next start).
+TEST_F(PackTest, AnArchiveThatVanishedIsReadUntilTheCachesAreCleared) {
   dir_.Write("root.pfs", BuildPack(PackFormat::kPf0, {{"a", "0123456789"}}));
   EXPECT_EQ(Contents("a"), "0123456789");
   std::filesystem::remove(dir_.path() / "root.pfs");
+  EXPECT_EQ(Contents("a"), "0123456789");
+  ClearFileCaches();
   CPackFile file;
   EXPECT_TRUE(file.Open("a"));
   EXPECT_FALSE(file.IsOpen());
+}
+
+// Entries of one archive share its open file; each reads at its own position, through
+// small and large reads alike.
+TEST_F(PackTest, EntriesOfOneArchiveReadIndependently) {
+  std::string big(20000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  dir_.Write("root.pfs", BuildPack(PackFormat::kPf1, {{"big", big}, {"small", "0123456789"}}));
+  CPackFile first, second;
+  ASSERT_FALSE(first.Open("big"));
+  ASSERT_FALSE(second.Open("small"));
+  char buffer[16000];
+  ASSERT_EQ(first.Read(buffer, 3), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "abc");
+  ASSERT_EQ(second.Read(buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  ASSERT_EQ(first.Read(buffer, sizeof buffer), sizeof buffer);
+  EXPECT_EQ(std::string(buffer, sizeof buffer), big.substr(3, sizeof buffer));
+  ASSERT_EQ(first.Seek(-5, 2), 0);
+  ASSERT_EQ(first.Read(buffer, sizeof buffer), 5u);
+  EXPECT_EQ(std::string(buffer, 5), big.substr(big.size() - 5));
+  ASSERT_EQ(first.Seek(1, 0), 0);
+  EXPECT_EQ(ReadAll(first), big.substr(1));
+  EXPECT_EQ(ReadAll(second), "456789");
+}
+
+// Parts are found by one listing of the folder, ignoring case as opening does;
+// only three-digit numbers count.
+TEST_F(PackTest, PartsAreFoundInTheFolderWhateverTheirCase) {
+  dir_.Write("data/root.pfs", BuildPack(PackFormat::kPf0, {{"a", "main"}, {"b", "main"}, {"c", "main"}}));
+  dir_.Write("data/ROOT.PFS.002", BuildPack(PackFormat::kPf0, {{"a", "part2"}}));
+  dir_.Write("data/root.pfs.0003", BuildPack(PackFormat::kPf0, {{"b", "long"}}));
+  dir_.Write("data/root.pfs.04", BuildPack(PackFormat::kPf0, {{"b", "short"}}));
+  dir_.Write("data/root.pfs.x05", BuildPack(PackFormat::kPf0, {{"b", "letter"}}));
+  dir_.Write("data/root.pfs.007", BuildPack(PackFormat::kPf0, {{"c", "part7"}}));
+  CPackFile::s_defaultPackName = "data/root.pfs";
+  EXPECT_EQ(Contents("a"), "part2");
+  EXPECT_EQ(Contents("b"), "main");
+  EXPECT_EQ(Contents("c"), "part7");
 }
 
 TEST_F(PackTest, OpenFilesOutliveClearedCachesAndLoadsOfOtherArchives) {

@@ -189,6 +189,65 @@ TEST_F(CComputeTest, MultibyteCharactersInTextsAreTakenWhole) {
   EXPECT_EQ(Eval("'\xE8"), "");
 }
 
+// An expression is cut into words once; later evaluations of the same text see the
+// variables as they are then, and the store's quotes and charset as they are then.
+TEST_F(CComputeTest, RepeatedEvaluationsSeeTheCurrentState) {
+  store_.SetInt("i", 1);
+  EXPECT_EQ(Eval("i*10+a.(i)"), "10");
+  store_.SetInt("i", 2);
+  store_.SetInt("a.2", 5);
+  EXPECT_EQ(Eval("i*10+a.(i)"), "25");
+  EXPECT_EQ(Eval("i*10+a.(i)"), "25");
+
+  CCompute bare;
+  EXPECT_EQ(bare.EvaluateText("\"ab\""), "0");
+  bare.AddQuote('"');
+  EXPECT_EQ(bare.EvaluateText("\"ab\""), "ab");
+
+  // Shift_JIS "表" ends in a backslash; read as UTF-8 that backslash escapes the
+  // closing quote, and the text no longer parses.
+  const std::string text = "'\x95\x5C'+'x'";
+  EXPECT_EQ(Eval(text), "\x95\x5Cx");
+  store_.SetCharset(CHARSET_UTF8);
+  EXPECT_EQ(Eval(text), "");
+}
+
+// A part of a computed name that fails stops the sub-expression there, and the rest
+// of the text is then read from that place, whatever was read there before.
+TEST_F(CComputeTest, AFailingNamePartDecidesWhereReadingGoesOn) {
+  for (int round = 0; round < 2; ++round) {
+    const std::string text = "(a(1/0)+b) * c";
+    EXPECT_EQ(Eval(text), "");
+    EXPECT_NE(store_.Find("b"), nullptr);
+    EXPECT_EQ(store_.Find("c"), nullptr);
+    const char* position = text.c_str();
+    EXPECT_EQ(store_.Evaluate(&position), nullptr);
+    EXPECT_STREQ(position, " * c");
+  }
+  store_.SetInt("d", 1);
+  EXPECT_EQ(Eval("(a(1/d)+b) * c"), "0");
+  EXPECT_NE(store_.Find("c"), nullptr);
+}
+
+// A quote inside a computed name ends the evaluation there, after the parts read
+// before it have named their variables, every time the text is evaluated.
+TEST_F(CComputeTest, AQuoteInAComputedNameFailsAfterItsParts) {
+  for (int round = 0; round < 2; ++round) {
+    const std::string text = "x.(y.(z))'q'+1";
+    EXPECT_EQ(Eval(text), "");
+    EXPECT_NE(store_.Find("z"), nullptr);
+    EXPECT_NE(store_.Find("y.0"), nullptr);
+    const char* position = text.c_str();
+    EXPECT_EQ(store_.Evaluate(&position), nullptr);
+    EXPECT_STREQ(position, "'q'+1");
+    // An empty part fails first: reading stops after it.
+    const std::string empty = "n.()=n.(i)'t'";
+    position = empty.c_str();
+    EXPECT_EQ(store_.Evaluate(&position), nullptr);
+    EXPECT_STREQ(position, "=n.(i)'t'");
+  }
+}
+
 TEST_F(CComputeTest, GetOperatorReadsOneOrTwoCharacters) {
   const std::pair<const char*, int32_t> cases[] = {
       {"*", CCompute::OP_MUL},

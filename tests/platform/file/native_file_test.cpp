@@ -68,15 +68,36 @@ TEST_F(NativeFileTest, MatchesComponentsIgnoringCase) {
   EXPECT_EQ(ToNativePath(dir_.Game("DATA\\new\\File.txt")), dir_.Native("Data/new/File.txt"));
 }
 
-// Listings of folders are kept between lookups; a folder's change must still show.
-TEST_F(NativeFileTest, CaseMatchingSeesFilesAddedAndRemovedLater) {
+// Listings of folders are read once: what this process writes shows at once, what
+// others change shows once the listings are forgotten (on the next start).
+TEST_F(NativeFileTest, CaseMatchingSeesOwnChangesAtOnceAndOthersAfterForgetting) {
   dir_.Write("Data/Old.txt", "x");
   EXPECT_EQ(ToNativePath(dir_.Game("data/old.txt")), dir_.Native("Data/Old.txt"));
   EXPECT_EQ(ToNativePath(dir_.Game("data/new.txt")), dir_.Native("Data/new.txt"));
   dir_.Write("Data/New.TXT", "y");
+  EXPECT_EQ(ToNativePath(dir_.Game("data/new.txt")), dir_.Native("Data/new.txt"));
+  ForgetFolderListings();
   EXPECT_EQ(ToNativePath(dir_.Game("data/new.txt")), dir_.Native("Data/New.TXT"));
   ASSERT_FALSE(RemoveFile(dir_.Game("Data/Old.txt")));
   EXPECT_EQ(ToNativePath(dir_.Game("data/old.txt")), dir_.Native("Data/old.txt"));
+  FILE* created = CreateNewFile(dir_.Game("Data/Third.txt"));
+  ASSERT_NE(created, nullptr);
+  fclose(created);
+  EXPECT_EQ(ToNativePath(dir_.Game("data/third.txt")), dir_.Native("Data/Third.txt"));
+}
+
+// A name as written is opened even where the listing was read before it existed.
+TEST_F(NativeFileTest, OpensNamesAsWrittenWhateverTheListingsSay) {
+  dir_.Write("Data/Old.txt", "x");
+  EXPECT_EQ(ToNativePath(dir_.Game("data/old.txt")), dir_.Native("Data/Old.txt"));
+  dir_.Write("Data/Later.txt", "y");
+  FILE* file = OpenFile(dir_.Game("Data\\Later.txt"), "rb");
+  ASSERT_NE(file, nullptr);
+  fclose(file);
+  file = OpenFile(dir_.Game("DATA\\OLD.TXT"), "rb");
+  ASSERT_NE(file, nullptr);
+  fclose(file);
+  EXPECT_EQ(OpenFile(dir_.Game("Data\\Absent.txt"), "rb"), nullptr);
 }
 
 TEST_F(NativeFileTest, FoldersFilesAndRenames) {
