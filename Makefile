@@ -4,9 +4,6 @@
 #   make bench  build the release configuration and run the benchmarks
 
 JOBS ?= $(shell nproc)
-# Many tests wait for frames in real time: twice as many as there are processors keep
-# the processors busy.
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 DEBUG_DIR := build/debug
 RELEASE_DIR := build/release
 CMAKE_FLAGS ?=
@@ -40,7 +37,7 @@ release-program: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target velmora
 
 test: build
-	cd $(DEBUG_DIR) && ctest -j $(TEST_JOBS) --output-on-failure --timeout 300
+	cd $(DEBUG_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 300
 
 bench: release
 	$(RELEASE_DIR)/bench/velmora_bench
