@@ -23,6 +23,23 @@ void ReadStatus(CSerializer& from, int32_t id, CCaret::STATUS& status) {
 
 CCaret::CCaret(const std::string& file, int32_t index) : file(file), index(index) {}
 
+void CCaret::Restart(const std::string& newFile, int32_t newIndex) {
+  file = newFile;
+  index = newIndex;
+  waitUntil = 0;
+  waitCharTweens = false;
+  waitExtraTweens = false;
+  waitSound = false;
+  waitSoundHandle = 0;
+  waitVideo = false;
+  waitVideoLayer.clear();
+  queue.clear();
+  glyphShown = false;
+  resumeBlock = CScriptBlock();
+  status = EngineStatus::RUNNING;
+  previousStatus = EngineStatus::RUNNING;
+}
+
 void CCaret::SetStatus(STATUS newStatus) {
   previousStatus = status;
   status = newStatus;

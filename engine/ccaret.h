@@ -25,6 +25,11 @@ class CCaret : public ISerializable {
   CCaret& operator=(const CCaret& other) = default;
   ~CCaret() override = default;
 
+  // Becomes a new cursor at `newFile`, block `newIndex`, as CCaret(newFile, newIndex)
+  // would be, but keeps the queue's storage: jumps and calls happen on nearly every
+  // pass of a script loop.
+  void Restart(const std::string& newFile, int32_t newIndex);
+
   STATUS GetStatus() const { return status; }
   // Remembers the state being left, so that RestoreStatus can go back to it.
   void SetStatus(STATUS newStatus);

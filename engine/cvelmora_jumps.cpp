@@ -15,7 +15,7 @@ bool CVelmora::Jump(std::string file, const std::string& label) {
     if (found == table->second.end()) return true;
     index = found->second;
   }
-  caret = CCaret(file, index);
+  caret.Restart(file, index);
   HideGlyph();
   return false;
 }
@@ -81,7 +81,7 @@ bool CVelmora::JumpTo(const CScriptBlock& eventBlock) {
     PushCaller();
     if (inRClick) ++rclickCallDepth;
     variables->PushScope();
-    caret = CCaret();
+    caret.Restart(std::string(), 0);
   }
   if (hasHandler) {
     CScriptBlock handler(get("handler"));

@@ -158,5 +158,37 @@ TEST(CCaret, RestoreGoesBackOneStateOnly) {
   EXPECT_EQ(caret.GetStatus(), S::CLICK_WAIT);
 }
 
+TEST(CCaret, RestartLeavesNothingOfTheOldCursor) {
+  CCaret caret("old.iet", 7);
+  caret.waitUntil = 100;
+  caret.waitCharTweens = caret.waitExtraTweens = caret.waitSound = caret.waitVideo = true;
+  caret.waitSoundHandle = 3;
+  caret.waitVideoLayer = "movie";
+  caret.queue.emplace_back("r");
+  caret.glyphShown = true;
+  caret.resumeBlock = CScriptBlock("print", "data", "text", 4);
+  caret.SetStatus(S::CLICK_WAIT);
+  caret.SetStatus(S::WAIT);
+
+  caret.Restart("new.iet", 2);
+
+  const CCaret fresh("new.iet", 2);
+  EXPECT_EQ(caret.file, fresh.file);
+  EXPECT_EQ(caret.index, fresh.index);
+  EXPECT_EQ(caret.waitUntil, fresh.waitUntil);
+  EXPECT_EQ(caret.waitCharTweens, fresh.waitCharTweens);
+  EXPECT_EQ(caret.waitExtraTweens, fresh.waitExtraTweens);
+  EXPECT_EQ(caret.waitSound, fresh.waitSound);
+  EXPECT_EQ(caret.waitSoundHandle, fresh.waitSoundHandle);
+  EXPECT_EQ(caret.waitVideo, fresh.waitVideo);
+  EXPECT_EQ(caret.waitVideoLayer, fresh.waitVideoLayer);
+  EXPECT_TRUE(caret.queue.empty());
+  EXPECT_EQ(caret.glyphShown, fresh.glyphShown);
+  EXPECT_EQ(caret.resumeBlock, fresh.resumeBlock);
+  EXPECT_EQ(caret.GetStatus(), fresh.GetStatus());
+  caret.RestoreStatus();
+  EXPECT_EQ(caret.GetStatus(), S::RUNNING);
+}
+
 }  // namespace
 }  // namespace velmora
