@@ -106,7 +106,7 @@ std::unique_ptr<Movie> Movie::Open(const std::string& name, MovieError* error) {
   // A pipe or a device would block the reader, and a folder is no movie.
   std::unique_ptr<video::Decoder> decoder;
   if (!path.empty() && std::filesystem::is_regular_file(path, failed))
-    decoder = video::Decoder::Open(path, reason);
+    decoder = video::OpenDecoder(path, reason);
   if (error) *error = decoder ? MovieError::kNone : reason;
   if (!decoder) return nullptr;
   auto impl = std::make_unique<Impl>();

@@ -38,7 +38,8 @@ struct MovieFrame {
   const uint8_t* Row(int32_t y) const { return pixels.data() + static_cast<size_t>(y) * width * 4; }
 };
 
-enum class MovieError { kNone, kNotFound, kNotAMovie };
+// kNoDecoder: the movie decoder module is missing or does not load, so no movie plays.
+enum class MovieError { kNone, kNotFound, kNotAMovie, kNoDecoder };
 
 class Movie {
  public:

@@ -1,4 +1,4 @@
-// The FFmpeg side of a movie: the container, one picture and one sound decoder, the
+// The decoding side of a movie: the container, one picture and one sound decoder, the
 // picture converter and the sound resampler. Opened on the caller's thread; after
 // that only the decoder thread calls Work, one small step at a time, so that it can
 // stop between any two steps.
@@ -38,34 +38,38 @@ struct SharedState {
   std::atomic<bool> soundDone{false};
 };
 
+// What the movie asks of its decoder. The FFmpeg one (platform/video/ffmpeg) is a
+// module of its own, kMovieModuleName beside the program, loaded at the first movie:
+// a game that plays none never loads FFmpeg and what it pulls in.
 class Decoder {
  public:
   enum class Step { kWorked, kBlocked, kEnded };
   static constexpr size_t kMaxQueuedPacketBytes = size_t{64} << 20;
   static constexpr size_t kSoundPatiencePackets = 120;
 
-  // `path` is a Linux path. Null on failure, with the reason.
-  static std::unique_ptr<Decoder> Open(const std::string& path, MovieError& error);
-  ~Decoder();
-  Decoder(const Decoder&) = delete;
-  Decoder& operator=(const Decoder&) = delete;
+  virtual ~Decoder() = default;
 
-  bool HasVideo() const;
-  bool HasAudio() const;
-  int32_t GetWidth() const;
-  int32_t GetHeight() const;
-  void GetAspectRatio(int32_t& x, int32_t& y) const;
+  virtual bool HasVideo() const = 0;
+  virtual bool HasAudio() const = 0;
+  virtual int32_t GetWidth() const = 0;
+  virtual int32_t GetHeight() const = 0;
+  virtual void GetAspectRatio(int32_t& x, int32_t& y) const = 0;
 
   // One step: a packet read, sent or received, or a picture or a piece of sound
   // handed on. kBlocked when nothing can go on until the game thread takes something,
   // kEnded when both streams are done.
-  Step Work(FrameQueue& frames, PcmRing& pcm, SharedState& shared);
-
- private:
-  struct State;
-  explicit Decoder(std::unique_ptr<State> state);
-
-  std::unique_ptr<State> state_;
+  virtual Step Work(FrameQueue& frames, PcmRing& pcm, SharedState& shared) = 0;
 };
+
+// The module's file name, and its one export: opens `path` (a Linux path); null on
+// failure, with the reason in `error`.
+constexpr char kMovieModuleName[] = "velmora-movie.so";
+constexpr char kOpenDecoderSymbol[] = "velmora_open_movie_decoder";
+using OpenDecoderFunction = Decoder* (*)(const char* path, MovieError* error);
+
+// Opens `path` through the module, loading it the first time. Without the module (it
+// is missing or does not load) every movie fails with kNoDecoder, and the first
+// failure says why on the standard error.
+std::unique_ptr<Decoder> OpenDecoder(const std::string& path, MovieError& error);
 
 }  // namespace velmora::platform::video

@@ -1,3 +1,5 @@
+// The FFmpeg side of a movie, built as a module of its own (see movie_decoder.h): the
+// program loads it, and the FFmpeg libraries with it, only when a game plays a movie.
 #include "platform/video/movie_decoder.h"
 
 extern "C" {
@@ -68,9 +70,7 @@ struct Stream {
 
 enum class StreamStep { kWorked, kBlocked, kNeedsPacket, kIdle };
 
-}  // namespace
-
-struct Decoder::State {
+struct State {
   AVFormatContext* format = nullptr;
   Stream video;
   Stream audio;
@@ -210,7 +210,7 @@ struct Decoder::State {
     av_packet_move_ref(kept, packet);
     target->packets.push_back(kept);
     queuedPacketBytes += static_cast<size_t>(kept->size);
-    while (queuedPacketBytes > kMaxQueuedPacketBytes) DropOldestPacket();
+    while (queuedPacketBytes > Decoder::kMaxQueuedPacketBytes) DropOldestPacket();
   }
 
   void GiveUp(Stream& stream) {
@@ -361,11 +361,22 @@ struct Decoder::State {
   }
 };
 
-Decoder::Decoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+class FfmpegDecoder final : public Decoder {
+ public:
+  explicit FfmpegDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-Decoder::~Decoder() = default;
+  bool HasVideo() const override;
+  bool HasAudio() const override;
+  int32_t GetWidth() const override;
+  int32_t GetHeight() const override;
+  void GetAspectRatio(int32_t& x, int32_t& y) const override;
+  Step Work(FrameQueue& frames, PcmRing& pcm, SharedState& shared) override;
 
-std::unique_ptr<Decoder> Decoder::Open(const std::string& path, MovieError& error) {
+ private:
+  std::unique_ptr<State> state_;
+};
+
+Decoder* OpenFfmpegDecoder(const std::string& path, MovieError& error) {
   // A damaged file is a matter for the game's own reports, not lines of FFmpeg's on the
   // terminal.
   static std::once_flag quiet;
@@ -388,31 +399,31 @@ std::unique_ptr<Decoder> Decoder::Open(const std::string& path, MovieError& erro
     state->origin = ClampMilliseconds(av_rescale_q(state->format->start_time, AV_TIME_BASE_Q, kMilliseconds));
   if (video) state->SetUpPictureShape();
   error = MovieError::kNone;
-  return std::unique_ptr<Decoder>(new Decoder(std::move(state)));
+  return new (std::nothrow) FfmpegDecoder(std::move(state));
 }
 
-bool Decoder::HasVideo() const {
+bool FfmpegDecoder::HasVideo() const {
   return state_->video.Active();
 }
 
-bool Decoder::HasAudio() const {
+bool FfmpegDecoder::HasAudio() const {
   return state_->audio.Active();
 }
 
-int32_t Decoder::GetWidth() const {
+int32_t FfmpegDecoder::GetWidth() const {
   return HasVideo() ? state_->video.stream->codecpar->width : 0;
 }
 
-int32_t Decoder::GetHeight() const {
+int32_t FfmpegDecoder::GetHeight() const {
   return HasVideo() ? state_->video.stream->codecpar->height : 0;
 }
 
-void Decoder::GetAspectRatio(int32_t& x, int32_t& y) const {
+void FfmpegDecoder::GetAspectRatio(int32_t& x, int32_t& y) const {
   x = state_->aspectX;
   y = state_->aspectY;
 }
 
-Decoder::Step Decoder::Work(FrameQueue& frames, PcmRing& pcm, SharedState& shared) {
+Decoder::Step FfmpegDecoder::Work(FrameQueue& frames, PcmRing& pcm, SharedState& shared) {
   State& state = *state_;
   // The sound first: the clock runs on it.
   StreamStep sound = StreamStep::kIdle;
@@ -455,4 +466,12 @@ Decoder::Step Decoder::Work(FrameQueue& frames, PcmRing& pcm, SharedState& share
   return Step::kBlocked;
 }
 
+}  // namespace
 }  // namespace velmora::platform::video
+
+// The module's one export; everything else in it stays hidden, so that its copies of
+// the platform's small helpers never stand in for the program's.
+extern "C" __attribute__((visibility("default"))) velmora::platform::video::Decoder*
+velmora_open_movie_decoder(const char* path, velmora::platform::MovieError* error) {
+  return velmora::platform::video::OpenFfmpegDecoder(path, *error);
+}
