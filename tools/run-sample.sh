@@ -11,6 +11,8 @@ stage="$(dirname "$program")/../run/$(basename "$game")"
 mkdir -p "$stage"
 cp -a "$game/." "$stage/"
 cp "$program" "$stage/velmora"
+# Movies play through the decoder module that lies beside the program.
+cp "$(dirname "$program")/velmora-movie.so" "$stage/"
 cd "$stage"
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   exec ./velmora
