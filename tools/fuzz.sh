@@ -7,8 +7,8 @@
 # Sanitizer in build/fuzz, then runs each target (all of them when none is named) for N
 # seconds (default 600) on its committed corpus, P targets at a time (default 3), J
 # build jobs (default 4). What a run finds that covers something new is merged into the
-# corpus (tests/fuzz/corpus/TARGET; the sound targets' corpus is made at build time and
-# stays in build/fuzz); crashing, leaking, slow and out-of-memory inputs are kept in
+# corpus (tests/fuzz/corpus/TARGET; the sound and movie targets' corpora are made at build
+# time and stay in build/fuzz); crashing, leaking, slow and out-of-memory inputs are kept in
 # build/fuzz/findings/TARGET. A table of the figures of each run closes the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,7 +56,7 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VELMORA_SOURCE_DIR=$root
 fuzz_one() {
   local name=$1
   local corpus=$root/tests/fuzz/corpus/$name
-  [[ $name == wave_fuzz || $name == vorbis_fuzz ]] && corpus=$build/tests/fuzz/corpus/$name
+  [[ $name == wave_fuzz || $name == vorbis_fuzz || $name == movie_fuzz ]] && corpus=$build/tests/fuzz/corpus/$name
   local work=$build/runs/$name findings=$build/findings/$name
   rm -rf "$work"
   mkdir -p "$work/new" "$findings" "$corpus"
