@@ -3,8 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "platform/memory/cleared_memory.h"
-
 namespace velmora {
 
 CSurface::~CSurface() {
@@ -20,12 +18,7 @@ bool CSurface::Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t
   const int64_t bytes = int64_t{bytesPerPixel} * width * height;
   if (bytes > MAX_BYTES) return true;
   if (bytes > 0) {
-    if (flags & FLAG_CLEARED) {
-      pixels_ = static_cast<uint8_t*>(platform::AllocateCleared(static_cast<size_t>(bytes)));
-      clearedBytes_ = pixels_ ? static_cast<size_t>(bytes) : 0;
-    } else {
-      pixels_ = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
-    }
+    pixels_ = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
     if (!pixels_) return true;
     ownsPixels_ = true;
   }
@@ -45,12 +38,8 @@ void CSurface::AttachPixels(uint8_t* pixels, int32_t width, int32_t height) {
 }
 
 void CSurface::DetachPixels() {
-  if (ownsPixels_ && clearedBytes_)
-    platform::FreeCleared(pixels_, clearedBytes_);
-  else if (ownsPixels_)
-    delete[] pixels_;
+  if (ownsPixels_) delete[] pixels_;
   pixels_ = nullptr;
-  clearedBytes_ = 0;
   ownsPixels_ = false;
   width_ = 0;
   height_ = 0;

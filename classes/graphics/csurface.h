@@ -4,7 +4,6 @@
 // (the software renderer's framebuffer): those attach the memory instead of Init.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "classes/graphics/isurface.h"
@@ -44,7 +43,6 @@ class CSurface : public ISurface {
  private:
   uint8_t* pixels_ = nullptr;
   bool ownsPixels_ = false;
-  size_t clearedBytes_ = 0;  // the size of owned pixels that came cleared from the system
   int32_t width_ = 0;
   int32_t height_ = 0;
   PIXEL_BITS pixelBits_ = PIXEL_A8R8G8B8;
