@@ -7,17 +7,14 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <tuple>
 #include <utility>
+
+#include "platform/fonts/font_file_stream.h"
 
 namespace velmora::platform {
 namespace {
@@ -25,53 +22,6 @@ namespace {
 const char kFontAliases[] =
 #include "platform/fonts/font_aliases.inc"
     ;
-
-// Font files are read through their descriptor, a piece at a time as FreeType asks. A CJK font
-// file is tens of megabytes; mapped whole, each table lookup would bring in the run of pages
-// around it (about 2 MiB before the first line of text), where reads take only the
-// bytes asked for.
-namespace font_file_stream {
-
-// FreeType seeks with a zero count and reads with a non-zero one: a seek answers
-// non-zero past the end, a read the bytes placed.
-unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
-  if (count == 0) return offset > stream->size ? 1 : 0;
-  unsigned long done = 0;
-  while (done < count) {
-    const ssize_t got = pread(static_cast<int>(stream->descriptor.value), buffer + done, count - done,
-                              static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<unsigned long>(got);
-  }
-  return done;
-}
-
-// FreeType calls it when the face goes, or when opening the face failed.
-void Close(FT_Stream stream) {
-  close(static_cast<int>(stream->descriptor.value));
-  delete stream;
-}
-
-// The stream of a font file, owned by FreeType from here on; null when the file
-// cannot be opened or sized.
-FT_Stream Open(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
-    close(fd);
-    return nullptr;
-  }
-  auto* stream = new FT_StreamRec{};
-  stream->size = static_cast<unsigned long>(status.st_size);
-  stream->descriptor.value = fd;
-  stream->read = Read;
-  stream->close = Close;
-  return stream;
-}
-
-}  // namespace font_file_stream
 
 // What fontconfig chose for one request.
 struct FaceChoice {
@@ -109,7 +59,7 @@ class FontSystem {
     auto found = faces_.find(key);
     if (found != faces_.end()) return found->second;
     FT_Face face = nullptr;
-    FT_Stream stream = library_ ? font_file_stream::Open(path) : nullptr;
+    FT_Stream stream = library_ ? OpenFontFileStream(path) : nullptr;
     if (stream) {
       FT_Open_Args args{};
       args.flags = FT_OPEN_STREAM;
