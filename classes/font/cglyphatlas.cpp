@@ -8,10 +8,10 @@ namespace velmora {
 
 std::shared_ptr<ISurface> MakeClearSurface(ISurfaceFactory& factory, int32_t width, int32_t height) {
   std::shared_ptr<ISurface> surface = factory.Create();
-  if (!surface || surface->Init(width, height, ISurface::PIXEL_A8R8G8B8, 0)) return nullptr;
+  if (!surface || surface->Init(width, height, ISurface::PIXEL_A8R8G8B8, ISurface::FLAG_CLEARED))
+    return nullptr;
   surface->Lock();
   const bool reachable = surface->GetRow(0) != nullptr;
-  if (reachable) surface->Clear();
   surface->Unlock();
   return reachable ? surface : nullptr;
 }

@@ -1,5 +1,6 @@
 #include "classes/graphics/csurface.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -18,7 +19,11 @@ bool CSurface::Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t
   const int64_t bytes = int64_t{bytesPerPixel} * width * height;
   if (bytes > MAX_BYTES) return true;
   if (bytes > 0) {
-    pixels_ = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
+    // Cleared memory new to the process comes as untouched pages, which cost nothing
+    // until drawn on.
+    clearedPixels_ = (flags & FLAG_CLEARED) != 0;
+    pixels_ = clearedPixels_ ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1))
+                             : new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
     if (!pixels_) return true;
     ownsPixels_ = true;
   }
@@ -38,8 +43,12 @@ void CSurface::AttachPixels(uint8_t* pixels, int32_t width, int32_t height) {
 }
 
 void CSurface::DetachPixels() {
-  if (ownsPixels_) delete[] pixels_;
+  if (ownsPixels_ && clearedPixels_)
+    std::free(pixels_);
+  else if (ownsPixels_)
+    delete[] pixels_;
   pixels_ = nullptr;
+  clearedPixels_ = false;
   ownsPixels_ = false;
   width_ = 0;
   height_ = 0;

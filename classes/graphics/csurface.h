@@ -43,6 +43,7 @@ class CSurface : public ISurface {
  private:
   uint8_t* pixels_ = nullptr;
   bool ownsPixels_ = false;
+  bool clearedPixels_ = false;  // owned pixels from calloc, not new[]
   int32_t width_ = 0;
   int32_t height_ = 0;
   PIXEL_BITS pixelBits_ = PIXEL_A8R8G8B8;

@@ -21,6 +21,9 @@ class ISurface : public ISize {
   };
   // Init flags.
   static constexpr int32_t FLAG_RENDER_TARGET = 1;
+  // The new pixels are all 0 bytes. A system-memory surface takes memory that comes
+  // cleared, so that parts nothing draws on may cost no memory.
+  static constexpr int32_t FLAG_CLEARED = 2;
 
   // The largest pixel buffer a surface takes: larger sizes fail Init instead of
   // allocating. 1 GiB holds a 16384 x 16384 32-bit picture.
@@ -28,7 +31,8 @@ class ISurface : public ISize {
 
   ~ISurface() override = default;
 
-  // Drops the previous pixels and makes width x height new ones, of undefined content.
+  // Drops the previous pixels and makes width x height new ones, of undefined content
+  // unless FLAG_CLEARED is given.
   // True on failure: an unknown format, a negative or too large size, no memory; the
   // surface is then empty (0 x 0, no rows).
   virtual bool Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t flags) = 0;

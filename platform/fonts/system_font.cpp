@@ -14,6 +14,8 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/fonts/font_file_stream.h"
+
 namespace velmora::platform {
 namespace {
 
@@ -57,7 +59,14 @@ class FontSystem {
     auto found = faces_.find(key);
     if (found != faces_.end()) return found->second;
     FT_Face face = nullptr;
-    if (!library_ || FT_New_Face(library_, path.c_str(), index, &face) != 0) face = nullptr;
+    FT_Stream stream = library_ ? OpenFontFileStream(path) : nullptr;
+    if (stream) {
+      FT_Open_Args args{};
+      args.flags = FT_OPEN_STREAM;
+      args.stream = stream;
+      // On failure FreeType has closed the stream already.
+      if (FT_Open_Face(library_, &args, index, &face) != 0) face = nullptr;
+    }
     if (face && !FT_IS_SCALABLE(face)) {
       FT_Done_Face(face);
       face = nullptr;

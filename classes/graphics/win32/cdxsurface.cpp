@@ -86,6 +86,11 @@ bool CDxSurface::Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32
     return true;
   }
   texture_->GetSurfaceLevel(0, &surface_);
+  if (flags & FLAG_CLEARED) {
+    Lock();
+    Clear();
+    Unlock();
+  }
   return false;
 }
 

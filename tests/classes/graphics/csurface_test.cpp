@@ -37,6 +37,26 @@ TEST(CSurface, PitchAndSizeFollowTheFormat) {
   EXPECT_EQ(surface.GetFlags(), ISurface::FLAG_RENDER_TARGET);
 }
 
+// Cleared pixels are 0 whatever the surface or the heap held before, small or large.
+TEST(CSurface, ClearedInitGivesZeroPixels) {
+  CSurface surface;
+  for (int32_t side : {3, 512, 700}) {
+    ASSERT_FALSE(surface.Init(side, side, ISurface::PIXEL_A8R8G8B8, 0));
+    surface.Fill(0xFFFFFFFF);
+    ASSERT_FALSE(surface.Init(side, side, ISurface::PIXEL_A8R8G8B8, ISurface::FLAG_CLEARED));
+    EXPECT_EQ(surface.GetFlags(), ISurface::FLAG_CLEARED);
+    bool zero = true;
+    for (int32_t y = 0; y < side; ++y) {
+      const uint8_t* row = surface.GetRow(y);
+      ASSERT_NE(row, nullptr);
+      for (int32_t x = 0; x < side * 4; ++x) zero = zero && row[x] == 0;
+    }
+    EXPECT_TRUE(zero) << side;
+    surface.Fill(0x01020304);  // its own memory, writable to the end
+    EXPECT_EQ(surface.GetPixel(CPoint(side - 1, side - 1)), 0x01020304);
+  }
+}
+
 TEST(CSurface, FillWritesTheLowByteIntoAnEightBitSurface) {
   CSurface surface;
   ASSERT_FALSE(surface.Init(5, 3, ISurface::PIXEL_A8, 0));

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace velmora::platform {
@@ -39,6 +41,18 @@ Rendered Render(NativeFont& font, uint32_t character, GlyphFormat format = Glyph
   out.bytes = font.GetGlyphOutline(character, format, out.metrics, out.bitmap.data(), out.bitmap.size());
   out.bitmap.resize(out.bytes > 0 ? static_cast<size_t>(out.bytes) : 0);
   return out;
+}
+
+// A face is read from its file as FreeType asks, never mapped whole: a CJK file's
+// mapping would make megabytes resident around the few tables read.
+TEST(NativeFont, ReadsItsFileWithoutMappingIt) {
+  auto font = MakeFont("ＭＳ ゴシック", 24);
+  ASSERT_NE(font, nullptr);
+  EXPECT_GT(Render(*font, 0x3042).Ink(), 0);  // あ
+  EXPECT_GT(Render(*font, 'A').Ink(), 0);
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) EXPECT_EQ(line.find(font->GetFilePath()), std::string::npos) << line;
 }
 
 // The names scripts use most map to installed Japanese faces through the engine's own
