@@ -500,7 +500,18 @@ class CVelmora {
   // A text grew beyond the variables' limit, in the block when one is given, which then
   // did not run (blockSkipped) or could not store it.
   void LogTextTooLong(const CScriptBlock* block, bool blockSkipped);
+  // The compiled expressions of a block's "$" parameters, in the order the block
+  // lists those parameters.
+  using BlockExpressions = std::vector<CCompute::HeldExpression>;
   const Script* FindScript(const std::string& file) const;
+  // FindScript of the cursor's file, remembered until the file or the script list
+  // changes: the cursor stays in one file for long runs of blocks.
+  const Script* CursorScript();
+  // The held expressions of the block at the cursor; null when no block is there.
+  BlockExpressions* CursorBlockExpressions();
+  // ProcessTag on a block the caller owns and gives up: its "$" parameters are
+  // expanded in place, with the expressions held for the block when given.
+  void RunTag(CScriptBlock& block, bool engineIssued, BlockExpressions* expressions = nullptr);
   void CallLuaHandler(std::string& name, const char* what);
 
   bool PlayModeKeys();
@@ -527,6 +538,39 @@ class CVelmora {
   TweenInfos* TextTweenList(const std::string& type);
   // Shows the current page afresh with `tweens` (scein, sceout).
   void ShowPageWith(const TweenInfos& tweens, CScriptBlock& block, bool engineIssued);
+
+  // The cursor's script as CursorScript found it. Scripts are compiled into the list by
+  // LoadScript and removed by ReloadScripts, which both forget it; the list's size
+  // catches a list changed from outside.
+  struct CursorScriptCache {
+    std::string file;
+    const Script* script = nullptr;
+    size_t listSize = 0;
+    std::vector<BlockExpressions>* expressions = nullptr;
+  };
+  CursorScriptCache cursorScript_;
+  // The expressions of the scripts' blocks by file, then by block index, compiled when
+  // a block first runs. Each is checked against its text when used, so that a script
+  // compiled again never runs the expressions of its old blocks.
+  std::unordered_map<std::string, std::vector<BlockExpressions>> scriptExpressions_;
+  // The copies of script blocks being run, one per nesting of RunNextBlock: a block
+  // assigned to the copy of its depth reuses that copy's storage, so that running a
+  // script allocates nothing for its blocks once it has run a while.
+  std::vector<std::unique_ptr<CScriptBlock>> runCopies_;
+  size_t runDepth_ = 0;
+  // The copy of the current depth, taken for the life of this object.
+  class RunCopy {
+   public:
+    explicit RunCopy(CVelmora& engine);
+    ~RunCopy();
+    RunCopy(const RunCopy&) = delete;
+    RunCopy& operator=(const RunCopy&) = delete;
+    CScriptBlock& Block() { return *block_; }
+
+   private:
+    CVelmora& engine_;
+    CScriptBlock* block_;
+  };
 };
 
 }  // namespace velmora

@@ -97,13 +97,23 @@ bool CVelmora::PlayModeKeys() {
   return false;
 }
 
+CVelmora::RunCopy::RunCopy(CVelmora& engine) : engine_(engine) {
+  if (engine.runCopies_.size() <= engine.runDepth_)
+    engine.runCopies_.push_back(std::make_unique<CScriptBlock>());
+  block_ = engine.runCopies_[engine.runDepth_++].get();
+}
+
+CVelmora::RunCopy::~RunCopy() {
+  --engine_.runDepth_;
+}
+
 CVelmora::Next CVelmora::RunNextBlock() {
   if (!caret.queue.empty()) {
     CScriptBlock block = caret.queue.front();
     caret.queue.pop_front();
     ProcessTag(std::move(block), false);
   } else {
-    const Script* script = caret.file.empty() ? nullptr : FindScript(caret.file);
+    const Script* script = CursorScript();
     if (!script || caret.index < 0 || static_cast<size_t>(caret.index) >= script->size()) {
       // Running off the end returns from a call, or ends the game.
       if (Return()) {
@@ -112,7 +122,9 @@ CVelmora::Next CVelmora::RunNextBlock() {
       }
       return Next::kContinue;
     }
-    CScriptBlock block = *(*script)[caret.index];
+    RunCopy copy(*this);
+    CScriptBlock& block = copy.Block();
+    block = *(*script)[caret.index];
     if (trackAlreadyRead && block.command != "alreadyread") {
       std::set<int32_t>& read = readBlocks[caret.file];
       if (!read.count(caret.index)) {
@@ -136,8 +148,10 @@ CVelmora::Next CVelmora::RunNextBlock() {
         lastBlockAlreadyRead = true;
       }
     }
+    // Found again: the skip's end event may have compiled scripts.
+    BlockExpressions* expressions = CursorBlockExpressions();
     ++caret.index;
-    ProcessTag(std::move(block), false);
+    RunTag(block, false, expressions);
   }
   const STATUS status = GetStatus();
   if (status == EXIT) return Next::kEndUpdate;
