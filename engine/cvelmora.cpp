@@ -84,8 +84,7 @@ const CVelmora::Script* CVelmora::CursorScript() {
   return cursorScript_.script;
 }
 
-CVelmora::BlockExpressions* CVelmora::CursorBlockExpressions() {
-  const Script* script = CursorScript();
+CVelmora::BlockExpressions* CVelmora::CursorBlockExpressions(const Script* script) {
   if (!script || caret.index < 0 || static_cast<size_t>(caret.index) >= script->size()) return nullptr;
   std::vector<BlockExpressions>& expressions = *cursorScript_.expressions;
   if (expressions.size() < script->size()) expressions.resize(script->size());

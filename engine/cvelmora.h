@@ -507,8 +507,9 @@ class CVelmora {
   // FindScript of the cursor's file, remembered until the file or the script list
   // changes: the cursor stays in one file for long runs of blocks.
   const Script* CursorScript();
-  // The held expressions of the block at the cursor; null when no block is there.
-  BlockExpressions* CursorBlockExpressions();
+  // The held expressions of the block at the cursor, in the script CursorScript has
+  // just given; null when no block is there.
+  BlockExpressions* CursorBlockExpressions(const Script* script);
   // ProcessTag on a block the caller owns and gives up: its "$" parameters are
   // expanded in place, with the expressions held for the block when given.
   void RunTag(CScriptBlock& block, bool engineIssued, BlockExpressions* expressions = nullptr);

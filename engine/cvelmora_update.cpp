@@ -125,7 +125,9 @@ CVelmora::Next CVelmora::RunNextBlock() {
     RunCopy copy(*this);
     CScriptBlock& block = copy.Block();
     block = *(*script)[caret.index];
-    if (trackAlreadyRead && block.command != "alreadyread") {
+    BlockExpressions* expressions = CursorBlockExpressions(script);
+    static const std::string kAlreadyRead = "alreadyread";
+    if (trackAlreadyRead && block.command != kAlreadyRead) {
       std::set<int32_t>& read = readBlocks[caret.file];
       if (!read.count(caret.index)) {
         const std::string file = caret.file;
@@ -143,13 +145,13 @@ CVelmora::Next CVelmora::RunNextBlock() {
         // the event's place.
         if (caret.file != file || caret.index != index || callStack.size() != depth || !caret.queue.empty())
           return Next::kContinue;
+        // Found again: the event may have compiled scripts.
+        expressions = CursorBlockExpressions(CursorScript());
       } else if (!lastBlockAlreadyRead) {
         variables->SetInt("s.status.alreadyread", 1);
         lastBlockAlreadyRead = true;
       }
     }
-    // Found again: the skip's end event may have compiled scripts.
-    BlockExpressions* expressions = CursorBlockExpressions();
     ++caret.index;
     RunTag(block, false, expressions);
   }

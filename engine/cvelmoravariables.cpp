@@ -67,7 +67,7 @@ bool CVelmoraVariables::SetInt(const std::string& name, int32_t value) {
 bool CVelmoraVariables::SetString(const std::string& name, const std::string& value) {
   if (RefuseLongText(value.size())) return true;
   CVariant* held = CVariables::Find(name);
-  if (held && held->ToString() == value) return false;
+  if (held && held->TextEquals(value)) return false;
   if (StartsWith(name, "g.")) globalChanged_ = true;
   if (!held) return CVariables::SetString(name, value);
   held->SetString(value);

@@ -337,10 +337,14 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
 
 CVariant* CCompute::Reduce(WordList& words) {
   if (words.empty()) return nullptr;
+  int32_t present = OP_NONE;
   for (const COneWord& word : words) {
     if (word.kind == COneWord::VALUE && !word.value) return nullptr;
+    if (word.kind == COneWord::OPERATOR) present |= word.op;
   }
   for (int32_t mask : kLevelMasks) {
+    // A level none of whose operators is there would keep every word as it is.
+    if (!(present & mask)) continue;
     // Left to right within a level, so operators of one level associate to the left.
     size_t kept = 0;
     for (size_t i = 0; i < words.size(); ++i) {
