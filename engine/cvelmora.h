@@ -554,15 +554,17 @@ class CVelmora {
   // a block first runs. Each is checked against its text when used, so that a script
   // compiled again never runs the expressions of its old blocks.
   std::unordered_map<std::string, std::vector<BlockExpressions>> scriptExpressions_;
-  // The copies of script blocks being run, one per nesting of RunNextBlock: a block
-  // assigned to the copy of its depth reuses that copy's storage, so that running a
-  // script allocates nothing for its blocks once it has run a while.
+  // The copies of script blocks being run, per nesting of RunNextBlock and per count
+  // of parameters (the last count standing for any more): a block assigned to the copy
+  // of its depth and count reuses that copy's storage, so that running a script
+  // allocates nothing for its blocks once it has run a while.
+  static constexpr size_t kRunCopyShapes = 4;
   std::vector<std::unique_ptr<CScriptBlock>> runCopies_;
   size_t runDepth_ = 0;
-  // The copy of the current depth, taken for the life of this object.
+  // A copy of `source` of the current depth, taken for the life of this object.
   class RunCopy {
    public:
-    explicit RunCopy(CVelmora& engine);
+    RunCopy(CVelmora& engine, const CScriptBlock& source);
     ~RunCopy();
     RunCopy(const RunCopy&) = delete;
     RunCopy& operator=(const RunCopy&) = delete;

@@ -1,5 +1,7 @@
 // The frame update: the services' per-frame work, the play-mode keys and the state
 // machine, which in the running state executes blocks until one changes the state.
+#include <algorithm>
+
 #include "classes/text/clinkabletextlayer.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
@@ -97,10 +99,14 @@ bool CVelmora::PlayModeKeys() {
   return false;
 }
 
-CVelmora::RunCopy::RunCopy(CVelmora& engine) : engine_(engine) {
-  if (engine.runCopies_.size() <= engine.runDepth_)
-    engine.runCopies_.push_back(std::make_unique<CScriptBlock>());
-  block_ = engine.runCopies_[engine.runDepth_++].get();
+CVelmora::RunCopy::RunCopy(CVelmora& engine, const CScriptBlock& source) : engine_(engine) {
+  const size_t shape = std::min(source.params.size(), kRunCopyShapes - 1);
+  const size_t slot = engine.runDepth_ * kRunCopyShapes + shape;
+  if (engine.runCopies_.size() <= slot) engine.runCopies_.resize(slot + 1);
+  if (!engine.runCopies_[slot]) engine.runCopies_[slot] = std::make_unique<CScriptBlock>();
+  block_ = engine.runCopies_[slot].get();
+  *block_ = source;
+  ++engine.runDepth_;
 }
 
 CVelmora::RunCopy::~RunCopy() {
@@ -122,9 +128,8 @@ CVelmora::Next CVelmora::RunNextBlock() {
       }
       return Next::kContinue;
     }
-    RunCopy copy(*this);
+    RunCopy copy(*this, *(*script)[caret.index]);
     CScriptBlock& block = copy.Block();
-    block = *(*script)[caret.index];
     BlockExpressions* expressions = CursorBlockExpressions(script);
     static const std::string kAlreadyRead = "alreadyread";
     if (trackAlreadyRead && block.command != kAlreadyRead) {
