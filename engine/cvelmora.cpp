@@ -80,8 +80,14 @@ const CVelmora::Script* CVelmora::CursorScript() {
     cursorScript_.file = caret.file;
     cursorScript_.listSize = scripts.size();
     cursorScript_.expressions = cursorScript_.script ? &scriptExpressions_[caret.file] : nullptr;
+    cursorScript_.labels = FindLabels(caret.file);
   }
   return cursorScript_.script;
+}
+
+const CVelmora::LabelTable* CVelmora::FindLabels(const std::string& file) const {
+  auto found = labels.find(file);
+  return found == labels.end() ? nullptr : &found->second;
 }
 
 CVelmora::BlockExpressions* CVelmora::CursorBlockExpressions(const Script* script) {

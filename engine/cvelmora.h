@@ -504,6 +504,7 @@ class CVelmora {
   // lists those parameters.
   using BlockExpressions = std::vector<CCompute::HeldExpression>;
   const Script* FindScript(const std::string& file) const;
+  const LabelTable* FindLabels(const std::string& file) const;
   // FindScript of the cursor's file, remembered until the file or the script list
   // changes: the cursor stays in one file for long runs of blocks.
   const Script* CursorScript();
@@ -540,14 +541,15 @@ class CVelmora {
   // Shows the current page afresh with `tweens` (scein, sceout).
   void ShowPageWith(const TweenInfos& tweens, CScriptBlock& block, bool engineIssued);
 
-  // The cursor's script as CursorScript found it. Scripts are compiled into the list by
-  // LoadScript and removed by ReloadScripts, which both forget it; the list's size
-  // catches a list changed from outside.
+  // The cursor's script and its labels as CursorScript found them. Scripts are compiled
+  // into the list by LoadScript and removed by ReloadScripts, which both forget them;
+  // the list's size catches a list changed from outside.
   struct CursorScriptCache {
     std::string file;
     const Script* script = nullptr;
     size_t listSize = 0;
     std::vector<BlockExpressions>* expressions = nullptr;
+    const LabelTable* labels = nullptr;
   };
   CursorScriptCache cursorScript_;
   // The expressions of the scripts' blocks by file, then by block index, compiled when

@@ -199,7 +199,10 @@ std::string CCompute::EvaluateText(const std::string& text, size_t from, HeldExp
 }
 
 std::string CCompute::TakeText(const CVariant* result) {
-  std::string answer = result ? result->ToString() : std::string();
+  // A number is written once, rather than kept in the value and copied from there.
+  std::string answer = !result              ? std::string()
+                       : result->IsString() ? result->ToString()
+                                            : velmora::ToString(result->ToInt());
   temporaries_.clear();
   temporaryTextSize_ = 0;
   return answer;
