@@ -105,11 +105,13 @@ TEST_F(CVelmoraLoadScriptTest, AScriptCompiledAgainRunsItsNewText) {
   EXPECT_EQ(engine->variables->GetString("x"), "2");
   EXPECT_EQ(engine->variables->GetString("y"), "20");
 
-  game.Write("main.iet", script(3, 100));
+  // The label moves down by a block.
+  game.Write("main.iet", "[var name=z data=1]\n" + script(3, 100));
   engine->ReloadScripts();
   runFromTop();
   EXPECT_EQ(engine->variables->GetString("x"), "6");
   EXPECT_EQ(engine->variables->GetString("y"), "600");
+  EXPECT_EQ(engine->variables->GetString("z"), "");
 
   // The list emptied from outside, and the script compiled anew by the jump.
   game.Write("main.iet", "\n" + script(5, 1000));
