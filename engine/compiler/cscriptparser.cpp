@@ -69,7 +69,7 @@ void CScriptParser::BuildByteTables() {
   for (char c : atChars_) mark(c, kEndsText | kAtChar);
   for (const auto& tag : tagChars_) mark(tag.first, kEndsText | kTagOpen);
   for (int b = 0; b < 256; ++b) {
-    textSteps_[b] = (byteKinds_[b] & kEndsText) ? kStop : trailCounts_[b] ? kCharacter : kOneByte;
+    textSteps_[b] = (byteKinds_[b] & kEndsText) ? kStop : StepOver(static_cast<unsigned char>(b));
   }
 
   ByteSet rawStops;
@@ -85,7 +85,7 @@ void CScriptParser::BuildByteTables() {
     ByteSet allStops = stops;
     allStops.Add(delimiters);
     for (int b = 0; b < 256; ++b) {
-      made.steps[b] = allStops.Has(static_cast<char>(b)) ? kStop : trailCounts_[b] ? kCharacter : kOneByte;
+      made.steps[b] = allStops.Has(static_cast<char>(b)) ? kStop : StepOver(static_cast<unsigned char>(b));
     }
     made.stopsAtLineBytes = allStops.Has('\n') && allStops.Has('\t') && allStops.Has('\r');
     return made;
@@ -95,6 +95,17 @@ void CScriptParser::BuildByteTables() {
   quotedValueEnds_ = make(rawStops, "\"");
   lineTagNameEnds_ = make(textStops, " \n");
   argumentEnds_ = make(rawStops, ",\r\n");
+}
+
+CScriptParser::Step CScriptParser::StepOver(unsigned char lead) const {
+  switch (trailCounts_[lead]) {
+    case 0:
+      return kOneByte;
+    case 1:
+      return kTwoBytes;
+    default:
+      return kCharacter;
+  }
 }
 
 void CScriptParser::Parse() {
@@ -124,8 +135,7 @@ void CScriptParser::TakeStretch(const Delimiters& delimiters, std::string& out) 
   const char* const start = position_;
   const char* p = start;
   if (delimiters.stopsAtLineBytes) {
-    for (Step step; (step = steps[static_cast<unsigned char>(*p)]) != kStop;)
-      p += step == kOneByte ? 1 : CharLengthAt(p);
+    for (Step step; (step = steps[static_cast<unsigned char>(*p)]) != kStop;) p += StepLengthAt(p, step);
     if (p != start) lineStartCount_ = 0;
   } else {
     // The counters in locals: stores through `this` in the loop would be kept.
@@ -139,7 +149,7 @@ void CScriptParser::TakeStretch(const Delimiters& delimiters, std::string& out) 
       } else if (c != '\t' && c != '\r') {
         lineStart = 0;
       }
-      p += step == kOneByte ? 1 : CharLengthAt(p);
+      p += StepLengthAt(p, step);
     }
     lineNumber_ = line;
     lineStartCount_ = lineStart;
@@ -367,7 +377,7 @@ void CScriptParser::ScanText() {
     const char* lastChar = nullptr;
     for (Step step; (step = textSteps_[static_cast<unsigned char>(*p)]) != kStop;) {
       lastChar = p;
-      p += step == kOneByte ? 1 : CharLengthAt(p);
+      p += StepLengthAt(p, step);
     }
     position_ = p;
     if (lastChar) {

@@ -70,8 +70,15 @@ class CScriptParser {
     }
   };
   // How a stretch steps over the character at a byte: not at all (it stops there), one
-  // byte, or as long as the character is.
-  enum Step : uint8_t { kStop = 0, kOneByte = 1, kCharacter = 2 };
+  // byte, two when a trailing byte follows the lead byte of a two-byte character, or as
+  // long as the character is.
+  enum Step : uint8_t { kStop = 0, kOneByte = 1, kTwoBytes = 2, kCharacter = 3 };
+  // Bytes of the character at `p`, whose byte steps as `step` (never kStop).
+  int StepLengthAt(const char* p, Step step) const {
+    if (step == kOneByte) return 1;
+    if (step == kTwoBytes) return isTrailByte_[static_cast<unsigned char>(p[1])] ? 2 : 1;
+    return CharLengthAt(p);
+  }
   // What ends a read: the delimiters themselves, and every byte where a stretch of the
   // read must stop to look (the delimiters, the end, the escape character and, for
   // text, whatever the skipper may skip). Built by Init.
@@ -137,6 +144,8 @@ class CScriptParser {
   };
 
   void BuildByteTables();
+  // The step of a byte that stops nothing, from its trailing bytes.
+  Step StepOver(unsigned char lead) const;
   // Takes the characters up to the first byte of `stops` (a multibyte character whole)
   // into `out`, keeping the line counters as Advance does.
   void TakeStretch(const Delimiters& delimiters, std::string& out);
