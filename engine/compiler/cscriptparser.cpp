@@ -1,5 +1,6 @@
 #include "engine/compiler/cscriptparser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "classes/string/mbstring.h"
@@ -10,6 +11,14 @@ namespace {
 bool StartsWith(const char* text, const std::string& marker) {
   // The first byte alone rules out nearly every position.
   return !marker.empty() && *text == marker[0] && std::strncmp(text, marker.c_str(), marker.size()) == 0;
+}
+
+// Byte order of the keys, as std::string compares them; most keys differ in their
+// first byte.
+bool KeyLess(const std::string& a, const std::string& b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0])
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  return a < b;
 }
 
 bool IsAsciiLetter(char c) {
@@ -69,7 +78,7 @@ void CScriptParser::BuildByteTables() {
   for (char c : atChars_) mark(c, kEndsText | kAtChar);
   for (const auto& tag : tagChars_) mark(tag.first, kEndsText | kTagOpen);
   for (int b = 0; b < 256; ++b) {
-    textSteps_[b] = (byteKinds_[b] & kEndsText) ? kStop : StepOver(static_cast<unsigned char>(b));
+    textSteps_[b] = (byteKinds_[b] & kEndsText) ? kStop : StepOf(static_cast<unsigned char>(b));
   }
 
   ByteSet rawStops;
@@ -85,7 +94,7 @@ void CScriptParser::BuildByteTables() {
     ByteSet allStops = stops;
     allStops.Add(delimiters);
     for (int b = 0; b < 256; ++b) {
-      made.steps[b] = allStops.Has(static_cast<char>(b)) ? kStop : StepOver(static_cast<unsigned char>(b));
+      made.steps[b] = allStops.Has(static_cast<char>(b)) ? kStop : StepOf(static_cast<unsigned char>(b));
     }
     made.stopsAtLineBytes = allStops.Has('\n') && allStops.Has('\t') && allStops.Has('\r');
     return made;
@@ -97,7 +106,7 @@ void CScriptParser::BuildByteTables() {
   argumentEnds_ = make(rawStops, ",\r\n");
 }
 
-CScriptParser::Step CScriptParser::StepOver(unsigned char lead) const {
+CScriptParser::Step CScriptParser::StepOf(unsigned char lead) const {
   switch (trailCounts_[lead]) {
     case 0:
       return kOneByte;
@@ -135,7 +144,7 @@ void CScriptParser::TakeStretch(const Delimiters& delimiters, std::string& out) 
   const char* const start = position_;
   const char* p = start;
   if (delimiters.stopsAtLineBytes) {
-    for (Step step; (step = steps[static_cast<unsigned char>(*p)]) != kStop;) p += StepLengthAt(p, step);
+    for (Step step; (step = steps[static_cast<unsigned char>(*p)]) != kStop;) p = StepOver(p, step);
     if (p != start) lineStartCount_ = 0;
   } else {
     // The counters in locals: stores through `this` in the loop would be kept.
@@ -149,7 +158,7 @@ void CScriptParser::TakeStretch(const Delimiters& delimiters, std::string& out) 
       } else if (c != '\t' && c != '\r') {
         lineStart = 0;
       }
-      p += StepLengthAt(p, step);
+      p = StepOver(p, step);
     }
     lineNumber_ = line;
     lineStartCount_ = lineStart;
@@ -331,14 +340,41 @@ void CScriptParser::KeepBareWord(int32_t index) {
 }
 
 void CScriptParser::ReportTag(char open, char close, const std::string& name) {
+  const size_t count = tagParamCount_;
+  tagParamCount_ = 0;
+  // The entries in key order, equal keys in the order written: each one is then
+  // appended to the parameters, and of equal keys the last written is kept, as if each
+  // had replaced the one before. A tag rarely has more than a few parameters; a long
+  // one is sorted in n log n.
+  tagParamOrder_.resize(count);
+  for (size_t i = 0; i < count; ++i) tagParamOrder_[i] = i;
+  auto keyOf = [this](size_t entry) -> const std::string& { return tagParams_[entry].first; };
+  auto keyLess = [&keyOf](size_t a, size_t b) { return KeyLess(keyOf(a), keyOf(b)); };
+  if (count <= kShortTag) {
+    for (size_t i = 1; i < count; ++i) {
+      const size_t entry = tagParamOrder_[i];
+      size_t at = i;
+      for (; at > 0 && keyLess(entry, tagParamOrder_[at - 1]); --at)
+        tagParamOrder_[at] = tagParamOrder_[at - 1];
+      tagParamOrder_[at] = entry;
+    }
+  } else {
+    std::stable_sort(tagParamOrder_.begin(), tagParamOrder_.end(), keyLess);
+  }
+  auto replacedLater = [&](size_t i) {
+    return i + 1 < count && keyOf(tagParamOrder_[i]) == keyOf(tagParamOrder_[i + 1]);
+  };
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) kept += replacedLater(i) ? 0 : 1;
+
   // Sized once: a compiled scenario keeps every block's parameters.
   Params params;
-  params.reserve(tagParamCount_);
-  for (size_t i = 0; i < tagParamCount_; ++i) {
-    auto& [key, value] = tagParams_[i];
+  params.reserve(kept);
+  for (size_t i = 0; i < count; ++i) {
+    if (replacedLater(i)) continue;
+    auto& [key, value] = tagParams_[tagParamOrder_[i]];
     params.insert_or_assign(std::move(key), std::move(value));
   }
-  tagParamCount_ = 0;
   OnTag(open, close, name, params);
 }
 
@@ -377,7 +413,7 @@ void CScriptParser::ScanText() {
     const char* lastChar = nullptr;
     for (Step step; (step = textSteps_[static_cast<unsigned char>(*p)]) != kStop;) {
       lastChar = p;
-      p += StepLengthAt(p, step);
+      p = StepOver(p, step);
     }
     position_ = p;
     if (lastChar) {

@@ -73,11 +73,15 @@ class CScriptParser {
   // byte, two when a trailing byte follows the lead byte of a two-byte character, or as
   // long as the character is.
   enum Step : uint8_t { kStop = 0, kOneByte = 1, kTwoBytes = 2, kCharacter = 3 };
-  // Bytes of the character at `p`, whose byte steps as `step` (never kStop).
-  int StepLengthAt(const char* p, Step step) const {
-    if (step == kOneByte) return 1;
-    if (step == kTwoBytes) return isTrailByte_[static_cast<unsigned char>(p[1])] ? 2 : 1;
-    return CharLengthAt(p);
+  // Past the character at `p`, whose byte steps as `step` (never kStop). A branch, not
+  // arithmetic, on the trailing byte: text is nearly all whole characters, so the walk
+  // goes on while the trailing byte is still being looked up.
+  const char* StepOver(const char* p, Step step) const {
+    if (step == kTwoBytes) {
+      if (__builtin_expect(isTrailByte_[static_cast<unsigned char>(p[1])], true)) return p + 2;
+      return p + 1;
+    }
+    return step == kOneByte ? p + 1 : p + CharLengthAt(p);
   }
   // What ends a read: the delimiters themselves, and every byte where a stretch of the
   // read must stop to look (the delimiters, the end, the escape character and, for
@@ -145,7 +149,7 @@ class CScriptParser {
 
   void BuildByteTables();
   // The step of a byte that stops nothing, from its trailing bytes.
-  Step StepOver(unsigned char lead) const;
+  Step StepOf(unsigned char lead) const;
   // Takes the characters up to the first byte of `stops` (a multibyte character whole)
   // into `out`, keeping the line counters as Advance does.
   void TakeStretch(const Delimiters& delimiters, std::string& out);
@@ -177,6 +181,9 @@ class CScriptParser {
   // are in use: the entries and their strings are kept from tag to tag.
   std::vector<std::pair<std::string, std::string>> tagParams_;
   size_t tagParamCount_ = 0;
+  // The entries in the order they are reported in, and how many are sorted by insertion.
+  std::vector<size_t> tagParamOrder_;
+  static constexpr size_t kShortTag = 16;
 };
 
 }  // namespace velmora
