@@ -361,15 +361,15 @@ void CScriptParser::ReportTag(char open, char close, const std::string& name) {
   } else {
     std::stable_sort(tagParamOrder_.begin(), tagParamOrder_.end(), keyLess);
   }
+  // Sorted, a key is followed by an equal one unless it is less than the next.
   auto replacedLater = [&](size_t i) {
-    return i + 1 < count && keyOf(tagParamOrder_[i]) == keyOf(tagParamOrder_[i + 1]);
+    return i + 1 < count && !keyLess(tagParamOrder_[i], tagParamOrder_[i + 1]);
   };
-  size_t kept = 0;
-  for (size_t i = 0; i < count; ++i) kept += replacedLater(i) ? 0 : 1;
 
-  // Sized once: a compiled scenario keeps every block's parameters.
+  // Sized once (a repeated key, rare, leaves room unused): a compiled scenario keeps
+  // every block's parameters.
   Params params;
-  params.reserve(kept);
+  params.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     if (replacedLater(i)) continue;
     auto& [key, value] = tagParams_[tagParamOrder_[i]];
