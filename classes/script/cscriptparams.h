@@ -159,6 +159,34 @@ class CScriptParams {
     return 1;
   }
 
+  // Filling with many entries at once: Append adds each at the end whatever its key,
+  // then Order sorts them once, where inserting each in its place would move the array
+  // for each (a crafted list in reverse order would cost n squared). Between the two
+  // nothing may be looked up. Of equal keys, the first appended stays with kKeepFirst
+  // (as insert would have it) and the last with kKeepLast (as operator[] would).
+  enum class Repeats { kKeepFirst, kKeepLast };
+  void Append(value_type&& item) {
+    if (size_ == capacity_) MoveTo(capacity_ * 2);
+    new (end()) value_type(std::move(item));
+    ++size_;
+  }
+  void Order(Repeats repeats) {
+    std::stable_sort(begin(), end(),
+                     [](const value_type& a, const value_type& b) { return a.first < b.first; });
+    iterator kept = begin();
+    for (iterator at = begin(); at != end(); ++at) {
+      const bool repeated = kept != begin() && (kept - 1)->first == at->first;
+      if (!repeated) {
+        if (kept != at) *kept = std::move(*at);
+        ++kept;
+      } else if (repeats == Repeats::kKeepLast) {
+        *(kept - 1) = std::move(*at);
+      }
+    }
+    std::destroy(kept, end());
+    size_ = static_cast<uint32_t>(kept - begin());
+  }
+
   bool operator==(const CScriptParams& other) const {
     return size_ == other.size_ && std::equal(begin(), end(), other.begin());
   }
@@ -232,6 +260,8 @@ inline void swap(CScriptParams& a, CScriptParams& b) noexcept {
 namespace serializer_traits {
 template <>
 struct IsAssociative<CScriptParams> : std::true_type {};
+template <>
+struct IsOrderedAfterRead<CScriptParams> : std::true_type {};
 }  // namespace serializer_traits
 
 }  // namespace velmora

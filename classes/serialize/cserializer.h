@@ -214,10 +214,13 @@ void CSerializer::ReadValue(T& value) {
       Read(element, 0);
       if constexpr (IsSequence<T>::value) {
         value.push_back(std::move(element));
+      } else if constexpr (IsOrderedAfterRead<T>::value) {
+        value.Append(std::move(element));
       } else {
         value.insert(std::move(element));
       }
     }
+    if constexpr (IsOrderedAfterRead<T>::value) value.Order(T::Repeats::kKeepFirst);
   } else {
     ReadThroughExtensions(std::any(&value));
     TakeChildDamage();

@@ -64,6 +64,11 @@ struct IsAssociative<std::unordered_set<K, H, E, A>> : std::true_type {};
 template <typename K, typename V, typename H, typename E, typename A>
 struct IsAssociative<std::unordered_map<K, V, H, E, A>> : std::true_type {};
 
+// Associative containers that take what they read in read order and are put in order
+// once at the end (Append, then Order keeping the first of equal keys).
+template <typename T>
+struct IsOrderedAfterRead : std::false_type {};
+
 template <typename T>
 constexpr bool IsContainer = IsSequence<T>::value || IsAssociative<T>::value;
 

@@ -58,16 +58,20 @@ bool LuaToBlock(lua_State* L, int index, CScriptBlock& block) {
       block.command.assign(text, length);
     } else if (keyType == LUA_TSTRING && (valueType == LUA_TSTRING || valueType == LUA_TNUMBER)) {
       const char* key = lua_tolstring(L, -2, &length);
-      std::string& param = block.params[std::string(key, length)];
+      std::string param;
       if (valueType == LUA_TNUMBER) {
         param = ToString(LuaToInt32(L, -1));
       } else {
-        const char* text = lua_tolstring(L, -1, &length);
-        param.assign(text, length);
+        size_t textLength;
+        const char* text = lua_tolstring(L, -1, &textLength);
+        param.assign(text, textLength);
       }
+      block.params.Append({std::string(key, length), std::move(param)});
     }
     lua_pop(L, 1);
   }
+  // A table's keys come in no order.
+  block.params.Order(CScriptParams::Repeats::kKeepLast);
   return true;
 }
 

@@ -57,7 +57,8 @@ void CVelmora::TagTag(CScriptBlock& block, bool engineIssued) {
     return;
   }
   CScriptBlock built(parts[0], 0);
-  for (size_t i = 1; i + 1 < parts.size(); i += 2) built.params[parts[i]] = parts[i + 1];
+  for (size_t i = 1; i + 1 < parts.size(); i += 2) built.params.Append({parts[i], parts[i + 1]});
+  built.params.Order(CScriptParams::Repeats::kKeepLast);
   TagNestingGuard nesting;
   ProcessTag(built, engineIssued);
 }

@@ -143,7 +143,12 @@ TEST(CScriptParams, ArchivesAsTheMapDid) {
 
   // Written in any order and with a repeated key, as no map writes but a damaged or
   // crafted file may hold: the first value of a key stays, as a map reads it.
-  const Entries unordered{{"b", "1"}, {"a", "2"}, {"b", "3"}};
+  Entries unordered{{"b", "1"}, {"a", "2"}, {"b", "3"}};
+  // Many keys in reverse order, each twice: put in order once, not one by one.
+  for (int i = 3000; i > 0; --i) {
+    unordered.emplace_back("k" + std::to_string(i), "first");
+    unordered.emplace_back("k" + std::to_string(i), "second");
+  }
   const std::vector<uint8_t> crafted = test::ArchiveBytes([&](CSerializer& s) { s.Write(unordered, 1); });
   CSerializer reader;
   reader.SetData(crafted.data(), static_cast<uint32_t>(crafted.size()));
@@ -153,6 +158,30 @@ TEST(CScriptParams, ArchivesAsTheMapDid) {
   Map map;
   reader.Read(map, 1);
   EXPECT_EQ(EntriesOf(read), EntriesOf(map));
+}
+
+// Filling in any order, then ordering once, gives what inserting one by one gives:
+// emplace's answer where the first of equal keys stays, operator[]'s where the last does.
+TEST(CScriptParams, AppendedThenOrderedAsInsertedOneByOne) {
+  std::mt19937 random(7);
+  for (const auto repeats : {CScriptParams::Repeats::kKeepFirst, CScriptParams::Repeats::kKeepLast}) {
+    for (int round = 0; round < 100; ++round) {
+      CScriptParams params;
+      Map map;
+      for (int step = random() % 30; step > 0; --step) {
+        const std::string key = RandomKey(random);
+        const std::string value = std::to_string(step);
+        params.Append({key, value});
+        if (repeats == CScriptParams::Repeats::kKeepFirst) {
+          map.emplace(key, value);
+        } else {
+          map[key] = value;
+        }
+      }
+      params.Order(repeats);
+      EXPECT_EQ(EntriesOf(params), EntriesOf(map));
+    }
+  }
 }
 
 }  // namespace
