@@ -7,9 +7,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 
+#include "classes/script/cscriptparams.h"
 #include "classes/serialize/iserializable.h"
 
 namespace velmora {
@@ -21,7 +21,7 @@ inline bool IsCompilerMadeName(const std::string& name) {
 
 class CScriptBlock : public ISerializable {
  public:
-  using Params = std::map<std::string, std::string>;
+  using Params = CScriptParams;
 
   CScriptBlock() = default;
   explicit CScriptBlock(const std::string& command);

@@ -73,4 +73,28 @@ const CVelmora::Script* CVelmora::FindScript(const std::string& file) const {
   return found == scripts.end() ? nullptr : &found->second;
 }
 
+const CVelmora::Script* CVelmora::CursorScript() {
+  if (caret.file.empty()) return nullptr;
+  if (!cursorScript_.script || cursorScript_.listSize != scripts.size() || cursorScript_.file != caret.file) {
+    cursorScript_.script = FindScript(caret.file);
+    cursorScript_.file = caret.file;
+    cursorScript_.listSize = scripts.size();
+    cursorScript_.expressions = cursorScript_.script ? &scriptExpressions_[caret.file] : nullptr;
+    cursorScript_.labels = FindLabels(caret.file);
+  }
+  return cursorScript_.script;
+}
+
+const CVelmora::LabelTable* CVelmora::FindLabels(const std::string& file) const {
+  auto found = labels.find(file);
+  return found == labels.end() ? nullptr : &found->second;
+}
+
+CVelmora::BlockExpressions* CVelmora::CursorBlockExpressions(const Script* script) {
+  if (!script || caret.index < 0 || static_cast<size_t>(caret.index) >= script->size()) return nullptr;
+  std::vector<BlockExpressions>& expressions = *cursorScript_.expressions;
+  if (expressions.size() < script->size()) expressions.resize(script->size());
+  return &expressions[caret.index];
+}
+
 }  // namespace velmora

@@ -500,7 +500,20 @@ class CVelmora {
   // A text grew beyond the variables' limit, in the block when one is given, which then
   // did not run (blockSkipped) or could not store it.
   void LogTextTooLong(const CScriptBlock* block, bool blockSkipped);
+  // The compiled expressions of a block's "$" parameters, in the order the block
+  // lists those parameters.
+  using BlockExpressions = std::vector<CCompute::HeldExpression>;
   const Script* FindScript(const std::string& file) const;
+  const LabelTable* FindLabels(const std::string& file) const;
+  // FindScript of the cursor's file, remembered until the file or the script list
+  // changes: the cursor stays in one file for long runs of blocks.
+  const Script* CursorScript();
+  // The held expressions of the block at the cursor, in the script CursorScript has
+  // just given; null when no block is there.
+  BlockExpressions* CursorBlockExpressions(const Script* script);
+  // ProcessTag on a block the caller owns and gives up: its "$" parameters are
+  // expanded in place, with the expressions held for the block when given.
+  void RunTag(CScriptBlock& block, bool engineIssued, BlockExpressions* expressions = nullptr);
   void CallLuaHandler(std::string& name, const char* what);
 
   bool PlayModeKeys();
@@ -527,6 +540,42 @@ class CVelmora {
   TweenInfos* TextTweenList(const std::string& type);
   // Shows the current page afresh with `tweens` (scein, sceout).
   void ShowPageWith(const TweenInfos& tweens, CScriptBlock& block, bool engineIssued);
+
+  // The cursor's script and its labels as CursorScript found them. Scripts are compiled
+  // into the list by LoadScript and removed by ReloadScripts, which both forget them;
+  // the list's size catches a list changed from outside.
+  struct CursorScriptCache {
+    std::string file;
+    const Script* script = nullptr;
+    size_t listSize = 0;
+    std::vector<BlockExpressions>* expressions = nullptr;
+    const LabelTable* labels = nullptr;
+  };
+  CursorScriptCache cursorScript_;
+  // The expressions of the scripts' blocks by file, then by block index, compiled when
+  // a block first runs. Each is checked against its text when used, so that a script
+  // compiled again never runs the expressions of its old blocks.
+  std::unordered_map<std::string, std::vector<BlockExpressions>> scriptExpressions_;
+  // The copies of script blocks being run, per nesting of RunNextBlock and per count
+  // of parameters (the last count standing for any more): a block assigned to the copy
+  // of its depth and count reuses that copy's storage, so that running a script
+  // allocates nothing for its blocks once it has run a while.
+  static constexpr size_t kRunCopyShapes = 4;
+  std::vector<std::unique_ptr<CScriptBlock>> runCopies_;
+  size_t runDepth_ = 0;
+  // A copy of `source` of the current depth, taken for the life of this object.
+  class RunCopy {
+   public:
+    RunCopy(CVelmora& engine, const CScriptBlock& source);
+    ~RunCopy();
+    RunCopy(const RunCopy&) = delete;
+    RunCopy& operator=(const RunCopy&) = delete;
+    CScriptBlock& Block() { return *block_; }
+
+   private:
+    CVelmora& engine_;
+    CScriptBlock* block_;
+  };
 };
 
 }  // namespace velmora

@@ -16,19 +16,30 @@ bool IsSecret(const CScriptBlock& block, const std::string& key) {
 }  // namespace
 
 void CVelmora::ProcessTag(CScriptBlock block, bool engineIssued) {
+  RunTag(block, engineIssued);
+}
+
+void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, BlockExpressions* expressions) {
   if (block.command.empty()) return;
   // A text refused outside any block (in a Lua handler) is reported now.
   if (variables->TakeTextLimitReached()) LogTextTooLong(nullptr, false);
   const bool trace = debugMode != 0 && debugLevel >= 3 && !engineIssued && !IsCompilerMadeName(block.command);
   std::string traced;
+  size_t expanded = 0;
   for (auto& [key, value] : block.params) {
     const size_t dollars = std::min(value.find_first_not_of('$'), value.size());
     const bool shown = trace && !IsCompilerMadeName(key);
     const bool secret = shown && IsSecret(block, key);
     if (shown) traced += " " + key + "=\"" + (secret ? "****" : value) + "\"";
     if (dollars == 0) continue;
-    std::string expression = value.substr(dollars);
-    for (size_t i = 0; i < dollars; ++i) expression = variables->EvaluateText(expression);
+    std::string expression;
+    if (expressions) {
+      if (expressions->size() <= expanded) expressions->resize(expanded + 1);
+      expression = variables->EvaluateText(value, dollars, (*expressions)[expanded++]);
+    } else {
+      expression = variables->EvaluateText(value.substr(dollars));
+    }
+    for (size_t i = 1; i < dollars; ++i) expression = variables->EvaluateText(expression);
     value = std::move(expression);
     if (shown) traced += "(" + (secret ? "****" : value) + ")";
   }

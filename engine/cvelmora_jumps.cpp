@@ -6,13 +6,15 @@ namespace velmora {
 
 bool CVelmora::Jump(std::string file, const std::string& label) {
   if (file.empty()) file = caret.file;
-  if (LoadScript(file)) return true;
+  // Most jumps stay in the cursor's file, which is compiled already.
+  const bool sameFile = file == caret.file && CursorScript();
+  if (!sameFile && LoadScript(file)) return true;
   int32_t index = 0;
   if (!label.empty()) {
-    auto table = labels.find(file);
-    if (table == labels.end()) return true;
-    auto found = table->second.find(label);
-    if (found == table->second.end()) return true;
+    const LabelTable* table = sameFile ? cursorScript_.labels : FindLabels(file);
+    if (!table) return true;
+    auto found = table->find(label);
+    if (found == table->end()) return true;
     index = found->second;
   }
   caret.Restart(file, index);

@@ -20,6 +20,7 @@ bool CVelmora::LoadScript(std::string& name) {
     return true;
   };
   if (compiled.Load(name, charsetKind, runLua)) return true;
+  cursorScript_ = CursorScriptCache();
   scripts[name] = std::move(compiled.blocks);
   labels[name] = std::move(compiled.labels);
   for (const std::string& message : compiled.messages) Log(1, "%s", message.c_str());
@@ -28,6 +29,8 @@ bool CVelmora::LoadScript(std::string& name) {
 
 void CVelmora::ReloadScripts() {
   scripts.clear();
+  scriptExpressions_.clear();
+  cursorScript_ = CursorScriptCache();
   // The names first: compiling runs the scripts' Lua, which may call labels and so
   // grow the call stack being walked.
   std::vector<std::string> files;

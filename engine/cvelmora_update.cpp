@@ -1,5 +1,7 @@
 // The frame update: the services' per-frame work, the play-mode keys and the state
 // machine, which in the running state executes blocks until one changes the state.
+#include <algorithm>
+
 #include "classes/text/clinkabletextlayer.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
@@ -97,13 +99,27 @@ bool CVelmora::PlayModeKeys() {
   return false;
 }
 
+CVelmora::RunCopy::RunCopy(CVelmora& engine, const CScriptBlock& source) : engine_(engine) {
+  const size_t shape = std::min(source.params.size(), kRunCopyShapes - 1);
+  const size_t slot = engine.runDepth_ * kRunCopyShapes + shape;
+  if (engine.runCopies_.size() <= slot) engine.runCopies_.resize(slot + 1);
+  if (!engine.runCopies_[slot]) engine.runCopies_[slot] = std::make_unique<CScriptBlock>();
+  block_ = engine.runCopies_[slot].get();
+  *block_ = source;
+  ++engine.runDepth_;
+}
+
+CVelmora::RunCopy::~RunCopy() {
+  --engine_.runDepth_;
+}
+
 CVelmora::Next CVelmora::RunNextBlock() {
   if (!caret.queue.empty()) {
     CScriptBlock block = caret.queue.front();
     caret.queue.pop_front();
     ProcessTag(std::move(block), false);
   } else {
-    const Script* script = caret.file.empty() ? nullptr : FindScript(caret.file);
+    const Script* script = CursorScript();
     if (!script || caret.index < 0 || static_cast<size_t>(caret.index) >= script->size()) {
       // Running off the end returns from a call, or ends the game.
       if (Return()) {
@@ -112,8 +128,11 @@ CVelmora::Next CVelmora::RunNextBlock() {
       }
       return Next::kContinue;
     }
-    CScriptBlock block = *(*script)[caret.index];
-    if (trackAlreadyRead && block.command != "alreadyread") {
+    RunCopy copy(*this, *(*script)[caret.index]);
+    CScriptBlock& block = copy.Block();
+    BlockExpressions* expressions = CursorBlockExpressions(script);
+    static const std::string kAlreadyRead = "alreadyread";
+    if (trackAlreadyRead && block.command != kAlreadyRead) {
       std::set<int32_t>& read = readBlocks[caret.file];
       if (!read.count(caret.index)) {
         const std::string file = caret.file;
@@ -131,13 +150,15 @@ CVelmora::Next CVelmora::RunNextBlock() {
         // the event's place.
         if (caret.file != file || caret.index != index || callStack.size() != depth || !caret.queue.empty())
           return Next::kContinue;
+        // Found again: the event may have compiled scripts.
+        expressions = CursorBlockExpressions(CursorScript());
       } else if (!lastBlockAlreadyRead) {
         variables->SetInt("s.status.alreadyread", 1);
         lastBlockAlreadyRead = true;
       }
     }
     ++caret.index;
-    ProcessTag(std::move(block), false);
+    RunTag(block, false, expressions);
   }
   const STATUS status = GetStatus();
   if (status == EXIT) return Next::kEndUpdate;

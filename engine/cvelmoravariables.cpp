@@ -55,32 +55,56 @@ std::string CVelmoraVariables::GetString(const std::string& name) {
 }
 
 bool CVelmoraVariables::SetInt(const std::string& name, int32_t value) {
-  if (const CVariant* held = CVariables::Find(name)) {
-    // A text is only equal when it is a number: "hello" reads as 0 but is not 0.
-    if ((!held->IsString() || held->IsNumeric()) && held->ToInt() == value) return false;
-  }
+  CVariant* held = CVariables::Find(name);
+  // A text is only equal when it is a number: "hello" reads as 0 but is not 0.
+  if (held && (!held->IsString() || held->IsNumeric()) && held->ToInt() == value) return false;
   if (StartsWith(name, "g.")) globalChanged_ = true;
-  return CVariables::SetInt(name, value);
+  if (!held) return CVariables::SetInt(name, value);
+  held->SetInt(value);
+  return false;
 }
 
 bool CVelmoraVariables::SetString(const std::string& name, const std::string& value) {
   if (RefuseLongText(value.size())) return true;
-  if (const CVariant* held = CVariables::Find(name)) {
-    if (held->ToString() == value) return false;
-  }
+  CVariant* held = CVariables::Find(name);
+  if (held && held->TextEquals(value)) return false;
   if (StartsWith(name, "g.")) globalChanged_ = true;
-  return CVariables::SetString(name, value);
+  if (!held) return CVariables::SetString(name, value);
+  held->SetString(value);
+  return false;
 }
 
 CVelmoraVariables* CVelmoraVariables::PushScope() {
-  auto scope = std::make_unique<CVelmoraVariables>();
+  std::unique_ptr<CVelmoraVariables> scope;
+  if (spareScopes_.empty()) {
+    scope = std::make_unique<CVelmoraVariables>();
+  } else {
+    scope = std::move(spareScopes_.back());
+    spareScopes_.pop_back();
+  }
   scope->SetCharset(GetCharset());
   scopes_.push_back(std::move(scope));
   return scopes_.back().get();
 }
 
 void CVelmoraVariables::PopScope() {
-  if (!scopes_.empty()) scopes_.pop_back();
+  if (scopes_.empty()) return;
+  std::unique_ptr<CVelmoraVariables> scope = std::move(scopes_.back());
+  scopes_.pop_back();
+  if (spareScopes_.size() >= kMostSpareScopes) return;
+  scope->Empty();
+  spareScopes_.push_back(std::move(scope));
+}
+
+void CVelmoraVariables::Empty() {
+  // A new table rather than a cleared one: the order in which a table lists its
+  // variables, and so the bytes of a saved scope, depends on its history.
+  Table().swap(table_);
+  textLimitReached_ = false;
+  quoteChars_.clear();
+  globalChanged_ = false;
+  scopes_.clear();
+  spareScopes_.clear();
 }
 
 CVelmoraVariables* CVelmoraVariables::CurrentScope() const {

@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "classes/script/ccompute.h"
 #include "classes/serialize/iserializable.h"
@@ -44,7 +45,9 @@ class CVelmoraVariables : public CCompute, public ISerializable {
 
   // A new innermost scope with this store's charset; the store owns it.
   CVelmoraVariables* PushScope();
-  // Deletes the innermost scope; nothing when there is none.
+  // Deletes the innermost scope; nothing when there is none. The store keeps a few
+  // emptied scopes for the next pushes: calls happen on nearly every pass of a script
+  // loop.
   void PopScope();
   // The innermost scope, or null outside every call.
   CVelmoraVariables* CurrentScope() const;
@@ -72,8 +75,13 @@ class CVelmoraVariables : public CCompute, public ISerializable {
  private:
   using Scopes = std::deque<std::unique_ptr<CVelmoraVariables>>;
 
+  // Makes this store what a new one is, keeping the storage that does not show.
+  void Empty();
+
   bool globalChanged_ = false;
   Scopes scopes_;
+  std::vector<std::unique_ptr<CVelmoraVariables>> spareScopes_;
+  static constexpr size_t kMostSpareScopes = 16;
 };
 
 }  // namespace velmora

@@ -146,7 +146,7 @@ void CVelmoraLayer::CollectPaths(const std::string& path, std::unordered_set<std
   for (const auto& [name, node] : nodes) out.insert(name);
 }
 
-void CVelmoraLayer::ApplyParams(const std::map<std::string, std::string>& params) {
+void CVelmoraLayer::ApplyParams(const CScriptParams& params) {
   ApplyLayerParams(GetBack(), params);
 }
 

@@ -17,6 +17,7 @@
 #include "classes/graphics/cmja.h"
 #include "classes/graphics/csurfacemanager.h"
 #include "classes/layer/clayerset.h"
+#include "classes/script/cscriptparams.h"
 
 namespace velmora {
 
@@ -57,7 +58,7 @@ class CVelmoraLayer : public CLayerSet {
   // The paths of the node at `path` and of every node below it.
   void CollectPaths(const std::string& path, std::unordered_set<std::string>& out) const;
   // The script's layer parameters, applied to the back page.
-  void ApplyParams(const std::map<std::string, std::string>& params);
+  void ApplyParams(const CScriptParams& params);
 
   void AddTweenId(int32_t id) { tweenIds_.insert(id); }
   const std::set<int32_t>& GetTweenIds() const { return tweenIds_; }

@@ -9,7 +9,7 @@
 namespace velmora {
 namespace {
 
-using Params = std::map<std::string, std::string>;
+using Params = CScriptParams;
 
 const std::string* Find(const Params& params, const char* key) {
   auto found = params.find(key);

@@ -1,5 +1,7 @@
 #include "classes/script/ccompute.h"
 
+#include <atomic>
+
 #include "classes/base/clong32.h"
 #include "classes/string/mbstring.h"
 
@@ -102,14 +104,23 @@ CVariant* CCompute::NewString(const std::string& value) {
   return &temporaries_.back();
 }
 
+uint64_t CCompute::NewGeneration() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
+void CCompute::FollowQuotesAndCharset() {
+  if (programQuotes_ == quoteChars_ && programCharset_ == charset_) return;
+  programs_.clear();
+  programQuotes_ = quoteChars_;
+  programCharset_ = charset_;
+  programGeneration_ = NewGeneration();
+  quotes_ = QuoteTable();
+  for (char quote : quoteChars_) quotes_.isQuote[static_cast<unsigned char>(quote)] = true;
+}
+
 const ExpressionProgram& CCompute::ProgramOf(const std::string& text) {
-  if (programQuotes_ != quoteChars_ || programCharset_ != charset_) {
-    programs_.clear();
-    programQuotes_ = quoteChars_;
-    programCharset_ = charset_;
-    quotes_ = QuoteTable();
-    for (char quote : quoteChars_) quotes_.isQuote[static_cast<unsigned char>(quote)] = true;
-  }
+  FollowQuotesAndCharset();
   auto found = programs_.find(text);
   if (found != programs_.end()) return *found->second;
   std::unique_ptr<ExpressionProgram> program =
@@ -171,8 +182,27 @@ bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** resul
 
 std::string CCompute::EvaluateText(const std::string& text) {
   const char* position = text.c_str();
-  CVariant* result = EvaluateAt(text, &position);
-  std::string answer = result ? result->ToString() : std::string();
+  return TakeText(EvaluateAt(text, &position));
+}
+
+std::string CCompute::EvaluateText(const std::string& text, size_t from, HeldExpression& held) {
+  FollowQuotesAndCharset();
+  const char* start = text.c_str() + from;
+  const size_t length = text.size() - from;
+  if (!held.program || held.generation != programGeneration_ ||
+      held.text.compare(0, std::string::npos, start, length) != 0) {
+    held.program = CompileExpression(start, quotes_, charset_, 0, kMaxNesting);
+    held.text.assign(start, length);
+    held.generation = programGeneration_;
+  }
+  return TakeText(EvaluateProgram(*held.program, &start));
+}
+
+std::string CCompute::TakeText(const CVariant* result) {
+  // A number is written once, rather than kept in the value and copied from there.
+  std::string answer = !result              ? std::string()
+                       : result->IsString() ? result->ToString()
+                                            : velmora::ToString(result->ToInt());
   temporaries_.clear();
   temporaryTextSize_ = 0;
   return answer;
@@ -183,7 +213,10 @@ CVariant* CCompute::Evaluate(const char** position) {
 }
 
 CVariant* CCompute::EvaluateAt(const std::string& text, const char** position) {
-  const ExpressionProgram& program = ProgramOf(text);
+  return EvaluateProgram(ProgramOf(text), position);
+}
+
+CVariant* CCompute::EvaluateProgram(const ExpressionProgram& program, const char** position) {
   const size_t textSize = temporaryTextSize_;
   CVariant* result = nullptr;
   if (Run(program, 0, &result)) {
@@ -307,10 +340,14 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
 
 CVariant* CCompute::Reduce(WordList& words) {
   if (words.empty()) return nullptr;
+  int32_t present = OP_NONE;
   for (const COneWord& word : words) {
     if (word.kind == COneWord::VALUE && !word.value) return nullptr;
+    if (word.kind == COneWord::OPERATOR) present |= word.op;
   }
   for (int32_t mask : kLevelMasks) {
+    // A level none of whose operators is there would keep every word as it is.
+    if (!(present & mask)) continue;
     // Left to right within a level, so operators of one level associate to the left.
     size_t kept = 0;
     for (size_t i = 0; i < words.size(); ++i) {

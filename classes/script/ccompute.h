@@ -77,6 +77,18 @@ class CCompute : public CVariables {
   // that ends the top-level expression is ignored. Frees every temporary.
   std::string EvaluateText(const std::string& text);
 
+  // An expression that one place evaluates again and again (a tag parameter of a
+  // script), compiled for that place and kept there with the text it came from.
+  struct HeldExpression {
+    std::string text;
+    std::unique_ptr<ExpressionProgram> program;
+    uint64_t generation = 0;
+  };
+  // EvaluateText of the text from the byte `from` on. `held` is compiled again only
+  // when it was compiled from another text, or by a store that had other quote
+  // characters or another charset; so a place that evaluates one text looks nothing up.
+  std::string EvaluateText(const std::string& text, size_t from, HeldExpression& held);
+
   // The operator at *position, moving past it; OP_NONE (position unchanged) if none.
   static int32_t GetOperator(const char** position);
   // The named variable (innermost scope first in the engine's store), created with
@@ -90,8 +102,15 @@ class CCompute : public CVariables {
  private:
   using WordList = std::vector<COneWord>;
 
+  // Starts a new generation of programs when the quote characters or the charset
+  // changed since the programs were compiled.
+  void FollowQuotesAndCharset();
   // The program of the expression text, compiled on its first use.
   const ExpressionProgram& ProgramOf(const std::string& text);
+  // Evaluate of a compiled program of the text at *position.
+  CVariant* EvaluateProgram(const ExpressionProgram& program, const char** position);
+  // The result as text, and the temporaries freed.
+  std::string TakeText(const CVariant* result);
   // Runs a program: the result in *result (null when invalid). False when a part of
   // a computed name failed: scanning then goes on from a place that depends on the
   // values, so the caller evaluates the text by scanning it instead.
@@ -117,6 +136,10 @@ class CCompute : public CVariables {
   // either (a loaded save brings its own quotes) compiles every text anew.
   std::set<char> programQuotes_;
   int32_t programCharset_ = 0;
+  // Numbers the quote and charset settings of every store's programs, unique across
+  // the stores: a held program of another store's generation is compiled again.
+  uint64_t programGeneration_ = NewGeneration();
+  static uint64_t NewGeneration();
   QuoteTable quotes_;
   // Programs by expression text. Bounded: scripts can build expression texts without
   // end; the longest texts are compiled for one use only.

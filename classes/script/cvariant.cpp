@@ -5,12 +5,20 @@
 
 namespace velmora {
 
-std::string CVariant::ToString() const {
+const std::string& CVariant::Text() const {
   if (!isString_ && !cached_) {
     text_ = velmora::ToString(number_);
     cached_ = true;
   }
   return text_;
+}
+
+std::string CVariant::ToString() const {
+  return Text();
+}
+
+bool CVariant::TextEquals(const std::string& text) const {
+  return Text() == text;
 }
 
 int32_t CVariant::ToInt() const {

@@ -20,6 +20,8 @@ class CVariant {
 
   // "%d" of an integer value; a text value unchanged.
   virtual std::string ToString() const;
+  // ToString() == text, without the copy.
+  virtual bool TextEquals(const std::string& text) const;
   // A text value through strtoul (base 16 after a leading "0x"), as a 32-bit long
   // gives it: overflow reads as -1, "-5" as -5, no digits as 0.
   virtual int32_t ToInt() const;
@@ -31,6 +33,9 @@ class CVariant {
   virtual bool IsNumeric() const;
 
  private:
+  // The text, made from the number on the first read that asks for it.
+  const std::string& Text() const;
+
   bool isString_ = false;
   mutable bool cached_ = false;
   mutable std::string text_;

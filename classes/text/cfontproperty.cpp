@@ -10,7 +10,7 @@
 namespace velmora {
 namespace {
 
-using Params = std::map<std::string, std::string>;
+using Params = CScriptParams;
 
 const std::string* Find(const Params& params, const char* key) {
   const auto found = params.find(key);

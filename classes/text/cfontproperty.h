@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 
+#include "classes/script/cscriptparams.h"
 #include "classes/serialize/iserializable.h"
 #include "classes/text/ctextproperty.h"
 
@@ -23,7 +23,7 @@ class CFontProperty : public CTextProperty, public ISerializable {
   // ("left", "size", "color", "style", ...); the others keep their value. A "style"
   // list only adds bits; an unknown layer mode or alignment word changes nothing.
   // Places, sizes, spaces and kernings are held within kMaxDistance.
-  void ApplyParameters(const std::map<std::string, std::string>& params);
+  void ApplyParameters(const CScriptParams& params);
 
   // The property as the `font` tag that sets it, for scripts that rebuild a page:
   // "font" and ",key,value" per field, scales in percent, colours in hexadecimal, the

@@ -1,5 +1,6 @@
 #include "engine/compiler/cscriptparser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "classes/string/mbstring.h"
@@ -10,6 +11,14 @@ namespace {
 bool StartsWith(const char* text, const std::string& marker) {
   // The first byte alone rules out nearly every position.
   return !marker.empty() && *text == marker[0] && std::strncmp(text, marker.c_str(), marker.size()) == 0;
+}
+
+// Byte order of the keys, as std::string compares them; most keys differ in their
+// first byte.
+bool KeyLess(const std::string& a, const std::string& b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0])
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  return a < b;
 }
 
 bool IsAsciiLetter(char c) {
@@ -66,15 +75,45 @@ void CScriptParser::BuildByteTables() {
   for (const auto& markers : blockCommentMarkers_) {
     if (!markers.first.empty()) mark(markers.first[0], kMaySkip | kEndsText);
   }
-  for (char c : atChars_) mark(c, kEndsText);
-  for (const auto& tag : tagChars_) mark(tag.first, kEndsText);
-
-  rawStops_ = ByteSet();
-  rawStops_.Add('\0');
-  rawStops_.Add(static_cast<unsigned char>(escapeChar_));
-  textStops_ = rawStops_;
+  for (char c : atChars_) mark(c, kEndsText | kAtChar);
+  for (const auto& tag : tagChars_) mark(tag.first, kEndsText | kTagOpen);
   for (int b = 0; b < 256; ++b) {
-    if (byteKinds_[b] & kMaySkip) textStops_.Add(static_cast<unsigned char>(b));
+    textSteps_[b] = (byteKinds_[b] & kEndsText) ? kStop : StepOf(static_cast<unsigned char>(b));
+  }
+
+  ByteSet rawStops;
+  rawStops.Add('\0');
+  rawStops.Add(static_cast<unsigned char>(escapeChar_));
+  ByteSet textStops = rawStops;
+  for (int b = 0; b < 256; ++b) {
+    if (byteKinds_[b] & kMaySkip) textStops.Add(static_cast<unsigned char>(b));
+  }
+  auto make = [this](const ByteSet& stops, const char* delimiters) {
+    Delimiters made;
+    made.ends.Add(delimiters);
+    ByteSet allStops = stops;
+    allStops.Add(delimiters);
+    for (int b = 0; b < 256; ++b) {
+      made.steps[b] = allStops.Has(static_cast<char>(b)) ? kStop : StepOf(static_cast<unsigned char>(b));
+    }
+    made.stopsAtLineBytes = allStops.Has('\n') && allStops.Has('\t') && allStops.Has('\r');
+    return made;
+  };
+  tagNameEnds_ = make(textStops, " \n]");
+  wordEnds_ = make(textStops, " \n=]");
+  quotedValueEnds_ = make(rawStops, "\"");
+  lineTagNameEnds_ = make(textStops, " \n");
+  argumentEnds_ = make(rawStops, ",\r\n");
+}
+
+CScriptParser::Step CScriptParser::StepOf(unsigned char lead) const {
+  switch (trailCounts_[lead]) {
+    case 0:
+      return kOneByte;
+    case 1:
+      return kTwoBytes;
+    default:
+      return kCharacter;
   }
 }
 
@@ -100,17 +139,32 @@ void CScriptParser::TakeChar(std::string& out) {
   out.append(start, position_);
 }
 
-void CScriptParser::TakeStretch(const ByteSet& stops, std::string& out) {
-  const char* start = position_;
-  for (char c; !stops.Has(c = *position_); position_ += CharLengthAt(position_)) {
-    if (c == '\n') {
-      ++lineNumber_;
-      ++lineStartCount_;
-    } else if (c != '\t' && c != '\r') {
-      lineStartCount_ = 0;
+void CScriptParser::TakeStretch(const Delimiters& delimiters, std::string& out) {
+  const Step* const steps = delimiters.steps;
+  const char* const start = position_;
+  const char* p = start;
+  if (delimiters.stopsAtLineBytes) {
+    for (Step step; (step = steps[static_cast<unsigned char>(*p)]) != kStop;) p = StepOver(p, step);
+    if (p != start) lineStartCount_ = 0;
+  } else {
+    // The counters in locals: stores through `this` in the loop would be kept.
+    int32_t line = lineNumber_;
+    int32_t lineStart = lineStartCount_;
+    for (Step step; (step = steps[static_cast<unsigned char>(*p)]) != kStop;) {
+      const char c = *p;
+      if (c == '\n') {
+        ++line;
+        ++lineStart;
+      } else if (c != '\t' && c != '\r') {
+        lineStart = 0;
+      }
+      p = StepOver(p, step);
     }
+    lineNumber_ = line;
+    lineStartCount_ = lineStart;
   }
-  out.append(start, position_);
+  position_ = p;
+  out.append(start, p);
 }
 
 void CScriptParser::RunMainLoop() {
@@ -118,10 +172,11 @@ void CScriptParser::RunMainLoop() {
     Skip(false, false);
     char c = *position_;
     if (!c) break;
-    if (atChars_.count(c)) {
+    const uint8_t kind = byteKinds_[static_cast<unsigned char>(c)];
+    if (kind & kAtChar) {
       OnAtChar(c);
       Advance();
-    } else if (tagChars_.count(c)) {
+    } else if (kind & kTagOpen) {
       tagLine_ = lineNumber_;
       Advance();
       ScanTag(c);
@@ -192,13 +247,11 @@ bool CScriptParser::SkipComment(bool skipSpaces, bool skipNewlines) {
   }
 }
 
-void CScriptParser::ReadUntil(const char* delimiters, std::string& out) {
-  ByteSet stops = rawStops_;
-  stops.Add(delimiters);
+void CScriptParser::ReadUntil(const Delimiters& delimiters, std::string& out) {
   for (;;) {
-    TakeStretch(stops, out);
+    TakeStretch(delimiters, out);
     const char c = *position_;
-    if (!c || std::strchr(delimiters, c)) return;
+    if (!c || delimiters.ends.Has(c)) return;
     // The escape character: the next character is taken whatever it is.
     Advance();
     if (!*position_) return;
@@ -206,14 +259,12 @@ void CScriptParser::ReadUntil(const char* delimiters, std::string& out) {
   }
 }
 
-void CScriptParser::ReadTextUntil(const char* delimiters, std::string& out) {
-  ByteSet stops = textStops_;
-  stops.Add(delimiters);
+void CScriptParser::ReadTextUntil(const Delimiters& delimiters, std::string& out) {
   for (;;) {
-    TakeStretch(stops, out);
+    TakeStretch(delimiters, out);
     if (Skip(false, false)) return;
     const char c = *position_;
-    if (!c || std::strchr(delimiters, c)) return;
+    if (!c || delimiters.ends.Has(c)) return;
     if (c == escapeChar_) {
       Advance();
       if (!*position_) return;
@@ -227,47 +278,46 @@ void CScriptParser::ScanTag(char open) {
   char close = found != tagChars_.end() ? found->second : ']';
   Skip(true, false);
   std::string name;
-  ReadTextUntil(" \n]", name);
-  Params params;
+  ReadTextUntil(tagNameEnds_, name);
+  tagParamCount_ = 0;
   if (*position_ == ']') {
     Advance();
-    if (!name.empty()) OnTag(open, close, name, params);
+    if (!name.empty()) ReportTag(open, close, name);
     return;
   }
   Skip(true, true);
   int32_t bareWords = 0;
   while (*position_) {
     const char* before = position_;
-    std::string word;
-    ReadTextUntil(" \n=]", word);
+    auto& [word, value] = NextTagParam();
+    ReadTextUntil(wordEnds_, word);
     if (*position_ == ']') {
-      if (!word.empty()) params[std::to_string(bareWords)] = std::move(word);
+      if (!word.empty()) KeepBareWord(bareWords);
       Advance();
-      OnTag(open, close, name, params);
+      ReportTag(open, close, name);
       return;
     }
     if (*position_ != '=') Skip(true, true);
     if (*position_ == '=') {
       Advance();
       Skip(true, true);
-      std::string value;
       if (*position_ == '"') {
         Advance();
-        ReadUntil("\"", value);
+        ReadUntil(quotedValueEnds_, value);
         if (*position_ == '"') Advance();
       } else {
-        ReadTextUntil(" \n]", value);
+        ReadTextUntil(tagNameEnds_, value);
         if (*position_ == ']') {
-          if (!word.empty()) params[std::move(word)] = std::move(value);
+          if (!word.empty()) ++tagParamCount_;
           Advance();
-          OnTag(open, close, name, params);
+          ReportTag(open, close, name);
           return;
         }
       }
-      if (!word.empty()) params[std::move(word)] = std::move(value);
+      if (!word.empty()) ++tagParamCount_;
       Skip(true, true);
     } else if (!word.empty()) {
-      params[std::to_string(bareWords++)] = std::move(word);
+      KeepBareWord(bareWords++);
     } else if (position_ == before) {
       Advance();  // cannot happen with the delimiters above; never loop in place
     }
@@ -275,10 +325,63 @@ void CScriptParser::ScanTag(char open) {
   // A tag still open at the end of the text produces nothing.
 }
 
+std::pair<std::string, std::string>& CScriptParser::NextTagParam() {
+  if (tagParamCount_ == tagParams_.size()) tagParams_.emplace_back();
+  auto& entry = tagParams_[tagParamCount_];
+  entry.first.clear();
+  entry.second.clear();
+  return entry;
+}
+
+void CScriptParser::KeepBareWord(int32_t index) {
+  auto& [key, value] = tagParams_[tagParamCount_++];
+  value.swap(key);
+  key = std::to_string(index);
+}
+
+void CScriptParser::ReportTag(char open, char close, const std::string& name) {
+  const size_t count = tagParamCount_;
+  tagParamCount_ = 0;
+  // The entries in key order, equal keys in the order written: each one is then
+  // appended to the parameters, and of equal keys the last written is kept, as if each
+  // had replaced the one before. A tag rarely has more than a few parameters; a long
+  // one is sorted in n log n.
+  tagParamOrder_.resize(count);
+  for (size_t i = 0; i < count; ++i) tagParamOrder_[i] = i;
+  auto keyOf = [this](size_t entry) -> const std::string& { return tagParams_[entry].first; };
+  auto keyLess = [&keyOf](size_t a, size_t b) { return KeyLess(keyOf(a), keyOf(b)); };
+  if (count <= kShortTag) {
+    for (size_t i = 1; i < count; ++i) {
+      const size_t entry = tagParamOrder_[i];
+      size_t at = i;
+      for (; at > 0 && keyLess(entry, tagParamOrder_[at - 1]); --at)
+        tagParamOrder_[at] = tagParamOrder_[at - 1];
+      tagParamOrder_[at] = entry;
+    }
+  } else {
+    std::stable_sort(tagParamOrder_.begin(), tagParamOrder_.end(), keyLess);
+  }
+  auto replacedLater = [&](size_t i) {
+    return i + 1 < count && keyOf(tagParamOrder_[i]) == keyOf(tagParamOrder_[i + 1]);
+  };
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) kept += replacedLater(i) ? 0 : 1;
+
+  // Sized once: a compiled scenario keeps every block's parameters.
+  Params params;
+  params.reserve(kept);
+  for (size_t i = 0; i < count; ++i) {
+    if (replacedLater(i)) continue;
+    auto& [key, value] = tagParams_[tagParamOrder_[i]];
+    params.insert_or_assign(std::move(key), std::move(value));
+  }
+  OnTag(open, close, name, params);
+}
+
 void CScriptParser::ScanLineTag(char head) {
   Skip(true, false);
   std::string name;
-  ReadTextUntil(" \n", name);
+  ReadTextUntil(lineTagNameEnds_, name);
   if (*position_ == '\n' || !*position_) {
     Advance();
     if (!name.empty()) OnLineTag(head, name, {});
@@ -288,7 +391,7 @@ void CScriptParser::ScanLineTag(char head) {
   std::vector<std::string> args;
   for (;;) {
     args.emplace_back();
-    ReadUntil(",\r\n", args.back());
+    ReadUntil(argumentEnds_, args.back());
     if (*position_ == ',') {
       Advance();
       continue;
@@ -305,20 +408,22 @@ void CScriptParser::ScanText() {
   size_t lastCharStart = 0;  // in `run`
   for (;;) {
     // A stretch of characters that end nothing, at once.
-    const char* stretch = position_;
+    const char* const stretch = position_;
+    const char* p = stretch;
     const char* lastChar = nullptr;
-    while (!(byteKinds_[static_cast<unsigned char>(*position_)] & kEndsText)) {
-      lastChar = position_;
-      position_ += CharLengthAt(position_);
+    for (Step step; (step = textSteps_[static_cast<unsigned char>(*p)]) != kStop;) {
+      lastChar = p;
+      p = StepOver(p, step);
     }
+    position_ = p;
     if (lastChar) {
       lineStartCount_ = 0;
-      run.append(stretch, position_);
-      lastCharStart = run.size() - static_cast<size_t>(position_ - lastChar);
+      run.append(stretch, p);
+      lastCharStart = run.size() - static_cast<size_t>(p - lastChar);
     }
     if (Skip(false, false)) continue;
     char c = *position_;
-    if (!c || atChars_.count(c) || tagChars_.count(c)) {
+    if (!c || (byteKinds_[static_cast<unsigned char>(c)] & (kAtChar | kTagOpen))) {
       OnText(run);
       return;
     }

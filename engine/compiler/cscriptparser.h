@@ -20,11 +20,13 @@
 #include <utility>
 #include <vector>
 
+#include "classes/script/cscriptparams.h"
+
 namespace velmora {
 
 class CScriptParser {
  public:
-  using Params = std::map<std::string, std::string>;
+  using Params = CScriptParams;
 
   CScriptParser();
   virtual ~CScriptParser() = default;
@@ -55,11 +57,47 @@ class CScriptParser {
   // Skips tabs, carriage returns, comments and, when asked, spaces and newlines.
   // True when anything was skipped.
   virtual bool SkipComment(bool skipSpaces, bool skipNewlines);
-  // Appends up to one of `delimiters` (not consumed); the escape character makes the
+  // A set of bytes, for the stops of a stretch.
+  struct ByteSet {
+    uint64_t bits[4] = {};
+    void Add(unsigned char c) { bits[c >> 6] |= uint64_t{1} << (c & 63); }
+    void Add(const char* chars) {
+      while (*chars) Add(static_cast<unsigned char>(*chars++));
+    }
+    bool Has(char c) const {
+      const unsigned char b = static_cast<unsigned char>(c);
+      return (bits[b >> 6] >> (b & 63)) & 1;
+    }
+  };
+  // How a stretch steps over the character at a byte: not at all (it stops there), one
+  // byte, two when a trailing byte follows the lead byte of a two-byte character, or as
+  // long as the character is.
+  enum Step : uint8_t { kStop = 0, kOneByte = 1, kTwoBytes = 2, kCharacter = 3 };
+  // Past the character at `p`, whose byte steps as `step` (never kStop). A branch, not
+  // arithmetic, on the trailing byte: text is nearly all whole characters, so the walk
+  // goes on while the trailing byte is still being looked up.
+  const char* StepOver(const char* p, Step step) const {
+    if (step == kTwoBytes) {
+      if (__builtin_expect(isTrailByte_[static_cast<unsigned char>(p[1])], true)) return p + 2;
+      return p + 1;
+    }
+    return step == kOneByte ? p + 1 : p + CharLengthAt(p);
+  }
+  // What ends a read: the delimiters themselves, and every byte where a stretch of the
+  // read must stop to look (the delimiters, the end, the escape character and, for
+  // text, whatever the skipper may skip). Built by Init.
+  struct Delimiters {
+    ByteSet ends;
+    Step steps[256];
+    // The newline, the tab and the carriage return all stop a stretch, so every
+    // character of a stretch ends the line's start and none begins a line.
+    bool stopsAtLineBytes = false;
+  };
+  // Appends up to one of the delimiters (not consumed); the escape character makes the
   // next character literal.
-  virtual void ReadUntil(const char* delimiters, std::string& out);
+  void ReadUntil(const Delimiters& delimiters, std::string& out);
   // The same, but stops as soon as the skipper skipped something.
-  virtual void ReadTextUntil(const char* delimiters, std::string& out);
+  void ReadTextUntil(const Delimiters& delimiters, std::string& out);
 
   // The main loop, over whatever text the position now walks.
   void RunMainLoop();
@@ -102,36 +140,50 @@ class CScriptParser {
   int32_t tagLine_ = 1;
 
  private:
-  // A set of bytes, for the stops of a stretch.
-  struct ByteSet {
-    uint64_t bits[4] = {};
-    void Add(unsigned char c) { bits[c >> 6] |= uint64_t{1} << (c & 63); }
-    void Add(const char* chars) {
-      while (*chars) Add(static_cast<unsigned char>(*chars++));
-    }
-    bool Has(char c) const {
-      const unsigned char b = static_cast<unsigned char>(c);
-      return (bits[b >> 6] >> (b & 63)) & 1;
-    }
-  };
   enum : uint8_t {
     kMaySkip = 1,   // a tab, a carriage return, the first byte of a comment marker
     kEndsText = 2,  // ends a stretch of a text run
+    kAtChar = 4,
+    kTagOpen = 8,
   };
 
   void BuildByteTables();
+  // The step of a byte that stops nothing, from its trailing bytes.
+  Step StepOf(unsigned char lead) const;
   // Takes the characters up to the first byte of `stops` (a multibyte character whole)
   // into `out`, keeping the line counters as Advance does.
-  void TakeStretch(const ByteSet& stops, std::string& out);
+  void TakeStretch(const Delimiters& delimiters, std::string& out);
   bool SkipLineComment();
   bool SkipBlockComment();
+  // The next parameter entry of the tag being scanned, emptied, for its key and value
+  // to be read into; counted among the tag's parameters once the scan keeps it (a later
+  // value of a key then replaces an earlier one).
+  std::pair<std::string, std::string>& NextTagParam();
+  // Keeps the next entry, which holds a bare word in its key, as the bare word number
+  // `index`.
+  void KeepBareWord(int32_t index);
+  // Reports the tag with the parameters recorded since it began.
+  void ReportTag(char open, char close, const std::string& name);
 
   uint8_t byteKinds_[256] = {};
+  // How a stretch of a text run steps over each byte.
+  Step textSteps_[256] = {};
   uint8_t trailCounts_[256] = {};
   bool isTrailByte_[256] = {};
-  // Where ReadUntil and ReadTextUntil stop whatever their delimiters.
-  ByteSet rawStops_;
-  ByteSet textStops_;
+  // The reads of tags and line tags: a tag's name and unquoted value, a tag's word,
+  // a quoted value, a line tag's name and one of its arguments.
+  Delimiters tagNameEnds_;
+  Delimiters wordEnds_;
+  Delimiters quotedValueEnds_;
+  Delimiters lineTagNameEnds_;
+  Delimiters argumentEnds_;
+  // The parameters of the tag being scanned, in their order, and how many of them
+  // are in use: the entries and their strings are kept from tag to tag.
+  std::vector<std::pair<std::string, std::string>> tagParams_;
+  size_t tagParamCount_ = 0;
+  // The entries in the order they are reported in, and how many are sorted by insertion.
+  std::vector<size_t> tagParamOrder_;
+  static constexpr size_t kShortTag = 16;
 };
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 #include "engine/compiler/cvelmoraparser.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "classes/base/clong32.h"
 #include "classes/string/mbstring.h"
@@ -11,6 +13,10 @@ namespace velmora {
 namespace {
 
 const char kGoto[] = "\vgoto";
+// The commands the compiler makes most, built once.
+const std::string kGotoCommand = kGoto;
+const std::string kPrintCommand = "print";
+const std::string kAtCommand = "@";
 const char kIndex[] = "\vindex";
 const char kLuaEnd[] = "[/lua]";
 
@@ -30,7 +36,8 @@ const char kLoopNotClosed[] = "loop に対応する /loop が見つかりませ�
 const char kBadScpSupportMode[] = "&scpsupport modeパラメータが不正です。";
 const char kInternalName[] = "内部用のタグ名やパラメータ名はスクリプトに書けません。無視されます。";
 
-bool IsIfOrLoop(const std::string& name) {
+// Compared as views: their lengths first, and no length of a literal to measure.
+bool IsIfOrLoop(std::string_view name) {
   // Most names are ruled out by their first byte.
   const char first = name.empty() ? '\0' : name[0];
   if (first != 'i' && first != 'e' && first != 'l' && first != '/') return false;
@@ -70,6 +77,10 @@ CVelmoraParser::~CVelmoraParser() = default;
 
 void CVelmoraParser::Parse() {
   CScriptParser::Parse();
+  // The table is filled once, at its final size, instead of growing label by label.
+  labels_.reserve(labels_.size() + labelDefinitions_.size());
+  for (auto& [name, block] : labelDefinitions_) labels_[std::move(name)] = block;  // a later one wins
+  labelDefinitions_.clear();
   // Left open, a false condition would jump to block 0 and start the file over.
   for (int32_t line : ifLines_) AddWarningAt(line, kIfNotClosed);
   for (int32_t loopBlock : loopStack_) AddWarningAt(blocks_[loopBlock]->line, kLoopNotClosed);
@@ -111,7 +122,7 @@ void CVelmoraParser::ScanText() {
 }
 
 void CVelmoraParser::OnAtChar(char /*atChar*/) {
-  Append("@", lineNumber_);
+  Append(kAtCommand, lineNumber_);
 }
 
 void CVelmoraParser::OnText(std::string& run) {
@@ -125,12 +136,12 @@ void CVelmoraParser::OnText(std::string& run) {
   }
   if (leadingSpaces == run.size()) return;
   run.erase(0, leadingSpaces);
-  Append("print", textRunLine_).params.emplace("data", std::move(run));
+  Append(kPrintCommand, textRunLine_).params.emplace("data", std::move(run));
 }
 
 void CVelmoraParser::OnLineTag(char head, const std::string& name, const std::vector<std::string>& args) {
   if (head == '*') {
-    labels_[name] = BlockCount();  // a later definition wins
+    labelDefinitions_.emplace_back(name, BlockCount());
     return;
   }
   if (!args.empty() && !tagSettings_) {
@@ -171,18 +182,19 @@ void CVelmoraParser::OnTag(char /*open*/, char /*close*/, const std::string& nam
     return;
   }
   CScriptBlock& block = Append(name, tagLine_);
-  block.params.swap(params);
-  if (name == "lua") CutLuaScript(block);
+  block.params = std::move(params);
+  if (std::string_view(name) == "lua") CutLuaScript(block);
 }
 
 void CVelmoraParser::OnIfFamily(const std::string& name, Params& params) {
-  if (name == "if") {
+  const std::string_view kind = name;
+  if (kind == "if") {
     ifStack_.push_back(BlockCount());
-    jumpLists_.emplace_back();
+    jumpListStarts_.push_back(pendingJumps_.size());
     ifLines_.push_back(tagLine_);
-    Append(name, tagLine_).params.swap(params);
-  } else if (name == "elseif" || name == "else") {
-    bool isElse = name == "else";
+    Append(name, tagLine_).params = std::move(params);
+  } else if (kind == "elseif" || kind == "else") {
+    bool isElse = kind == "else";
     if (ifStack_.empty()) {
       AddWarningAt(tagLine_, isElse ? kElseWithoutIf : kElseIfWithoutIf);
       return;
@@ -192,36 +204,38 @@ void CVelmoraParser::OnIfFamily(const std::string& name, Params& params) {
       return;
     }
     // The branch before this one ends in a jump to the end of the chain.
-    jumpLists_.back().push_back(BlockCount());
-    Append(kGoto, 0);
+    pendingJumps_.push_back(BlockCount());
+    Append(kGotoCommand, 0);
     SetJumpTarget(ifStack_.back(), BlockCount());
     if (isElse) {
       ifStack_.back() = -1;
     } else {
       ifStack_.back() = BlockCount();
-      Append(name, tagLine_).params.swap(params);
+      Append(name, tagLine_).params = std::move(params);
     }
-  } else if (name == "/if") {
+  } else if (kind == "/if") {
     if (ifStack_.empty()) {
       AddWarningAt(tagLine_, kEndIfWithoutIf);
       return;
     }
     if (ifStack_.back() >= 0) SetJumpTarget(ifStack_.back(), BlockCount());
-    for (int32_t jump : jumpLists_.back()) SetJumpTarget(jump, BlockCount());
+    for (size_t i = jumpListStarts_.back(); i < pendingJumps_.size(); ++i)
+      SetJumpTarget(pendingJumps_[i], BlockCount());
     ifStack_.pop_back();
-    jumpLists_.pop_back();
+    pendingJumps_.resize(jumpListStarts_.back());
+    jumpListStarts_.pop_back();
     ifLines_.pop_back();
-  } else if (name == "loop") {
+  } else if (kind == "loop") {
     loopStack_.push_back(BlockCount());
-    Append(name, tagLine_).params.swap(params);
-  } else if (name == "/loop") {
+    Append(name, tagLine_).params = std::move(params);
+  } else if (kind == "/loop") {
     if (loopStack_.empty()) {
       AddWarningAt(tagLine_, kEndLoopWithoutLoop);
       return;
     }
     int32_t loopBlock = loopStack_.back();
     loopStack_.pop_back();
-    Append(kGoto, 0).params[kIndex] = std::to_string(loopBlock);
+    Append(kGotoCommand, 0).params[kIndex] = std::to_string(loopBlock);
     SetJumpTarget(loopBlock, BlockCount());
   }
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "classes/ini/cini.h"
@@ -72,6 +73,8 @@ class CVelmoraParser : public CScriptParser {
 
   Blocks blocks_;
   Labels labels_;
+  // The labels in the order the text defines them, entered into `labels_` at the end.
+  std::vector<std::pair<std::string, int32_t>> labelDefinitions_;
   std::vector<std::string> warnings_;
   std::string blankLineInsert_;
   std::string lineHeadInsert_;
@@ -84,8 +87,10 @@ class CVelmoraParser : public CScriptParser {
   int32_t textRunLine_ = 1;
   // Per open if: the block whose jump target is still open, or -1 after else.
   std::vector<int32_t> ifStack_;
-  // Per open if: the jumps that must go to its end.
-  std::vector<std::vector<int32_t>> jumpLists_;
+  // The jumps that must go to the end of their if, those of inner ifs last, and per
+  // open if where its own begin.
+  std::vector<int32_t> pendingJumps_;
+  std::vector<size_t> jumpListStarts_;
   // Per open if: the line of the if, for the warning when it is never closed.
   std::vector<int32_t> ifLines_;
   // Per open loop: the loop block.

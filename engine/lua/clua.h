@@ -10,8 +10,9 @@
 // ships with the game, so the state keeps os.execute, io.popen and the loaders.
 #pragma once
 
-#include <map>
 #include <string>
+
+#include "classes/script/cscriptparams.h"
 
 struct lua_State;
 
@@ -22,7 +23,7 @@ class CVelmora;
 
 class CLua {
  public:
-  using Arguments = std::map<std::string, std::string>;
+  using Arguments = CScriptParams;
 
   // `owner` may be null: the API methods that reach the engine then do nothing.
   explicit CLua(CVelmora* owner);

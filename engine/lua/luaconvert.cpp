@@ -26,7 +26,7 @@ std::string LuaErrorText(lua_State* L, int index) {
   return std::string("(error object is a ") + lua_typename(L, type) + " value)";
 }
 
-void PushParameters(lua_State* L, const std::map<std::string, std::string>& params) {
+void PushParameters(lua_State* L, const CScriptParams& params) {
   lua_createtable(L, 0, static_cast<int>(params.size()));
   for (const auto& [key, value] : params) {
     lua_pushlstring(L, key.data(), key.size());

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "engine/cscriptblock.h"
@@ -21,7 +20,7 @@ int32_t LuaToInt32(lua_State* L, int index);
 std::string LuaErrorText(lua_State* L, int index);
 
 // Pushes a new table holding every entry of `params` (key to text).
-void PushParameters(lua_State* L, const std::map<std::string, std::string>& params);
+void PushParameters(lua_State* L, const CScriptParams& params);
 
 // A block issued from Lua (line -1) made from the value at `index`: a text is the
 // command; a table gives the command from its entry 1 (a text) and a parameter from

@@ -1,32 +1,33 @@
 // The flow tags that move the cursor: the compiler's jumps and conditions, and the
 // jump, call and return tags.
-#include "classes/base/clong32.h"
 #include "engine/cvelmora.h"
+#include "engine/tags/tagparams.h"
 
 namespace velmora {
 namespace {
 
 // An absent parameter reads as the empty text.
-std::string Param(const CScriptBlock& block, const char* key) {
-  auto found = block.params.find(key);
-  return found == block.params.end() ? std::string() : found->second;
+const std::string& Param(const CScriptBlock& block, const char* key) {
+  static const std::string kAbsent;
+  const std::string* value = FindParam(block, key);
+  return value ? *value : kAbsent;
 }
 
 }  // namespace
 
 void CVelmora::TagGoto(CScriptBlock& block, bool) {
   // The cursor is already past this block, so the block at the new index runs next.
-  caret.index = Atoi32(Param(block, "\vindex"));
+  caret.index = ParamInt(block, "\vindex", 0);
 }
 
 void CVelmora::TagIf(CScriptBlock& block, bool) {
   // "if", "elseif" and "loop": a false condition jumps past the body.
-  if (Atoi32(Param(block, "estimate")) == 0) caret.index = Atoi32(Param(block, "\vindex"));
+  if (ParamInt(block, "estimate", 0) == 0) caret.index = ParamInt(block, "\vindex", 0);
 }
 
 void CVelmora::TagJump(CScriptBlock& block, bool) {
-  const std::string file = Param(block, "file");
-  const std::string label = Param(block, "label");
+  const std::string& file = Param(block, "file");
+  const std::string& label = Param(block, "label");
   if (Jump(file, label)) {
     Log(1, "%s(%d): [%s file=\"%s\" label=\"%s\"] 指定された場所は見つかりません。", caret.file.c_str(),
         block.line, block.command.c_str(), file.c_str(), label.c_str());
@@ -38,8 +39,8 @@ void CVelmora::TagCall(CScriptBlock& block, bool) {
     LogCallTooDeep(block);
     return;
   }
-  const std::string file = Param(block, "file");
-  const std::string label = Param(block, "label");
+  const std::string& file = Param(block, "file");
+  const std::string& label = Param(block, "label");
   if (Call(file, label)) {
     Log(1, "%s(%d): [%s file=\"%s\" label=\"%s\"] 指定された場所は見つかりません。", caret.file.c_str(),
         block.line, block.command.c_str(), file.c_str(), label.c_str());

@@ -87,6 +87,41 @@ TEST_F(CVelmoraLoadScriptTest, ReloadingDropsEveryScriptAndCompilesTheRunningOne
   EXPECT_EQ(engine->caret.index, 1);
 }
 
+// The engine keeps what it learnt of a script (where it is, its compiled expressions)
+// between blocks: a script compiled again must run as its new text says.
+TEST_F(CVelmoraLoadScriptTest, AScriptCompiledAgainRunsItsNewText) {
+  const auto script = [](int add, int times) {
+    return "*top\n[var name=x data=$" + std::to_string(add) + "+" + std::to_string(add) +
+           "]\n[var name=y data=\"$x*" + std::to_string(times) + "\"]\n[stop]\n";
+  };
+  const auto runFromTop = [this] {
+    ASSERT_FALSE(engine->Jump("main.iet", "top"));
+    engine->SetState(CVelmora::RUNNING);
+    RunFrames(1);
+  };
+  game.Write("main.iet", script(1, 10));
+  ASSERT_FALSE(Start());
+  RunFrames(1);
+  EXPECT_EQ(engine->variables->GetString("x"), "2");
+  EXPECT_EQ(engine->variables->GetString("y"), "20");
+
+  // The label moves down by a block.
+  game.Write("main.iet", "[var name=z data=1]\n" + script(3, 100));
+  engine->ReloadScripts();
+  runFromTop();
+  EXPECT_EQ(engine->variables->GetString("x"), "6");
+  EXPECT_EQ(engine->variables->GetString("y"), "600");
+  EXPECT_EQ(engine->variables->GetString("z"), "");
+
+  // The list emptied from outside, and the script compiled anew by the jump.
+  game.Write("main.iet", "\n" + script(5, 1000));
+  engine->scripts.clear();
+  runFromTop();
+  EXPECT_EQ(engine->variables->GetString("x"), "10");
+  EXPECT_EQ(engine->variables->GetString("y"), "10000");
+  EXPECT_TRUE(Log().empty());
+}
+
 TEST_F(CVelmoraLoadScriptTest, CallsMadeByLuaWhileReloadingDoNotDisturbTheReload) {
   // The Lua of a reloaded script may call labels through a host kept from an earlier
   // call, which grows the call stack that the reload walks.

@@ -56,6 +56,32 @@ TEST(CVelmoraVariables, OnlyTheInnermostScopeIsSeen) {
   EXPECT_EQ(store.Find("inner"), inner->Find("inner"));
 }
 
+// Calls reuse the scopes of calls that returned: such a scope must be a new one in
+// everything that shows, down to the bytes it is saved as.
+TEST(CVelmoraVariables, AScopeEnteredAgainIsANewScope) {
+  CVelmoraVariables used;
+  CVelmoraVariables fresh;
+  CVelmoraVariables* left = used.PushScope();
+  for (int i = 0; i < 64; ++i) left->SetInt("v" + std::to_string(i), i);
+  left->SetInt("g.mark", 1);
+  left->AddQuote('"');
+  left->PushScope()->SetInt("nested", 1);
+  used.PopScope();
+
+  for (CVelmoraVariables* store : {&used, &fresh}) {
+    store->SetCharset(CHARSET_UTF8);
+    CVelmoraVariables* entered = store->PushScope();
+    EXPECT_TRUE(entered->GetTable().empty());
+    EXPECT_FALSE(entered->IsGlobalChanged());
+    EXPECT_EQ(entered->CurrentScope(), nullptr);
+    EXPECT_EQ(entered->GetCharset(), CHARSET_UTF8);
+    EXPECT_EQ(entered->EvaluateText("\"a\""), "0");
+    for (const char* name : {"k", "c", "x", "a", "q", "m", "b"}) entered->SetString(name, name);
+  }
+  EXPECT_EQ(used.GetString("v3"), "");
+  EXPECT_EQ(Archive([&](CSerializer& s) { used.Save(s); }), Archive([&](CSerializer& s) { fresh.Save(s); }));
+}
+
 TEST(CVelmoraVariables, ScopesTakeTheStoresCharset) {
   CVelmoraVariables store;
   store.SetCharset(CHARSET_UTF8);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/cvelmoravariables.h"
+#include "engine/tags/tagparams.h"
 #include "engine/tags/var/charsetoperations.h"
 #include "engine/tags/var/codecoperations.h"
 #include "engine/tags/var/cvarcontext.h"
@@ -20,8 +21,8 @@ bool CVarOperationTable::Contains(const std::string& system) const {
 }
 
 void CVarOperationTable::Run(const CVarContext& context) const {
-  if (context.Has("data")) {
-    context.Variables().SetString(context.Name(), context.Text("data"));
+  if (const std::string* data = FindParam(context.Block(), "data")) {
+    context.Variables().SetString(context.Name(), *data);
     return;
   }
   if (!context.Has("system")) return;

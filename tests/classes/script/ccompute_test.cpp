@@ -212,6 +212,34 @@ TEST_F(CComputeTest, RepeatedEvaluationsSeeTheCurrentState) {
   EXPECT_EQ(Eval(text), "");
 }
 
+// A held expression gives what evaluating its text gives, and is compiled again when
+// the place hands it another text or a store with other quotes or another charset.
+TEST_F(CComputeTest, AHeldExpressionFollowsItsTextAndTheStore) {
+  CCompute::HeldExpression held;
+  store_.SetInt("i", 4);
+  EXPECT_EQ(store_.EvaluateText("$i*2", 1, held), "8");
+  store_.SetInt("i", 5);
+  EXPECT_EQ(store_.EvaluateText("$i*2", 1, held), "10");
+  EXPECT_EQ(store_.EvaluateText("$$i+1", 2, held), "6");
+  // Whatever follows the ")" that ends the expression is ignored, as EvaluateText does.
+  EXPECT_EQ(store_.EvaluateText("i)+1", 0, held), "5");
+  EXPECT_EQ(store_.EvaluateText("$(a(1/0)+b) * c", 1, held), "");
+  EXPECT_EQ(store_.Find("c"), nullptr);
+
+  const std::string text = "'\x95\x5C'+'x'";
+  EXPECT_EQ(store_.EvaluateText(text, 0, held), "\x95\x5Cx");
+  store_.SetCharset(CHARSET_UTF8);
+  EXPECT_EQ(store_.EvaluateText(text, 0, held), "");
+
+  // Compiled by a store that reads "'" as a quote, then run by one that does not.
+  EXPECT_EQ(store_.EvaluateText("'ab'", 0, held), "ab");
+  CCompute bare;
+  EXPECT_EQ(bare.EvaluateText("'ab'", 0, held), "0");
+  EXPECT_NE(bare.Find("'ab'"), nullptr);
+  bare.AddQuote('\'');
+  EXPECT_EQ(bare.EvaluateText("'ab'", 0, held), "ab");
+}
+
 // A part of a computed name that fails stops the sub-expression there, and the rest
 // of the text is then read from that place, whatever was read there before.
 TEST_F(CComputeTest, AFailingNamePartDecidesWhereReadingGoesOn) {

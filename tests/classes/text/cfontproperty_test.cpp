@@ -14,7 +14,7 @@
 namespace velmora {
 namespace {
 
-using Params = std::map<std::string, std::string>;
+using Params = CScriptParams;
 
 CFontProperty Applied(const Params& params, const CFontProperty& start = CFontProperty()) {
   CFontProperty property = start;

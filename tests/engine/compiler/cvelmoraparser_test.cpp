@@ -95,6 +95,9 @@ TEST_F(CVelmoraParserTest, ReadsTagParameters) {
       {"empty value", "[t a= ]", {"1:t a=\"\""}},
       {"value ends at the bracket", "[t a=1]あ", {"1:t a=\"1\"", "1:print data=\"あ\""}},
       {"a repeated key keeps the later value", "[t a=1 a=2]", {"1:t a=\"2\""}},
+      {"keys in any order, a repeated one keeps the last of several",
+       "[t z=1 b a=2 z=3 0=c y]",
+       {"1:t 0=\"c\" 1=\"y\" a=\"2\" z=\"3\""}},
       {"a pair without key is dropped", "[t =1 b]", {"1:t 0=\"b\""}},
       {"escape inside a value", "[t a=x\\]y]", {"1:t a=\"x]y\""}},
       {"comment inside a tag", "[t a=1 ;c\n b=2]", {"1:t a=\"1\" b=\"2\""}},
@@ -108,6 +111,16 @@ TEST_F(CVelmoraParserTest, ReadsTagParameters) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Compile(c.script).blocks, c.blocks);
   }
+}
+
+TEST_F(CVelmoraParserTest, ALongTagKeepsItsKeysInOrder) {
+  std::string script = "[t";
+  for (int i = 40; i >= 10; --i) script += " k" + std::to_string(i) + "=" + std::to_string(i);
+  script += " k20=last]";
+  std::string expected = "1:t";
+  for (int i = 10; i <= 40; ++i)
+    expected += " k" + std::to_string(i) + "=\"" + (i == 20 ? "last" : std::to_string(i)) + "\"";
+  EXPECT_EQ(Compile(script).blocks, std::vector<std::string>{expected});
 }
 
 TEST_F(CVelmoraParserTest, NeverSplitsAShiftJisCharacter) {

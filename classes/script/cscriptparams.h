@@ -1,0 +1,237 @@
+// The parameters of one script command: string keys to string values, held in one
+// sorted array.
+//
+// A compiled scenario holds hundreds of thousands of commands with a handful of
+// parameters each, most with none or one, so a node per parameter (as a tree map
+// makes) costs more than it saves: one parameter is held in place, more in one array.
+// The interface is the subset of std::map's that commands use, with the same meaning:
+// iteration in byte order of the keys, insert and emplace keep an existing key's
+// value, operator[] makes an empty value, at throws std::out_of_range. Lookups take
+// any string without building a std::string. Iterators and references are valid until
+// the next insertion or erasure.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "classes/serialize/serializertraits.h"
+
+namespace velmora {
+
+class CScriptParams {
+ public:
+  using key_type = std::string;
+  using mapped_type = std::string;
+  using value_type = std::pair<std::string, std::string>;
+  using size_type = size_t;
+  using iterator = value_type*;
+  using const_iterator = const value_type*;
+
+  CScriptParams() = default;
+  // Of two equal keys the first one stays, as in a map built from the same list.
+  CScriptParams(std::initializer_list<value_type> items) {
+    reserve(items.size());
+    for (const value_type& item : items) insert(item);
+  }
+  CScriptParams(const CScriptParams& other) {
+    reserve(other.size_);
+    for (const value_type& item : other) new (data_ + size_++) value_type(item);
+  }
+  CScriptParams(CScriptParams&& other) noexcept { TakeFrom(other); }
+  CScriptParams& operator=(const CScriptParams& other) {
+    if (this != &other) {
+      CScriptParams copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  CScriptParams& operator=(CScriptParams&& other) noexcept {
+    if (this != &other) {
+      Release();
+      TakeFrom(other);
+    }
+    return *this;
+  }
+  ~CScriptParams() { Release(); }
+
+  iterator begin() { return data_; }
+  iterator end() { return data_ + size_; }
+  const_iterator begin() const { return data_; }
+  const_iterator end() const { return data_ + size_; }
+  const_iterator cbegin() const { return begin(); }
+  const_iterator cend() const { return end(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() {
+    std::destroy(begin(), end());
+    size_ = 0;
+  }
+  void reserve(size_t count) {
+    if (count > capacity_) MoveTo(count);
+  }
+  void swap(CScriptParams& other) noexcept {
+    CScriptParams held(std::move(other));
+    other = std::move(*this);
+    *this = std::move(held);
+  }
+
+  iterator find(std::string_view key) { return const_cast<iterator>(std::as_const(*this).find(key)); }
+  const_iterator find(std::string_view key) const {
+    const_iterator at = lower_bound(key);
+    return at != end() && at->first == key ? at : end();
+  }
+  size_t count(std::string_view key) const { return find(key) != end() ? 1 : 0; }
+  iterator lower_bound(std::string_view key) {
+    return const_cast<iterator>(std::as_const(*this).lower_bound(key));
+  }
+  const_iterator lower_bound(std::string_view key) const {
+    return std::lower_bound(begin(), end(), key, [](const value_type& entry, std::string_view k) {
+      // Keys nearly always differ in their first byte; compared as std::string does,
+      // as unsigned bytes.
+      if (!entry.first.empty() && !k.empty() && entry.first[0] != k[0])
+        return static_cast<unsigned char>(entry.first[0]) < static_cast<unsigned char>(k[0]);
+      return std::string_view(entry.first) < k;
+    });
+  }
+
+  std::string& at(std::string_view key) { return const_cast<std::string&>(std::as_const(*this).at(key)); }
+  const std::string& at(std::string_view key) const {
+    const_iterator found = find(key);
+    if (found == end()) throw std::out_of_range("map::at");
+    return found->second;
+  }
+  std::string& operator[](std::string_view key) { return try_emplace(key).first->second; }
+
+  // Adds `key` with a value built from `value` unless `key` is there.
+  template <typename... Value>
+  std::pair<iterator, bool> try_emplace(std::string_view key, Value&&... value) {
+    iterator at = lower_bound(key);
+    if (at != end() && at->first == key) return {at, false};
+    return {InsertAt(at, value_type(std::piecewise_construct, std::forward_as_tuple(key),
+                                    std::forward_as_tuple(std::forward<Value>(value)...))),
+            true};
+  }
+  template <typename Key, typename Value>
+  std::pair<iterator, bool> emplace(Key&& key, Value&& value) {
+    iterator at = lower_bound(key);
+    if (at != end() && at->first == std::string_view(key)) return {at, false};
+    return {InsertAt(at, value_type(std::forward<Key>(key), std::forward<Value>(value))), true};
+  }
+  std::pair<iterator, bool> insert(const value_type& item) { return emplace(item.first, item.second); }
+  std::pair<iterator, bool> insert(value_type&& item) {
+    return emplace(std::move(item.first), std::move(item.second));
+  }
+  template <typename Iterator>
+  void insert(Iterator first, Iterator last) {
+    for (; first != last; ++first) emplace(first->first, first->second);
+  }
+  // Sets `key` to `value`, adding it when missing.
+  template <typename Key, typename Value>
+  std::pair<iterator, bool> insert_or_assign(Key&& key, Value&& value) {
+    iterator at = lower_bound(key);
+    if (at != end() && at->first == std::string_view(key)) {
+      at->second = std::forward<Value>(value);
+      return {at, false};
+    }
+    return {InsertAt(at, value_type(std::forward<Key>(key), std::forward<Value>(value))), true};
+  }
+
+  iterator erase(const_iterator position) {
+    iterator at = begin() + (position - begin());
+    std::move(at + 1, end(), at);
+    std::destroy_at(end() - 1);
+    --size_;
+    return at;
+  }
+  size_t erase(std::string_view key) {
+    const_iterator found = find(key);
+    if (found == end()) return 0;
+    erase(found);
+    return 1;
+  }
+
+  bool operator==(const CScriptParams& other) const {
+    return size_ == other.size_ && std::equal(begin(), end(), other.begin());
+  }
+  bool operator!=(const CScriptParams& other) const { return !(*this == other); }
+
+ private:
+  bool IsInPlace() const { return data_ == InPlace(); }
+  value_type* InPlace() const { return reinterpret_cast<value_type*>(const_cast<unsigned char*>(inPlace_)); }
+
+  iterator InsertAt(iterator at, value_type&& item) {
+    const size_t index = static_cast<size_t>(at - begin());
+    if (size_ == capacity_) MoveTo(capacity_ * 2);
+    at = begin() + index;
+    if (at == end()) {
+      new (end()) value_type(std::move(item));
+    } else {
+      new (end()) value_type(std::move(*(end() - 1)));
+      std::move_backward(at, end() - 1, end());
+      *at = std::move(item);
+    }
+    ++size_;
+    return at;
+  }
+  // Moves the entries to new storage for `capacity` of them.
+  void MoveTo(size_t capacity) {
+    auto* moved = static_cast<value_type*>(::operator new(capacity * sizeof(value_type)));
+    std::uninitialized_move(begin(), end(), moved);
+    std::destroy(begin(), end());
+    if (!IsInPlace()) ::operator delete(data_);
+    data_ = moved;
+    capacity_ = static_cast<uint32_t>(capacity);
+  }
+  void Release() {
+    std::destroy(begin(), end());
+    if (!IsInPlace()) ::operator delete(data_);
+    data_ = InPlace();
+    size_ = 0;
+    capacity_ = 1;
+  }
+  // `other` is left empty; this one must hold nothing.
+  void TakeFrom(CScriptParams& other) {
+    if (other.IsInPlace()) {
+      if (other.size_ == 1) {
+        new (InPlace()) value_type(std::move(*other.InPlace()));
+        std::destroy_at(other.InPlace());
+      }
+      size_ = other.size_;
+    } else {
+      data_ = other.data_;
+      size_ = other.size_;
+      capacity_ = other.capacity_;
+      other.data_ = other.InPlace();
+      other.capacity_ = 1;
+    }
+    other.size_ = 0;
+  }
+
+  // Room for one entry, used while there is at most one.
+  alignas(value_type) unsigned char inPlace_[sizeof(value_type)];
+  value_type* data_ = InPlace();
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 1;
+};
+
+inline void swap(CScriptParams& a, CScriptParams& b) noexcept {
+  a.swap(b);
+}
+
+// Stored as a map: a count, then key and value per entry in key order; reading keeps
+// the first of two equal keys.
+namespace serializer_traits {
+template <>
+struct IsAssociative<CScriptParams> : std::true_type {};
+}  // namespace serializer_traits
+
+}  // namespace velmora
