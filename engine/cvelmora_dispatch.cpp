@@ -27,7 +27,9 @@ void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   std::string traced;
   size_t expanded = 0;
   for (auto& [key, value] : block.params) {
-    const size_t dollars = std::min(value.find_first_not_of('$'), value.size());
+    // Most values are plain: their first byte settles it.
+    const size_t dollars =
+        value.empty() || value[0] != '$' ? 0 : std::min(value.find_first_not_of('$'), value.size());
     const bool shown = trace && !IsCompilerMadeName(key);
     const bool secret = shown && IsSecret(block, key);
     if (shown) traced += " " + key + "=\"" + (secret ? "****" : value) + "\"";
