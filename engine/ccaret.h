@@ -6,8 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <vector>
 
 #include "classes/serialize/iserializable.h"
 #include "engine/cscriptblock.h"
@@ -57,8 +57,10 @@ class CCaret : public ISerializable {
   uint32_t waitSoundHandle = 0;
   bool waitVideo = false;
   std::string waitVideoLayer;
-  // Blocks to run before the next block of the file, front first.
-  std::deque<CScriptBlock> queue;
+  // Blocks to run before the next block of the file, front first. A few at most: a
+  // vector, which copies without allocating while empty, as the cursor is copied on
+  // every call.
+  std::vector<CScriptBlock> queue;
   // The click-wait glyph is shown for the current wait.
   bool glyphShown = false;
   // Copy of the block at `index` when save data was written, to find the position

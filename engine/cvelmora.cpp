@@ -79,7 +79,7 @@ const CVelmora::Script* CVelmora::CursorScript() {
     cursorScript_.script = FindScript(caret.file);
     cursorScript_.file = caret.file;
     cursorScript_.listSize = scripts.size();
-    cursorScript_.expressions = cursorScript_.script ? &scriptExpressions_[caret.file] : nullptr;
+    cursorScript_.held = cursorScript_.script ? &heldBlocks_[caret.file] : nullptr;
     cursorScript_.labels = FindLabels(caret.file);
   }
   return cursorScript_.script;
@@ -90,11 +90,11 @@ const CVelmora::LabelTable* CVelmora::FindLabels(const std::string& file) const 
   return found == labels.end() ? nullptr : &found->second;
 }
 
-CVelmora::BlockExpressions* CVelmora::CursorBlockExpressions(const Script* script) {
+CVelmora::HeldBlock* CVelmora::CursorHeldBlock(const Script* script) {
   if (!script || caret.index < 0 || static_cast<size_t>(caret.index) >= script->size()) return nullptr;
-  std::vector<BlockExpressions>& expressions = *cursorScript_.expressions;
-  if (expressions.size() < script->size()) expressions.resize(script->size());
-  return &expressions[caret.index];
+  std::vector<HeldBlock>& held = *cursorScript_.held;
+  if (held.size() < script->size()) held.resize(script->size());
+  return &held[caret.index];
 }
 
 }  // namespace velmora

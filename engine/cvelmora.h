@@ -395,7 +395,9 @@ class CVelmora {
   bool lastBlockAlreadyRead = false;
   CCaret caret;
   // Callers' cursors, innermost last.
-  std::deque<CCaret> callStack;
+  // A vector, which keeps its storage as calls return, so that calling allocates
+  // nothing once a script has run a while.
+  std::vector<CCaret> callStack;
   std::deque<CScriptBlock> deferredEventBlocks;
   bool rclickRequested = false;
   bool hideRequested = false;
@@ -500,20 +502,29 @@ class CVelmora {
   // A text grew beyond the variables' limit, in the block when one is given, which then
   // did not run (blockSkipped) or could not store it.
   void LogTextTooLong(const CScriptBlock* block, bool blockSkipped);
-  // The compiled expressions of a block's "$" parameters, in the order the block
-  // lists those parameters.
-  using BlockExpressions = std::vector<CCompute::HeldExpression>;
+  // What running a script block the first time found, kept for its next runs: the
+  // compiled expressions of its "$" parameters, in the order the block lists those
+  // parameters, and the handler of its command. The tag table never changes once
+  // filled; the command is kept to check the handler against the block that runs
+  // (a script compiled again, or a Lua tag filter that renamed it).
+  struct HeldBlock {
+    std::vector<CCompute::HeldExpression> expressions;
+    std::string command;
+    TagHandler handler = nullptr;
+  };
   const Script* FindScript(const std::string& file) const;
   const LabelTable* FindLabels(const std::string& file) const;
   // FindScript of the cursor's file, remembered until the file or the script list
   // changes: the cursor stays in one file for long runs of blocks.
   const Script* CursorScript();
-  // The held expressions of the block at the cursor, in the script CursorScript has
-  // just given; null when no block is there.
-  BlockExpressions* CursorBlockExpressions(const Script* script);
+  // What is held for the block at the cursor, in the script CursorScript has just
+  // given; null when no block is there.
+  HeldBlock* CursorHeldBlock(const Script* script);
   // ProcessTag on a block the caller owns and gives up: its "$" parameters are
-  // expanded in place, with the expressions held for the block when given.
-  void RunTag(CScriptBlock& block, bool engineIssued, BlockExpressions* expressions = nullptr);
+  // expanded in place, with the expressions and handler held for the block when given.
+  void RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held = nullptr);
+  // The handler bound to the block's command, looked up once per held block.
+  TagHandler FindHandler(const CScriptBlock& block, HeldBlock* held) const;
   void CallLuaHandler(std::string& name, const char* what);
 
   bool PlayModeKeys();
@@ -548,14 +559,14 @@ class CVelmora {
     std::string file;
     const Script* script = nullptr;
     size_t listSize = 0;
-    std::vector<BlockExpressions>* expressions = nullptr;
+    std::vector<HeldBlock>* held = nullptr;
     const LabelTable* labels = nullptr;
   };
   CursorScriptCache cursorScript_;
-  // The expressions of the scripts' blocks by file, then by block index, compiled when
-  // a block first runs. Each is checked against its text when used, so that a script
-  // compiled again never runs the expressions of its old blocks.
-  std::unordered_map<std::string, std::vector<BlockExpressions>> scriptExpressions_;
+  // What is held for the scripts' blocks by file, then by block index, found when a
+  // block first runs. Each is checked against its text when used, so that a script
+  // compiled again never runs the expressions or handler of its old blocks.
+  std::unordered_map<std::string, std::vector<HeldBlock>> heldBlocks_;
   // The copies of script blocks being run, per nesting of RunNextBlock and per count
   // of parameters (the last count standing for any more): a block assigned to the copy
   // of its depth and count reuses that copy's storage, so that running a script

@@ -19,7 +19,7 @@ void CVelmora::ProcessTag(CScriptBlock block, bool engineIssued) {
   RunTag(block, engineIssued);
 }
 
-void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, BlockExpressions* expressions) {
+void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   if (block.command.empty()) return;
   // A text refused outside any block (in a Lua handler) is reported now.
   if (variables->TakeTextLimitReached()) LogTextTooLong(nullptr, false);
@@ -27,15 +27,18 @@ void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, BlockExpressions* 
   std::string traced;
   size_t expanded = 0;
   for (auto& [key, value] : block.params) {
-    const size_t dollars = std::min(value.find_first_not_of('$'), value.size());
+    // Most values are plain: their first byte settles it.
+    const size_t dollars =
+        value.empty() || value[0] != '$' ? 0 : std::min(value.find_first_not_of('$'), value.size());
     const bool shown = trace && !IsCompilerMadeName(key);
     const bool secret = shown && IsSecret(block, key);
     if (shown) traced += " " + key + "=\"" + (secret ? "****" : value) + "\"";
     if (dollars == 0) continue;
     std::string expression;
-    if (expressions) {
-      if (expressions->size() <= expanded) expressions->resize(expanded + 1);
-      expression = variables->EvaluateText(value, dollars, (*expressions)[expanded++]);
+    if (held) {
+      std::vector<CCompute::HeldExpression>& expressions = held->expressions;
+      if (expressions.size() <= expanded) expressions.resize(expanded + 1);
+      expression = variables->EvaluateText(value, dollars, expressions[expanded++]);
     } else {
       expression = variables->EvaluateText(value.substr(dollars));
     }
@@ -64,13 +67,23 @@ void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, BlockExpressions* 
       return;
     }
   }
-  auto found = tagTable.find(block.command);
-  if (found != tagTable.end()) {
-    (this->*found->second)(block, engineIssued);
+  if (TagHandler handler = FindHandler(block, held)) {
+    (this->*handler)(block, engineIssued);
   } else {
     TagUnknown(block, engineIssued);
   }
   if (variables->TakeTextLimitReached()) LogTextTooLong(&block, false);
+}
+
+CVelmora::TagHandler CVelmora::FindHandler(const CScriptBlock& block, HeldBlock* held) const {
+  if (held && held->command == block.command) return held->handler;
+  auto found = tagTable.find(block.command);
+  const TagHandler handler = found == tagTable.end() ? nullptr : found->second;
+  if (held) {
+    held->command = block.command;
+    held->handler = handler;
+  }
+  return handler;
 }
 
 void CVelmora::LogTextTooLong(const CScriptBlock* block, bool blockSkipped) {

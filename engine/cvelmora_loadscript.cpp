@@ -29,7 +29,7 @@ bool CVelmora::LoadScript(std::string& name) {
 
 void CVelmora::ReloadScripts() {
   scripts.clear();
-  scriptExpressions_.clear();
+  heldBlocks_.clear();
   cursorScript_ = CursorScriptCache();
   // The names first: compiling runs the scripts' Lua, which may call labels and so
   // grow the call stack being walked.

@@ -105,7 +105,15 @@ CVelmora::RunCopy::RunCopy(CVelmora& engine, const CScriptBlock& source) : engin
   if (engine.runCopies_.size() <= slot) engine.runCopies_.resize(slot + 1);
   if (!engine.runCopies_[slot]) engine.runCopies_[slot] = std::make_unique<CScriptBlock>();
   block_ = engine.runCopies_[slot].get();
-  *block_ = source;
+  // Entry by entry into the strings already there, when the counts agree (they do but
+  // for the last shape): assigning the parameters whole would build new storage.
+  if (block_->params.size() == source.params.size()) {
+    block_->command = source.command;
+    block_->line = source.line;
+    std::copy(source.params.begin(), source.params.end(), block_->params.begin());
+  } else {
+    *block_ = source;
+  }
   ++engine.runDepth_;
 }
 
@@ -115,8 +123,8 @@ CVelmora::RunCopy::~RunCopy() {
 
 CVelmora::Next CVelmora::RunNextBlock() {
   if (!caret.queue.empty()) {
-    CScriptBlock block = caret.queue.front();
-    caret.queue.pop_front();
+    CScriptBlock block = std::move(caret.queue.front());
+    caret.queue.erase(caret.queue.begin());
     ProcessTag(std::move(block), false);
   } else {
     const Script* script = CursorScript();
@@ -130,7 +138,7 @@ CVelmora::Next CVelmora::RunNextBlock() {
     }
     RunCopy copy(*this, *(*script)[caret.index]);
     CScriptBlock& block = copy.Block();
-    BlockExpressions* expressions = CursorBlockExpressions(script);
+    HeldBlock* held = CursorHeldBlock(script);
     static const std::string kAlreadyRead = "alreadyread";
     if (trackAlreadyRead && block.command != kAlreadyRead) {
       std::set<int32_t>& read = readBlocks[caret.file];
@@ -151,14 +159,14 @@ CVelmora::Next CVelmora::RunNextBlock() {
         if (caret.file != file || caret.index != index || callStack.size() != depth || !caret.queue.empty())
           return Next::kContinue;
         // Found again: the event may have compiled scripts.
-        expressions = CursorBlockExpressions(CursorScript());
+        held = CursorHeldBlock(CursorScript());
       } else if (!lastBlockAlreadyRead) {
         variables->SetInt("s.status.alreadyread", 1);
         lastBlockAlreadyRead = true;
       }
     }
     ++caret.index;
-    RunTag(block, false, expressions);
+    RunTag(block, false, held);
   }
   const STATUS status = GetStatus();
   if (status == EXIT) return Next::kEndUpdate;

@@ -36,7 +36,7 @@ struct CGameState {
   std::vector<std::string> macroFiles;
   bool trackAlreadyRead = true;
   CCaret caret;
-  std::deque<CCaret> callStack;
+  std::vector<CCaret> callStack;
   bool rclickEnabled = false;
   std::string rclickFile;
   bool inRClick = false;

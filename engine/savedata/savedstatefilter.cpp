@@ -202,7 +202,7 @@ void CSavedStateFilter::KeepRecorded(std::map<std::string, std::vector<CScriptBl
   }
 }
 
-void CSavedStateFilter::DropFromQueue(std::deque<CScriptBlock>& queue) {
+void CSavedStateFilter::DropFromQueue(std::vector<CScriptBlock>& queue) {
   queue.erase(std::remove_if(queue.begin(), queue.end(),
                              [this](const CScriptBlock& block) { return !AdmitsLater(block); }),
               queue.end());

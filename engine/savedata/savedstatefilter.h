@@ -19,7 +19,6 @@
 // Whatever is dropped is logged with the save file's name.
 #pragma once
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -59,7 +58,7 @@ class CSavedStateFilter {
   // lets them.
   void KeepRecorded(std::map<std::string, std::vector<CScriptBlock>>& lists,
                     const std::set<std::string>& recorders);
-  void DropFromQueue(std::deque<CScriptBlock>& queue);
+  void DropFromQueue(std::vector<CScriptBlock>& queue);
   void DropHandlerName(std::string& name);
 
   CVelmora& engine_;

@@ -119,6 +119,13 @@ TEST_F(CVelmoraLoadScriptTest, AScriptCompiledAgainRunsItsNewText) {
   runFromTop();
   EXPECT_EQ(engine->variables->GetString("x"), "10");
   EXPECT_EQ(engine->variables->GetString("y"), "10000");
+
+  // Another command where a var ran: its own handler runs, and the stop holds.
+  game.Write("main.iet", "*top\n[stop]\n[var name=x data=99]\n");
+  engine->scripts.clear();
+  runFromTop();
+  EXPECT_EQ(engine->variables->GetString("x"), "10");
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
   EXPECT_TRUE(Log().empty());
 }
 
