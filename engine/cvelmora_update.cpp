@@ -105,15 +105,7 @@ CVelmora::RunCopy::RunCopy(CVelmora& engine, const CScriptBlock& source) : engin
   if (engine.runCopies_.size() <= slot) engine.runCopies_.resize(slot + 1);
   if (!engine.runCopies_[slot]) engine.runCopies_[slot] = std::make_unique<CScriptBlock>();
   block_ = engine.runCopies_[slot].get();
-  // Entry by entry into the strings already there, when the counts agree (they do but
-  // for the last shape): assigning the parameters whole would build new storage.
-  if (block_->params.size() == source.params.size()) {
-    block_->command = source.command;
-    block_->line = source.line;
-    std::copy(source.params.begin(), source.params.end(), block_->params.begin());
-  } else {
-    *block_ = source;
-  }
+  *block_ = source;
   ++engine.runDepth_;
 }
 

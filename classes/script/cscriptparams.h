@@ -47,11 +47,22 @@ class CScriptParams {
     for (const value_type& item : other) new (data_ + size_++) value_type(item);
   }
   CScriptParams(CScriptParams&& other) noexcept { TakeFrom(other); }
+  // Keeps this one's storage and strings where they suffice, as a vector does: a
+  // command refilled from another of as many parameters allocates nothing.
   CScriptParams& operator=(const CScriptParams& other) {
-    if (this != &other) {
+    if (this == &other) return *this;
+    if (other.size_ > capacity_) {
       CScriptParams copy(other);
-      *this = std::move(copy);
+      return *this = std::move(copy);
     }
+    const size_t kept = std::min(size_, other.size_);
+    std::copy(other.begin(), other.begin() + kept, begin());
+    if (other.size_ > size_) {
+      std::uninitialized_copy(other.begin() + kept, other.end(), end());
+    } else {
+      std::destroy(begin() + other.size_, end());
+    }
+    size_ = other.size_;
     return *this;
   }
   CScriptParams& operator=(CScriptParams&& other) noexcept {

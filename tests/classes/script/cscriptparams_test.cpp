@@ -106,6 +106,25 @@ TEST(CScriptParams, BehavesAsAMapOfStrings) {
   }
 }
 
+// Assigning over a store of any size, in place or not, gives the other's entries and
+// leaves the other as it was.
+TEST(CScriptParams, AssignedOverAnySize) {
+  auto filled = [](int count, const char* value) {
+    CScriptParams params;
+    for (int i = 0; i < count; ++i) params[kKeys[i + 4]] = value + std::string(20, 'x');
+    return params;
+  };
+  for (int from = 0; from < 4; ++from) {
+    for (int to = 0; to < 4; ++to) {
+      const CScriptParams source = filled(from, "new");
+      CScriptParams target = filled(to, "old");
+      target = source;
+      EXPECT_EQ(target, source) << from << " over " << to;
+      EXPECT_EQ(EntriesOf(source), EntriesOf(filled(from, "new")));
+    }
+  }
+}
+
 TEST(CScriptParams, BuiltFromAListKeepsTheFirstOfEqualKeys) {
   const CScriptParams params{{"b", "1"}, {"a", "2"}, {"b", "3"}};
   EXPECT_EQ(EntriesOf(params), EntriesOf(Map{{"b", "1"}, {"a", "2"}, {"b", "3"}}));
