@@ -353,10 +353,14 @@ bool RenameFile(const std::string& from, const std::string& to) {
 }
 
 int64_t ReadFileAt(FILE* file, int64_t position, void* buffer, size_t count) {
-  if (!file || position < 0) return 0;
+  return file ? ReadDescriptorAt(fileno(file), position, buffer, count) : 0;
+}
+
+int64_t ReadDescriptorAt(int descriptor, int64_t position, void* buffer, size_t count) {
+  if (descriptor < 0 || position < 0) return 0;
   size_t done = 0;
   while (done < count) {
-    const ssize_t read = pread(fileno(file), static_cast<char*>(buffer) + done, count - done,
+    const ssize_t read = pread(descriptor, static_cast<char*>(buffer) + done, count - done,
                                static_cast<off_t>(position + done));
     if (read < 0 && errno == EINTR) continue;
     if (read <= 0) break;

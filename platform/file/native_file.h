@@ -45,6 +45,8 @@ FILE* OpenFile(const std::string& name, const char* mode);
 // Reads from `file` at `position` without moving its own position, so that several
 // readers may share one open file. The bytes read (0 at the end or on failure).
 int64_t ReadFileAt(FILE* file, int64_t position, void* buffer, size_t count);
+// The same on an open descriptor.
+int64_t ReadDescriptorAt(int descriptor, int64_t position, void* buffer, size_t count);
 
 // Drops the folder listings kept for case matching: changes that others made since
 // they were read become visible.

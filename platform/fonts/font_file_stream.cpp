@@ -1,12 +1,13 @@
 #include "platform/fonts/font_file_stream.h"
 
+#include "platform/file/native_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -37,14 +38,7 @@ FontFile& FileOf(FT_Stream stream) {
 }
 
 unsigned long ReadAt(int fd, unsigned long offset, unsigned char* buffer, unsigned long count) {
-  unsigned long done = 0;
-  while (done < count) {
-    const ssize_t got = pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<unsigned long>(got);
-  }
-  return done;
+  return static_cast<unsigned long>(ReadDescriptorAt(fd, static_cast<int64_t>(offset), buffer, count));
 }
 
 // The block of the file at `index`, read if it is not kept; null when it cannot be read.
