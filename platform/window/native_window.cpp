@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/charset/charset.h"
+#include "platform/framebuffer/framebuffer.h"
 #include "platform/window/sdl_window_access.h"
 #include "platform/window/window_registry.h"
 #include "platform/window/window_system.h"
@@ -126,6 +127,8 @@ bool DestroyNativeWindow(WindowHandle window) {
   if (record->sdlWindow) {
     state.bySdlId.erase(SDL_GetWindowID(record->sdlWindow));
     detail::KeepLoadedLibraries();
+    // Pictures composed in the window's surface are moved out while it is still there.
+    Framebuffer::LeaveWindowSurfaces(window);
     SDL_DestroyWindow(record->sdlWindow);
   }
   auto cls = state.classes.find(record->className);

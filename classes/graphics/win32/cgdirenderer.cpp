@@ -22,11 +22,18 @@ bool CGdiRenderer::Init(platform::WindowHandle window) {
   Release();
   if (!window || !platform::IsWindowAlive(window)) return true;
   const platform::WindowRect client = platform::GetClientRect(window);
-  framebuffer_ = platform::Framebuffer::Create(window, client.right, client.bottom);
+  // The picture is composed in the window's own surface where it can be: a frame is
+  // then shown without a copy, and the window's memory is the only one it takes.
+  framebuffer_ = platform::Framebuffer::CreateInWindow(window, client.right, client.bottom,
+                                                       [this] { AttachFramebuffer(); });
   if (!framebuffer_) return true;
   window_ = window;
-  AttachPixels(framebuffer_->GetPixels(), framebuffer_->GetWidth(), framebuffer_->GetHeight());
+  AttachFramebuffer();
   return false;
+}
+
+void CGdiRenderer::AttachFramebuffer() {
+  AttachPixels(framebuffer_->GetPixels(), framebuffer_->GetWidth(), framebuffer_->GetHeight());
 }
 
 void CGdiRenderer::Capture(ISurface* destination) {

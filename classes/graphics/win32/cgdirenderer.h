@@ -1,9 +1,11 @@
 // The software renderer: the fallback of the renderer chain.
 //
 // It is at the same time a 32-bit memory surface of the window's client size, into
-// which the software layers compose the frame, and a renderer whose RenderEnd copies
-// that picture into the window. It draws no layers itself. The picture keeps the size
-// the client area had at Init; a later Init makes a new one.
+// which the software layers compose the frame, and a renderer whose RenderEnd shows
+// that picture in the window. It draws no layers itself. The picture keeps the size
+// the client area had at Init; a later Init makes a new one. It lives in the window's
+// own surface where it can (see platform::Framebuffer), so its rows move when that
+// surface is remade.
 #pragma once
 
 #include <memory>
@@ -50,6 +52,8 @@ class CGdiRenderer : public CSurface, public IGraphicRenderer {
 
  private:
   void Release();
+  // Points the surface's rows at the framebuffer's pixels, wherever they are now.
+  void AttachFramebuffer();
 
   platform::WindowHandle window_ = nullptr;
   std::unique_ptr<platform::Framebuffer> framebuffer_;

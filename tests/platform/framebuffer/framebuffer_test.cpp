@@ -90,5 +90,68 @@ TEST_F(FramebufferTest, PresentedPixelsReadBackFromTheWindowOnSmallScreen) {
   EXPECT_TRUE(framebuffer->Present());  // the window has gone
 }
 
+// The framebuffer's pixels as the window shows them (fourth byte 255).
+std::vector<uint8_t> AsShown(Framebuffer& framebuffer) {
+  std::vector<uint8_t> pixels(framebuffer.GetPixels(),
+                              framebuffer.GetPixels() + static_cast<size_t>(framebuffer.GetPitch()) *
+                                                            static_cast<size_t>(framebuffer.GetHeight()));
+  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  return pixels;
+}
+
+void Resize(WindowHandle window, int32_t width, int32_t height) {
+  SetWindowPlacement(window, ZOrder::kTop, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+TEST_F(FramebufferTest, InTheWindowThePictureKeepsItsPixelsThroughResizeAndDestruction) {
+  WindowHandle window = MakeWindow(64, 48);
+  ASSERT_NE(window, nullptr);
+  int moves = 0;
+  auto framebuffer = Framebuffer::CreateInWindow(window, 64, 48, [&] { ++moves; });
+  ASSERT_NE(framebuffer, nullptr);
+  ASSERT_TRUE(framebuffer->IsInWindowSurface());
+  const std::vector<uint8_t> black(static_cast<size_t>(64) * 48 * 4, 0);
+  EXPECT_EQ(std::memcmp(framebuffer->GetPixels(), black.data(), black.size()), 0);
+  PaintPattern(*framebuffer);
+  const std::vector<uint8_t> expected = AsShown(*framebuffer);
+  ASSERT_FALSE(framebuffer->Present());
+  std::vector<uint8_t> shown;
+  int32_t width = 0, height = 0;
+  ASSERT_FALSE(framebuffer->ReadWindow(shown, width, height));
+  EXPECT_TRUE(shown == expected);
+
+  // A larger window gets a new surface: the picture moves out whole, then shows at
+  // the top-left corner of the larger window.
+  Resize(window, 80, 60);
+  DispatchPending();
+  EXPECT_FALSE(framebuffer->IsInWindowSurface());
+  EXPECT_EQ(moves, 1);
+  EXPECT_TRUE(AsShown(*framebuffer) == expected);
+  ASSERT_FALSE(framebuffer->Present());
+  ASSERT_FALSE(framebuffer->ReadWindow(shown, width, height));
+  ASSERT_EQ(width, 80);
+  for (int32_t y = 0; y < 48; ++y)
+    EXPECT_EQ(std::memcmp(&shown[static_cast<size_t>(y) * 80 * 4], &expected[static_cast<size_t>(y) * 64 * 4],
+                          64 * 4),
+              0)
+        << y;
+
+  // Back at its size, the picture returns into the window's surface at a Present.
+  Resize(window, 64, 48);
+  DispatchPending();
+  ASSERT_FALSE(framebuffer->Present());
+  EXPECT_TRUE(framebuffer->IsInWindowSurface());
+  EXPECT_EQ(moves, 2);
+  ASSERT_FALSE(framebuffer->ReadWindow(shown, width, height));
+  EXPECT_TRUE(shown == expected);
+
+  // The window goes first: the picture stays readable in memory of its own.
+  DestroyNativeWindow(window);
+  EXPECT_FALSE(framebuffer->IsInWindowSurface());
+  EXPECT_EQ(moves, 3);
+  EXPECT_TRUE(AsShown(*framebuffer) == expected);
+  EXPECT_TRUE(framebuffer->Present());
+}
+
 }  // namespace
 }  // namespace velmora::platform

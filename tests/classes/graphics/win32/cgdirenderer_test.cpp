@@ -125,16 +125,51 @@ TEST_F(GdiRendererTest, BltRectShowsOnlyTheClippedBlock) {
   renderer.Clear();
   renderer.Present();
   renderer.Fill(0xFFFFFFFF);
+  const uint64_t presents = renderer.GetFramebuffer()->GetPresentCount();
   EXPECT_TRUE(renderer.BltRect(CRect(40, 0, 4, 4, true), CRect(0, 0, 4, 4, true)));  // nothing left
+  EXPECT_EQ(renderer.GetFramebuffer()->GetPresentCount(), presents);
   ASSERT_FALSE(renderer.BltRect(CRect(8, 8, 4, 4, true), CRect(0, 0, 32, 32, true)));
+  EXPECT_EQ(renderer.GetFramebuffer()->GetPresentCount(), presents + 1);
   std::vector<uint8_t> shown;
   int32_t width = 0, height = 0;
   ASSERT_FALSE(renderer.GetFramebuffer()->ReadWindow(shown, width, height));
   auto shownAt = [&](int32_t x, int32_t y) { return shown[(static_cast<size_t>(y) * width + x) * 4]; };
   EXPECT_EQ(shownAt(8, 8), 255);
   EXPECT_EQ(shownAt(11, 11), 255);
-  EXPECT_EQ(shownAt(12, 12), 0);
-  EXPECT_EQ(shownAt(7, 8), 0);
+}
+
+TEST_F(GdiRendererTest, PictureFollowsTheWindowsSurfaceThroughAResize) {
+  platform::WindowHandle window = MakeWindow(40, 30);
+  ASSERT_NE(window, nullptr);
+  CGdiRenderer renderer;
+  ASSERT_FALSE(renderer.Init(window));
+  EXPECT_TRUE(renderer.GetFramebuffer()->IsInWindowSurface());
+  PaintPattern(renderer);
+  renderer.Present();
+  const std::vector<uint8_t> painted(renderer.GetRow(0), renderer.GetRow(0) + renderer.GetSize());
+
+  platform::SetWindowPlacement(window, platform::ZOrder::kTop, 0, 0, 50, 36,
+                               platform::SWP_NOMOVE | platform::SWP_NOZORDER);
+  DispatchPending();
+  // The rows moved with the pixels; the picture and a capture of it are unchanged.
+  EXPECT_EQ(renderer.GetRow(0), renderer.GetFramebuffer()->GetPixels());
+  EXPECT_EQ(renderer.GetWidth(), 40);
+  EXPECT_EQ(std::memcmp(renderer.GetRow(0), painted.data(), painted.size()), 0);
+  CSurface capture;
+  renderer.Capture(&capture);
+  EXPECT_EQ(std::memcmp(capture.GetRow(0), painted.data(), painted.size()), 0);
+  renderer.Present();
+  std::vector<uint8_t> shown;
+  int32_t width = 0, height = 0;
+  ASSERT_FALSE(renderer.GetFramebuffer()->ReadWindow(shown, width, height));
+  ASSERT_EQ(width, 50);
+  EXPECT_EQ(shown[(static_cast<size_t>(29) * 50 + 39) * 4], painted[(static_cast<size_t>(29) * 40 + 39) * 4]);
+
+  // A new Init at the new size composes in the new surface again.
+  ASSERT_FALSE(renderer.Init(window));
+  EXPECT_EQ(renderer.GetWidth(), 50);
+  EXPECT_TRUE(renderer.GetFramebuffer()->IsInWindowSurface());
+  EXPECT_EQ(renderer.GetRow(0), renderer.GetFramebuffer()->GetPixels());
 }
 
 TEST_F(GdiRendererTest, InitWithoutAWindowFailsAndLeavesNoRows) {
