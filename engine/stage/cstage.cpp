@@ -234,6 +234,9 @@ void CStage::ShowControl(ISurface* picture, int32_t x, int32_t y, uint32_t versi
 }
 
 void CStage::DrawTransition() {
+  // A cross-fade at nothing shows none of the next screen: its picture is made and
+  // drawn at the first frame that shows some of it.
+  if (transitionMode == 1 && transitionLayer && transitionLayer->GetAlpha() <= 0) return;
   MakeTransitionPictures();
   if (!transitionLayer || !transitionSurface_) return;
   // A rule wipe needs its mask: without one it would show the next screen whole.

@@ -110,8 +110,8 @@ class CStage {
   // Shows the next screen during a transition; a cross-fade tweens its opacity.
   std::shared_ptr<ILayer> transitionLayer;
   // The transition's pictures take memory only while a transition runs: the next
-  // screen and the mask are made when its first frame is drawn, and they and the rule
-  // image are given back when it ends (Flip).
+  // screen and the mask are made when its first frame that shows some of the next
+  // screen is drawn, and they and the rule image are given back when it ends (Flip).
   // The transition layer's mask during a rule wipe; empty when no mask format could
   // be made (a rule wipe is then not drawn).
   std::shared_ptr<ISurface> transitionMask;

@@ -72,7 +72,10 @@ TEST_P(ScreenPictures, ACrossFadeBlendsFrameByFrameAndFlipsAtItsEnd) {
   EXPECT_EQ(engine->GetStatus(), CVelmora::TRANSITION);
   Frames(1);
   EXPECT_EQ(Shown(400, 300), kBlue);  // the first step starts at alpha 0
-  Frames(5);                          // 80 ms of 160
+  // Showing none of the next screen, it has not made its picture yet.
+  EXPECT_EQ(engine->stage->transitionLayer->GetWidth(), 0);
+  Frames(5);  // 80 ms of 160
+  EXPECT_EQ(engine->stage->transitionLayer->GetWidth(), 800);
   const int32_t middle = Shown(400, 300);
   EXPECT_GT(middle >> 16, 0x60);
   EXPECT_LT(middle >> 16, 0xA0);
