@@ -2,6 +2,7 @@
 
 #include "classes/gui/win32/cinput.h"
 #include "classes/sound/cdxsound.h"
+#include "classes/string/sametext.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmorakeyconfig.h"
 #include "platform/localtime/local_time.h"
@@ -75,7 +76,8 @@ const CVelmora::Script* CVelmora::FindScript(const std::string& file) const {
 
 const CVelmora::Script* CVelmora::CursorScript() {
   if (caret.file.empty()) return nullptr;
-  if (!cursorScript_.script || cursorScript_.listSize != scripts.size() || cursorScript_.file != caret.file) {
+  if (!cursorScript_.script || cursorScript_.listSize != scripts.size() ||
+      !SameText(cursorScript_.file, caret.file)) {
     cursorScript_.script = FindScript(caret.file);
     cursorScript_.file = caret.file;
     cursorScript_.listSize = scripts.size();

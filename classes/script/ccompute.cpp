@@ -92,16 +92,22 @@ CVariant* CCompute::FindOrCreate(const std::string& name) {
   return Find(name);
 }
 
+CVariant* CCompute::NextTemporary() {
+  if (temporariesUsed_ == temporaries_.size()) temporaries_.emplace_back();
+  return &temporaries_[temporariesUsed_++];
+}
+
 CVariant* CCompute::NewInt(int32_t value) {
-  temporaries_.emplace_back();
-  temporaries_.back().SetInt(value);
-  return &temporaries_.back();
+  CVariant* temporary = NextTemporary();
+  temporary->SetInt(value);
+  return temporary;
 }
 
 CVariant* CCompute::NewString(const std::string& value) {
-  temporaries_.emplace_back();
-  temporaries_.back().SetString(value);
-  return &temporaries_.back();
+  CVariant* temporary = NextTemporary();
+  temporary->SetString(value);
+  temporariesHoldText_ = true;
+  return temporary;
 }
 
 uint64_t CCompute::NewGeneration() {
@@ -203,9 +209,19 @@ std::string CCompute::TakeText(const CVariant* result) {
   std::string answer = !result              ? std::string()
                        : result->IsString() ? result->ToString()
                                             : velmora::ToString(result->ToInt());
-  temporaries_.clear();
-  temporaryTextSize_ = 0;
+  FreeTemporaries();
   return answer;
+}
+
+void CCompute::FreeTemporaries() {
+  // Numbers are kept for the next evaluation to reuse; texts, which may be long, are
+  // freed with them.
+  if (temporariesHoldText_ || temporaries_.size() > kMostKeptTemporaries) {
+    temporaries_.clear();
+    temporariesHoldText_ = false;
+  }
+  temporariesUsed_ = 0;
+  temporaryTextSize_ = 0;
 }
 
 CVariant* CCompute::Evaluate(const char** position) {

@@ -129,7 +129,14 @@ class CCompute : public CVariables {
   // together may hold a few of the longest texts, so that a long chain of joins cannot
   // fill memory with its steps.
   std::deque<CVariant> temporaries_;
+  size_t temporariesUsed_ = 0;
+  bool temporariesHoldText_ = false;
+  static constexpr size_t kMostKeptTemporaries = 64;
   size_t temporaryTextSize_ = 0;
+  // A temporary for NewInt or NewString: a kept one when there is one.
+  CVariant* NextTemporary();
+  // Ends the temporaries' life.
+  void FreeTemporaries();
   static constexpr size_t kMaxTemporaryTextSize = 4 * kMaxTextSize;
 
   // The quote characters and the charset the programs were compiled with; a change of
