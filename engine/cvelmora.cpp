@@ -83,8 +83,17 @@ const CVelmora::Script* CVelmora::CursorScript() {
     cursorScript_.listSize = scripts.size();
     cursorScript_.held = cursorScript_.script ? &heldBlocks_[caret.file] : nullptr;
     cursorScript_.labels = FindLabels(caret.file);
+    cursorScript_.read = nullptr;
   }
   return cursorScript_.script;
+}
+
+std::set<int32_t>& CVelmora::CursorReadBlocks() {
+  if (!cursorScript_.read || cursorScript_.readGeneration != readBlocks.Generation()) {
+    cursorScript_.read = &readBlocks[caret.file];
+    cursorScript_.readGeneration = readBlocks.Generation();
+  }
+  return *cursorScript_.read;
 }
 
 const CVelmora::LabelTable* CVelmora::FindLabels(const std::string& file) const {

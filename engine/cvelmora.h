@@ -59,6 +59,7 @@
 #include "engine/http/cvelmorahttp.h"
 #include "engine/lua/clua.h"
 #include "engine/savedata/csavedata.h"
+#include "engine/savedata/globaldata.h"
 #include "engine/stage/cstage.h"
 #include "engine/tags/var/cvaroperationtable.h"
 
@@ -390,7 +391,7 @@ class CVelmora {
   std::unordered_map<std::string, LabelTable> labels;
   std::vector<std::string> macroFiles;
   // Blocks executed at least once, per script (part of the global data).
-  std::map<std::string, std::set<int32_t>> readBlocks;
+  ReadBlockRecord readBlocks;
   bool trackAlreadyRead = true;
   bool lastBlockAlreadyRead = false;
   CCaret caret;
@@ -576,7 +577,12 @@ class CVelmora {
     size_t listSize = 0;
     std::vector<HeldBlock>* held = nullptr;
     const LabelTable* labels = nullptr;
+    // The file's set of read blocks, found again when the record may have dropped it.
+    std::set<int32_t>* read = nullptr;
+    uint64_t readGeneration = 0;
   };
+  // The read blocks of the cursor's file, once CursorScript has found the file.
+  std::set<int32_t>& CursorReadBlocks();
   CursorScriptCache cursorScript_;
   // What is held for the scripts' blocks by file, then by block index, found when a
   // block first runs. Each is checked against its text when used, so that a script

@@ -1,5 +1,7 @@
 // Moving the script cursor: jumps, calls with their local scopes, returns and event
 // blocks.
+#include <utility>
+
 #include "classes/string/sametext.h"
 #include "engine/cvelmora.h"
 
@@ -43,7 +45,7 @@ bool CVelmora::Call(const std::string& file, const std::string& label) {
 
 bool CVelmora::Return() {
   if (callStack.empty()) return true;
-  caret = callStack.back();
+  caret = std::move(callStack.back());
   callStack.pop_back();
   if (inRClick) {
     if (rclickCallDepth != 0) {

@@ -164,7 +164,7 @@ CVelmora::Next CVelmora::RunNextBlock() {
     CScriptBlock& block = copy.Block();
     static const std::string kAlreadyRead = "alreadyread";
     if (trackAlreadyRead && block.command != kAlreadyRead) {
-      std::set<int32_t>& read = readBlocks[caret.file];
+      std::set<int32_t>& read = CursorReadBlocks();
       if (!read.count(caret.index)) {
         const std::string file = caret.file;
         const int32_t index = caret.index;

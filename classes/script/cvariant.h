@@ -11,7 +11,7 @@
 
 namespace velmora {
 
-class CVariant {
+class CVariant final {
  public:
   CVariant() = default;
   virtual ~CVariant() = default;
