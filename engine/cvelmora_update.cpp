@@ -1,6 +1,7 @@
 // The frame update: the services' per-frame work, the play-mode keys and the state
 // machine, which in the running state executes blocks until one changes the state.
 #include <algorithm>
+#include <string_view>
 
 #include "classes/text/clinkabletextlayer.h"
 #include "classes/tween/tweenregistry.h"
@@ -162,8 +163,7 @@ CVelmora::Next CVelmora::RunNextBlock() {
     HeldBlock* held = CursorHeldBlock(script);
     RunCopy copy(*this, *(*script)[caret.index], held);
     CScriptBlock& block = copy.Block();
-    static const std::string kAlreadyRead = "alreadyread";
-    if (trackAlreadyRead && block.command != kAlreadyRead) {
+    if (trackAlreadyRead && std::string_view(block.command) != std::string_view("alreadyread")) {
       std::set<int32_t>& read = CursorReadBlocks();
       if (!read.count(caret.index)) {
         const std::string file = caret.file;

@@ -375,6 +375,13 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
 
 CVariant* CCompute::Reduce(WordList& words) {
   if (words.empty()) return nullptr;
+  // Most expressions are one value or one operation, which need no passes.
+  if (words.size() == 1) return words[0].kind == COneWord::VALUE ? words[0].value : nullptr;
+  if (words.size() == 3 && words[0].kind == COneWord::VALUE && words[1].kind == COneWord::OPERATOR &&
+      words[2].kind == COneWord::VALUE) {
+    if (!words[0].value || !words[2].value) return nullptr;
+    return Apply(words[1].op, *words[0].value, *words[2].value);
+  }
   int32_t present = OP_NONE;
   for (const COneWord& word : words) {
     if (word.kind == COneWord::VALUE && !word.value) return nullptr;

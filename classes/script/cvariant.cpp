@@ -2,6 +2,7 @@
 
 #include "classes/base/clong32.h"
 #include "classes/string/mbstring.h"
+#include "classes/string/sametext.h"
 
 namespace velmora {
 
@@ -18,7 +19,7 @@ std::string CVariant::ToString() const {
 }
 
 bool CVariant::TextEquals(const std::string& text) const {
-  return Text() == text;
+  return SameText(Text(), text);
 }
 
 int32_t CVariant::ToInt() const {
