@@ -35,7 +35,10 @@ void CCaret::Restart(const std::string& newFile, int32_t newIndex) {
   waitVideoLayer.clear();
   queue.clear();
   glyphShown = false;
-  resumeBlock = CScriptBlock();
+  // Emptied in place, keeping its storage.
+  resumeBlock.command.clear();
+  resumeBlock.params.clear();
+  resumeBlock.line = 0;
   status = EngineStatus::RUNNING;
   previousStatus = EngineStatus::RUNNING;
 }

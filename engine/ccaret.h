@@ -23,6 +23,8 @@ class CCaret : public ISerializable {
   CCaret(const std::string& file, int32_t index);
   CCaret(const CCaret& other) = default;
   CCaret& operator=(const CCaret& other) = default;
+  CCaret(CCaret&& other) = default;
+  CCaret& operator=(CCaret&& other) = default;
   ~CCaret() override = default;
 
   // Becomes a new cursor at `newFile`, block `newIndex`, as CCaret(newFile, newIndex)

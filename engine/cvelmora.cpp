@@ -2,6 +2,7 @@
 
 #include "classes/gui/win32/cinput.h"
 #include "classes/sound/cdxsound.h"
+#include "classes/string/sametext.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmorakeyconfig.h"
 #include "platform/localtime/local_time.h"
@@ -75,14 +76,24 @@ const CVelmora::Script* CVelmora::FindScript(const std::string& file) const {
 
 const CVelmora::Script* CVelmora::CursorScript() {
   if (caret.file.empty()) return nullptr;
-  if (!cursorScript_.script || cursorScript_.listSize != scripts.size() || cursorScript_.file != caret.file) {
+  if (!cursorScript_.script || cursorScript_.listSize != scripts.size() ||
+      !SameText(cursorScript_.file, caret.file)) {
     cursorScript_.script = FindScript(caret.file);
     cursorScript_.file = caret.file;
     cursorScript_.listSize = scripts.size();
     cursorScript_.held = cursorScript_.script ? &heldBlocks_[caret.file] : nullptr;
     cursorScript_.labels = FindLabels(caret.file);
+    cursorScript_.read = nullptr;
   }
   return cursorScript_.script;
+}
+
+std::set<int32_t>& CVelmora::CursorReadBlocks() {
+  if (!cursorScript_.read || cursorScript_.readGeneration != readBlocks.Generation()) {
+    cursorScript_.read = &readBlocks[caret.file];
+    cursorScript_.readGeneration = readBlocks.Generation();
+  }
+  return *cursorScript_.read;
 }
 
 const CVelmora::LabelTable* CVelmora::FindLabels(const std::string& file) const {

@@ -59,6 +59,7 @@
 #include "engine/http/cvelmorahttp.h"
 #include "engine/lua/clua.h"
 #include "engine/savedata/csavedata.h"
+#include "engine/savedata/globaldata.h"
 #include "engine/stage/cstage.h"
 #include "engine/tags/var/cvaroperationtable.h"
 
@@ -390,7 +391,7 @@ class CVelmora {
   std::unordered_map<std::string, LabelTable> labels;
   std::vector<std::string> macroFiles;
   // Blocks executed at least once, per script (part of the global data).
-  std::map<std::string, std::set<int32_t>> readBlocks;
+  ReadBlockRecord readBlocks;
   bool trackAlreadyRead = true;
   bool lastBlockAlreadyRead = false;
   CCaret caret;
@@ -502,6 +503,14 @@ class CVelmora {
   // A text grew beyond the variables' limit, in the block when one is given, which then
   // did not run (blockSkipped) or could not store it.
   void LogTextTooLong(const CScriptBlock* block, bool blockSkipped);
+  // A block's copy kept between its runs: a run writes back only the "$" parameters the
+  // last run expanded, where a fresh copy would copy every text. Allocated apart, so
+  // that it stays where it is while its held block moves or is dropped during the run.
+  struct KeptRunCopy {
+    CScriptBlock block;
+    const CScriptBlock* source = nullptr;
+    bool inUse = false;
+  };
   // What running a script block the first time found, kept for its next runs: the
   // compiled expressions of its "$" parameters, in the order the block lists those
   // parameters, and the handler of its command. The tag table never changes once
@@ -511,7 +520,14 @@ class CVelmora {
     std::vector<CCompute::HeldExpression> expressions;
     std::string command;
     TagHandler handler = nullptr;
+    // The handler only reads its block (ReadsBlockOnly), so the block may run in a copy
+    // kept here between runs.
+    bool readsBlockOnly = false;
+    std::unique_ptr<KeptRunCopy> runCopy;
   };
+  // Handlers that leave their block as they were given it: the flow tags and var,
+  // which make most of what a script runs.
+  static bool ReadsBlockOnly(TagHandler handler);
   const Script* FindScript(const std::string& file) const;
   const LabelTable* FindLabels(const std::string& file) const;
   // FindScript of the cursor's file, remembered until the file or the script list
@@ -561,12 +577,23 @@ class CVelmora {
     size_t listSize = 0;
     std::vector<HeldBlock>* held = nullptr;
     const LabelTable* labels = nullptr;
+    // The file's set of read blocks, found again when the record may have dropped it.
+    std::set<int32_t>* read = nullptr;
+    uint64_t readGeneration = 0;
   };
+  // The read blocks of the cursor's file, once CursorScript has found the file.
+  std::set<int32_t>& CursorReadBlocks();
   CursorScriptCache cursorScript_;
   // What is held for the scripts' blocks by file, then by block index, found when a
   // block first runs. Each is checked against its text when used, so that a script
   // compiled again never runs the expressions or handler of its old blocks.
-  std::unordered_map<std::string, std::vector<HeldBlock>> heldBlocks_;
+  using HeldBlocks = std::unordered_map<std::string, std::vector<HeldBlock>>;
+  HeldBlocks heldBlocks_;
+  // Held blocks dropped while blocks ran (a handler compiled scripts again): a running
+  // block may be their kept copy, so they go when the outermost run ends.
+  std::vector<HeldBlocks> droppedHeldBlocks_;
+  // Forgets what is held for `file`'s blocks, or for every file's when null.
+  void DropHeldBlocks(const std::string* file);
   // The copies of script blocks being run, per nesting of RunNextBlock and per count
   // of parameters (the last count standing for any more): a block assigned to the copy
   // of its depth and count reuses that copy's storage, so that running a script
@@ -574,18 +601,24 @@ class CVelmora {
   static constexpr size_t kRunCopyShapes = 4;
   std::vector<std::unique_ptr<CScriptBlock>> runCopies_;
   size_t runDepth_ = 0;
-  // A copy of `source` of the current depth, taken for the life of this object.
+  // A copy of `source` for the life of this object: the copy kept in `held` when its
+  // handler only reads it and no outer run uses it, else the copy of the current depth.
   class RunCopy {
    public:
-    RunCopy(CVelmora& engine, const CScriptBlock& source);
+    RunCopy(CVelmora& engine, const CScriptBlock& source, HeldBlock* held = nullptr);
     ~RunCopy();
     RunCopy(const RunCopy&) = delete;
     RunCopy& operator=(const RunCopy&) = delete;
     CScriptBlock& Block() { return *block_; }
 
    private:
+    // Makes the kept copy `source`'s; false when it is in use or its handler may
+    // change its block.
+    bool TakeKeptCopy(const CScriptBlock& source, HeldBlock& held);
+
     CVelmora& engine_;
-    CScriptBlock* block_;
+    CScriptBlock* block_ = nullptr;
+    KeptRunCopy* kept_ = nullptr;
   };
 };
 

@@ -2,6 +2,7 @@
 // the call of the bound handler, or of the macro of that name.
 #include <algorithm>
 
+#include "classes/string/sametext.h"
 #include "engine/cvelmora.h"
 
 namespace velmora {
@@ -76,12 +77,17 @@ void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
 }
 
 CVelmora::TagHandler CVelmora::FindHandler(const CScriptBlock& block, HeldBlock* held) const {
-  if (held && held->command == block.command) return held->handler;
+  if (held) {
+    // The kept copy is made only for the command the handler was found for.
+    const KeptRunCopy* kept = held->runCopy.get();
+    if ((kept && &kept->block == &block) || SameText(held->command, block.command)) return held->handler;
+  }
   auto found = tagTable.find(block.command);
   const TagHandler handler = found == tagTable.end() ? nullptr : found->second;
   if (held) {
     held->command = block.command;
     held->handler = handler;
+    held->readsBlockOnly = ReadsBlockOnly(handler);
   }
   return handler;
 }

@@ -1,5 +1,8 @@
 // Moving the script cursor: jumps, calls with their local scopes, returns and event
 // blocks.
+#include <utility>
+
+#include "classes/string/sametext.h"
 #include "engine/cvelmora.h"
 
 namespace velmora {
@@ -7,7 +10,7 @@ namespace velmora {
 bool CVelmora::Jump(std::string file, const std::string& label) {
   if (file.empty()) file = caret.file;
   // Most jumps stay in the cursor's file, which is compiled already.
-  const bool sameFile = file == caret.file && CursorScript();
+  const bool sameFile = SameText(file, caret.file) && CursorScript();
   if (!sameFile && LoadScript(file)) return true;
   int32_t index = 0;
   if (!label.empty()) {
@@ -42,7 +45,7 @@ bool CVelmora::Call(const std::string& file, const std::string& label) {
 
 bool CVelmora::Return() {
   if (callStack.empty()) return true;
-  caret = callStack.back();
+  caret = std::move(callStack.back());
   callStack.pop_back();
   if (inRClick) {
     if (rclickCallDepth != 0) {

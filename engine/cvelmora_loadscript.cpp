@@ -21,6 +21,8 @@ bool CVelmora::LoadScript(std::string& name) {
   };
   if (compiled.Load(name, charsetKind, runLua)) return true;
   cursorScript_ = CursorScriptCache();
+  // What was held for an earlier script of this name belongs to other blocks.
+  DropHeldBlocks(&name);
   scripts[name] = std::move(compiled.blocks);
   labels[name] = std::move(compiled.labels);
   for (const std::string& message : compiled.messages) Log(1, "%s", message.c_str());
@@ -29,7 +31,7 @@ bool CVelmora::LoadScript(std::string& name) {
 
 void CVelmora::ReloadScripts() {
   scripts.clear();
-  heldBlocks_.clear();
+  DropHeldBlocks(nullptr);
   cursorScript_ = CursorScriptCache();
   // The names first: compiling runs the scripts' Lua, which may call labels and so
   // grow the call stack being walked.
@@ -38,6 +40,24 @@ void CVelmora::ReloadScripts() {
   for (std::string& file : files) LoadScript(file);
   std::string file = caret.file;
   LoadScript(file);
+}
+
+void CVelmora::DropHeldBlocks(const std::string* file) {
+  if (runDepth_ == 0) {
+    if (file) {
+      heldBlocks_.erase(*file);
+    } else {
+      heldBlocks_.clear();
+    }
+    return;
+  }
+  HeldBlocks dropped;
+  if (!file) {
+    dropped.swap(heldBlocks_);
+  } else if (auto found = heldBlocks_.find(*file); found != heldBlocks_.end()) {
+    dropped.insert(heldBlocks_.extract(found));
+  }
+  droppedHeldBlocks_.push_back(std::move(dropped));
 }
 
 void CVelmora::ReloadScriptsAndNotify() {

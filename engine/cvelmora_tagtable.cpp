@@ -1,5 +1,6 @@
 // The tag table: 139 names bound to 94 handlers. Names are exact and case-sensitive;
 // "\v" names are made only by the compiler.
+#include <algorithm>
 #include <iterator>
 
 #include "engine/cvelmora.h"
@@ -155,6 +156,13 @@ const TagBinding kTagBindings[] = {
 };
 
 }  // namespace
+
+bool CVelmora::ReadsBlockOnly(TagHandler handler) {
+  static const TagHandler kReaders[] = {&CVelmora::TagGoto, &CVelmora::TagIf,     &CVelmora::TagJump,
+                                        &CVelmora::TagCall, &CVelmora::TagReturn, &CVelmora::TagStop,
+                                        &CVelmora::TagVar};
+  return handler && std::find(std::begin(kReaders), std::end(kReaders), handler) != std::end(kReaders);
+}
 
 void CVelmora::FillTagTable() {
   tagTable.reserve(std::size(kTagBindings));

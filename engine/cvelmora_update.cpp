@@ -1,6 +1,7 @@
 // The frame update: the services' per-frame work, the play-mode keys and the state
 // machine, which in the running state executes blocks until one changes the state.
 #include <algorithm>
+#include <string_view>
 
 #include "classes/text/clinkabletextlayer.h"
 #include "classes/tween/tweenregistry.h"
@@ -99,18 +100,49 @@ bool CVelmora::PlayModeKeys() {
   return false;
 }
 
-CVelmora::RunCopy::RunCopy(CVelmora& engine, const CScriptBlock& source) : engine_(engine) {
-  const size_t shape = std::min(source.params.size(), kRunCopyShapes - 1);
-  const size_t slot = engine.runDepth_ * kRunCopyShapes + shape;
-  if (engine.runCopies_.size() <= slot) engine.runCopies_.resize(slot + 1);
-  if (!engine.runCopies_[slot]) engine.runCopies_[slot] = std::make_unique<CScriptBlock>();
-  block_ = engine.runCopies_[slot].get();
-  *block_ = source;
+CVelmora::RunCopy::RunCopy(CVelmora& engine, const CScriptBlock& source, HeldBlock* held) : engine_(engine) {
+  if (!held || !TakeKeptCopy(source, *held)) {
+    const size_t shape = std::min(source.params.size(), kRunCopyShapes - 1);
+    const size_t slot = engine.runDepth_ * kRunCopyShapes + shape;
+    if (engine.runCopies_.size() <= slot) engine.runCopies_.resize(slot + 1);
+    if (!engine.runCopies_[slot]) engine.runCopies_[slot] = std::make_unique<CScriptBlock>();
+    block_ = engine.runCopies_[slot].get();
+    *block_ = source;
+  }
   ++engine.runDepth_;
 }
 
+bool CVelmora::RunCopy::TakeKeptCopy(const CScriptBlock& source, HeldBlock& held) {
+  KeptRunCopy* kept = held.runCopy.get();
+  if (kept && kept->inUse) return false;
+  if (kept && kept->source == &source && kept->block.line == source.line &&
+      kept->block.params.size() == source.params.size()) {
+    // The handler left the copy as it was given, so only what RunTag expanded differs.
+    auto into = kept->block.params.begin();
+    for (const auto& [key, value] : source.params) {
+      if (!value.empty() && value[0] == '$') into->second = value;
+      ++into;
+    }
+  } else {
+    // The handler is known once the block has run; the block at this place is the
+    // one it was found for while the command is the same.
+    if (!held.readsBlockOnly || held.command != source.command) return false;
+    if (!kept) {
+      held.runCopy = std::make_unique<KeptRunCopy>();
+      kept = held.runCopy.get();
+    }
+    kept->block = source;
+    kept->source = &source;
+  }
+  kept->inUse = true;
+  kept_ = kept;
+  block_ = &kept->block;
+  return true;
+}
+
 CVelmora::RunCopy::~RunCopy() {
-  --engine_.runDepth_;
+  if (kept_) kept_->inUse = false;
+  if (--engine_.runDepth_ == 0) engine_.droppedHeldBlocks_.clear();
 }
 
 CVelmora::Next CVelmora::RunNextBlock() {
@@ -128,12 +160,11 @@ CVelmora::Next CVelmora::RunNextBlock() {
       }
       return Next::kContinue;
     }
-    RunCopy copy(*this, *(*script)[caret.index]);
-    CScriptBlock& block = copy.Block();
     HeldBlock* held = CursorHeldBlock(script);
-    static const std::string kAlreadyRead = "alreadyread";
-    if (trackAlreadyRead && block.command != kAlreadyRead) {
-      std::set<int32_t>& read = readBlocks[caret.file];
+    RunCopy copy(*this, *(*script)[caret.index], held);
+    CScriptBlock& block = copy.Block();
+    if (trackAlreadyRead && std::string_view(block.command) != std::string_view("alreadyread")) {
+      std::set<int32_t>& read = CursorReadBlocks();
       if (!read.count(caret.index)) {
         const std::string file = caret.file;
         const int32_t index = caret.index;

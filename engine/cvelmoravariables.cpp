@@ -1,6 +1,7 @@
 #include "engine/cvelmoravariables.h"
 
 #include <ctime>
+#include <string_view>
 #include <unordered_map>
 
 #include "classes/serialize/cserializer.h"
@@ -13,8 +14,8 @@ namespace {
 
 using Image = std::unordered_map<std::string, std::string>;
 
-bool StartsWith(const std::string& text, const char* prefix) {
-  return text.rfind(prefix, 0) == 0;
+bool StartsWith(const std::string& text, std::string_view prefix) {
+  return std::string_view(text).substr(0, prefix.size()) == prefix;
 }
 
 // Scopes hold no scopes of their own in anything the engine writes. A save file that
@@ -83,6 +84,8 @@ CVelmoraVariables* CVelmoraVariables::PushScope() {
     spareScopes_.pop_back();
   }
   scope->SetCharset(GetCharset());
+  // The new scope is empty: names find what they found unless it hides variables.
+  if (!scopes_.empty() && !scopes_.back()->table_.empty()) LayoutChanged();
   scopes_.push_back(std::move(scope));
   return scopes_.back().get();
 }
@@ -91,6 +94,7 @@ void CVelmoraVariables::PopScope() {
   if (scopes_.empty()) return;
   std::unique_ptr<CVelmoraVariables> scope = std::move(scopes_.back());
   scopes_.pop_back();
+  if (!scope->table_.empty() || (!scopes_.empty() && !scopes_.back()->table_.empty())) LayoutChanged();
   if (spareScopes_.size() >= kMostSpareScopes) return;
   scope->Empty();
   spareScopes_.push_back(std::move(scope));
@@ -99,9 +103,11 @@ void CVelmoraVariables::PopScope() {
 void CVelmoraVariables::Empty() {
   // A new table rather than a cleared one: the order in which a table lists its
   // variables, and so the bytes of a saved scope, depends on its history.
+  if (!table_.empty() || !scopes_.empty()) LayoutChanged();
   Table().swap(table_);
   textLimitReached_ = false;
   quoteChars_.clear();
+  QuotesChanged();
   globalChanged_ = false;
   scopes_.clear();
   spareScopes_.clear();
@@ -128,6 +134,7 @@ void CVelmoraVariables::Save(CSerializer& into) const {
 void CVelmoraVariables::Load(CSerializer& from) {
   LoadDepthGuard depth;
   from.Read(quoteChars_, 1);
+  QuotesChanged();
 
   Image image;
   from.Read(image, 2);
@@ -135,11 +142,13 @@ void CVelmoraVariables::Load(CSerializer& from) {
   for (const auto& [name, text] : image) table_[name].SetString(text);
 
   scopes_.clear();
+  LayoutChanged();
   if (loadDepth > kMaxScopeNesting) return;
   // The serializer hands out the scopes it creates; they are owned from here on.
   std::deque<CVelmoraVariables*> loaded;
   from.Read(loaded, 3);
   for (CVelmoraVariables* scope : loaded) scopes_.emplace_back(scope);
+  LayoutChanged();
 }
 
 void CVelmoraVariables::SaveByPrefix(CSerializer& into, const std::string& prefix, int32_t id) const {
@@ -154,6 +163,7 @@ void CVelmoraVariables::LoadByPrefix(CSerializer& from, int32_t id) {
   Image image;
   from.Read(image, id);
   for (const auto& [name, text] : image) table_[name].SetString(text);
+  LayoutChanged();
 }
 
 bool CVelmoraVariables::SetFileUpdateTime(const std::string& name, const std::string& file,
@@ -172,6 +182,7 @@ bool CVelmoraVariables::SetFileUpdateTime(const std::string& name, const std::st
   const SaveFileDate date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                           local.tm_hour,        local.tm_min,     local.tm_sec};
   table_[name].SetString(FormatSaveFileDate(format, date));
+  LayoutChanged();
   return false;
 }
 

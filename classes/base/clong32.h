@@ -22,8 +22,25 @@ uint32_t StrToULong32(const char* text, const char** end, int base);
 
 // atoi: leading white space, an optional sign, decimal digits; 0 when there are none.
 int32_t Atoi32(const char* text);
+
+// The value of a text of one to nine decimal digits and nothing else, as every reading
+// above gives it in base 10; false for any other text. Most numbers in scripts are such
+// texts, read here without the general rules.
+inline bool ReadPlainDigits(const std::string& text, int32_t* value) {
+  const size_t size = text.size();
+  if (size == 0 || size > 9) return false;
+  int32_t number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  *value = number;
+  return true;
+}
+
 inline int32_t Atoi32(const std::string& text) {
-  return Atoi32(text.c_str());
+  int32_t value = 0;
+  return ReadPlainDigits(text, &value) ? value : Atoi32(text.c_str());
 }
 
 }  // namespace velmora

@@ -32,6 +32,19 @@ int32_t WrappingMul(int32_t a, int32_t b) {
   return Wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
+// Appends a word written in place: a word built aside and copied in is stored in parts
+// and read back whole, which stalls the processor on every word.
+void AddValue(std::vector<CCompute::COneWord>& words, CVariant* value) {
+  CCompute::COneWord& word = words.emplace_back();
+  word.kind = CCompute::COneWord::VALUE;
+  word.value = value;
+}
+void AddOperator(std::vector<CCompute::COneWord>& words, int32_t op) {
+  CCompute::COneWord& word = words.emplace_back();
+  word.kind = CCompute::COneWord::OPERATOR;
+  word.op = op;
+}
+
 bool LastIsValue(const std::vector<CCompute::COneWord>& words) {
   return !words.empty() && words.back().kind == CCompute::COneWord::VALUE;
 }
@@ -92,16 +105,22 @@ CVariant* CCompute::FindOrCreate(const std::string& name) {
   return Find(name);
 }
 
+CVariant* CCompute::NextTemporary() {
+  if (temporariesUsed_ == temporaries_.size()) temporaries_.emplace_back();
+  return &temporaries_[temporariesUsed_++];
+}
+
 CVariant* CCompute::NewInt(int32_t value) {
-  temporaries_.emplace_back();
-  temporaries_.back().SetInt(value);
-  return &temporaries_.back();
+  CVariant* temporary = NextTemporary();
+  temporary->SetInt(value);
+  return temporary;
 }
 
 CVariant* CCompute::NewString(const std::string& value) {
-  temporaries_.emplace_back();
-  temporaries_.back().SetString(value);
-  return &temporaries_.back();
+  CVariant* temporary = NextTemporary();
+  temporary->SetString(value);
+  temporariesHoldText_ = true;
+  return temporary;
 }
 
 uint64_t CCompute::NewGeneration() {
@@ -110,6 +129,8 @@ uint64_t CCompute::NewGeneration() {
 }
 
 void CCompute::FollowQuotesAndCharset() {
+  if (programQuotesVersion_ == quotesVersion_ && programCharset_ == charset_) return;
+  programQuotesVersion_ = quotesVersion_;
   if (programQuotes_ == quoteChars_ && programCharset_ == charset_) return;
   programs_.clear();
   programQuotes_ = quoteChars_;
@@ -143,13 +164,17 @@ bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** resul
     switch (word.kind) {
       case ExpressionWord::LITERAL:
         // Never changed: operations make new values.
-        words.push_back({COneWord::VALUE, const_cast<CVariant*>(&word.literal), OP_NONE});
+        AddValue(words, const_cast<CVariant*>(&word.literal));
         break;
       case ExpressionWord::OPERATOR:
-        words.push_back({COneWord::OPERATOR, nullptr, word.op});
+        AddOperator(words, word.op);
         break;
       case ExpressionWord::NAME:
-        words.push_back({COneWord::VALUE, FindOrCreate(word.name), OP_NONE});
+        if (!word.found || word.foundVersion != LayoutVersion()) {
+          word.found = FindOrCreate(word.name);
+          word.foundVersion = LayoutVersion();
+        }
+        AddValue(words, word.found);
         break;
       case ExpressionWord::COMPUTED_NAME: {
         std::string name;
@@ -163,13 +188,13 @@ bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** resul
         }
         if (word.partsOnly) return true;
         name += word.name;
-        words.push_back({COneWord::VALUE, FindOrCreate(name), OP_NONE});
+        AddValue(words, FindOrCreate(name));
         break;
       }
       case ExpressionWord::GROUP: {
         CVariant* value = nullptr;
         if (word.group && !Run(*word.group, depth + 1, &value)) return false;
-        words.push_back({COneWord::VALUE, value, OP_NONE});
+        AddValue(words, value);
         break;
       }
       case ExpressionWord::FAIL:
@@ -203,9 +228,19 @@ std::string CCompute::TakeText(const CVariant* result) {
   std::string answer = !result              ? std::string()
                        : result->IsString() ? result->ToString()
                                             : velmora::ToString(result->ToInt());
-  temporaries_.clear();
-  temporaryTextSize_ = 0;
+  FreeTemporaries();
   return answer;
+}
+
+void CCompute::FreeTemporaries() {
+  // Numbers are kept for the next evaluation to reuse; texts, which may be long, are
+  // freed with them.
+  if (temporariesHoldText_ || temporaries_.size() > kMostKeptTemporaries) {
+    temporaries_.clear();
+    temporariesHoldText_ = false;
+  }
+  temporariesUsed_ = 0;
+  temporaryTextSize_ = 0;
 }
 
 CVariant* CCompute::Evaluate(const char** position) {
@@ -242,7 +277,7 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
   auto endName = [&]() {
     inName = false;
     if (LastIsValue(words)) return false;
-    words.push_back({COneWord::VALUE, FindOrCreate(name), OP_NONE});
+    AddValue(words, FindOrCreate(name));
     return true;
   };
 
@@ -306,24 +341,24 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
           words.pop_back();
         }
       }
-      words.push_back({COneWord::VALUE, NewInt(negate ? -value : value), OP_NONE});
+      AddValue(words, NewInt(negate ? -value : value));
     } else if (IsQuote(c)) {
       std::string text;
       if (ReadTextLiteral(&p, &text, quotes_, charset_)) {
         if (LastIsValue(words)) {
           failed = true;
         } else {
-          words.push_back({COneWord::VALUE, NewString(text), OP_NONE});
+          AddValue(words, NewString(text));
         }
       }
     } else if (int32_t op = GetOperator(&p)) {
-      words.push_back({COneWord::OPERATOR, nullptr, op});
+      AddOperator(words, op);
     } else if (c == '(') {
       if (LastIsValue(words)) {
         failed = true;
       } else {
         ++p;
-        words.push_back({COneWord::VALUE, EvaluateNested(&p, depth + 1), OP_NONE});
+        AddValue(words, EvaluateNested(&p, depth + 1));
       }
     } else if (c == ')') {
       ++p;
@@ -340,6 +375,13 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
 
 CVariant* CCompute::Reduce(WordList& words) {
   if (words.empty()) return nullptr;
+  // Most expressions are one value or one operation, which need no passes.
+  if (words.size() == 1) return words[0].kind == COneWord::VALUE ? words[0].value : nullptr;
+  if (words.size() == 3 && words[0].kind == COneWord::VALUE && words[1].kind == COneWord::OPERATOR &&
+      words[2].kind == COneWord::VALUE) {
+    if (!words[0].value || !words[2].value) return nullptr;
+    return Apply(words[1].op, *words[0].value, *words[2].value);
+  }
   int32_t present = OP_NONE;
   for (const COneWord& word : words) {
     if (word.kind == COneWord::VALUE && !word.value) return nullptr;

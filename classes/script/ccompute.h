@@ -64,7 +64,10 @@ class CCompute : public CVariables {
   static constexpr int kMaxNesting = 256;
 
   // A byte that opens and closes text literals (the engine adds "'").
-  void AddQuote(char quote) { quoteChars_.insert(quote); }
+  void AddQuote(char quote) {
+    quoteChars_.insert(quote);
+    QuotesChanged();
+  }
   // The multibyte rules for text literals (CHARSET_KIND of classes/string/mbstring.h).
   void SetCharset(int32_t kind) { charset_ = kind; }
   int32_t GetCharset() const { return charset_; }
@@ -96,6 +99,9 @@ class CCompute : public CVariables {
   CVariant* FindOrCreate(const std::string& name);
 
  protected:
+  // To be called after every change of quoteChars_, which the programs follow.
+  void QuotesChanged() { ++quotesVersion_; }
+
   std::set<char> quoteChars_;
   int32_t charset_ = 0;
 
@@ -129,11 +135,20 @@ class CCompute : public CVariables {
   // together may hold a few of the longest texts, so that a long chain of joins cannot
   // fill memory with its steps.
   std::deque<CVariant> temporaries_;
+  size_t temporariesUsed_ = 0;
+  bool temporariesHoldText_ = false;
+  static constexpr size_t kMostKeptTemporaries = 64;
   size_t temporaryTextSize_ = 0;
+  // A temporary for NewInt or NewString: a kept one when there is one.
+  CVariant* NextTemporary();
+  // Ends the temporaries' life.
+  void FreeTemporaries();
   static constexpr size_t kMaxTemporaryTextSize = 4 * kMaxTextSize;
 
   // The quote characters and the charset the programs were compiled with; a change of
   // either (a loaded save brings its own quotes) compiles every text anew.
+  uint64_t quotesVersion_ = 0;
+  uint64_t programQuotesVersion_ = 0;
   std::set<char> programQuotes_;
   int32_t programCharset_ = 0;
   // Numbers the quote and charset settings of every store's programs, unique across

@@ -18,13 +18,17 @@ std::string CVariables::GetString(const std::string& name) {
 }
 
 bool CVariables::SetInt(const std::string& name, int32_t value) {
-  table_[name].SetInt(value);
+  auto [at, added] = table_.try_emplace(name);
+  if (added) LayoutChanged();
+  at->second.SetInt(value);
   return false;
 }
 
 bool CVariables::SetString(const std::string& name, const std::string& value) {
   if (RefuseLongText(value.size())) return true;
-  table_[name].SetString(value);
+  auto [at, added] = table_.try_emplace(name);
+  if (added) LayoutChanged();
+  at->second.SetString(value);
   return false;
 }
 
@@ -34,13 +38,8 @@ bool CVariables::RefuseLongText(size_t size) {
   return true;
 }
 
-bool CVariables::TakeTextLimitReached() {
-  const bool reached = textLimitReached_;
-  textLimitReached_ = false;
-  return reached;
-}
-
 void CVariables::Erase(const std::string& name) {
+  LayoutChanged();
   if (name.empty()) {
     table_.clear();
     return;

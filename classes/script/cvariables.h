@@ -6,6 +6,7 @@
 // virtual so that the engine's store can add scopes and change tracking.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -26,7 +27,16 @@ class CVariables {
   static constexpr size_t kMaxTextSize = 16u * 1024u * 1024u;
 
   CVariables() = default;
-  virtual ~CVariables() = default;
+  virtual ~CVariables() { LayoutChanged(); }
+  CVariables(const CVariables&) = default;
+  CVariables& operator=(const CVariables&) = default;
+
+  // Counts, over every store, the changes that may change which variable a name finds
+  // or free a variable: a variable added or removed, a table emptied or replaced, a
+  // store gone, a scope entered or left over variables it hides or shows. What a name
+  // found may be kept and used while the count stays. A store whose Find depends on
+  // anything else must count its changes too.
+  static uint64_t LayoutVersion() { return layoutVersion_.load(std::memory_order_relaxed); }
 
   // The variable, or null when absent. The pointer stays valid until the variable
   // is erased (adding other variables does not move it).
@@ -38,7 +48,11 @@ class CVariables {
   virtual bool SetInt(const std::string& name, int32_t value);
   virtual bool SetString(const std::string& name, const std::string& value);
   // True when a text was refused for its size since the last call.
-  bool TakeTextLimitReached();
+  bool TakeTextLimitReached() {
+    const bool reached = textLimitReached_;
+    textLimitReached_ = false;
+    return reached;
+  }
   // The empty name removes everything; an existing name removes that variable only;
   // any other name removes every variable that begins with it followed by ".".
   virtual void Erase(const std::string& name);
@@ -51,9 +65,13 @@ class CVariables {
  protected:
   // Refuses a text longer than kMaxTextSize: true, and the refusal is remembered.
   bool RefuseLongText(size_t size);
+  static void LayoutChanged() { layoutVersion_.fetch_add(1, std::memory_order_relaxed); }
 
   Table table_;
   bool textLimitReached_ = false;
+
+ private:
+  inline static std::atomic<uint64_t> layoutVersion_{1};
 };
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "classes/base/clong32.h"
 #include "classes/string/mbstring.h"
+#include "classes/string/sametext.h"
 
 namespace velmora {
 
@@ -18,17 +19,23 @@ std::string CVariant::ToString() const {
 }
 
 bool CVariant::TextEquals(const std::string& text) const {
-  return Text() == text;
+  return SameText(Text(), text);
 }
 
 int32_t CVariant::ToInt() const {
   if (isString_ && !cached_) {
-    // Only the first two characters choose the base: " 0x10" is read in base 10.
-    int base = (text_.size() >= 2 && text_[0] == '0' && (text_[1] == 'x' || text_[1] == 'X')) ? 16 : 10;
-    number_ = static_cast<int32_t>(StrToULong32(text_.c_str(), nullptr, base));
+    number_ = ReadNumber();
     cached_ = true;
   }
   return number_;
+}
+
+int32_t CVariant::ReadNumber() const {
+  int32_t number = 0;
+  if (ReadPlainDigits(text_, &number)) return number;
+  // Only the first two characters choose the base: " 0x10" is read in base 10.
+  const int base = (text_.size() >= 2 && text_[0] == '0' && (text_[1] == 'x' || text_[1] == 'X')) ? 16 : 10;
+  return static_cast<int32_t>(StrToULong32(text_.c_str(), nullptr, base));
 }
 
 void CVariant::SetString(const std::string& text) {

@@ -11,7 +11,7 @@
 
 namespace velmora {
 
-class CVariant {
+class CVariant final {
  public:
   CVariant() = default;
   virtual ~CVariant() = default;
@@ -35,6 +35,8 @@ class CVariant {
  private:
   // The text, made from the number on the first read that asks for it.
   const std::string& Text() const;
+  // ToInt of the text.
+  int32_t ReadNumber() const;
 
   bool isString_ = false;
   mutable bool cached_ = false;

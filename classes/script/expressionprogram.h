@@ -51,6 +51,10 @@ struct ExpressionWord {
   // name itself is not, and the evaluation fails.
   bool partsOnly = false;
   std::unique_ptr<ExpressionProgram> group;
+  // The variable a NAME found when the stores' layout had this version
+  // (CVariables::LayoutVersion): a program is run by one store only.
+  mutable CVariant* found = nullptr;
+  mutable uint64_t foundVersion = 0;
 };
 
 struct ExpressionProgram {

@@ -14,7 +14,7 @@ constexpr int32_t kSystemVariablesField = 1;
 }  // namespace
 
 void WriteGameData(CSerializer& into, const ReadBlockRecord& readBlocks, const CVelmoraVariables& variables) {
-  into.Write(readBlocks, kReadBlocksField);
+  into.Write(readBlocks.GetSets(), kReadBlocksField);
   variables.SaveByPrefix(into, "g.", kGameVariablesField);
 }
 
@@ -37,7 +37,7 @@ bool ReadGlobalData(char kind, const uint8_t* data, uint32_t size, ReadBlockReco
   CSerializer archive;
   archive.SetData(data, size);
   if (kind == 'G') {
-    archive.Read(readBlocks, kReadBlocksField);
+    archive.Read(readBlocks.Replace(), kReadBlocksField);
     variables.LoadByPrefix(archive, kGameVariablesField);
   } else {
     variables.LoadByPrefix(archive, kSystemVariablesField);

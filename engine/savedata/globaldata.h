@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -14,8 +15,40 @@ namespace velmora {
 class CSerializer;
 class CVelmoraVariables;
 
-// Per script, the indices of the blocks executed at least once.
-using ReadBlockRecord = std::map<std::string, std::set<int32_t>>;
+// Per script, the indices of the blocks executed at least once. The engine looks a
+// script's set up on every block it runs, so it keeps a pointer to it: every change
+// that may drop a set (clearing, replacing, reading a file) counts in Generation.
+class ReadBlockRecord {
+ public:
+  using Sets = std::map<std::string, std::set<int32_t>>;
+
+  ReadBlockRecord() = default;
+  ReadBlockRecord(std::initializer_list<Sets::value_type> sets) : sets_(sets) {}
+  ReadBlockRecord(const ReadBlockRecord& other) : sets_(other.sets_) {}
+  ReadBlockRecord& operator=(const ReadBlockRecord& other) {
+    Replace() = other.sets_;
+    return *this;
+  }
+
+  // The set of `file`, added empty when missing; adding drops no other set.
+  std::set<int32_t>& operator[](const std::string& file) { return sets_[file]; }
+  void clear() { Replace().clear(); }
+  bool empty() const { return sets_.empty(); }
+  bool operator==(const ReadBlockRecord& other) const { return sets_ == other.sets_; }
+  bool operator!=(const ReadBlockRecord& other) const { return sets_ != other.sets_; }
+
+  const Sets& GetSets() const { return sets_; }
+  // The sets, for a change that may drop some.
+  Sets& Replace() {
+    ++generation_;
+    return sets_;
+  }
+  uint64_t Generation() const { return generation_; }
+
+ private:
+  Sets sets_;
+  uint64_t generation_ = 0;
+};
 
 void WriteGameData(CSerializer& into, const ReadBlockRecord& readBlocks, const CVelmoraVariables& variables);
 void WriteSystemData(CSerializer& into, const CVelmoraVariables& variables);

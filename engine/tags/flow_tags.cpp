@@ -7,7 +7,7 @@ namespace velmora {
 namespace {
 
 // An absent parameter reads as the empty text.
-const std::string& Param(const CScriptBlock& block, const char* key) {
+[[gnu::always_inline]] inline const std::string& Param(const CScriptBlock& block, std::string_view key) {
   static const std::string kAbsent;
   const std::string* value = FindParam(block, key);
   return value ? *value : kAbsent;

@@ -15,6 +15,8 @@ void CVelmora::FillVarOperations() {
 }
 
 void CVelmora::TagVar(CScriptBlock& block, bool) {
+  // Most var blocks store a value: that needs no context.
+  if (CVarOperationTable::StoreData(block, *variables)) return;
   CVarContext context(
       block, *variables, [this] { return randomGenerator(); },
       [this, &block](int32_t level, const std::string& message) {

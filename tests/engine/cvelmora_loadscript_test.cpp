@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/cvelmora.h"
+#include "platform/messagebox/message_box.h"
 #include "tests/support/engine_fixture.h"
 
 namespace velmora {
@@ -126,6 +127,26 @@ TEST_F(CVelmoraLoadScriptTest, AScriptCompiledAgainRunsItsNewText) {
   runFromTop();
   EXPECT_EQ(engine->variables->GetString("x"), "10");
   EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+  EXPECT_TRUE(Log().empty());
+}
+
+// Blocks that run again and again run in copies the engine keeps: a jump whose target
+// compiles, and whose compiling drops every script, still ends with its own parameters.
+TEST_F(CVelmoraLoadScriptTest, AJumpWhoseCompilingReloadsEveryScriptStillLands) {
+  platform::ScopedMessageBoxRecorder boxes;
+  game.Write("main.iet",
+             "*top\n[var name=n data=$n+1]\n[if estimate=$n>9]\n[stop]\n[/if]\n"
+             "[jump file=\"$'f'+n+'.iet'\" label=here]\n");
+  for (const char* file : {"f1.iet", "f2.iet"}) game.Write(file, "*here\n[jump file=main.iet label=top]\n");
+  game.Write("f3.iet", "[lua]H:tag{ 'debugreload' }[/lua]\n*here\n[var name=landed data=$n]\n[stop]\n");
+  ASSERT_FALSE(Start());
+  ASSERT_FALSE(engine->lua->DoString("function keep(host) H = host end"));
+  ASSERT_FALSE(engine->lua->CallFunction("keep"));
+  RunFrames(1);
+  EXPECT_EQ(engine->variables->GetString("landed"), "3");
+  EXPECT_EQ(engine->caret.file, "f3.iet");
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(Log().empty());
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,25 @@ TEST_F(CVelmoraUpdateTest, CommandSkipStopsAtTheFirstUnreadBlockUnlessAskedToGoO
   EXPECT_TRUE(engine->commandSkip);
   EXPECT_EQ(engine->variables->GetInt("s.status.alreadyread"), 1);
   EXPECT_TRUE(engine->lastBlockAlreadyRead);
+}
+
+// The engine keeps its place in the record between blocks: a record emptied or replaced
+// whole is the one the next blocks are marked in.
+TEST_F(CVelmoraUpdateTest, BlocksAreMarkedReadInARecordReplacedWhole) {
+  StartWith("*top\n[var name=x data=1]\n[stop]\n");
+  RunFrames(1);
+  EXPECT_EQ(engine->readBlocks["main.iet"], (std::set<int32_t>{0, 1}));
+  const auto runFromTop = [this] {
+    ASSERT_FALSE(engine->Jump("main.iet", "top"));
+    engine->SetState(CVelmora::RUNNING);
+    RunFrames(1);
+  };
+  engine->readBlocks.clear();
+  runFromTop();
+  EXPECT_EQ(engine->readBlocks["main.iet"], (std::set<int32_t>{0, 1}));
+  engine->readBlocks = {{"other.iet", {5}}};
+  runFromTop();
+  EXPECT_EQ(engine->readBlocks, (ReadBlockRecord{{"main.iet", {0, 1}}, {"other.iet", {5}}}));
 }
 
 TEST_F(CVelmoraUpdateTest, SkipUnreadKeepsCommandSkipOn) {

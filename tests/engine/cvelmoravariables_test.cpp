@@ -100,6 +100,41 @@ TEST(CVelmoraVariables, ExpressionsReadScopesAndCreateGlobals) {
   EXPECT_TRUE(store.IsGlobalChanged());
 }
 
+// An expression evaluated again and again keeps the variables its names found: each
+// change of what a name finds must be seen by the next evaluation.
+TEST(CVelmoraVariables, ARepeatedExpressionSeesEveryChangeOfWhatItsNamesFind) {
+  CVelmoraVariables store;
+  CCompute::HeldExpression held;
+  const std::string text = "$x+1";
+  const auto evaluate = [&] { return store.EvaluateText(text, 1, held); };
+  EXPECT_EQ(evaluate(), "1");  // creates x
+  store.SetInt("x", 4);
+  EXPECT_EQ(evaluate(), "5");
+  store.Erase("x");
+  store.SetString("x", "10");
+  EXPECT_EQ(evaluate(), "11");
+
+  // An empty scope hides nothing; a local of the name does, until it is left.
+  store.PushScope();
+  EXPECT_EQ(evaluate(), "11");
+  store.CurrentScope()->SetString("x", "20");
+  EXPECT_EQ(evaluate(), "21");
+  store.PushScope();
+  EXPECT_EQ(evaluate(), "11");
+  store.PopScope();
+  EXPECT_EQ(evaluate(), "21");
+  store.PopScope();
+  EXPECT_EQ(evaluate(), "11");
+
+  // A loaded image replaces every variable.
+  CVelmoraVariables other;
+  other.SetString("x", "30");
+  LoadFrom(Archive([&](CSerializer& into) { other.Save(into); }), store);
+  EXPECT_EQ(evaluate(), "31");
+  store.Erase("");
+  EXPECT_EQ(evaluate(), "1");
+}
+
 struct AssignCase {
   const char* description;
   bool heldIsText;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "classes/base/clong32.h"
+#include "engine/tags/tagparams.h"
 
 namespace velmora {
 namespace {
@@ -15,26 +16,25 @@ CVarContext::CVarContext(const CScriptBlock& block, CVelmoraVariables& variables
                          Logger logger)
     : block_(block), variables_(variables), random_(std::move(random)), logger_(std::move(logger)) {}
 
-bool CVarContext::Has(const std::string& key) const {
-  return block_.params.count(key) != 0;
+bool CVarContext::Has(std::string_view key) const {
+  return FindParam(block_, key) != nullptr;
 }
 
-const std::string& CVarContext::Text(const std::string& key) const {
+const std::string& CVarContext::Text(std::string_view key) const {
   return TextOr(key, kEmpty);
 }
 
-const std::string& CVarContext::TextOr(const std::string& key, const std::string& fallback) const {
-  auto found = block_.params.find(key);
-  return found == block_.params.end() ? fallback : found->second;
+const std::string& CVarContext::TextOr(std::string_view key, const std::string& fallback) const {
+  const std::string* value = FindParam(block_, key);
+  return value ? *value : fallback;
 }
 
-int32_t CVarContext::Number(const std::string& key) const {
+int32_t CVarContext::Number(std::string_view key) const {
   return Atoi32(Text(key));
 }
 
-bool CVarContext::Switch(const std::string& key) const {
-  auto found = block_.params.find(key);
-  return found != block_.params.end() && found->second != "0";
+bool CVarContext::Switch(std::string_view key) const {
+  return ParamOn(block_, key);
 }
 
 int32_t CVarContext::DrawRandom() const {

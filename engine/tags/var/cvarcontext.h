@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/cscriptblock.h"
 
@@ -32,12 +33,12 @@ class CVarContext {
   const CScriptBlock& Block() const { return block_; }
   CVelmoraVariables& Variables() const { return variables_; }
 
-  bool Has(const std::string& key) const;
-  const std::string& Text(const std::string& key) const;
+  bool Has(std::string_view key) const;
+  const std::string& Text(std::string_view key) const;
   // The value of a present parameter, `fallback` for an absent one.
-  const std::string& TextOr(const std::string& key, const std::string& fallback) const;
-  int32_t Number(const std::string& key) const;
-  bool Switch(const std::string& key) const;
+  const std::string& TextOr(std::string_view key, const std::string& fallback) const;
+  int32_t Number(std::string_view key) const;
+  bool Switch(std::string_view key) const;
   // The destination variable: `name`, "" when absent.
   const std::string& Name() const { return Text("name"); }
 

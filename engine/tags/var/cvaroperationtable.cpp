@@ -20,11 +20,17 @@ bool CVarOperationTable::Contains(const std::string& system) const {
   return operations_.count(system) != 0;
 }
 
+bool CVarOperationTable::StoreData(const CScriptBlock& block, CVelmoraVariables& variables) {
+  const std::string* data = FindParam(block, "data");
+  if (!data) return false;
+  static const std::string kNoName;
+  const std::string* name = FindParam(block, "name");
+  variables.SetString(name ? *name : kNoName, *data);
+  return true;
+}
+
 void CVarOperationTable::Run(const CVarContext& context) const {
-  if (const std::string* data = FindParam(context.Block(), "data")) {
-    context.Variables().SetString(context.Name(), *data);
-    return;
-  }
+  if (StoreData(context.Block(), context.Variables())) return;
   if (!context.Has("system")) return;
   auto found = operations_.find(context.Text("system"));
   if (found != operations_.end()) found->second(context);

@@ -11,7 +11,9 @@
 
 namespace velmora {
 
+class CScriptBlock;
 class CVarContext;
+class CVelmoraVariables;
 
 class CVarOperationTable {
  public:
@@ -24,6 +26,8 @@ class CVarOperationTable {
   // A present `data` is stored as text under `name` and wins over `system`;
   // otherwise the operation named by `system` runs, if there is one.
   void Run(const CVarContext& context) const;
+  // The first rule of Run alone, which needs no context: false when there is no `data`.
+  static bool StoreData(const CScriptBlock& block, CVelmoraVariables& variables);
 
  private:
   std::unordered_map<std::string, Operation> operations_;

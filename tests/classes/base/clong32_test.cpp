@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace velmora {
 namespace {
 
@@ -52,6 +55,24 @@ TEST(Atoi32, ReadsLeadingDigitsOnly) {
   EXPECT_EQ(Atoi32("true"), 0);
   EXPECT_EQ(Atoi32("-5"), -5);
   EXPECT_EQ(Atoi32("3000000000"), INT32_MAX);
+}
+
+TEST(Atoi32, ReadsATextAsItsCharactersUpToTheFirstNul) {
+  const std::pair<std::string, int32_t> cases[] = {
+      {"7", 7},
+      {"000000042", 42},
+      {"999999999", 999999999},
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},
+      {"12a", 12},
+      {"", 0},
+      {std::string("5\0"
+                   "9",
+                   3),
+       5},
+      {"+5", 5},
+  };
+  for (const auto& [text, number] : cases) EXPECT_EQ(Atoi32(text), number) << '"' << text << '"';
 }
 
 }  // namespace

@@ -99,6 +99,10 @@ TEST_F(CComputeTest, InvalidExpressionsGiveTheEmptyText) {
                             {"a'b'", ""},
                             {"(1/0)+1", ""},
                             {"1+=2", ""},
+                            {"+", ""},
+                            {"(1/0)", ""},
+                            {"2*(1/0)", ""},
+                            {"1<'a'+", ""},
                         });
 }
 

@@ -34,6 +34,8 @@ TEST(CVariant, ReadsTextAsA32BitUnsignedConversion) {
       {"-", 0, true},
       {"--1", 0, false},
       {"007", 7, true},
+      {"999999999", 999999999, true},
+      {"1234567890", 1234567890, true},
       {"-1", -1, true},
       {"-5", -5, true},
       {"12abc", 12, false},
