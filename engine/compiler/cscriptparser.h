@@ -102,7 +102,17 @@ class CScriptParser {
   // The main loop, over whatever text the position now walks.
   void RunMainLoop();
   // Steps over the character at the position, keeping the line counters.
-  void Advance();
+  void Advance() {
+    const char c = *position_;
+    if (!c) return;
+    if (c == '\n') {
+      ++lineNumber_;
+      ++lineStartCount_;
+    } else if (c != '\t' && c != '\r') {
+      lineStartCount_ = 0;
+    }
+    position_ += CharLengthAt(position_);
+  }
   // Appends the character at the position and steps over it.
   void TakeChar(std::string& out);
   // Bytes of the character at `p`: its lead byte and its trailing bytes, or 1.
@@ -183,6 +193,9 @@ class CScriptParser {
   size_t tagParamCount_ = 0;
   // The entries in the order they are reported in, and how many are sorted by insertion.
   std::vector<size_t> tagParamOrder_;
+  // The parameters reported with a tag, kept from tag to tag with their storage: a hook
+  // that keeps them moves their entries out (no hook reports another tag meanwhile).
+  Params reportedParams_;
   static constexpr size_t kShortTag = 16;
 };
 

@@ -76,6 +76,9 @@ CVelmoraParser::CVelmoraParser() {
 CVelmoraParser::~CVelmoraParser() = default;
 
 void CVelmoraParser::Parse() {
+  // Scenarios make about a block per line of 40 bytes: the list of blocks grows a
+  // time or two instead of twenty.
+  if (position_) blocks_.reserve(blocks_.size() + static_cast<size_t>(textEnd_ - position_) / 40);
   CScriptParser::Parse();
   // The table is filled once, at its final size, instead of growing label by label.
   labels_.reserve(labels_.size() + labelDefinitions_.size());
@@ -107,8 +110,12 @@ std::string CVelmoraParser::InGameText(const std::string& utf8) const {
 }
 
 CScriptBlock& CVelmoraParser::Append(const std::string& command, int32_t line) {
-  blocks_.push_back(std::make_unique<CScriptBlock>(command, line));
-  return *blocks_.back();
+  return blocks_.emplace_back(command, line);
+}
+
+void CVelmoraParser::AppendJump(const std::string& command, Params& params) {
+  // With room for the target, set when the text reaches it.
+  blocks_.SetParams(Append(command, tagLine_), params, 1);
 }
 
 void CVelmoraParser::SetJumpTarget(int32_t blockIndex, int32_t target) {
@@ -182,7 +189,7 @@ void CVelmoraParser::OnTag(char /*open*/, char /*close*/, const std::string& nam
     return;
   }
   CScriptBlock& block = Append(name, tagLine_);
-  block.params = std::move(params);
+  blocks_.SetParams(block, params, 0);
   if (std::string_view(name) == "lua") CutLuaScript(block);
 }
 
@@ -192,7 +199,7 @@ void CVelmoraParser::OnIfFamily(const std::string& name, Params& params) {
     ifStack_.push_back(BlockCount());
     jumpListStarts_.push_back(pendingJumps_.size());
     ifLines_.push_back(tagLine_);
-    Append(name, tagLine_).params = std::move(params);
+    AppendJump(name, params);
   } else if (kind == "elseif" || kind == "else") {
     bool isElse = kind == "else";
     if (ifStack_.empty()) {
@@ -211,7 +218,7 @@ void CVelmoraParser::OnIfFamily(const std::string& name, Params& params) {
       ifStack_.back() = -1;
     } else {
       ifStack_.back() = BlockCount();
-      Append(name, tagLine_).params = std::move(params);
+      AppendJump(name, params);
     }
   } else if (kind == "/if") {
     if (ifStack_.empty()) {
@@ -227,7 +234,7 @@ void CVelmoraParser::OnIfFamily(const std::string& name, Params& params) {
     ifLines_.pop_back();
   } else if (kind == "loop") {
     loopStack_.push_back(BlockCount());
-    Append(name, tagLine_).params = std::move(params);
+    AppendJump(name, params);
   } else if (kind == "/loop") {
     if (loopStack_.empty()) {
       AddWarningAt(tagLine_, kEndLoopWithoutLoop);

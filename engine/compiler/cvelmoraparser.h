@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "classes/ini/cini.h"
+#include "engine/compiler/cscriptblocks.h"
 #include "engine/compiler/cscriptparser.h"
 #include "engine/cscriptblock.h"
 
@@ -26,7 +27,7 @@ namespace velmora {
 
 class CVelmoraParser : public CScriptParser {
  public:
-  using Blocks = std::vector<std::unique_ptr<CScriptBlock>>;
+  using Blocks = CScriptBlocks;
   using Labels = std::unordered_map<std::string, int32_t>;
 
   // Reads "tag.ini" through the pack archives; without it line tags cannot take
@@ -67,6 +68,8 @@ class CVelmoraParser : public CScriptParser {
   std::string InGameText(const std::string& utf8) const;
   CScriptBlock& Append(const std::string& command, int32_t line);
   int32_t BlockCount() const { return static_cast<int32_t>(blocks_.size()); }
+  // Appends an if, elseif or loop block, whose jump target comes later.
+  void AppendJump(const std::string& command, Params& params);
   void SetJumpTarget(int32_t blockIndex, int32_t target);
   void CutLuaScript(CScriptBlock& block);
   void OnIfFamily(const std::string& name, Params& params);
