@@ -99,6 +99,23 @@ class CScriptParams {
     data_ = storage;
     capacity_ = static_cast<uint32_t>(room) | kBorrowed;
   }
+  // True while the entries are in storage given by UseStorage.
+  bool InGivenStorage() const { return !IsInPlace() && !OwnsStorage(); }
+  // Takes the entries of `other` with the storage they are in, even given storage: for
+  // parameters that never outlive the giver of `other`'s.
+  void TakeWithStorage(CScriptParams& other) {
+    if (!other.InGivenStorage()) {
+      *this = std::move(other);
+      return;
+    }
+    Release();
+    data_ = other.data_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.data_ = other.InPlace();
+    other.size_ = 0;
+    other.capacity_ = 1;
+  }
   void swap(CScriptParams& other) noexcept {
     CScriptParams held(std::move(other));
     other = std::move(*this);

@@ -46,6 +46,10 @@ CScriptParams::value_type* CScriptBlocks::TakeParamStorage(size_t count) {
 }
 
 void CScriptBlocks::SetParams(CScriptBlock& block, CScriptParams& params, size_t extra) {
+  if (params.InGivenStorage()) {
+    block.params.TakeWithStorage(params);
+    return;
+  }
   const size_t room = params.size() + extra;
   if (room > 1) block.params.UseStorage(TakeParamStorage(room), room);
   // Entry by entry, even into the block's own place: `params` keeps its storage for

@@ -64,8 +64,14 @@ class CScriptBlocks {
   // Appends what `block` holds, as in a list of owned blocks.
   void push_back(std::unique_ptr<CScriptBlock> block) { emplace_back(*block); }
 
+  // Empties `params` and gives it storage of the list's for `room` entries, when that
+  // is more than its own place holds, for parameters to be filled for a block.
+  void GiveStorage(CScriptParams& params, size_t room) {
+    params.UseStorage(room > 1 ? TakeParamStorage(room) : nullptr, room);
+  }
   // Moves the entries of `params` into `block`, which has none, with room for `extra`
-  // more: in storage of the list's own when that makes more than one.
+  // more: in storage of the list's own when that makes more than one. Parameters in
+  // storage from GiveStorage hand it over with them.
   void SetParams(CScriptBlock& block, CScriptParams& params, size_t extra);
 
   // Room for `count` blocks in the list of addresses.

@@ -121,6 +121,7 @@ CScriptParser::Step CScriptParser::StepOf(unsigned char lead) const {
 
 void CScriptParser::Parse() {
   if (position_) RunMainLoop();
+  reportedParams_ = Params();
 }
 
 void CScriptParser::TakeChar(std::string& out) {
@@ -358,8 +359,7 @@ void CScriptParser::ReportTag(char open, char close, const std::string& name) {
 
   // The kept entries come in key order, so each goes last.
   Params& params = reportedParams_;
-  params.clear();
-  params.reserve(count);
+  ReadyTagParams(name, params, count);
   for (size_t i = 0; i < count; ++i) {
     if (replacedLater(i)) continue;
     auto& [key, value] = tagParams_[tagParamOrder_[i]];

@@ -167,6 +167,10 @@ void CVelmoraParser::OnLineTag(char head, const std::string& name, const std::ve
   OnTag('[', ']', name, params);
 }
 
+void CVelmoraParser::ReadyTagParams(const std::string& name, Params& params, size_t count) {
+  blocks_.GiveStorage(params, count + (IsIfOrLoop(name) ? 1 : 0));
+}
+
 void CVelmoraParser::OnTag(char /*open*/, char /*close*/, const std::string& name, Params& params) {
   if (!name.empty() && name[0] == '&') {
     OnPreprocessor(name, params);

@@ -40,6 +40,8 @@ class CVelmoraParser : public CScriptParser {
 
   void OnAtChar(char atChar) override;
   void OnLineTag(char head, const std::string& name, const std::vector<std::string>& args) override;
+  // Fills the parameters where the block will keep them, with room for a jump target.
+  void ReadyTagParams(const std::string& name, Params& params, size_t count) override;
   void OnTag(char open, char close, const std::string& name, Params& params) override;
   void OnLineHead() override;
   void OnText(std::string& run) override;
