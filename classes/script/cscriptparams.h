@@ -51,7 +51,7 @@ class CScriptParams {
   // command refilled from another of as many parameters allocates nothing.
   CScriptParams& operator=(const CScriptParams& other) {
     if (this == &other) return *this;
-    if (other.size_ > Capacity()) {
+    if (other.size_ > capacity_) {
       CScriptParams copy(other);
       return *this = std::move(copy);
     }
@@ -87,34 +87,7 @@ class CScriptParams {
     size_ = 0;
   }
   void reserve(size_t count) {
-    if (count > Capacity()) MoveTo(count);
-  }
-  // Keeps the entries from now on in `room` entries at `storage`, which these parameters
-  // never free and which must outlive them: a list of many commands hands out storage
-  // for their parameters in bulk. Only while empty; more entries than `room` move to
-  // storage of their own, and room for one is no more than the place inside has.
-  void UseStorage(value_type* storage, size_t room) {
-    Release();
-    if (room < 2) return;
-    data_ = storage;
-    capacity_ = static_cast<uint32_t>(room) | kBorrowed;
-  }
-  // True while the entries are in storage given by UseStorage.
-  bool InGivenStorage() const { return !IsInPlace() && !OwnsStorage(); }
-  // Takes the entries of `other` with the storage they are in, even given storage: for
-  // parameters that never outlive the giver of `other`'s.
-  void TakeWithStorage(CScriptParams& other) {
-    if (!other.InGivenStorage()) {
-      *this = std::move(other);
-      return;
-    }
-    Release();
-    data_ = other.data_;
-    size_ = other.size_;
-    capacity_ = other.capacity_;
-    other.data_ = other.InPlace();
-    other.size_ = 0;
-    other.capacity_ = 1;
+    if (count > capacity_) MoveTo(count);
   }
   void swap(CScriptParams& other) noexcept {
     CScriptParams held(std::move(other));
@@ -204,7 +177,7 @@ class CScriptParams {
   // (as insert would have it) and the last with kKeepLast (as operator[] would).
   enum class Repeats { kKeepFirst, kKeepLast };
   void Append(value_type&& item) {
-    if (size_ == Capacity()) MoveTo(Capacity() * 2);
+    if (size_ == capacity_) MoveTo(capacity_ * 2);
     new (end()) value_type(std::move(item));
     ++size_;
   }
@@ -212,7 +185,7 @@ class CScriptParams {
   // Order needed, for parameters made from a list already in key order.
   template <typename Key, typename Value>
   void AppendInOrder(Key&& key, Value&& value) {
-    if (size_ == Capacity()) MoveTo(Capacity() * 2);
+    if (size_ == capacity_) MoveTo(capacity_ * 2);
     new (end()) value_type(std::forward<Key>(key), std::forward<Value>(value));
     ++size_;
   }
@@ -240,14 +213,11 @@ class CScriptParams {
 
  private:
   bool IsInPlace() const { return data_ == InPlace(); }
-  // Storage handed over by UseStorage is freed by its giver.
-  bool OwnsStorage() const { return !IsInPlace() && !(capacity_ & kBorrowed); }
-  size_t Capacity() const { return capacity_ & ~kBorrowed; }
   value_type* InPlace() const { return reinterpret_cast<value_type*>(const_cast<unsigned char*>(inPlace_)); }
 
   iterator InsertAt(iterator at, value_type&& item) {
     const size_t index = static_cast<size_t>(at - begin());
-    if (size_ == Capacity()) MoveTo(Capacity() * 2);
+    if (size_ == capacity_) MoveTo(capacity_ * 2);
     at = begin() + index;
     if (at == end()) {
       new (end()) value_type(std::move(item));
@@ -264,30 +234,24 @@ class CScriptParams {
     auto* moved = static_cast<value_type*>(::operator new(capacity * sizeof(value_type)));
     std::uninitialized_move(begin(), end(), moved);
     std::destroy(begin(), end());
-    if (OwnsStorage()) ::operator delete(data_);
+    if (!IsInPlace()) ::operator delete(data_);
     data_ = moved;
     capacity_ = static_cast<uint32_t>(capacity);
   }
   void Release() {
     std::destroy(begin(), end());
-    if (OwnsStorage()) ::operator delete(data_);
+    if (!IsInPlace()) ::operator delete(data_);
     data_ = InPlace();
     size_ = 0;
     capacity_ = 1;
   }
-  // `other` is left empty; this one must hold nothing and be in place. Entries in
-  // storage `other` does not own move one by one, as they must not outlive it.
+  // `other` is left empty; this one must hold nothing.
   void TakeFrom(CScriptParams& other) {
     if (other.IsInPlace()) {
       if (other.size_ == 1) {
         new (InPlace()) value_type(std::move(*other.InPlace()));
         std::destroy_at(other.InPlace());
       }
-      size_ = other.size_;
-    } else if (!other.OwnsStorage()) {
-      reserve(other.size_);
-      std::uninitialized_move(other.begin(), other.end(), begin());
-      std::destroy(other.begin(), other.end());
       size_ = other.size_;
     } else {
       data_ = other.data_;
@@ -303,9 +267,7 @@ class CScriptParams {
   alignas(value_type) unsigned char inPlace_[sizeof(value_type)];
   value_type* data_ = InPlace();
   uint32_t size_ = 0;
-  // Room for entries at `data_`, with kBorrowed set for storage from UseStorage.
   uint32_t capacity_ = 1;
-  static constexpr uint32_t kBorrowed = uint32_t{1} << 31;
 };
 
 inline void swap(CScriptParams& a, CScriptParams& b) noexcept {

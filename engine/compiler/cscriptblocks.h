@@ -2,10 +2,9 @@
 //
 // A large scenario compiles to hundreds of thousands of blocks that all live as long as
 // the script, so they are built in place in large chunks rather than with an allocation
-// each, and freed chunk by chunk; so is the storage of their parameters. The list holds
-// their addresses: a block never moves while the list grows (the compiler keeps filling
-// in blocks it made earlier), and `blocks[i]->command` reads as it would in a list of
-// owned pointers.
+// each, and freed chunk by chunk. The list holds their addresses: a block never moves
+// while the list grows (the compiler keeps filling in blocks it made earlier), and
+// `blocks[i]->command` reads as it would in a list of owned pointers.
 #pragma once
 
 #include <cstddef>
@@ -64,16 +63,6 @@ class CScriptBlocks {
   // Appends what `block` holds, as in a list of owned blocks.
   void push_back(std::unique_ptr<CScriptBlock> block) { emplace_back(*block); }
 
-  // Empties `params` and gives it storage of the list's for `room` entries, when that
-  // is more than its own place holds, for parameters to be filled for a block.
-  void GiveStorage(CScriptParams& params, size_t room) {
-    params.UseStorage(room > 1 ? TakeParamStorage(room) : nullptr, room);
-  }
-  // Moves the entries of `params` into `block`, which has none, with room for `extra`
-  // more: in storage of the list's own when that makes more than one. Parameters in
-  // storage from GiveStorage hand it over with them.
-  void SetParams(CScriptBlock& block, CScriptParams& params, size_t extra);
-
   // Room for `count` blocks in the list of addresses.
   void reserve(size_t count) { blocks_.reserve(count); }
   void clear();
@@ -82,17 +71,12 @@ class CScriptBlocks {
     chunks_.swap(other.chunks_);
     std::swap(chunkNext_, other.chunkNext_);
     std::swap(chunkRoom_, other.chunkRoom_);
-    paramChunks_.swap(other.paramChunks_);
-    std::swap(paramNext_, other.paramNext_);
-    std::swap(paramRoom_, other.paramRoom_);
   }
 
  private:
   // Starts a new chunk, larger than the last up to a limit: a small script takes
   // little, a large one few chunks that malloc still serves from its heap.
   void AddChunk();
-  // Storage for `count` parameters, freed with the list.
-  CScriptParams::value_type* TakeParamStorage(size_t count);
 
   std::vector<CScriptBlock*> blocks_;
   // The raw storage of the chunks, in order; every block of `blocks_` lies in one.
@@ -100,10 +84,6 @@ class CScriptBlocks {
   // Where the next block of the last chunk goes, and how many more fit there.
   CScriptBlock* chunkNext_ = nullptr;
   size_t chunkRoom_ = 0;
-  // The same for the blocks' parameters.
-  std::vector<void*> paramChunks_;
-  CScriptParams::value_type* paramNext_ = nullptr;
-  size_t paramRoom_ = 0;
 };
 
 }  // namespace velmora

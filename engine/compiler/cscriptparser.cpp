@@ -121,7 +121,6 @@ CScriptParser::Step CScriptParser::StepOf(unsigned char lead) const {
 
 void CScriptParser::Parse() {
   if (position_) RunMainLoop();
-  reportedParams_ = Params();
 }
 
 void CScriptParser::TakeChar(std::string& out) {
@@ -357,9 +356,10 @@ void CScriptParser::ReportTag(char open, char close, const std::string& name) {
     return i + 1 < count && !keyLess(tagParamOrder_[i], tagParamOrder_[i + 1]);
   };
 
-  // The kept entries come in key order, so each goes last.
-  Params& params = reportedParams_;
-  ReadyTagParams(name, params, count);
+  // Sized once (a repeated key, rare, leaves room unused): a compiled scenario keeps
+  // every block's parameters. The kept entries come in key order, so each goes last.
+  Params params;
+  params.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     if (replacedLater(i)) continue;
     auto& [key, value] = tagParams_[tagParamOrder_[i]];

@@ -41,12 +41,6 @@ class CScriptParser {
   // `head` is the line-head character, or 0 for a line that starts with a letter.
   virtual void OnLineTag(char /*head*/, const std::string& /*name*/,
                          const std::vector<std::string>& /*args*/) {}
-  // Readies `params` for the `count` parameters of the tag `name`, about to be filled
-  // and reported.
-  virtual void ReadyTagParams(const std::string& /*name*/, Params& params, size_t count) {
-    params.clear();
-    params.reserve(count);
-  }
   // The hook may take `params` for itself.
   virtual void OnTag(char /*open*/, char /*close*/, const std::string& /*name*/, Params& /*params*/) {}
   virtual void OnLineHead() {}
@@ -199,10 +193,6 @@ class CScriptParser {
   size_t tagParamCount_ = 0;
   // The entries in the order they are reported in, and how many are sorted by insertion.
   std::vector<size_t> tagParamOrder_;
-  // The parameters reported with a tag, kept from tag to tag with their storage (no
-  // hook reports another tag meanwhile); emptied at the end of Parse, as their storage
-  // may come from what the hooks made.
-  Params reportedParams_;
   static constexpr size_t kShortTag = 16;
 };
 

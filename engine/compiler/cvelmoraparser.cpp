@@ -113,11 +113,6 @@ CScriptBlock& CVelmoraParser::Append(const std::string& command, int32_t line) {
   return blocks_.emplace_back(command, line);
 }
 
-void CVelmoraParser::AppendJump(const std::string& command, Params& params) {
-  // With room for the target, set when the text reaches it.
-  blocks_.SetParams(Append(command, tagLine_), params, 1);
-}
-
 void CVelmoraParser::SetJumpTarget(int32_t blockIndex, int32_t target) {
   blocks_[blockIndex]->params[kIndex] = std::to_string(target);
 }
@@ -167,10 +162,6 @@ void CVelmoraParser::OnLineTag(char head, const std::string& name, const std::ve
   OnTag('[', ']', name, params);
 }
 
-void CVelmoraParser::ReadyTagParams(const std::string& name, Params& params, size_t count) {
-  blocks_.GiveStorage(params, count + (IsIfOrLoop(name) ? 1 : 0));
-}
-
 void CVelmoraParser::OnTag(char /*open*/, char /*close*/, const std::string& name, Params& params) {
   if (!name.empty() && name[0] == '&') {
     OnPreprocessor(name, params);
@@ -193,7 +184,7 @@ void CVelmoraParser::OnTag(char /*open*/, char /*close*/, const std::string& nam
     return;
   }
   CScriptBlock& block = Append(name, tagLine_);
-  blocks_.SetParams(block, params, 0);
+  block.params = std::move(params);
   if (std::string_view(name) == "lua") CutLuaScript(block);
 }
 
@@ -203,7 +194,7 @@ void CVelmoraParser::OnIfFamily(const std::string& name, Params& params) {
     ifStack_.push_back(BlockCount());
     jumpListStarts_.push_back(pendingJumps_.size());
     ifLines_.push_back(tagLine_);
-    AppendJump(name, params);
+    Append(name, tagLine_).params = std::move(params);
   } else if (kind == "elseif" || kind == "else") {
     bool isElse = kind == "else";
     if (ifStack_.empty()) {
@@ -222,7 +213,7 @@ void CVelmoraParser::OnIfFamily(const std::string& name, Params& params) {
       ifStack_.back() = -1;
     } else {
       ifStack_.back() = BlockCount();
-      AppendJump(name, params);
+      Append(name, tagLine_).params = std::move(params);
     }
   } else if (kind == "/if") {
     if (ifStack_.empty()) {
@@ -238,7 +229,7 @@ void CVelmoraParser::OnIfFamily(const std::string& name, Params& params) {
     ifLines_.pop_back();
   } else if (kind == "loop") {
     loopStack_.push_back(BlockCount());
-    AppendJump(name, params);
+    Append(name, tagLine_).params = std::move(params);
   } else if (kind == "/loop") {
     if (loopStack_.empty()) {
       AddWarningAt(tagLine_, kEndLoopWithoutLoop);

@@ -40,8 +40,6 @@ class CVelmoraParser : public CScriptParser {
 
   void OnAtChar(char atChar) override;
   void OnLineTag(char head, const std::string& name, const std::vector<std::string>& args) override;
-  // Fills the parameters where the block will keep them, with room for a jump target.
-  void ReadyTagParams(const std::string& name, Params& params, size_t count) override;
   void OnTag(char open, char close, const std::string& name, Params& params) override;
   void OnLineHead() override;
   void OnText(std::string& run) override;
@@ -70,8 +68,6 @@ class CVelmoraParser : public CScriptParser {
   std::string InGameText(const std::string& utf8) const;
   CScriptBlock& Append(const std::string& command, int32_t line);
   int32_t BlockCount() const { return static_cast<int32_t>(blocks_.size()); }
-  // Appends an if, elseif or loop block, whose jump target comes later.
-  void AppendJump(const std::string& command, Params& params);
   void SetJumpTarget(int32_t blockIndex, int32_t target);
   void CutLuaScript(CScriptBlock& block);
   void OnIfFamily(const std::string& name, Params& params);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
-#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -200,50 +199,6 @@ TEST(CScriptParams, AppendedThenOrderedAsInsertedOneByOne) {
       }
       params.Order(repeats);
       EXPECT_EQ(EntriesOf(params), EntriesOf(map));
-    }
-  }
-}
-
-}  // namespace
-}  // namespace velmora
-
-namespace velmora {
-namespace {
-
-// Storage handed over stays its giver's: entries beyond its room, copies and moved-out
-// parameters all live elsewhere, and nothing frees it (AddressSanitizer reports a
-// double free or a use after it is given back).
-TEST(CScriptParams, KeepsEntriesInGivenStorageWhileTheyFit) {
-  std::allocator<CScriptParams::value_type> allocator;
-  const char* const keys[] = {"file", "\vindex", "a", "zz", "b"};
-  for (size_t room = 2; room <= 3; ++room) {
-    for (size_t count = 0; count <= 5; ++count) {
-      CScriptParams::value_type* storage = allocator.allocate(room);
-      CScriptParams moved;
-      CScriptParams copied;
-      Map map;
-      {
-        CScriptParams params;
-        params.UseStorage(storage, room);
-        for (size_t i = 0; i < count; ++i) {
-          params[keys[i]] = std::string(20, static_cast<char>('a' + i));
-          map[keys[i]] = std::string(20, static_cast<char>('a' + i));
-        }
-        EXPECT_EQ(EntriesOf(params), EntriesOf(map));
-        EXPECT_EQ(count <= room, params.begin() == storage) << room << " " << count;
-        copied = params;
-        CScriptParams assigned{{"x", "1"}, {"y", "2"}};
-        params = assigned;
-        EXPECT_EQ(params, assigned);
-        params = copied;
-        moved = std::move(params);
-        EXPECT_TRUE(params.empty());
-        params[keys[0]] = "again";
-        EXPECT_EQ(EntriesOf(params), (Entries{{keys[0], "again"}}));
-      }
-      allocator.deallocate(storage, room);
-      EXPECT_EQ(EntriesOf(moved), EntriesOf(map));
-      EXPECT_EQ(EntriesOf(copied), EntriesOf(map));
     }
   }
 }

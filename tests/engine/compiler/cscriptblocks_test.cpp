@@ -18,27 +18,16 @@ CScriptParams ParamsOf(int count) {
   return params;
 }
 
-// Enough blocks for many chunks of blocks and of parameters, each with what it was
-// given, at the address it was built at, whatever came after it; a later parameter
-// (a jump target) goes in too, and copies outlive the list.
+// Enough blocks for many chunks, each with what it was given, at the address it was
+// built at, whatever came after it; a later parameter (a jump target) goes in too, and
+// copies outlive the list.
 TEST(CScriptBlocks, KeepBlocksAndParametersInPlaceAsTheListGrows) {
   constexpr int kBlocks = 5000;
   CScriptBlocks blocks;
   std::vector<CScriptBlock*> addresses;
   for (int i = 0; i < kBlocks; ++i) {
     CScriptBlock& block = blocks.emplace_back("tag" + std::to_string(i), i + 1);
-    CScriptParams params;
-    if (i % 4 == 0) {
-      // Filled where the block keeps them, as the compiler does.
-      blocks.GiveStorage(params, i % 7 + i % 2);
-      for (const auto& entry : ParamsOf(i % 7)) params.AppendInOrder(entry.first, entry.second);
-    } else {
-      params = ParamsOf(i % 7);
-    }
-    const auto* filled = params.begin();
-    blocks.SetParams(block, params, i % 2);
-    if (i % 4 == 0 && i % 7 + i % 2 > 1) EXPECT_EQ(block.params.begin(), filled);
-    EXPECT_TRUE(params.empty());
+    block.params = ParamsOf(i % 7);
     addresses.push_back(&block);
     if (i % 3 == 0) block.params["\vindex"] = std::to_string(i);
   }
