@@ -181,6 +181,14 @@ class CScriptParams {
     new (end()) value_type(std::move(item));
     ++size_;
   }
+  // Adds an entry whose key sorts after every key there, in place: no lookup and no
+  // Order needed, for parameters made from a list already in key order.
+  template <typename Key, typename Value>
+  void AppendInOrder(Key&& key, Value&& value) {
+    if (size_ == capacity_) MoveTo(capacity_ * 2);
+    new (end()) value_type(std::forward<Key>(key), std::forward<Value>(value));
+    ++size_;
+  }
   void Order(Repeats repeats) {
     std::stable_sort(begin(), end(),
                      [](const value_type& a, const value_type& b) { return a.first < b.first; });

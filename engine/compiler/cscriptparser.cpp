@@ -9,8 +9,10 @@ namespace velmora {
 namespace {
 
 bool StartsWith(const char* text, const std::string& marker) {
-  // The first byte alone rules out nearly every position.
-  return !marker.empty() && *text == marker[0] && std::strncmp(text, marker.c_str(), marker.size()) == 0;
+  // The first two bytes rule out nearly every position (a marker of one byte ends in
+  // its zero, which the text's second byte is not where the first matched).
+  return !marker.empty() && text[0] == marker[0] && (marker.size() == 1 || text[1] == marker[1]) &&
+         std::strncmp(text, marker.c_str(), marker.size()) == 0;
 }
 
 // Byte order of the keys, as std::string compares them; most keys differ in their
@@ -121,22 +123,10 @@ void CScriptParser::Parse() {
   if (position_) RunMainLoop();
 }
 
-void CScriptParser::Advance() {
-  char c = *position_;
-  if (!c) return;
-  if (c == '\n') {
-    ++lineNumber_;
-    ++lineStartCount_;
-  } else if (c != '\t' && c != '\r') {
-    lineStartCount_ = 0;
-  }
-  position_ += CharLengthAt(position_);
-}
-
 void CScriptParser::TakeChar(std::string& out) {
   const char* start = position_;
   Advance();
-  out.append(start, position_);
+  out.append(start, static_cast<size_t>(position_ - start));
 }
 
 void CScriptParser::TakeStretch(const Delimiters& delimiters, std::string& out) {
@@ -164,7 +154,7 @@ void CScriptParser::TakeStretch(const Delimiters& delimiters, std::string& out) 
     lineStartCount_ = lineStart;
   }
   position_ = p;
-  out.append(start, p);
+  out.append(start, static_cast<size_t>(p - start));
 }
 
 void CScriptParser::RunMainLoop() {
@@ -367,13 +357,13 @@ void CScriptParser::ReportTag(char open, char close, const std::string& name) {
   };
 
   // Sized once (a repeated key, rare, leaves room unused): a compiled scenario keeps
-  // every block's parameters.
+  // every block's parameters. The kept entries come in key order, so each goes last.
   Params params;
   params.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     if (replacedLater(i)) continue;
     auto& [key, value] = tagParams_[tagParamOrder_[i]];
-    params.insert_or_assign(std::move(key), std::move(value));
+    params.AppendInOrder(std::move(key), std::move(value));
   }
   OnTag(open, close, name, params);
 }
@@ -418,7 +408,7 @@ void CScriptParser::ScanText() {
     position_ = p;
     if (lastChar) {
       lineStartCount_ = 0;
-      run.append(stretch, p);
+      run.append(stretch, static_cast<size_t>(p - stretch));
       lastCharStart = run.size() - static_cast<size_t>(p - lastChar);
     }
     if (Skip(false, false)) continue;

@@ -102,7 +102,17 @@ class CScriptParser {
   // The main loop, over whatever text the position now walks.
   void RunMainLoop();
   // Steps over the character at the position, keeping the line counters.
-  void Advance();
+  void Advance() {
+    const char c = *position_;
+    if (!c) return;
+    if (c == '\n') {
+      ++lineNumber_;
+      ++lineStartCount_;
+    } else if (c != '\t' && c != '\r') {
+      lineStartCount_ = 0;
+    }
+    position_ += CharLengthAt(position_);
+  }
   // Appends the character at the position and steps over it.
   void TakeChar(std::string& out);
   // Bytes of the character at `p`: its lead byte and its trailing bytes, or 1.

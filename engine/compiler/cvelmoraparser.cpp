@@ -76,6 +76,9 @@ CVelmoraParser::CVelmoraParser() {
 CVelmoraParser::~CVelmoraParser() = default;
 
 void CVelmoraParser::Parse() {
+  // Scenarios make about a block per line of 40 bytes: the list of blocks grows a
+  // time or two instead of twenty.
+  if (position_) blocks_.reserve(blocks_.size() + static_cast<size_t>(textEnd_ - position_) / 40);
   CScriptParser::Parse();
   // The table is filled once, at its final size, instead of growing label by label.
   labels_.reserve(labels_.size() + labelDefinitions_.size());
@@ -107,8 +110,7 @@ std::string CVelmoraParser::InGameText(const std::string& utf8) const {
 }
 
 CScriptBlock& CVelmoraParser::Append(const std::string& command, int32_t line) {
-  blocks_.push_back(std::make_unique<CScriptBlock>(command, line));
-  return *blocks_.back();
+  return blocks_.emplace_back(command, line);
 }
 
 void CVelmoraParser::SetJumpTarget(int32_t blockIndex, int32_t target) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "classes/ini/cini.h"
+#include "engine/compiler/cscriptblocks.h"
 #include "engine/compiler/cscriptparser.h"
 #include "engine/cscriptblock.h"
 
@@ -26,7 +27,7 @@ namespace velmora {
 
 class CVelmoraParser : public CScriptParser {
  public:
-  using Blocks = std::vector<std::unique_ptr<CScriptBlock>>;
+  using Blocks = CScriptBlocks;
   using Labels = std::unordered_map<std::string, int32_t>;
 
   // Reads "tag.ini" through the pack archives; without it line tags cannot take
