@@ -29,7 +29,13 @@ class CVariables {
   CVariables() = default;
   virtual ~CVariables() { LayoutChanged(); }
   CVariables(const CVariables&) = default;
-  CVariables& operator=(const CVariables&) = default;
+  // Assigning replaces the table: what names found in it is gone.
+  CVariables& operator=(const CVariables& other) {
+    table_ = other.table_;
+    textLimitReached_ = other.textLimitReached_;
+    LayoutChanged();
+    return *this;
+  }
 
   // Counts, over every store, the changes that may change which variable a name finds
   // or free a variable: a variable added or removed, a table emptied or replaced, a

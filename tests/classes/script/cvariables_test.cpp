@@ -55,6 +55,27 @@ TEST(CVariables, PointersSurviveOtherAssignments) {
   EXPECT_EQ(first->ToInt(), 1);
 }
 
+// What a name found may be kept only while the layout count stays: every change that can
+// free or hide a variable counts, a plain change of value does not.
+TEST(CVariables, LayoutCountFollowsChangesThatMoveVariables) {
+  CVariables store;
+  store.SetInt("kept", 1);
+  const uint64_t before = CVariables::LayoutVersion();
+  store.SetInt("kept", 2);
+  EXPECT_EQ(CVariables::LayoutVersion(), before);
+
+  CVariables other;
+  other.SetInt("kept", 3);
+  const uint64_t beforeAssign = CVariables::LayoutVersion();
+  store = other;
+  EXPECT_NE(CVariables::LayoutVersion(), beforeAssign);
+  EXPECT_EQ(store.Find("kept")->ToInt(), 3);
+
+  const uint64_t beforeErase = CVariables::LayoutVersion();
+  store.Erase("kept");
+  EXPECT_NE(CVariables::LayoutVersion(), beforeErase);
+}
+
 TEST(CVariables, EraseRemovesAVariableOrItsGroup) {
   CVariables store;
   for (const char* name : {"a", "a.size", "a.0", "ab", "ab.0", "b"}) store.SetInt(name, 1);
