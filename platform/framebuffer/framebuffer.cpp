@@ -50,10 +50,9 @@ int WatchSizeChanges(void*, SDL_Event* event) {
   if (event->type != SDL_WINDOWEVENT || event->window.event != SDL_WINDOWEVENT_SIZE_CHANGED) return 0;
   SDL_Window* sdl = SDL_GetWindowFromID(event->window.windowID);
   if (!sdl) return 0;
-  std::vector<WindowHandle> windows;
   for (Framebuffer* framebuffer : InWindow())
-    if (GetSdlWindow(framebuffer->GetWindow()) == sdl) windows.push_back(framebuffer->GetWindow());
-  for (WindowHandle window : windows) Framebuffer::LeaveWindowSurfaces(window);
+    if (GetSdlWindow(framebuffer->GetWindow()) == sdl)
+      Framebuffer::LeaveWindowSurfaces(framebuffer->GetWindow());
   return 0;
 }
 
@@ -72,14 +71,18 @@ Framebuffer::~Framebuffer() {
 std::unique_ptr<Framebuffer> Framebuffer::Create(WindowHandle window, int32_t width, int32_t height) {
   if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE) return nullptr;
   std::unique_ptr<Framebuffer> framebuffer(new (std::nothrow) Framebuffer(window, width, height));
-  if (!framebuffer) return nullptr;
-  try {
-    framebuffer->own_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  framebuffer->pixels_ = framebuffer->own_.data();
+  if (!framebuffer || !framebuffer->TakeOwnMemory()) return nullptr;
   return framebuffer;
+}
+
+bool Framebuffer::TakeOwnMemory() {
+  try {
+    own_.assign(static_cast<size_t>(GetPitch()) * static_cast<size_t>(height_), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  pixels_ = own_.data();
+  return true;
 }
 
 std::unique_ptr<Framebuffer> Framebuffer::CreateInWindow(WindowHandle window, int32_t width, int32_t height,
@@ -93,13 +96,8 @@ std::unique_ptr<Framebuffer> Framebuffer::CreateInWindow(WindowHandle window, in
     std::memset(surface->pixels, 0, static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h));
     framebuffer->surface_ = surface;
     framebuffer->pixels_ = static_cast<uint8_t*>(surface->pixels);
-  } else {
-    try {
-      framebuffer->own_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
-    framebuffer->pixels_ = framebuffer->own_.data();
+  } else if (!framebuffer->TakeOwnMemory()) {
+    return nullptr;
   }
   framebuffer->inWindow_ = true;
   framebuffer->moved_ = std::move(moved);

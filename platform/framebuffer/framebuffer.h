@@ -84,6 +84,8 @@ class Framebuffer {
   // The window's surface while it is usable: remade after a size change, when the
   // picture in it is first moved out. Null when there is none.
   SDL_Surface* CurrentWindowSurface();
+  // A black picture in memory of its own; false when the memory cannot be had.
+  bool TakeOwnMemory();
   // Whether the picture can live in `surface`.
   bool Fits(const SDL_Surface* surface) const;
   void LeaveWindowSurface();
