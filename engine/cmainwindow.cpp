@@ -10,6 +10,7 @@
 #include "engine/cvelmora.h"
 #include "engine/stage/rendererchain.h"
 #include "platform/charset/charset.h"
+#include "platform/fonts/system_font.h"
 #include "platform/messagebox/message_box.h"
 #include "platform/window/window_system.h"
 
@@ -81,6 +82,7 @@ void CMainWindow::OnFrame() {
   engine_->Update(now);
   if (engine_->GetStatus() == CVelmora::EXIT) PostDestroy();
   fps_->SetNoWait(engine_->IsSkipping());
+  platform::CloseIdleFontFaces();
 }
 
 void CMainWindow::OnDraw() {

@@ -7,6 +7,8 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/clock/clock.h"
 #include "platform/fonts/font_file_stream.h"
 
 namespace velmora::platform {
@@ -30,8 +33,23 @@ struct FaceChoice {
   std::string family;
 };
 
+// How long a face stays open after its last glyph.
+constexpr uint32_t kFaceIdleMs = 2000;
+
+// A face file shared by every font made on it. It closes when no font has drawn a glyph
+// with it for a while and opens again at the next glyph, so that a game waiting for a
+// click does not keep a CJK face's tables (megabytes of them) while the glyphs it shows
+// sit in the glyph cache; opening one again takes a few milliseconds.
+struct SharedFace {
+  std::string path;
+  int32_t index = 0;
+  FT_Face face = nullptr;  // null while closed
+  uint32_t openings = 0;   // sizes made on an earlier opening went with it
+  uint32_t lastUse = 0;
+};
+
 // The fontconfig configuration with the engine's aliases, the FreeType library and the
-// faces opened so far. Game thread only; kept until the process ends (fonts may be
+// faces asked for so far. Game thread only; kept until the process ends (fonts may be
 // released by static destructors after any local teardown would have run).
 class FontSystem {
  public:
@@ -53,11 +71,50 @@ class FontSystem {
     return found->second.first;
   }
 
-  // The face of a file, opened once; null when FreeType cannot read it.
-  FT_Face OpenFace(const std::string& path, int32_t index) {
+  // The shared face of a file, open; null when FreeType cannot read it.
+  SharedFace* OpenFace(const std::string& path, int32_t index) {
     auto key = std::make_pair(path, index);
     auto found = faces_.find(key);
-    if (found != faces_.end()) return found->second;
+    if (found == faces_.end()) found = faces_.emplace(key, SharedFace{path, index}).first;
+    return Use(found->second) ? &found->second : nullptr;
+  }
+
+  // Opens the face again if it was closed and notes the use; false when it cannot be
+  // read (any more).
+  bool Use(SharedFace& shared) {
+    if (!shared.face) {
+      shared.face = Open(shared.path, shared.index);
+      if (!shared.face) return false;
+      ++shared.openings;
+    }
+    shared.lastUse = ClockMilliseconds();
+    return true;
+  }
+
+  void CloseIdleFaces() {
+    const uint32_t now = ClockMilliseconds();
+    bool closed = false;
+    for (auto& [key, shared] : faces_) {
+      if (!shared.face || now - shared.lastUse < kFaceIdleMs) continue;
+      FT_Done_Face(shared.face);
+      shared.face = nullptr;
+      closed = true;
+    }
+    // The face's tables were many small blocks among others: hand the pages they freed
+    // back to the system, or the process keeps them.
+    if (closed) malloc_trim(0);
+  }
+
+ private:
+  FontSystem() {
+    config_ = FcInitLoadConfigAndFonts();
+    if (config_) {
+      FcConfigParseAndLoadFromMemory(config_, reinterpret_cast<const FcChar8*>(kFontAliases), FcTrue);
+    }
+    if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+  }
+
+  FT_Face Open(const std::string& path, int32_t index) {
     FT_Face face = nullptr;
     FT_Stream stream = library_ ? OpenFontFileStream(path) : nullptr;
     if (stream) {
@@ -71,17 +128,7 @@ class FontSystem {
       FT_Done_Face(face);
       face = nullptr;
     }
-    faces_.emplace(key, face);
     return face;
-  }
-
- private:
-  FontSystem() {
-    config_ = FcInitLoadConfigAndFonts();
-    if (config_) {
-      FcConfigParseAndLoadFromMemory(config_, reinterpret_cast<const FcChar8*>(kFontAliases), FcTrue);
-    }
-    if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
   }
 
   bool Match(const FontRequest& request, FaceChoice& choice) {
@@ -122,7 +169,7 @@ class FontSystem {
   FcConfig* config_ = nullptr;
   FT_Library library_ = nullptr;
   std::map<std::tuple<std::string, int32_t, bool>, std::pair<bool, FaceChoice>> choices_;
-  std::map<std::pair<std::string, int32_t>, FT_Face> faces_;
+  std::map<std::pair<std::string, int32_t>, SharedFace> faces_;
 };
 
 int32_t RoundToInt(double value) {
@@ -138,17 +185,40 @@ struct NativeFont::Impl {
   // claim them through its synthetic rules, so the face is asked.)
   bool synthesizeBold = false;
   bool synthesizeItalic = false;
-  FT_Face face = nullptr;
-  FT_Size size = nullptr;  // this font's own size object on the shared face
+  SharedFace* shared = nullptr;
+  FT_Face face = nullptr;  // the shared face while this font draws
+  // This font's own size object on the shared face, made again after the face reopens.
+  FT_Size size = nullptr;
+  uint32_t sizeOpening = 0;
+  FT_Size_RequestRec sizeRequest{};
   FontMetrics metrics;
 
   ~Impl() {
-    if (size) FT_Done_Size(size);
+    if (size && shared->face && sizeOpening == shared->openings) FT_Done_Size(size);
+  }
+
+  // Makes the face open and this font's size the active one; false on failure.
+  bool Ready() {
+    face = FontSystem::Get().Use(*shared) ? shared->face : nullptr;
+    if (!face) return false;
+    if (size && sizeOpening == shared->openings) return FT_Activate_Size(size) == 0;
+    size = nullptr;
+    if (FT_New_Size(face, &size) != 0) {
+      size = nullptr;
+      return false;
+    }
+    sizeOpening = shared->openings;
+    return FT_Activate_Size(size) == 0 && FT_Request_Size(face, &sizeRequest) == 0;
   }
 
   // Scales the face to the cell height and reads the metrics; true on failure.
   bool Setup(int32_t height) {
-    if (FT_New_Size(face, &size) != 0 || FT_Activate_Size(size) != 0) return true;
+    if (FT_New_Size(face, &size) != 0) {
+      size = nullptr;
+      return true;
+    }
+    sizeOpening = shared->openings;
+    if (FT_Activate_Size(size) != 0) return true;
     int32_t ascender = face->ascender;
     int32_t descender = -face->descender;
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -162,10 +232,9 @@ struct NativeFont::Impl {
     }
     const int32_t cellUnits = ascender + descender;
     const double pixelsPerUnit = static_cast<double>(height) / cellUnits;
-    FT_Size_RequestRec request{};
-    request.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
-    request.height = static_cast<FT_Long>(std::lround(face->units_per_EM * pixelsPerUnit * 64.0));
-    if (request.height <= 0 || FT_Request_Size(face, &request) != 0) return true;
+    sizeRequest.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
+    sizeRequest.height = static_cast<FT_Long>(std::lround(face->units_per_EM * pixelsPerUnit * 64.0));
+    if (sizeRequest.height <= 0 || FT_Request_Size(face, &sizeRequest) != 0) return true;
 
     metrics.height = height;
     metrics.ascent = std::clamp(RoundToInt(ascender * pixelsPerUnit), 0, height);
@@ -201,7 +270,7 @@ struct NativeFont::Impl {
 
   // Loads and renders one character into the face's glyph slot; false on failure.
   bool Render(uint32_t character, GlyphFormat format, GlyphMetrics& out) {
-    if (FT_Activate_Size(size) != 0) return false;
+    if (!Ready()) return false;
     const bool mono = format == GlyphFormat::kMonochrome;
     const FT_Int32 flags = FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
     const FT_UInt index = FT_Get_Char_Index(face, character);
@@ -232,8 +301,9 @@ std::unique_ptr<NativeFont> NativeFont::Create(const FontRequest& request) {
   FontSystem& system = FontSystem::Get();
   auto impl = std::make_unique<Impl>();
   if (!system.Choose(request, impl->choice)) return nullptr;
-  impl->face = system.OpenFace(impl->choice.path, impl->choice.index);
-  if (!impl->face) return nullptr;
+  impl->shared = system.OpenFace(impl->choice.path, impl->choice.index);
+  if (!impl->shared) return nullptr;
+  impl->face = impl->shared->face;
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(impl->face, FT_SFNT_OS2));
   const bool boldFace = (impl->face->style_flags & FT_STYLE_FLAG_BOLD) ||
                         (os2 && os2->version != 0xFFFF && os2->usWeightClass >= 600);
@@ -254,6 +324,10 @@ const std::string& NativeFont::GetFilePath() const {
 }
 int32_t NativeFont::GetFaceIndex() const {
   return impl_->choice.index;
+}
+
+void CloseIdleFontFaces() {
+  FontSystem::Get().CloseIdleFaces();
 }
 
 int64_t NativeFont::GetGlyphOutline(uint32_t character, GlyphFormat format, GlyphMetrics& metrics,

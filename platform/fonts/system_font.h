@@ -42,6 +42,11 @@
 // - Gray bitmaps carry 65 levels (0 to 64) as Windows' 8-bit gray format does: the
 //   255-level coverage v becomes (v x 64 + 127) / 255.
 //
+// Fonts made on the same face file share the face. A face no font has drawn a glyph
+// with for two seconds is closed when the game loop calls CloseIdleFontFaces, and opens
+// again at the next glyph: a waiting game does not keep a CJK face's tables, megabytes
+// of them, for glyphs it already holds.
+//
 // Does not: use the charset argument (fontconfig is always asked for Japanese), offer
 // vertical-writing faces, link in other faces for characters the chosen face lacks (they
 // fail, as characters that cannot be outlined do), or use a face without outlines.
@@ -115,5 +120,10 @@ class NativeFont {
   explicit NativeFont(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// Closes the faces no font has drawn a glyph with for two seconds and hands the memory
+// they held back to the system. Cheap when there is nothing to close: the game loop
+// calls it every frame. Game thread only, as fonts are.
+void CloseIdleFontFaces();
 
 }  // namespace velmora::platform

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "platform/clock/clock.h"
 
 namespace velmora::platform {
 namespace {
@@ -53,6 +57,58 @@ TEST(NativeFont, ReadsItsFileWithoutMappingIt) {
   std::ifstream maps("/proc/self/maps");
   std::string line;
   while (std::getline(maps, line)) EXPECT_EQ(line.find(font->GetFilePath()), std::string::npos) << line;
+}
+
+int OpenDescriptorsOf(const std::string& path) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    std::error_code readError;
+    if (std::filesystem::read_symlink(entry.path(), readError) == path) ++count;
+  }
+  return count;
+}
+
+// A face no font has drawn with for two seconds closes (its file too) and opens again
+// at the next glyph; every font on it, of any size, draws as before, and a font made or
+// dropped while its face is closed is sound.
+TEST(NativeFont, AnIdleFaceClosesAndOpensAgainForTheNextGlyph) {
+  ScopedFakeClock clock;
+  clock.Advance(2000);
+  CloseIdleFontFaces();  // the faces earlier tests left open
+  auto large = MakeFont("Noto Sans CJK JP", 24);
+  auto small = MakeFont("Noto Sans CJK JP", 12);
+  auto dropped = MakeFont("Noto Sans CJK JP", 16);
+  ASSERT_TRUE(large && small && dropped);
+  const std::string path = large->GetFilePath();
+  const Rendered largeBefore = Render(*large, 0x6C38);  // 永
+  const Rendered smallBefore = Render(*small, 0x3042);  // あ
+  ASSERT_GT(largeBefore.Ink(), 0);
+  EXPECT_EQ(OpenDescriptorsOf(path), 1);
+
+  clock.Advance(1999);
+  CloseIdleFontFaces();
+  EXPECT_EQ(OpenDescriptorsOf(path), 1);
+  clock.Advance(1);
+  CloseIdleFontFaces();
+  EXPECT_EQ(OpenDescriptorsOf(path), 0);
+  dropped.reset();
+
+  for (auto [font, character, before] : {std::make_tuple(large.get(), 0x6C38u, &largeBefore),
+                                         std::make_tuple(small.get(), 0x3042u, &smallBefore)}) {
+    const Rendered after = Render(*font, character);
+    EXPECT_EQ(after.bytes, before->bytes);
+    EXPECT_EQ(after.metrics.cellIncX, before->metrics.cellIncX);
+    EXPECT_EQ(after.metrics.originY, before->metrics.originY);
+    EXPECT_EQ(after.bitmap, before->bitmap);
+  }
+  EXPECT_EQ(OpenDescriptorsOf(path), 1);
+
+  clock.Advance(2000);
+  CloseIdleFontFaces();
+  auto made = MakeFont("Noto Sans CJK JP", 24);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(Render(*made, 0x6C38).bitmap, largeBefore.bitmap);
 }
 
 // The names scripts use most map to installed Japanese faces through the engine's own
