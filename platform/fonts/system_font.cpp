@@ -54,9 +54,11 @@ struct SharedFace {
 class FontSystem {
  public:
   static FontSystem& Get() {
-    static FontSystem* system = new FontSystem();
-    return *system;
+    if (!made_) made_ = new FontSystem();
+    return *made_;
   }
+  // Null until a font asked for it: setting fontconfig up reads dozens of files.
+  static FontSystem* IfMade() { return made_; }
 
   // True when fontconfig found a face with outlines.
   bool Choose(const FontRequest& request, FaceChoice& choice) {
@@ -166,6 +168,7 @@ class FontSystem {
     return ok;
   }
 
+  static inline FontSystem* made_ = nullptr;
   FcConfig* config_ = nullptr;
   FT_Library library_ = nullptr;
   std::map<std::tuple<std::string, int32_t, bool>, std::pair<bool, FaceChoice>> choices_;
@@ -327,7 +330,7 @@ int32_t NativeFont::GetFaceIndex() const {
 }
 
 void CloseIdleFontFaces() {
-  FontSystem::Get().CloseIdleFaces();
+  if (FontSystem* system = FontSystem::IfMade()) system->CloseIdleFaces();
 }
 
 int64_t NativeFont::GetGlyphOutline(uint32_t character, GlyphFormat format, GlyphMetrics& metrics,
