@@ -26,7 +26,10 @@ double NanosecondsPerCall(const Work& work) {
 }
 
 void ReportBeside(benchmark::State& state, double nanosecondsPerIteration, const Work& baseline) {
-  const double base = NanosecondsPerCall(baseline);
+  ReportBeside(state, nanosecondsPerIteration, NanosecondsPerCall(baseline));
+}
+
+void ReportBeside(benchmark::State& state, double nanosecondsPerIteration, double base) {
   state.counters["base_ns"] = base;
   state.counters["x_base"] = base > 0 ? nanosecondsPerIteration / base : 0;
 }

@@ -21,6 +21,8 @@ double NanosecondsPerCall(const Work& work);
 // Reports a benchmark that took `nanosecondsPerIteration` beside the baseline, one
 // call of which does the work of one iteration.
 void ReportBeside(benchmark::State& state, double nanosecondsPerIteration, const Work& baseline);
+// The same with the baseline's time already measured.
+void ReportBeside(benchmark::State& state, double nanosecondsPerIteration, double baselineNanoseconds);
 
 // Runs the benchmark's loop, one call of `body` per iteration, and reports it beside
 // the baseline.

@@ -5,12 +5,16 @@
 //
 // What a compilation makes is kept for the whole run (the engine holds every script's
 // blocks, a game its loaded functions), so neither side pays for freeing it here: our
-// blocks are freed outside the timing, and Lua's collector is paused while it loads.
+// blocks are freed outside the timing, and Lua's collector is paused while it loads and
+// its state closed outside the timing.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,15 +99,21 @@ const Workload& Control() {
   return w;
 }
 
-// Lua loading the workload's program; what it made is freed with the state.
-velmora::bench::Work LuaLoad(const std::string& program) {
-  auto state = std::shared_ptr<lua_State>(luaL_newstate(), lua_close);
-  lua_gc(state.get(), LUA_GCSTOP, 0);
-  return [state, &program] {
-    lua_State* L = state.get();
+// Nanoseconds Lua takes to load the workload's program: the fastest of a few loads,
+// each into a state of its own, made with its collector paused and closed outside the
+// timing.
+double LuaLoadNanoseconds(const std::string& program) {
+  double best = std::numeric_limits<double>::max();
+  for (int load = 0; load < 5; ++load) {
+    lua_State* L = luaL_newstate();
+    lua_gc(L, LUA_GCSTOP, 0);
+    const auto start = std::chrono::steady_clock::now();
     if (luaL_loadbuffer(L, program.data(), program.size(), "=bench") != 0) std::abort();
-    lua_settop(L, 0);
-  };
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    lua_close(L);
+    best = std::min(best, elapsed.count());
+  }
+  return best;
 }
 
 // A memcpy of the scenario's bytes, the ceiling of any pass over them.
@@ -132,7 +142,23 @@ void BM_WalkCharacters(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkCharacters);
 
+// Both sides allocate megabytes per compilation and free them outside the timing. The C
+// library hands freed memory back to the system or keeps it by thresholds that move
+// with what the process freed before, so a side could find the pages of the run
+// before it or have to touch new ones (a third of Lua's time) depending on which
+// benchmarks ran first. Freed memory is kept for the process's life instead: both sides
+// compile into memory a run before them touched, as in a game that has been running.
+void KeepFreedMemory() {
+  static const bool kept = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    return true;
+  }();
+  (void)kept;
+}
+
 void Compile(benchmark::State& state, const Workload& workload) {
+  KeepFreedMemory();
   double seconds = 0;
   for (auto _ : state) {
     velmora::CVelmoraParser::Blocks blocks;
@@ -150,7 +176,7 @@ void Compile(benchmark::State& state, const Workload& workload) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * workload.scenario.size()));
   velmora::bench::ReportBeside(state, seconds * 1e9 / static_cast<double>(state.iterations()),
-                               LuaLoad(workload.lua));
+                               LuaLoadNanoseconds(workload.lua));
 }
 
 void BM_CompileDialogue(benchmark::State& state) {
