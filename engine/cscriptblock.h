@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "classes/script/cscriptparams.h"
 #include "classes/serialize/iserializable.h"
@@ -15,7 +16,7 @@
 namespace velmora {
 
 // A command or parameter key only the compiler makes.
-inline bool IsCompilerMadeName(const std::string& name) {
+inline bool IsCompilerMadeName(std::string_view name) {
   return !name.empty() && name[0] == '\v';
 }
 

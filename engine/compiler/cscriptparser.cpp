@@ -17,7 +17,7 @@ bool StartsWith(const char* text, const std::string& marker) {
 
 // Byte order of the keys, as std::string compares them; most keys differ in their
 // first byte.
-bool KeyLess(const std::string& a, const std::string& b) {
+bool KeyLess(std::string_view a, std::string_view b) {
   if (!a.empty() && !b.empty() && a[0] != b[0])
     return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
   return a < b;
@@ -123,13 +123,7 @@ void CScriptParser::Parse() {
   if (position_) RunMainLoop();
 }
 
-void CScriptParser::TakeChar(std::string& out) {
-  const char* start = position_;
-  Advance();
-  out.append(start, static_cast<size_t>(position_ - start));
-}
-
-void CScriptParser::TakeStretch(const Delimiters& delimiters, std::string& out) {
+void CScriptParser::TakeStretch(const Delimiters& delimiters, ReadText& out) {
   const Step* const steps = delimiters.steps;
   const char* const start = position_;
   const char* p = start;
@@ -154,7 +148,7 @@ void CScriptParser::TakeStretch(const Delimiters& delimiters, std::string& out) 
     lineStartCount_ = lineStart;
   }
   position_ = p;
-  out.append(start, static_cast<size_t>(p - start));
+  out.Extend(start, p);
 }
 
 void CScriptParser::RunMainLoop() {
@@ -237,25 +231,29 @@ bool CScriptParser::SkipComment(bool skipSpaces, bool skipNewlines) {
   }
 }
 
-void CScriptParser::ReadUntil(const Delimiters& delimiters, std::string& out) {
+void CScriptParser::ReadUntil(const Delimiters& delimiters, ReadText& out) {
+  out.Start(position_);
   for (;;) {
     TakeStretch(delimiters, out);
     const char c = *position_;
     if (!c || delimiters.ends.Has(c)) return;
     // The escape character: the next character is taken whatever it is.
+    out.Detach();
     Advance();
     if (!*position_) return;
     TakeChar(out);
   }
 }
 
-void CScriptParser::ReadTextUntil(const Delimiters& delimiters, std::string& out) {
+void CScriptParser::ReadTextUntil(const Delimiters& delimiters, ReadText& out) {
+  out.Start(position_);
   for (;;) {
     TakeStretch(delimiters, out);
     if (Skip(false, false)) return;
     const char c = *position_;
     if (!c || delimiters.ends.Has(c)) return;
     if (c == escapeChar_) {
+      out.Detach();
       Advance();
       if (!*position_) return;
     }
@@ -267,8 +265,8 @@ void CScriptParser::ScanTag(char open) {
   auto found = tagChars_.find(open);
   char close = found != tagChars_.end() ? found->second : ']';
   Skip(true, false);
-  std::string name;
-  ReadTextUntil(tagNameEnds_, name);
+  ReadTextUntil(tagNameEnds_, tagName_);
+  const ReadText& name = tagName_;
   tagParamCount_ = 0;
   if (*position_ == ']') {
     Advance();
@@ -315,21 +313,21 @@ void CScriptParser::ScanTag(char open) {
   // A tag still open at the end of the text produces nothing.
 }
 
-std::pair<std::string, std::string>& CScriptParser::NextTagParam() {
+CScriptParser::TagParam& CScriptParser::NextTagParam() {
   if (tagParamCount_ == tagParams_.size()) tagParams_.emplace_back();
-  auto& entry = tagParams_[tagParamCount_];
-  entry.first.clear();
-  entry.second.clear();
+  TagParam& entry = tagParams_[tagParamCount_];
+  // A value that is never read is empty.
+  entry.value.Start(position_);
   return entry;
 }
 
 void CScriptParser::KeepBareWord(int32_t index) {
   auto& [key, value] = tagParams_[tagParamCount_++];
-  value.swap(key);
-  key = std::to_string(index);
+  std::swap(value, key);
+  key.Set(std::to_string(index));
 }
 
-void CScriptParser::ReportTag(char open, char close, const std::string& name) {
+void CScriptParser::ReportTag(char open, char close, const ReadText& name) {
   const size_t count = tagParamCount_;
   tagParamCount_ = 0;
   // The entries in key order, equal keys in the order written: each one is then
@@ -338,7 +336,7 @@ void CScriptParser::ReportTag(char open, char close, const std::string& name) {
   // one is sorted in n log n.
   tagParamOrder_.resize(count);
   for (size_t i = 0; i < count; ++i) tagParamOrder_[i] = i;
-  auto keyOf = [this](size_t entry) -> const std::string& { return tagParams_[entry].first; };
+  auto keyOf = [this](size_t entry) { return tagParams_[entry].key.View(); };
   auto keyLess = [&keyOf](size_t a, size_t b) { return KeyLess(keyOf(a), keyOf(b)); };
   if (count <= kShortTag) {
     for (size_t i = 1; i < count; ++i) {
@@ -357,21 +355,23 @@ void CScriptParser::ReportTag(char open, char close, const std::string& name) {
   };
 
   // Sized once (a repeated key, rare, leaves room unused): a compiled scenario keeps
-  // every block's parameters. The kept entries come in key order, so each goes last.
+  // every block's parameters. The kept entries come in key order, so each goes last,
+  // its strings built once from what was read.
   Params params;
-  params.reserve(count);
+  params.reserve(count + ParamsAddedTo(name.View()));
   for (size_t i = 0; i < count; ++i) {
     if (replacedLater(i)) continue;
-    auto& [key, value] = tagParams_[tagParamOrder_[i]];
-    params.AppendInOrder(std::move(key), std::move(value));
+    const TagParam& entry = tagParams_[tagParamOrder_[i]];
+    params.AppendInOrder(entry.key.View(), entry.value.View());
   }
-  OnTag(open, close, name, params);
+  OnTag(open, close, name.View(), params);
 }
 
 void CScriptParser::ScanLineTag(char head) {
   Skip(true, false);
-  std::string name;
-  ReadTextUntil(lineTagNameEnds_, name);
+  ReadText read;
+  ReadTextUntil(lineTagNameEnds_, read);
+  const std::string name(read.View());
   if (*position_ == '\n' || !*position_) {
     Advance();
     if (!name.empty()) OnLineTag(head, name, {});
@@ -380,8 +380,8 @@ void CScriptParser::ScanLineTag(char head) {
   Skip(true, false);
   std::vector<std::string> args;
   for (;;) {
-    args.emplace_back();
-    ReadUntil(argumentEnds_, args.back());
+    ReadUntil(argumentEnds_, read);
+    args.emplace_back(read.View());
     if (*position_ == ',') {
       Advance();
       continue;
@@ -429,7 +429,9 @@ void CScriptParser::ScanText() {
       if (!*position_) continue;
     }
     lastCharStart = run.size();
-    TakeChar(run);
+    const char* const character = position_;
+    Advance();
+    run.append(character, static_cast<size_t>(position_ - character));
   }
 }
 
