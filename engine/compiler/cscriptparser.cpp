@@ -123,32 +123,145 @@ void CScriptParser::Parse() {
   if (position_) RunMainLoop();
 }
 
-void CScriptParser::TakeStretch(const Delimiters& delimiters, ReadText& out) {
+const char* CScriptParser::StretchEnd(const Delimiters& delimiters, const char* const start, int32_t& line,
+                                      int32_t& lineStart) const {
   const Step* const steps = delimiters.steps;
-  const char* const start = position_;
   const char* p = start;
   if (delimiters.stopsAtLineBytes) {
     for (Step step; (step = steps[static_cast<unsigned char>(*p)]) != kStop;) p = StepOver(p, step);
-    if (p != start) lineStartCount_ = 0;
-  } else {
-    // The counters in locals: stores through `this` in the loop would be kept.
-    int32_t line = lineNumber_;
-    int32_t lineStart = lineStartCount_;
-    for (Step step; (step = steps[static_cast<unsigned char>(*p)]) != kStop;) {
+    if (p != start) lineStart = 0;
+    return p;
+  }
+  // The counters in locals: stores through references in the loop would be kept.
+  int32_t lines = line;
+  int32_t newlines = lineStart;
+  for (Step step; (step = steps[static_cast<unsigned char>(*p)]) != kStop;) {
+    const char c = *p;
+    if (c == '\n') {
+      ++lines;
+      ++newlines;
+    } else if (c != '\t' && c != '\r') {
+      newlines = 0;
+    }
+    p = StepOver(p, step);
+  }
+  line = lines;
+  lineStart = newlines;
+  return p;
+}
+
+void CScriptParser::TakeStretch(const Delimiters& delimiters, ReadText& out) {
+  const char* const start = position_;
+  position_ = StretchEnd(delimiters, start, lineNumber_, lineStartCount_);
+  out.Extend(start, position_);
+}
+
+bool CScriptParser::StartsComment(const char* at) const {
+  for (const std::string& marker : lineCommentMarkers_) {
+    if (StartsWith(at, marker)) return true;
+  }
+  for (const auto& markers : blockCommentMarkers_) {
+    if (StartsWith(at, markers.first)) return true;
+  }
+  return false;
+}
+
+bool CScriptParser::ScanPlainTag(char open, char close) {
+  const char* p = position_;
+  int32_t line = lineNumber_;
+  int32_t lineStart = lineStartCount_;
+  auto kindOf = [this](const char* at) { return byteKinds_[static_cast<unsigned char>(*at)]; };
+  // Skip(true, newlines), up to the first byte it would not skip; false at a comment.
+  auto skip = [&](bool newlines) {
+    for (;; ++p) {
       const char c = *p;
-      if (c == '\n') {
+      if (c == ' ') {
+        lineStart = 0;
+      } else if (c == '\n' && newlines) {
         ++line;
         ++lineStart;
       } else if (c != '\t' && c != '\r') {
-        lineStart = 0;
+        return !(kindOf(p) & kMaySkip) || !StartsComment(p);
       }
-      p = StepOver(p, step);
     }
+  };
+  // ReadTextUntil; false where a tab, a carriage return or a comment would end it, or
+  // at an escape or the end.
+  auto read = [&](const Delimiters& delimiters, ReadText& out) {
+    out.Start(p);
+    for (;;) {
+      p = StretchEnd(delimiters, p, line, lineStart);
+      const char c = *p;
+      if ((kindOf(p) & kMaySkip) && (c == '\t' || c == '\r' || StartsComment(p))) return false;
+      if (c && delimiters.ends.Has(c)) {
+        out.Extend(p, p);
+        return true;
+      }
+      if (!c || c == escapeChar_ || c == '\n') return false;
+      // A byte that begins no comment here, taken as any other character.
+      p += CharLengthAt(p);
+      lineStart = 0;
+    }
+  };
+  // Steps over the delimiter at `p`, which is neither a newline, a tab nor a carriage
+  // return.
+  auto stepOverDelimiter = [&] {
+    ++p;
+    lineStart = 0;
+  };
+  auto report = [&](bool always) {
+    position_ = p;
     lineNumber_ = line;
     lineStartCount_ = lineStart;
+    if (always || !tagName_.empty()) ReportTag(open, close, tagName_);
+    return true;
+  };
+
+  if (!skip(false) || !read(tagNameEnds_, tagName_)) return false;
+  tagParamCount_ = 0;
+  if (*p == ']') {
+    stepOverDelimiter();
+    return report(false);
   }
-  position_ = p;
-  out.Extend(start, p);
+  if (!skip(true)) return false;
+  int32_t bareWords = 0;
+  while (*p) {
+    const char* before = p;
+    auto& [word, value] = NextTagParam();
+    if (!read(wordEnds_, word)) return false;
+    if (*p == ']') {
+      if (!word.empty()) KeepBareWord(bareWords);
+      stepOverDelimiter();
+      return report(true);
+    }
+    if (*p != '=' && !skip(true)) return false;
+    if (*p == '=') {
+      stepOverDelimiter();
+      if (!skip(true)) return false;
+      if (*p == '"') {
+        stepOverDelimiter();
+        value.Start(p);
+        p = StretchEnd(quotedValueEnds_, p, line, lineStart);
+        if (*p != '"') return false;
+        value.Extend(p, p);
+        stepOverDelimiter();
+      } else {
+        if (!read(tagNameEnds_, value)) return false;
+        if (*p == ']') {
+          if (!word.empty()) ++tagParamCount_;
+          stepOverDelimiter();
+          return report(true);
+        }
+      }
+      if (!word.empty()) ++tagParamCount_;
+      if (!skip(true)) return false;
+    } else if (!word.empty()) {
+      KeepBareWord(bareWords++);
+    } else if (p == before) {
+      return false;
+    }
+  }
+  return false;
 }
 
 void CScriptParser::RunMainLoop() {
@@ -264,6 +377,7 @@ void CScriptParser::ReadTextUntil(const Delimiters& delimiters, ReadText& out) {
 void CScriptParser::ScanTag(char open) {
   auto found = tagChars_.find(open);
   char close = found != tagChars_.end() ? found->second : ']';
+  if (ScanPlainTag(open, close)) return;
   Skip(true, false);
   ReadTextUntil(tagNameEnds_, tagName_);
   const ReadText& name = tagName_;

@@ -212,6 +212,17 @@ class CScriptParser {
   // character whole), keeping the line counters as Advance does, and takes them into
   // `out`.
   void TakeStretch(const Delimiters& delimiters, ReadText& out);
+  // Past the stretch that begins at `start`, with `line` and `lineStart` kept as
+  // Advance keeps the line counters.
+  const char* StretchEnd(const Delimiters& delimiters, const char* start, int32_t& line,
+                         int32_t& lineStart) const;
+  // A comment marker begins at `at`.
+  bool StartsComment(const char* at) const;
+  // Reads and reports the tag after its opening character in one walk, as ScanTag
+  // would, when it holds no escape, comment, tab or carriage return and is closed
+  // before the end of the text: nearly every tag. False, with the position and the
+  // line counters as they were, for any other tag, which ScanTag then reads.
+  bool ScanPlainTag(char open, char close);
   bool SkipLineComment();
   bool SkipBlockComment();
   struct TagParam {
