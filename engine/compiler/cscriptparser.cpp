@@ -128,7 +128,18 @@ const char* CScriptParser::StretchEnd(const Delimiters& delimiters, const char* 
   const Step* const steps = delimiters.steps;
   const char* p = start;
   if (delimiters.stopsAtLineBytes) {
-    for (Step step; (step = steps[static_cast<unsigned char>(*p)]) != kStop;) p = StepOver(p, step);
+    // Names, words and values are nearly all single bytes: those first, in a loop
+    // of their own.
+    for (;;) {
+      const Step step = steps[static_cast<unsigned char>(*p)];
+      if (__builtin_expect(step == kOneByte, true)) {
+        ++p;
+      } else if (step == kStop) {
+        break;
+      } else {
+        p = StepOver(p, step);
+      }
+    }
     if (p != start) lineStart = 0;
     return p;
   }
