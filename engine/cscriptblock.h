@@ -29,6 +29,8 @@ class CScriptBlock : public ISerializable {
   CScriptBlock(const std::string& command, int32_t line);
   CScriptBlock(const std::string& command, const std::string& key, const std::string& value);
   CScriptBlock(const std::string& command, const std::string& key, const std::string& value, int32_t line);
+  // Takes `params` for itself.
+  CScriptBlock(std::string_view command, int32_t line, Params&& params);
   CScriptBlock(const CScriptBlock& other) = default;
   CScriptBlock& operator=(const CScriptBlock& other) = default;
   ~CScriptBlock() override = default;

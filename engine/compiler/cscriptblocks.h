@@ -51,13 +51,7 @@ class CScriptBlocks {
     // Listed first: a list that cannot grow then leaves no block built and unlisted.
     blocks_.push_back(chunkNext_);
     try {
-      // Without arguments, built as a declared one is: every member starts as its
-      // declaration says, and the block is not first filled with zeros.
-      if constexpr (sizeof...(Args) == 0) {
-        new (chunkNext_) CScriptBlock;
-      } else {
-        new (chunkNext_) CScriptBlock(std::forward<Args>(args)...);
-      }
+      new (chunkNext_) CScriptBlock(std::forward<Args>(args)...);
     } catch (...) {
       blocks_.pop_back();
       throw;

@@ -107,11 +107,8 @@ std::string CVelmoraParser::InGameText(const std::string& utf8) const {
   return converted;
 }
 
-CScriptBlock& CVelmoraParser::Append(std::string_view command, int32_t line) {
-  CScriptBlock& block = blocks_.emplace_back();
-  block.command.assign(command);
-  block.line = line;
-  return block;
+CScriptBlock& CVelmoraParser::Append(std::string_view command, int32_t line, Params&& params) {
+  return blocks_.emplace_back(command, line, std::move(params));
 }
 
 void CVelmoraParser::SetJumpTarget(int32_t blockIndex, int32_t target) {
@@ -211,8 +208,7 @@ void CVelmoraParser::OnTag(char /*open*/, char /*close*/, std::string_view name,
     OnControlTag(kind, name, params);
     return;
   }
-  CScriptBlock& block = Append(name, tagLine_);
-  block.params = std::move(params);
+  CScriptBlock& block = Append(name, tagLine_, std::move(params));
   if (Is(name, "lua")) CutLuaScript(block);
 }
 
@@ -221,7 +217,7 @@ void CVelmoraParser::OnControlTag(ControlTag kind, std::string_view name, Params
     ifStack_.push_back(BlockCount());
     jumpListStarts_.push_back(pendingJumps_.size());
     ifLines_.push_back(tagLine_);
-    Append(name, tagLine_).params = std::move(params);
+    Append(name, tagLine_, std::move(params));
   } else if (kind == ControlTag::kElseIf || kind == ControlTag::kElse) {
     bool isElse = kind == ControlTag::kElse;
     if (ifStack_.empty()) {
@@ -240,7 +236,7 @@ void CVelmoraParser::OnControlTag(ControlTag kind, std::string_view name, Params
       ifStack_.back() = -1;
     } else {
       ifStack_.back() = BlockCount();
-      Append(name, tagLine_).params = std::move(params);
+      Append(name, tagLine_, std::move(params));
     }
   } else if (kind == ControlTag::kEndIf) {
     if (ifStack_.empty()) {
@@ -256,7 +252,7 @@ void CVelmoraParser::OnControlTag(ControlTag kind, std::string_view name, Params
     ifLines_.pop_back();
   } else if (kind == ControlTag::kLoop) {
     loopStack_.push_back(BlockCount());
-    Append(name, tagLine_).params = std::move(params);
+    Append(name, tagLine_, std::move(params));
   } else if (kind == ControlTag::kEndLoop) {
     if (loopStack_.empty()) {
       AddWarningAt(tagLine_, kEndLoopWithoutLoop);

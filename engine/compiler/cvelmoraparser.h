@@ -68,7 +68,8 @@ class CVelmoraParser : public CScriptParser {
   void AddWarningAt(int32_t line, const std::string& message);
   void AddGameTextWarningAt(int32_t line, const std::string& message);
   std::string InGameText(const std::string& utf8) const;
-  CScriptBlock& Append(std::string_view command, int32_t line);
+  // The new block takes `params` for itself.
+  CScriptBlock& Append(std::string_view command, int32_t line, Params&& params = Params());
   int32_t BlockCount() const { return static_cast<int32_t>(blocks_.size()); }
   void SetJumpTarget(int32_t blockIndex, int32_t target);
   void CutLuaScript(CScriptBlock& block);
