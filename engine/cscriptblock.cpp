@@ -1,5 +1,7 @@
 #include "engine/cscriptblock.h"
 
+#include <utility>
+
 #include "classes/serialize/cserializer.h"
 #include "classes/string/mbstring.h"
 
@@ -15,6 +17,9 @@ CScriptBlock::CScriptBlock(const std::string& command, const std::string& key, c
 CScriptBlock::CScriptBlock(const std::string& command, const std::string& key, const std::string& value,
                            int32_t line)
     : command(command), params{{key, value}}, line(line) {}
+
+CScriptBlock::CScriptBlock(std::string_view command, int32_t line, Params&& params)
+    : command(command), params(std::move(params)), line(line) {}
 
 bool CScriptBlock::operator==(const CScriptBlock& other) const {
   return line == other.line && command == other.command && params == other.params;

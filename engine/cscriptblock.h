@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "classes/script/cscriptparams.h"
 #include "classes/serialize/iserializable.h"
@@ -15,7 +16,7 @@
 namespace velmora {
 
 // A command or parameter key only the compiler makes.
-inline bool IsCompilerMadeName(const std::string& name) {
+inline bool IsCompilerMadeName(std::string_view name) {
   return !name.empty() && name[0] == '\v';
 }
 
@@ -28,6 +29,8 @@ class CScriptBlock : public ISerializable {
   CScriptBlock(const std::string& command, int32_t line);
   CScriptBlock(const std::string& command, const std::string& key, const std::string& value);
   CScriptBlock(const std::string& command, const std::string& key, const std::string& value, int32_t line);
+  // Takes `params` for itself.
+  CScriptBlock(std::string_view command, int32_t line, Params&& params);
   CScriptBlock(const CScriptBlock& other) = default;
   CScriptBlock& operator=(const CScriptBlock& other) = default;
   ~CScriptBlock() override = default;

@@ -217,7 +217,13 @@ class CScriptParams {
 
   iterator InsertAt(iterator at, value_type&& item) {
     const size_t index = static_cast<size_t>(at - begin());
-    if (size_ == capacity_) MoveTo(capacity_ * 2);
+    if (size_ == capacity_) {
+      // Grown around the new entry: each entry moves once.
+      MoveTo(capacity_ * 2, index);
+      new (begin() + index) value_type(std::move(item));
+      ++size_;
+      return begin() + index;
+    }
     at = begin() + index;
     if (at == end()) {
       new (end()) value_type(std::move(item));
@@ -229,10 +235,16 @@ class CScriptParams {
     ++size_;
     return at;
   }
-  // Moves the entries to new storage for `capacity` of them.
-  void MoveTo(size_t capacity) {
+  // Moves the entries to new storage for `capacity` of them, leaving unbuilt the place
+  // at `gap` (the entries from there on move one further) when one is asked for.
+  void MoveTo(size_t capacity, size_t gap = SIZE_MAX) {
     auto* moved = static_cast<value_type*>(::operator new(capacity * sizeof(value_type)));
-    std::uninitialized_move(begin(), end(), moved);
+    if (gap < size_) {
+      std::uninitialized_move(begin(), begin() + gap, moved);
+      std::uninitialized_move(begin() + gap, end(), moved + gap + 1);
+    } else {
+      std::uninitialized_move(begin(), end(), moved);
+    }
     std::destroy(begin(), end());
     if (!IsInPlace()) ::operator delete(data_);
     data_ = moved;

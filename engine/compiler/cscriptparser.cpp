@@ -17,7 +17,7 @@ bool StartsWith(const char* text, const std::string& marker) {
 
 // Byte order of the keys, as std::string compares them; most keys differ in their
 // first byte.
-bool KeyLess(const std::string& a, const std::string& b) {
+bool KeyLess(std::string_view a, std::string_view b) {
   if (!a.empty() && !b.empty() && a[0] != b[0])
     return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
   return a < b;
@@ -123,38 +123,156 @@ void CScriptParser::Parse() {
   if (position_) RunMainLoop();
 }
 
-void CScriptParser::TakeChar(std::string& out) {
-  const char* start = position_;
-  Advance();
-  out.append(start, static_cast<size_t>(position_ - start));
-}
-
-void CScriptParser::TakeStretch(const Delimiters& delimiters, std::string& out) {
+const char* CScriptParser::StretchEnd(const Delimiters& delimiters, const char* const start, int32_t& line,
+                                      int32_t& lineStart) const {
   const Step* const steps = delimiters.steps;
-  const char* const start = position_;
   const char* p = start;
   if (delimiters.stopsAtLineBytes) {
-    for (Step step; (step = steps[static_cast<unsigned char>(*p)]) != kStop;) p = StepOver(p, step);
-    if (p != start) lineStartCount_ = 0;
-  } else {
-    // The counters in locals: stores through `this` in the loop would be kept.
-    int32_t line = lineNumber_;
-    int32_t lineStart = lineStartCount_;
-    for (Step step; (step = steps[static_cast<unsigned char>(*p)]) != kStop;) {
+    // Names, words and values are nearly all single bytes: those first, in a loop
+    // of their own.
+    for (;;) {
+      const Step step = steps[static_cast<unsigned char>(*p)];
+      if (__builtin_expect(step == kOneByte, true)) {
+        ++p;
+      } else if (step == kStop) {
+        break;
+      } else {
+        p = StepOver(p, step);
+      }
+    }
+    if (p != start) lineStart = 0;
+    return p;
+  }
+  // The counters in locals: stores through references in the loop would be kept.
+  int32_t lines = line;
+  int32_t newlines = lineStart;
+  for (Step step; (step = steps[static_cast<unsigned char>(*p)]) != kStop;) {
+    const char c = *p;
+    if (c == '\n') {
+      ++lines;
+      ++newlines;
+    } else if (c != '\t' && c != '\r') {
+      newlines = 0;
+    }
+    p = StepOver(p, step);
+  }
+  line = lines;
+  lineStart = newlines;
+  return p;
+}
+
+void CScriptParser::TakeStretch(const Delimiters& delimiters, ReadText& out) {
+  const char* const start = position_;
+  position_ = StretchEnd(delimiters, start, lineNumber_, lineStartCount_);
+  out.Extend(start, position_);
+}
+
+bool CScriptParser::StartsComment(const char* at) const {
+  for (const std::string& marker : lineCommentMarkers_) {
+    if (StartsWith(at, marker)) return true;
+  }
+  for (const auto& markers : blockCommentMarkers_) {
+    if (StartsWith(at, markers.first)) return true;
+  }
+  return false;
+}
+
+bool CScriptParser::ScanPlainTag(char open, char close) {
+  const char* p = position_;
+  int32_t line = lineNumber_;
+  int32_t lineStart = lineStartCount_;
+  auto kindOf = [this](const char* at) { return byteKinds_[static_cast<unsigned char>(*at)]; };
+  // Skip(true, newlines), up to the first byte it would not skip; false at a comment.
+  auto skip = [&](bool newlines) {
+    for (;; ++p) {
       const char c = *p;
-      if (c == '\n') {
+      if (c == ' ') {
+        lineStart = 0;
+      } else if (c == '\n' && newlines) {
         ++line;
         ++lineStart;
       } else if (c != '\t' && c != '\r') {
-        lineStart = 0;
+        return !(kindOf(p) & kMaySkip) || !StartsComment(p);
       }
-      p = StepOver(p, step);
     }
+  };
+  // ReadTextUntil; false where a tab, a carriage return or a comment would end it, or
+  // at an escape or the end.
+  auto read = [&](const Delimiters& delimiters, ReadText& out) {
+    out.Start(p);
+    for (;;) {
+      p = StretchEnd(delimiters, p, line, lineStart);
+      const char c = *p;
+      if ((kindOf(p) & kMaySkip) && (c == '\t' || c == '\r' || StartsComment(p))) return false;
+      if (c && delimiters.ends.Has(c)) {
+        out.Extend(p, p);
+        return true;
+      }
+      if (!c || c == escapeChar_ || c == '\n') return false;
+      // A byte that begins no comment here, taken as any other character.
+      p += CharLengthAt(p);
+      lineStart = 0;
+    }
+  };
+  // Steps over the delimiter at `p`, which is neither a newline, a tab nor a carriage
+  // return.
+  auto stepOverDelimiter = [&] {
+    ++p;
+    lineStart = 0;
+  };
+  auto report = [&](bool always) {
+    position_ = p;
     lineNumber_ = line;
     lineStartCount_ = lineStart;
+    if (always || !tagName_.empty()) ReportTag(open, close, tagName_);
+    return true;
+  };
+
+  if (!skip(false) || !read(tagNameEnds_, tagName_)) return false;
+  tagParamCount_ = 0;
+  if (*p == ']') {
+    stepOverDelimiter();
+    return report(false);
   }
-  position_ = p;
-  out.append(start, static_cast<size_t>(p - start));
+  if (!skip(true)) return false;
+  int32_t bareWords = 0;
+  while (*p) {
+    const char* before = p;
+    auto& [word, value] = NextTagParam();
+    if (!read(wordEnds_, word)) return false;
+    if (*p == ']') {
+      if (!word.empty()) KeepBareWord(bareWords);
+      stepOverDelimiter();
+      return report(true);
+    }
+    if (*p != '=' && !skip(true)) return false;
+    if (*p == '=') {
+      stepOverDelimiter();
+      if (!skip(true)) return false;
+      if (*p == '"') {
+        stepOverDelimiter();
+        value.Start(p);
+        p = StretchEnd(quotedValueEnds_, p, line, lineStart);
+        if (*p != '"') return false;
+        value.Extend(p, p);
+        stepOverDelimiter();
+      } else {
+        if (!read(tagNameEnds_, value)) return false;
+        if (*p == ']') {
+          if (!word.empty()) ++tagParamCount_;
+          stepOverDelimiter();
+          return report(true);
+        }
+      }
+      if (!word.empty()) ++tagParamCount_;
+      if (!skip(true)) return false;
+    } else if (!word.empty()) {
+      KeepBareWord(bareWords++);
+    } else if (p == before) {
+      return false;
+    }
+  }
+  return false;
 }
 
 void CScriptParser::RunMainLoop() {
@@ -237,25 +355,29 @@ bool CScriptParser::SkipComment(bool skipSpaces, bool skipNewlines) {
   }
 }
 
-void CScriptParser::ReadUntil(const Delimiters& delimiters, std::string& out) {
+void CScriptParser::ReadUntil(const Delimiters& delimiters, ReadText& out) {
+  out.Start(position_);
   for (;;) {
     TakeStretch(delimiters, out);
     const char c = *position_;
     if (!c || delimiters.ends.Has(c)) return;
     // The escape character: the next character is taken whatever it is.
+    out.Detach();
     Advance();
     if (!*position_) return;
     TakeChar(out);
   }
 }
 
-void CScriptParser::ReadTextUntil(const Delimiters& delimiters, std::string& out) {
+void CScriptParser::ReadTextUntil(const Delimiters& delimiters, ReadText& out) {
+  out.Start(position_);
   for (;;) {
     TakeStretch(delimiters, out);
     if (Skip(false, false)) return;
     const char c = *position_;
     if (!c || delimiters.ends.Has(c)) return;
     if (c == escapeChar_) {
+      out.Detach();
       Advance();
       if (!*position_) return;
     }
@@ -266,9 +388,10 @@ void CScriptParser::ReadTextUntil(const Delimiters& delimiters, std::string& out
 void CScriptParser::ScanTag(char open) {
   auto found = tagChars_.find(open);
   char close = found != tagChars_.end() ? found->second : ']';
+  if (ScanPlainTag(open, close)) return;
   Skip(true, false);
-  std::string name;
-  ReadTextUntil(tagNameEnds_, name);
+  ReadTextUntil(tagNameEnds_, tagName_);
+  const ReadText& name = tagName_;
   tagParamCount_ = 0;
   if (*position_ == ']') {
     Advance();
@@ -315,21 +438,21 @@ void CScriptParser::ScanTag(char open) {
   // A tag still open at the end of the text produces nothing.
 }
 
-std::pair<std::string, std::string>& CScriptParser::NextTagParam() {
+CScriptParser::TagParam& CScriptParser::NextTagParam() {
   if (tagParamCount_ == tagParams_.size()) tagParams_.emplace_back();
-  auto& entry = tagParams_[tagParamCount_];
-  entry.first.clear();
-  entry.second.clear();
+  TagParam& entry = tagParams_[tagParamCount_];
+  // A value that is never read is empty.
+  entry.value.Start(position_);
   return entry;
 }
 
 void CScriptParser::KeepBareWord(int32_t index) {
   auto& [key, value] = tagParams_[tagParamCount_++];
-  value.swap(key);
-  key = std::to_string(index);
+  std::swap(value, key);
+  key.Set(std::to_string(index));
 }
 
-void CScriptParser::ReportTag(char open, char close, const std::string& name) {
+void CScriptParser::ReportTag(char open, char close, const ReadText& name) {
   const size_t count = tagParamCount_;
   tagParamCount_ = 0;
   // The entries in key order, equal keys in the order written: each one is then
@@ -338,7 +461,7 @@ void CScriptParser::ReportTag(char open, char close, const std::string& name) {
   // one is sorted in n log n.
   tagParamOrder_.resize(count);
   for (size_t i = 0; i < count; ++i) tagParamOrder_[i] = i;
-  auto keyOf = [this](size_t entry) -> const std::string& { return tagParams_[entry].first; };
+  auto keyOf = [this](size_t entry) { return tagParams_[entry].key.View(); };
   auto keyLess = [&keyOf](size_t a, size_t b) { return KeyLess(keyOf(a), keyOf(b)); };
   if (count <= kShortTag) {
     for (size_t i = 1; i < count; ++i) {
@@ -357,21 +480,23 @@ void CScriptParser::ReportTag(char open, char close, const std::string& name) {
   };
 
   // Sized once (a repeated key, rare, leaves room unused): a compiled scenario keeps
-  // every block's parameters. The kept entries come in key order, so each goes last.
+  // every block's parameters. The kept entries come in key order, so each goes last,
+  // its strings built once from what was read.
   Params params;
-  params.reserve(count);
+  params.reserve(count + ParamsAddedTo(name.View()));
   for (size_t i = 0; i < count; ++i) {
     if (replacedLater(i)) continue;
-    auto& [key, value] = tagParams_[tagParamOrder_[i]];
-    params.AppendInOrder(std::move(key), std::move(value));
+    const TagParam& entry = tagParams_[tagParamOrder_[i]];
+    params.AppendInOrder(entry.key.View(), entry.value.View());
   }
-  OnTag(open, close, name, params);
+  OnTag(open, close, name.View(), params);
 }
 
 void CScriptParser::ScanLineTag(char head) {
   Skip(true, false);
-  std::string name;
-  ReadTextUntil(lineTagNameEnds_, name);
+  ReadText read;
+  ReadTextUntil(lineTagNameEnds_, read);
+  const std::string name(read.View());
   if (*position_ == '\n' || !*position_) {
     Advance();
     if (!name.empty()) OnLineTag(head, name, {});
@@ -380,8 +505,8 @@ void CScriptParser::ScanLineTag(char head) {
   Skip(true, false);
   std::vector<std::string> args;
   for (;;) {
-    args.emplace_back();
-    ReadUntil(argumentEnds_, args.back());
+    ReadUntil(argumentEnds_, read);
+    args.emplace_back(read.View());
     if (*position_ == ',') {
       Advance();
       continue;
@@ -429,7 +554,9 @@ void CScriptParser::ScanText() {
       if (!*position_) continue;
     }
     lastCharStart = run.size();
-    TakeChar(run);
+    const char* const character = position_;
+    Advance();
+    run.append(character, static_cast<size_t>(position_ - character));
   }
 }
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,8 +42,8 @@ class CScriptParser {
   // `head` is the line-head character, or 0 for a line that starts with a letter.
   virtual void OnLineTag(char /*head*/, const std::string& /*name*/,
                          const std::vector<std::string>& /*args*/) {}
-  // The hook may take `params` for itself.
-  virtual void OnTag(char /*open*/, char /*close*/, const std::string& /*name*/, Params& /*params*/) {}
+  // The hook may take `params` for itself. `name` lasts as long as the call.
+  virtual void OnTag(char /*open*/, char /*close*/, std::string_view /*name*/, Params& /*params*/) {}
   virtual void OnLineHead() {}
   // The hook may take `run` for itself.
   virtual void OnText(std::string& /*run*/) {}
@@ -57,6 +58,9 @@ class CScriptParser {
   // Skips tabs, carriage returns, comments and, when asked, spaces and newlines.
   // True when anything was skipped.
   virtual bool SkipComment(bool skipSpaces, bool skipNewlines);
+  // How many parameters OnTag adds to those of a tag named `name`: room for them is
+  // made with the tag's own, so that the parameters grow once.
+  virtual size_t ParamsAddedTo(std::string_view /*name*/) const { return 0; }
   // A set of bytes, for the stops of a stretch.
   struct ByteSet {
     uint64_t bits[4] = {};
@@ -93,11 +97,51 @@ class CScriptParser {
     // character of a stretch ends the line's start and none begins a line.
     bool stopsAtLineBytes = false;
   };
-  // Appends up to one of the delimiters (not consumed); the escape character makes the
+  // A name, word, value or argument read from the text: where it lies in the text, or,
+  // once an escape made it differ from the bytes it was read from, a copy of its own.
+  // Most never hold an escape, so they are built once as the strings that keep them.
+  class ReadText {
+   public:
+    std::string_view View() const {
+      return copied_ ? std::string_view(copy_) : std::string_view(start_, length_);
+    }
+    bool empty() const { return View().empty(); }
+    void Start(const char* at) {
+      start_ = at;
+      length_ = 0;
+      copied_ = false;
+    }
+    // Takes the bytes [from, to), which follow what was taken so far in the text.
+    void Extend(const char* from, const char* to) {
+      if (copied_) {
+        copy_.append(from, static_cast<size_t>(to - from));
+      } else {
+        length_ = static_cast<size_t>(to - start_);
+      }
+    }
+    // What follows no longer lies next to what was taken: the text gets its own copy.
+    void Detach() {
+      if (copied_) return;
+      copy_.assign(start_, length_);
+      copied_ = true;
+    }
+    // Holds `text` as its own.
+    void Set(std::string_view text) {
+      copy_.assign(text);
+      copied_ = true;
+    }
+
+   private:
+    const char* start_ = nullptr;
+    size_t length_ = 0;
+    bool copied_ = false;
+    std::string copy_;
+  };
+  // Reads up to one of the delimiters (not consumed); the escape character makes the
   // next character literal.
-  void ReadUntil(const Delimiters& delimiters, std::string& out);
+  void ReadUntil(const Delimiters& delimiters, ReadText& out);
   // The same, but stops as soon as the skipper skipped something.
-  void ReadTextUntil(const Delimiters& delimiters, std::string& out);
+  void ReadTextUntil(const Delimiters& delimiters, ReadText& out);
 
   // The main loop, over whatever text the position now walks.
   void RunMainLoop();
@@ -113,8 +157,12 @@ class CScriptParser {
     }
     position_ += CharLengthAt(position_);
   }
-  // Appends the character at the position and steps over it.
-  void TakeChar(std::string& out);
+  // Takes the character at the position into `out` and steps over it.
+  void TakeChar(ReadText& out) {
+    const char* start = position_;
+    Advance();
+    out.Extend(start, position_);
+  }
   // Bytes of the character at `p`: its lead byte and its trailing bytes, or 1.
   int CharLengthAt(const char* p) const {
     const int trail = trailCounts_[static_cast<unsigned char>(*p)];
@@ -160,20 +208,36 @@ class CScriptParser {
   void BuildByteTables();
   // The step of a byte that stops nothing, from its trailing bytes.
   Step StepOf(unsigned char lead) const;
-  // Takes the characters up to the first byte of `stops` (a multibyte character whole)
-  // into `out`, keeping the line counters as Advance does.
-  void TakeStretch(const Delimiters& delimiters, std::string& out);
+  // Steps over the characters up to the first stop of `delimiters` (a multibyte
+  // character whole), keeping the line counters as Advance does, and takes them into
+  // `out`.
+  void TakeStretch(const Delimiters& delimiters, ReadText& out);
+  // Past the stretch that begins at `start`, with `line` and `lineStart` kept as
+  // Advance keeps the line counters.
+  const char* StretchEnd(const Delimiters& delimiters, const char* start, int32_t& line,
+                         int32_t& lineStart) const;
+  // A comment marker begins at `at`.
+  bool StartsComment(const char* at) const;
+  // Reads and reports the tag after its opening character in one walk, as ScanTag
+  // would, when it holds no escape, comment, tab or carriage return and is closed
+  // before the end of the text: nearly every tag. False, with the position and the
+  // line counters as they were, for any other tag, which ScanTag then reads.
+  bool ScanPlainTag(char open, char close);
   bool SkipLineComment();
   bool SkipBlockComment();
-  // The next parameter entry of the tag being scanned, emptied, for its key and value
-  // to be read into; counted among the tag's parameters once the scan keeps it (a later
-  // value of a key then replaces an earlier one).
-  std::pair<std::string, std::string>& NextTagParam();
+  struct TagParam {
+    ReadText key;
+    ReadText value;
+  };
+  // The next parameter entry of the tag being scanned, for its key and value to be read
+  // into; counted among the tag's parameters once the scan keeps it (a later value of a
+  // key then replaces an earlier one).
+  TagParam& NextTagParam();
   // Keeps the next entry, which holds a bare word in its key, as the bare word number
   // `index`.
   void KeepBareWord(int32_t index);
   // Reports the tag with the parameters recorded since it began.
-  void ReportTag(char open, char close, const std::string& name);
+  void ReportTag(char open, char close, const ReadText& name);
 
   uint8_t byteKinds_[256] = {};
   // How a stretch of a text run steps over each byte.
@@ -188,8 +252,9 @@ class CScriptParser {
   Delimiters lineTagNameEnds_;
   Delimiters argumentEnds_;
   // The parameters of the tag being scanned, in their order, and how many of them
-  // are in use: the entries and their strings are kept from tag to tag.
-  std::vector<std::pair<std::string, std::string>> tagParams_;
+  // are in use: the entries are kept from tag to tag.
+  ReadText tagName_;
+  std::vector<TagParam> tagParams_;
   size_t tagParamCount_ = 0;
   // The entries in the order they are reported in, and how many are sorted by insertion.
   std::vector<size_t> tagParamOrder_;

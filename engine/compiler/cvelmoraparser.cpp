@@ -36,13 +36,11 @@ const char kLoopNotClosed[] = "loop に対応する /loop が見つかりませ�
 const char kBadScpSupportMode[] = "&scpsupport modeパラメータが不正です。";
 const char kInternalName[] = "内部用のタグ名やパラメータ名はスクリプトに書けません。無視されます。";
 
-// Compared as views: their lengths first, and no length of a literal to measure.
-bool IsIfOrLoop(std::string_view name) {
-  // Most names are ruled out by their first byte.
-  const char first = name.empty() ? '\0' : name[0];
-  if (first != 'i' && first != 'e' && first != 'l' && first != '/') return false;
-  return name == "if" || name == "elseif" || name == "else" || name == "/if" || name == "loop" ||
-         name == "/loop";
+// `name` is `literal`: the lengths first, then the bytes in a comparison of known
+// length, which the compiler makes in place instead of calling memcmp.
+template <size_t N>
+bool Is(std::string_view name, const char (&literal)[N]) {
+  return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
 }
 
 const std::string* Find(const CScriptParser::Params& params, const char* key) {
@@ -109,12 +107,12 @@ std::string CVelmoraParser::InGameText(const std::string& utf8) const {
   return converted;
 }
 
-CScriptBlock& CVelmoraParser::Append(const std::string& command, int32_t line) {
-  return blocks_.emplace_back(command, line);
+CScriptBlock& CVelmoraParser::Append(std::string_view command, int32_t line, Params&& params) {
+  return blocks_.emplace_back(command, line, std::move(params));
 }
 
 void CVelmoraParser::SetJumpTarget(int32_t blockIndex, int32_t target) {
-  blocks_[blockIndex]->params[kIndex] = std::to_string(target);
+  blocks_[blockIndex]->params.insert_or_assign(std::string_view(kIndex), std::to_string(target));
 }
 
 void CVelmoraParser::ScanText() {
@@ -162,9 +160,35 @@ void CVelmoraParser::OnLineTag(char head, const std::string& name, const std::ve
   OnTag('[', ']', name, params);
 }
 
-void CVelmoraParser::OnTag(char /*open*/, char /*close*/, const std::string& name, Params& params) {
+CVelmoraParser::ControlTag CVelmoraParser::ControlTagOf(std::string_view name) {
+  // Most names are ruled out by their first byte.
+  switch (name.empty() ? '\0' : name[0]) {
+    case 'i':
+      return Is(name, "if") ? ControlTag::kIf : ControlTag::kNone;
+    case 'e':
+      return Is(name, "elseif") ? ControlTag::kElseIf
+             : Is(name, "else") ? ControlTag::kElse
+                                : ControlTag::kNone;
+    case 'l':
+      return Is(name, "loop") ? ControlTag::kLoop : ControlTag::kNone;
+    case '/':
+      return Is(name, "/if")     ? ControlTag::kEndIf
+             : Is(name, "/loop") ? ControlTag::kEndLoop
+                                 : ControlTag::kNone;
+    default:
+      return ControlTag::kNone;
+  }
+}
+
+// An if, an elseif and a loop get the index of the block their jump goes to.
+size_t CVelmoraParser::ParamsAddedTo(std::string_view name) const {
+  const ControlTag kind = ControlTagOf(name);
+  return kind == ControlTag::kIf || kind == ControlTag::kElseIf || kind == ControlTag::kLoop ? 1 : 0;
+}
+
+void CVelmoraParser::OnTag(char /*open*/, char /*close*/, std::string_view name, Params& params) {
   if (!name.empty() && name[0] == '&') {
-    OnPreprocessor(name, params);
+    OnPreprocessor(std::string(name), params);
     return;
   }
   if (IsCompilerMadeName(name)) {
@@ -179,24 +203,23 @@ void CVelmoraParser::OnTag(char /*open*/, char /*close*/, const std::string& nam
       ++param;
     }
   }
-  if (IsIfOrLoop(name)) {
-    OnIfFamily(name, params);
+  const ControlTag kind = ControlTagOf(name);
+  if (kind != ControlTag::kNone) {
+    OnControlTag(kind, name, params);
     return;
   }
-  CScriptBlock& block = Append(name, tagLine_);
-  block.params = std::move(params);
-  if (std::string_view(name) == "lua") CutLuaScript(block);
+  CScriptBlock& block = Append(name, tagLine_, std::move(params));
+  if (Is(name, "lua")) CutLuaScript(block);
 }
 
-void CVelmoraParser::OnIfFamily(const std::string& name, Params& params) {
-  const std::string_view kind = name;
-  if (kind == "if") {
+void CVelmoraParser::OnControlTag(ControlTag kind, std::string_view name, Params& params) {
+  if (kind == ControlTag::kIf) {
     ifStack_.push_back(BlockCount());
     jumpListStarts_.push_back(pendingJumps_.size());
     ifLines_.push_back(tagLine_);
-    Append(name, tagLine_).params = std::move(params);
-  } else if (kind == "elseif" || kind == "else") {
-    bool isElse = kind == "else";
+    Append(name, tagLine_, std::move(params));
+  } else if (kind == ControlTag::kElseIf || kind == ControlTag::kElse) {
+    bool isElse = kind == ControlTag::kElse;
     if (ifStack_.empty()) {
       AddWarningAt(tagLine_, isElse ? kElseWithoutIf : kElseIfWithoutIf);
       return;
@@ -213,9 +236,9 @@ void CVelmoraParser::OnIfFamily(const std::string& name, Params& params) {
       ifStack_.back() = -1;
     } else {
       ifStack_.back() = BlockCount();
-      Append(name, tagLine_).params = std::move(params);
+      Append(name, tagLine_, std::move(params));
     }
-  } else if (kind == "/if") {
+  } else if (kind == ControlTag::kEndIf) {
     if (ifStack_.empty()) {
       AddWarningAt(tagLine_, kEndIfWithoutIf);
       return;
@@ -227,10 +250,10 @@ void CVelmoraParser::OnIfFamily(const std::string& name, Params& params) {
     pendingJumps_.resize(jumpListStarts_.back());
     jumpListStarts_.pop_back();
     ifLines_.pop_back();
-  } else if (kind == "loop") {
+  } else if (kind == ControlTag::kLoop) {
     loopStack_.push_back(BlockCount());
-    Append(name, tagLine_).params = std::move(params);
-  } else if (kind == "/loop") {
+    Append(name, tagLine_, std::move(params));
+  } else if (kind == ControlTag::kEndLoop) {
     if (loopStack_.empty()) {
       AddWarningAt(tagLine_, kEndLoopWithoutLoop);
       return;

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -40,7 +41,7 @@ class CVelmoraParser : public CScriptParser {
 
   void OnAtChar(char atChar) override;
   void OnLineTag(char head, const std::string& name, const std::vector<std::string>& args) override;
-  void OnTag(char open, char close, const std::string& name, Params& params) override;
+  void OnTag(char open, char close, std::string_view name, Params& params) override;
   void OnLineHead() override;
   void OnText(std::string& run) override;
   void OnLineEnd(const std::string& lastChar) override;
@@ -61,16 +62,21 @@ class CVelmoraParser : public CScriptParser {
 
  protected:
   void ScanText() override;
+  size_t ParamsAddedTo(std::string_view name) const override;
 
  private:
   void AddWarningAt(int32_t line, const std::string& message);
   void AddGameTextWarningAt(int32_t line, const std::string& message);
   std::string InGameText(const std::string& utf8) const;
-  CScriptBlock& Append(const std::string& command, int32_t line);
+  // The new block takes `params` for itself.
+  CScriptBlock& Append(std::string_view command, int32_t line, Params&& params = Params());
   int32_t BlockCount() const { return static_cast<int32_t>(blocks_.size()); }
   void SetJumpTarget(int32_t blockIndex, int32_t target);
   void CutLuaScript(CScriptBlock& block);
-  void OnIfFamily(const std::string& name, Params& params);
+  // The tags that make or close jumps.
+  enum class ControlTag { kNone, kIf, kElseIf, kElse, kEndIf, kLoop, kEndLoop };
+  static ControlTag ControlTagOf(std::string_view name);
+  void OnControlTag(ControlTag kind, std::string_view name, Params& params);
 
   Blocks blocks_;
   Labels labels_;

@@ -113,6 +113,26 @@ TEST_F(CVelmoraParserTest, ReadsTagParameters) {
   }
 }
 
+// Most tags are read in one quick walk and the others with care; either way the tag's
+// parameters and the lines of what follows come out the same.
+TEST_F(CVelmoraParserTest, TagsReadQuicklyOrCarefullyAgree) {
+  const std::vector<Case> cases = {
+      {"a slash that begins no comment is taken", "[t a=b/c d=/e]", {"1:t a=\"b/c\" d=\"/e\""}},
+      {"a quoted value across lines", "[t a=\"x\ny\"]\n[u]", {"1:t a=\"x\ny\"", "3:u"}},
+      {"a newline before the equals sign", "[t a\n=1]\n[u]", {"1:t a=\"1\"", "3:u"}},
+      {"a block comment across lines", "[t a=1 /* c\n */ b=2]\n[u]", {"1:t a=\"1\" b=\"2\"", "3:u"}},
+      {"carriage returns", "[t a=1\r\n b=2]\r\n[u]", {"1:t a=\"1\" b=\"2\"", "3:u"}},
+      {"an escape in a key", "[t a\\=b=1]", {"1:t a=b=\"1\""}},
+      {"a blank line after a tag",
+       "[t a=1 b=\"2\" c]\n\n[u x=y]",
+       {"1:t 0=\"c\" a=\"1\" b=\"2\"", "3:u x=\"y\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Compile(c.script).blocks, c.blocks);
+  }
+}
+
 TEST_F(CVelmoraParserTest, ALongTagKeepsItsKeysInOrder) {
   std::string script = "[t";
   for (int i = 40; i >= 10; --i) script += " k" + std::to_string(i) + "=" + std::to_string(i);
