@@ -11,7 +11,6 @@
 #include <malloc.h>
 #include <lua.hpp>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -99,21 +98,23 @@ const Workload& Control() {
   return w;
 }
 
-// Nanoseconds Lua takes to load the workload's program: the fastest of a few loads,
-// each into a state of its own, made with its collector paused and closed outside the
+// Nanoseconds Lua takes to load the workload's program: the mean of a few loads after
+// one that warms the memory up, as the compiler's figure is the mean of its runs; each
+// into a state of its own, made with its collector paused and closed outside the
 // timing.
 double LuaLoadNanoseconds(const std::string& program) {
-  double best = std::numeric_limits<double>::max();
-  for (int load = 0; load < 5; ++load) {
+  constexpr int kLoads = 5;
+  double total = 0;
+  for (int load = -1; load < kLoads; ++load) {
     lua_State* L = luaL_newstate();
     lua_gc(L, LUA_GCSTOP, 0);
     const auto start = std::chrono::steady_clock::now();
     if (luaL_loadbuffer(L, program.data(), program.size(), "=bench") != 0) std::abort();
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
     lua_close(L);
-    best = std::min(best, elapsed.count());
+    if (load >= 0) total += elapsed.count();
   }
-  return best;
+  return total / kLoads;
 }
 
 // A memcpy of the scenario's bytes, the ceiling of any pass over them.
