@@ -189,7 +189,6 @@ struct NativeFont::Impl {
   bool synthesizeBold = false;
   bool synthesizeItalic = false;
   SharedFace* shared = nullptr;
-  FT_Face face = nullptr;  // the shared face while this font draws
   // This font's own size object on the shared face, made again after the face reopens.
   FT_Size size = nullptr;
   uint32_t sizeOpening = 0;
@@ -200,10 +199,13 @@ struct NativeFont::Impl {
     if (size && shared->face && sizeOpening == shared->openings) FT_Done_Size(size);
   }
 
+  // The shared face; null while it is closed.
+  FT_Face Face() const { return shared->face; }
+
   // Makes the face open and this font's size the active one; false on failure.
   bool Ready() {
-    face = FontSystem::Get().Use(*shared) ? shared->face : nullptr;
-    if (!face) return false;
+    if (!FontSystem::Get().Use(*shared)) return false;
+    FT_Face face = Face();
     if (size && sizeOpening == shared->openings) return FT_Activate_Size(size) == 0;
     size = nullptr;
     if (FT_New_Size(face, &size) != 0) {
@@ -216,6 +218,7 @@ struct NativeFont::Impl {
 
   // Scales the face to the cell height and reads the metrics; true on failure.
   bool Setup(int32_t height) {
+    FT_Face face = Face();
     if (FT_New_Size(face, &size) != 0) {
       size = nullptr;
       return true;
@@ -264,7 +267,7 @@ struct NativeFont::Impl {
 
   int32_t AverageCharWidth(const TT_OS2* os2, double pixelsPerUnit) {
     GlyphMetrics x;
-    if (FT_Get_Char_Index(face, 'x') != 0 && Render('x', GlyphFormat::kGray65, x) && x.cellIncX > 0)
+    if (FT_Get_Char_Index(Face(), 'x') != 0 && Render('x', GlyphFormat::kGray65, x) && x.cellIncX > 0)
       return x.cellIncX;
     if (os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0)
       return std::max(1, RoundToInt(os2->xAvgCharWidth * pixelsPerUnit));
@@ -274,6 +277,7 @@ struct NativeFont::Impl {
   // Loads and renders one character into the face's glyph slot; false on failure.
   bool Render(uint32_t character, GlyphFormat format, GlyphMetrics& out) {
     if (!Ready()) return false;
+    FT_Face face = Face();
     const bool mono = format == GlyphFormat::kMonochrome;
     const FT_Int32 flags = FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
     const FT_UInt index = FT_Get_Char_Index(face, character);
@@ -306,12 +310,12 @@ std::unique_ptr<NativeFont> NativeFont::Create(const FontRequest& request) {
   if (!system.Choose(request, impl->choice)) return nullptr;
   impl->shared = system.OpenFace(impl->choice.path, impl->choice.index);
   if (!impl->shared) return nullptr;
-  impl->face = impl->shared->face;
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(impl->face, FT_SFNT_OS2));
-  const bool boldFace = (impl->face->style_flags & FT_STYLE_FLAG_BOLD) ||
+  FT_Face face = impl->Face();
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const bool boldFace = (face->style_flags & FT_STYLE_FLAG_BOLD) ||
                         (os2 && os2->version != 0xFFFF && os2->usWeightClass >= 600);
   impl->synthesizeBold = request.weight >= 600 && !boldFace;
-  impl->synthesizeItalic = request.italic && !(impl->face->style_flags & FT_STYLE_FLAG_ITALIC);
+  impl->synthesizeItalic = request.italic && !(face->style_flags & FT_STYLE_FLAG_ITALIC);
   if (impl->Setup(request.height)) return nullptr;
   return std::unique_ptr<NativeFont>(new NativeFont(std::move(impl)));
 }
@@ -338,7 +342,7 @@ int64_t NativeFont::GetGlyphOutline(uint32_t character, GlyphFormat format, Glyp
   GlyphMetrics rendered;
   if (!impl_->Render(character, format, rendered)) return -1;
   metrics = rendered;
-  const FT_Bitmap& bitmap = impl_->face->glyph->bitmap;
+  const FT_Bitmap& bitmap = impl_->Face()->glyph->bitmap;
   if (bitmap.width == 0 || bitmap.rows == 0) return 0;
   const bool mono = format == GlyphFormat::kMonochrome;
   const size_t pitch = mono ? (bitmap.width + 31) / 32 * 4 : (bitmap.width + 3) / 4 * 4;
