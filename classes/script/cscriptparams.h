@@ -9,6 +9,11 @@
 // value, operator[] makes an empty value, at throws std::out_of_range. Lookups take
 // any string without building a std::string. Iterators and references are valid until
 // the next insertion or erasure.
+//
+// The entries may live in room lent by whoever builds the parameters (UseStorage): the
+// compiler lends the room of a scenario's parameters in chunks it frees with its blocks.
+// Such parameters, and whatever takes them over by a move, must not outlive the room;
+// copies always own their storage.
 #pragma once
 
 #include <algorithm>
@@ -51,7 +56,7 @@ class CScriptParams {
   // command refilled from another of as many parameters allocates nothing.
   CScriptParams& operator=(const CScriptParams& other) {
     if (this == &other) return *this;
-    if (other.size_ > capacity_) {
+    if (other.size_ > Capacity()) {
       CScriptParams copy(other);
       return *this = std::move(copy);
     }
@@ -87,7 +92,14 @@ class CScriptParams {
     size_ = 0;
   }
   void reserve(size_t count) {
-    if (count > capacity_) MoveTo(count);
+    if (count > Capacity()) MoveTo(count);
+  }
+  // Drops the entries and builds the next ones in `storage`, room for `capacity` of them
+  // that outlives these parameters and that they never free.
+  void UseStorage(value_type* storage, size_t capacity) {
+    Release();
+    data_ = storage;
+    capacity_ = static_cast<uint32_t>(capacity) | kLent;
   }
   void swap(CScriptParams& other) noexcept {
     CScriptParams held(std::move(other));
@@ -177,7 +189,7 @@ class CScriptParams {
   // (as insert would have it) and the last with kKeepLast (as operator[] would).
   enum class Repeats { kKeepFirst, kKeepLast };
   void Append(value_type&& item) {
-    if (size_ == capacity_) MoveTo(capacity_ * 2);
+    if (size_ == Capacity()) MoveTo(Capacity() * 2);
     new (end()) value_type(std::move(item));
     ++size_;
   }
@@ -185,7 +197,7 @@ class CScriptParams {
   // Order needed, for parameters made from a list already in key order.
   template <typename Key, typename Value>
   void AppendInOrder(Key&& key, Value&& value) {
-    if (size_ == capacity_) MoveTo(capacity_ * 2);
+    if (size_ == Capacity()) MoveTo(Capacity() * 2);
     new (end()) value_type(std::forward<Key>(key), std::forward<Value>(value));
     ++size_;
   }
@@ -212,14 +224,18 @@ class CScriptParams {
   bool operator!=(const CScriptParams& other) const { return !(*this == other); }
 
  private:
+  // Marks the capacity of lent storage.
+  static constexpr uint32_t kLent = 0x80000000u;
+  size_t Capacity() const { return capacity_ & ~kLent; }
   bool IsInPlace() const { return data_ == InPlace(); }
+  bool OwnsStorage() const { return !IsInPlace() && !(capacity_ & kLent); }
   value_type* InPlace() const { return reinterpret_cast<value_type*>(const_cast<unsigned char*>(inPlace_)); }
 
   iterator InsertAt(iterator at, value_type&& item) {
     const size_t index = static_cast<size_t>(at - begin());
-    if (size_ == capacity_) {
+    if (size_ == Capacity()) {
       // Grown around the new entry: each entry moves once.
-      MoveTo(capacity_ * 2, index);
+      MoveTo(Capacity() * 2, index);
       new (begin() + index) value_type(std::move(item));
       ++size_;
       return begin() + index;
@@ -246,13 +262,13 @@ class CScriptParams {
       std::uninitialized_move(begin(), end(), moved);
     }
     std::destroy(begin(), end());
-    if (!IsInPlace()) ::operator delete(data_);
+    if (OwnsStorage()) ::operator delete(data_);
     data_ = moved;
     capacity_ = static_cast<uint32_t>(capacity);
   }
   void Release() {
     std::destroy(begin(), end());
-    if (!IsInPlace()) ::operator delete(data_);
+    if (OwnsStorage()) ::operator delete(data_);
     data_ = InPlace();
     size_ = 0;
     capacity_ = 1;
@@ -279,6 +295,7 @@ class CScriptParams {
   alignas(value_type) unsigned char inPlace_[sizeof(value_type)];
   value_type* data_ = InPlace();
   uint32_t size_ = 0;
+  // With kLent set for lent storage.
   uint32_t capacity_ = 1;
 };
 

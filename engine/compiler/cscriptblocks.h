@@ -4,7 +4,8 @@
 // the script, so they are built in place in large chunks rather than with an allocation
 // each, and freed chunk by chunk. The list holds their addresses: a block never moves
 // while the list grows (the compiler keeps filling in blocks it made earlier), and
-// `blocks[i]->command` reads as it would in a list of owned pointers.
+// `blocks[i]->command` reads as it would in a list of owned pointers. The blocks'
+// parameter arrays may live in the list's chunks too (ParamRoom).
 #pragma once
 
 #include <cstddef>
@@ -63,6 +64,11 @@ class CScriptBlocks {
   // Appends what `block` holds, as in a list of owned blocks.
   void push_back(std::unique_ptr<CScriptBlock> block) { emplace_back(*block); }
 
+  // Room for `count` parameters of a block of this list, freed with the list, to be
+  // lent to the block's parameters (CScriptParams::UseStorage): a scenario's parameter
+  // arrays then take a few chunks instead of an allocation each.
+  CScriptParams::value_type* ParamRoom(size_t count);
+
   // Room for `count` blocks in the list of addresses.
   void reserve(size_t count) { blocks_.reserve(count); }
   void clear();
@@ -71,6 +77,10 @@ class CScriptBlocks {
     chunks_.swap(other.chunks_);
     std::swap(chunkNext_, other.chunkNext_);
     std::swap(chunkRoom_, other.chunkRoom_);
+    std::swap(blockChunks_, other.blockChunks_);
+    std::swap(paramNext_, other.paramNext_);
+    std::swap(paramRoom_, other.paramRoom_);
+    std::swap(paramChunks_, other.paramChunks_);
   }
 
  private:
@@ -79,11 +89,18 @@ class CScriptBlocks {
   void AddChunk();
 
   std::vector<CScriptBlock*> blocks_;
-  // The raw storage of the chunks, in order; every block of `blocks_` lies in one.
+  // The raw storage of the chunks, in order; every block of `blocks_` lies in one, every
+  // parameter array ParamRoom lent in one too.
   std::vector<void*> chunks_;
-  // Where the next block of the last chunk goes, and how many more fit there.
+  // Where the next block of the last chunk goes, how many more fit there, and how many
+  // chunks of blocks there are.
   CScriptBlock* chunkNext_ = nullptr;
   size_t chunkRoom_ = 0;
+  size_t blockChunks_ = 0;
+  // The same for parameters, and how many chunks of them there are.
+  CScriptParams::value_type* paramNext_ = nullptr;
+  size_t paramRoom_ = 0;
+  size_t paramChunks_ = 0;
 };
 
 }  // namespace velmora

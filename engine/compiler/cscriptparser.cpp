@@ -78,7 +78,11 @@ void CScriptParser::BuildByteTables() {
     if (!markers.first.empty()) mark(markers.first[0], kMaySkip | kEndsText);
   }
   for (char c : atChars_) mark(c, kEndsText | kAtChar);
-  for (const auto& tag : tagChars_) mark(tag.first, kEndsText | kTagOpen);
+  std::memset(closeChars_, ']', sizeof closeChars_);
+  for (const auto& [opening, closing] : tagChars_) {
+    mark(opening, kEndsText | kTagOpen);
+    closeChars_[static_cast<unsigned char>(opening)] = closing;
+  }
   for (int b = 0; b < 256; ++b) {
     textSteps_[b] = (byteKinds_[b] & kEndsText) ? kStop : StepOf(static_cast<unsigned char>(b));
   }
@@ -386,8 +390,7 @@ void CScriptParser::ReadTextUntil(const Delimiters& delimiters, ReadText& out) {
 }
 
 void CScriptParser::ScanTag(char open) {
-  auto found = tagChars_.find(open);
-  char close = found != tagChars_.end() ? found->second : ']';
+  const char close = closeChars_[static_cast<unsigned char>(open)];
   if (ScanPlainTag(open, close)) return;
   Skip(true, false);
   ReadTextUntil(tagNameEnds_, tagName_);
@@ -457,37 +460,32 @@ void CScriptParser::ReportTag(char open, char close, const ReadText& name) {
   tagParamCount_ = 0;
   // The entries in key order, equal keys in the order written: each one is then
   // appended to the parameters, and of equal keys the last written is kept, as if each
-  // had replaced the one before. A tag rarely has more than a few parameters; a long
-  // one is sorted in n log n.
-  tagParamOrder_.resize(count);
-  for (size_t i = 0; i < count; ++i) tagParamOrder_[i] = i;
-  auto keyOf = [this](size_t entry) { return tagParams_[entry].key.View(); };
-  auto keyLess = [&keyOf](size_t a, size_t b) { return KeyLess(keyOf(a), keyOf(b)); };
+  // had replaced the one before. A tag rarely has more than a few parameters, sorted in
+  // place; a long one is sorted in n log n.
+  if (sortedParams_.size() < count) sortedParams_.resize(count);
+  SortedParam* const entries = sortedParams_.data();
+  for (size_t i = 0; i < count; ++i) entries[i] = {tagParams_[i].key.View(), tagParams_[i].value.View()};
+  auto keyLess = [](const SortedParam& a, const SortedParam& b) { return KeyLess(a.key, b.key); };
   if (count <= kShortTag) {
     for (size_t i = 1; i < count; ++i) {
-      const size_t entry = tagParamOrder_[i];
+      const SortedParam entry = entries[i];
       size_t at = i;
-      for (; at > 0 && keyLess(entry, tagParamOrder_[at - 1]); --at)
-        tagParamOrder_[at] = tagParamOrder_[at - 1];
-      tagParamOrder_[at] = entry;
+      for (; at > 0 && keyLess(entry, entries[at - 1]); --at) entries[at] = entries[at - 1];
+      entries[at] = entry;
     }
   } else {
-    std::stable_sort(tagParamOrder_.begin(), tagParamOrder_.end(), keyLess);
+    std::stable_sort(entries, entries + count, keyLess);
   }
-  // Sorted, a key is followed by an equal one unless it is less than the next.
-  auto replacedLater = [&](size_t i) {
-    return i + 1 < count && !keyLess(tagParamOrder_[i], tagParamOrder_[i + 1]);
-  };
 
   // Sized once (a repeated key, rare, leaves room unused): a compiled scenario keeps
   // every block's parameters. The kept entries come in key order, so each goes last,
-  // its strings built once from what was read.
+  // its strings built once from what was read. Sorted, a key is followed by an equal
+  // one unless it is less than the next.
   Params params;
-  params.reserve(count + ParamsAddedTo(name.View()));
+  ReserveParams(params, count + ParamsAddedTo(name.View()));
   for (size_t i = 0; i < count; ++i) {
-    if (replacedLater(i)) continue;
-    const TagParam& entry = tagParams_[tagParamOrder_[i]];
-    params.AppendInOrder(entry.key.View(), entry.value.View());
+    if (i + 1 < count && !keyLess(entries[i], entries[i + 1])) continue;
+    params.AppendInOrder(entries[i].key, entries[i].value);
   }
   OnTag(open, close, name.View(), params);
 }

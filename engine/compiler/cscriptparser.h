@@ -61,6 +61,8 @@ class CScriptParser {
   // How many parameters OnTag adds to those of a tag named `name`: room for them is
   // made with the tag's own, so that the parameters grow once.
   virtual size_t ParamsAddedTo(std::string_view /*name*/) const { return 0; }
+  // Makes room for `count` parameters in `params`, which hold none yet.
+  virtual void ReserveParams(Params& params, size_t count) { params.reserve(count); }
   // A set of bytes, for the stops of a stretch.
   struct ByteSet {
     uint64_t bits[4] = {};
@@ -256,9 +258,16 @@ class CScriptParser {
   ReadText tagName_;
   std::vector<TagParam> tagParams_;
   size_t tagParamCount_ = 0;
-  // The entries in the order they are reported in, and how many are sorted by insertion.
-  std::vector<size_t> tagParamOrder_;
+  // The entries of the tag being reported, sorted by key, kept from tag to tag; up to
+  // kShortTag of them are sorted by insertion.
+  struct SortedParam {
+    std::string_view key;
+    std::string_view value;
+  };
+  std::vector<SortedParam> sortedParams_;
   static constexpr size_t kShortTag = 16;
+  // The closing character of each tag's opening character.
+  char closeChars_[256] = {};
 };
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "engine/compiler/cvelmoraparser.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -41,6 +42,14 @@ const char kInternalName[] = "内部用のタグ名やパラメータ名はス�
 template <size_t N>
 bool Is(std::string_view name, const char (&literal)[N]) {
   return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
+// Sets the "\vindex" of a jump to the block `target`, in decimal.
+void SetIndex(CScriptParser::Params& params, int32_t target) {
+  char digits[16];
+  const char* end = std::to_chars(digits, digits + sizeof digits, target).ptr;
+  params.insert_or_assign(std::string_view(kIndex),
+                          std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 const std::string* Find(const CScriptParser::Params& params, const char* key) {
@@ -112,7 +121,7 @@ CScriptBlock& CVelmoraParser::Append(std::string_view command, int32_t line, Par
 }
 
 void CVelmoraParser::SetJumpTarget(int32_t blockIndex, int32_t target) {
-  blocks_[blockIndex]->params.insert_or_assign(std::string_view(kIndex), std::to_string(target));
+  SetIndex(blocks_[blockIndex]->params, target);
 }
 
 void CVelmoraParser::ScanText() {
@@ -136,7 +145,8 @@ void CVelmoraParser::OnText(std::string& run) {
   }
   if (leadingSpaces == run.size()) return;
   run.erase(0, leadingSpaces);
-  Append(kPrintCommand, textRunLine_).params.emplace("data", std::move(run));
+  // The block's only parameter, built in place.
+  Append(kPrintCommand, textRunLine_).params.AppendInOrder(std::string_view("data"), std::move(run));
 }
 
 void CVelmoraParser::OnLineTag(char head, const std::string& name, const std::vector<std::string>& args) {
@@ -184,6 +194,11 @@ CVelmoraParser::ControlTag CVelmoraParser::ControlTagOf(std::string_view name) {
 size_t CVelmoraParser::ParamsAddedTo(std::string_view name) const {
   const ControlTag kind = ControlTagOf(name);
   return kind == ControlTag::kIf || kind == ControlTag::kElseIf || kind == ControlTag::kLoop ? 1 : 0;
+}
+
+void CVelmoraParser::ReserveParams(Params& params, size_t count) {
+  // One parameter is held in place.
+  if (count > 1) params.UseStorage(blocks_.ParamRoom(count), count);
 }
 
 void CVelmoraParser::OnTag(char /*open*/, char /*close*/, std::string_view name, Params& params) {
@@ -260,7 +275,7 @@ void CVelmoraParser::OnControlTag(ControlTag kind, std::string_view name, Params
     }
     int32_t loopBlock = loopStack_.back();
     loopStack_.pop_back();
-    Append(kGotoCommand, 0).params[kIndex] = std::to_string(loopBlock);
+    SetIndex(Append(kGotoCommand, 0).params, loopBlock);
     SetJumpTarget(loopBlock, BlockCount());
   }
 }

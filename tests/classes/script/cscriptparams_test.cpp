@@ -125,6 +125,39 @@ TEST(CScriptParams, AssignedOverAnySize) {
   }
 }
 
+// Entries built in lent room stay there and are never freed from it (AddressSanitizer
+// would report a free of memory malloc never gave); a move takes the room along, a copy
+// and a store that outgrows the room get storage of their own.
+TEST(CScriptParams, UsesLentRoomUntilOutgrown) {
+  using Entry = CScriptParams::value_type;
+  alignas(Entry) unsigned char room[3 * sizeof(Entry)];
+  const auto* const first = reinterpret_cast<const Entry*>(room);
+  auto inRoom = [&](const CScriptParams& params) {
+    return !params.empty() && &*params.begin() >= first && &*params.begin() < first + 3;
+  };
+  const std::string longValue(40, 'v');
+
+  CScriptParams params{{"old", longValue}, {"older", longValue}};  // dropped, freed
+  params.UseStorage(reinterpret_cast<Entry*>(room), 3);
+  EXPECT_TRUE(params.empty());
+  params["b"] = longValue;
+  params["a"] = "1";
+  params["c"] = longValue;
+  EXPECT_TRUE(inRoom(params));
+  const Entries expected{{"a", "1"}, {"b", longValue}, {"c", longValue}};
+
+  const CScriptParams copy(params);
+  EXPECT_FALSE(inRoom(copy));
+  CScriptParams moved(std::move(params));
+  EXPECT_TRUE(inRoom(moved));
+  EXPECT_EQ(EntriesOf(moved), expected);
+
+  moved["d"] = "4";
+  EXPECT_FALSE(inRoom(moved));
+  EXPECT_EQ(EntriesOf(moved), EntriesOf(Map{{"a", "1"}, {"b", longValue}, {"c", longValue}, {"d", "4"}}));
+  EXPECT_EQ(EntriesOf(copy), expected);
+}
+
 TEST(CScriptParams, BuiltFromAListKeepsTheFirstOfEqualKeys) {
   const CScriptParams params{{"b", "1"}, {"a", "2"}, {"b", "3"}};
   EXPECT_EQ(EntriesOf(params), EntriesOf(Map{{"b", "1"}, {"a", "2"}, {"b", "3"}}));

@@ -64,5 +64,27 @@ TEST(CScriptBlocks, KeepBlocksAndParametersInPlaceAsTheListGrows) {
   EXPECT_EQ(other[0]->command, "again");
 }
 
+// Parameter room lent by the list, of every size up to more than a chunk holds, keeps
+// each block's entries apart and is freed with the list, after the blocks (the
+// sanitizers report any leak, overlap or double free).
+TEST(CScriptBlocks, LendParameterRoomFreedWithTheList) {
+  CScriptBlocks blocks;
+  std::vector<CScriptParams> expected;
+  for (int i = 0; i < 3000; ++i) {
+    const size_t count = i == 1500 ? 2000 : static_cast<size_t>(i % 9 + 2);
+    CScriptBlock& block = blocks.emplace_back("tag", i);
+    block.params.UseStorage(blocks.ParamRoom(count), count);
+    for (size_t k = 0; k < count; ++k) block.params["k" + std::to_string(k)] = std::string(20, 'a' + k % 26);
+    expected.push_back(block.params);
+  }
+  CScriptBlocks moved(std::move(blocks));
+  for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(moved[i]->params, expected[i]) << i;
+  moved.clear();
+  CScriptBlock& again = moved.emplace_back("again", 1);
+  again.params.UseStorage(moved.ParamRoom(2), 2);
+  again.params["a"] = "1";
+  EXPECT_EQ(again.params.size(), 1u);
+}
+
 }  // namespace
 }  // namespace velmora
