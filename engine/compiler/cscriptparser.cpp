@@ -43,6 +43,9 @@ unsigned char TwoByteLead(int32_t charsetKind) {
 
 }  // namespace
 
+const std::string_view CScriptParser::kBareWordKeys[kPlainParams] = {
+    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"};
+
 CScriptParser::CScriptParser() = default;
 
 void CScriptParser::Init(const char* text, int32_t charsetKind) {
@@ -200,16 +203,22 @@ bool CScriptParser::ScanPlainTag(char open, char close) {
       }
     }
   };
-  // ReadTextUntil; false where a tab, a carriage return or a comment would end it, or
-  // at an escape or the end.
-  auto read = [&](const Delimiters& delimiters, ReadText& out) {
-    out.Start(p);
+  // ReadTextUntil with delimiters that stop at every line byte; false where a tab, a
+  // carriage return or a comment would end it, or at an escape or the end.
+  auto read = [&](const Delimiters& delimiters, std::string_view& out) {
+    const char* const start = p;
     for (;;) {
-      p = StretchEnd(delimiters, p, line, lineStart);
+      // Names, keys and values are nearly all single bytes that stop nothing: those
+      // first, here, and the rest of the stretch by characters.
+      const char* const stretch = p;
+      while (delimiters.steps[static_cast<unsigned char>(*p)] == kOneByte) ++p;
+      if (delimiters.steps[static_cast<unsigned char>(*p)] != kStop)
+        p = StretchEnd(delimiters, p, line, lineStart);
+      if (p != stretch) lineStart = 0;
       const char c = *p;
       if ((kindOf(p) & kMaySkip) && (c == '\t' || c == '\r' || StartsComment(p))) return false;
       if (c && delimiters.ends.Has(c)) {
-        out.Extend(p, p);
+        out = std::string_view(start, static_cast<size_t>(p - start));
         return true;
       }
       if (!c || c == escapeChar_ || c == '\n') return false;
@@ -224,16 +233,23 @@ bool CScriptParser::ScanPlainTag(char open, char close) {
     ++p;
     lineStart = 0;
   };
+  std::string_view name;
+  SortedParam* const params = plainParams_;
+  size_t count = 0;
+  auto keepBareWord = [&](int32_t index) {
+    SortedParam& entry = params[count++];
+    entry.value = entry.key;
+    entry.key = kBareWordKeys[index];
+  };
   auto report = [&](bool always) {
     position_ = p;
     lineNumber_ = line;
     lineStartCount_ = lineStart;
-    if (always || !tagName_.empty()) ReportTag(open, close, tagName_);
+    if (always || !name.empty()) ReportTag(open, close, name, params, count);
     return true;
   };
 
-  if (!skip(false) || !read(tagNameEnds_, tagName_)) return false;
-  tagParamCount_ = 0;
+  if (!skip(false) || !read(tagNameEnds_, name)) return false;
   if (*p == ']') {
     stepOverDelimiter();
     return report(false);
@@ -241,11 +257,14 @@ bool CScriptParser::ScanPlainTag(char open, char close) {
   if (!skip(true)) return false;
   int32_t bareWords = 0;
   while (*p) {
+    // A longer tag is read the careful way.
+    if (count == kPlainParams) return false;
     const char* before = p;
-    auto& [word, value] = NextTagParam();
+    auto& [word, value] = params[count];
+    value = {};
     if (!read(wordEnds_, word)) return false;
     if (*p == ']') {
-      if (!word.empty()) KeepBareWord(bareWords);
+      if (!word.empty()) keepBareWord(bareWords);
       stepOverDelimiter();
       return report(true);
     }
@@ -255,23 +274,23 @@ bool CScriptParser::ScanPlainTag(char open, char close) {
       if (!skip(true)) return false;
       if (*p == '"') {
         stepOverDelimiter();
-        value.Start(p);
+        const char* const quoted = p;
         p = StretchEnd(quotedValueEnds_, p, line, lineStart);
         if (*p != '"') return false;
-        value.Extend(p, p);
+        value = std::string_view(quoted, static_cast<size_t>(p - quoted));
         stepOverDelimiter();
       } else {
         if (!read(tagNameEnds_, value)) return false;
         if (*p == ']') {
-          if (!word.empty()) ++tagParamCount_;
+          if (!word.empty()) ++count;
           stepOverDelimiter();
           return report(true);
         }
       }
-      if (!word.empty()) ++tagParamCount_;
+      if (!word.empty()) ++count;
       if (!skip(true)) return false;
     } else if (!word.empty()) {
-      KeepBareWord(bareWords++);
+      keepBareWord(bareWords++);
     } else if (p == before) {
       return false;
     }
@@ -398,7 +417,7 @@ void CScriptParser::ScanTag(char open) {
   tagParamCount_ = 0;
   if (*position_ == ']') {
     Advance();
-    if (!name.empty()) ReportTag(open, close, name);
+    if (!name.empty()) ReportReadTag(open, close, name);
     return;
   }
   Skip(true, true);
@@ -410,7 +429,7 @@ void CScriptParser::ScanTag(char open) {
     if (*position_ == ']') {
       if (!word.empty()) KeepBareWord(bareWords);
       Advance();
-      ReportTag(open, close, name);
+      ReportReadTag(open, close, name);
       return;
     }
     if (*position_ != '=') Skip(true, true);
@@ -426,7 +445,7 @@ void CScriptParser::ScanTag(char open) {
         if (*position_ == ']') {
           if (!word.empty()) ++tagParamCount_;
           Advance();
-          ReportTag(open, close, name);
+          ReportReadTag(open, close, name);
           return;
         }
       }
@@ -455,16 +474,21 @@ void CScriptParser::KeepBareWord(int32_t index) {
   key.Set(std::to_string(index));
 }
 
-void CScriptParser::ReportTag(char open, char close, const ReadText& name) {
+void CScriptParser::ReportReadTag(char open, char close, const ReadText& name) {
   const size_t count = tagParamCount_;
   tagParamCount_ = 0;
+  if (sortedParams_.size() < count) sortedParams_.resize(count);
+  for (size_t i = 0; i < count; ++i)
+    sortedParams_[i] = {tagParams_[i].key.View(), tagParams_[i].value.View()};
+  ReportTag(open, close, name.View(), sortedParams_.data(), count);
+}
+
+void CScriptParser::ReportTag(char open, char close, std::string_view name, SortedParam* entries,
+                              size_t count) {
   // The entries in key order, equal keys in the order written: each one is then
   // appended to the parameters, and of equal keys the last written is kept, as if each
   // had replaced the one before. A tag rarely has more than a few parameters, sorted in
   // place; a long one is sorted in n log n.
-  if (sortedParams_.size() < count) sortedParams_.resize(count);
-  SortedParam* const entries = sortedParams_.data();
-  for (size_t i = 0; i < count; ++i) entries[i] = {tagParams_[i].key.View(), tagParams_[i].value.View()};
   auto keyLess = [](const SortedParam& a, const SortedParam& b) { return KeyLess(a.key, b.key); };
   if (count <= kShortTag) {
     for (size_t i = 1; i < count; ++i) {
@@ -482,12 +506,12 @@ void CScriptParser::ReportTag(char open, char close, const ReadText& name) {
   // its strings built once from what was read. Sorted, a key is followed by an equal
   // one unless it is less than the next.
   Params params;
-  ReserveParams(params, count + ParamsAddedTo(name.View()));
+  ReserveParams(params, count + ParamsAddedTo(name));
   for (size_t i = 0; i < count; ++i) {
     if (i + 1 < count && !keyLess(entries[i], entries[i + 1])) continue;
     params.AppendInOrder(entries[i].key, entries[i].value);
   }
-  OnTag(open, close, name.View(), params);
+  OnTag(open, close, name, params);
 }
 
 void CScriptParser::ScanLineTag(char head) {

@@ -231,6 +231,11 @@ class CScriptParser {
     ReadText key;
     ReadText value;
   };
+  // A parameter as read, where it lies in the text or in its ReadText.
+  struct SortedParam {
+    std::string_view key;
+    std::string_view value;
+  };
   // The next parameter entry of the tag being scanned, for its key and value to be read
   // into; counted among the tag's parameters once the scan keeps it (a later value of a
   // key then replaces an earlier one).
@@ -239,7 +244,10 @@ class CScriptParser {
   // `index`.
   void KeepBareWord(int32_t index);
   // Reports the tag with the parameters recorded since it began.
-  void ReportTag(char open, char close, const ReadText& name);
+  void ReportReadTag(char open, char close, const ReadText& name);
+  // Reports the tag named `name` with the `count` parameters at `entries`, in the order
+  // written (which this sorts).
+  void ReportTag(char open, char close, std::string_view name, SortedParam* entries, size_t count);
 
   uint8_t byteKinds_[256] = {};
   // How a stretch of a text run steps over each byte.
@@ -258,14 +266,15 @@ class CScriptParser {
   ReadText tagName_;
   std::vector<TagParam> tagParams_;
   size_t tagParamCount_ = 0;
-  // The entries of the tag being reported, sorted by key, kept from tag to tag; up to
-  // kShortTag of them are sorted by insertion.
-  struct SortedParam {
-    std::string_view key;
-    std::string_view value;
-  };
+  // The entries of a tag read the careful way, as views for reporting, kept from tag to
+  // tag; up to kShortTag of them are sorted by insertion.
   std::vector<SortedParam> sortedParams_;
   static constexpr size_t kShortTag = 16;
+  // The parameters of a tag read in one walk, which takes at most kPlainParams, and the
+  // keys of its bare words.
+  static constexpr size_t kPlainParams = 16;
+  SortedParam plainParams_[kPlainParams];
+  static const std::string_view kBareWordKeys[kPlainParams];
   // The closing character of each tag's opening character.
   char closeChars_[256] = {};
 };
