@@ -139,15 +139,15 @@ class CScriptParams {
   std::pair<iterator, bool> try_emplace(std::string_view key, Value&&... value) {
     iterator at = lower_bound(key);
     if (at != end() && at->first == key) return {at, false};
-    return {InsertAt(at, value_type(std::piecewise_construct, std::forward_as_tuple(key),
-                                    std::forward_as_tuple(std::forward<Value>(value)...))),
+    return {EmplaceAt(at, std::piecewise_construct, std::forward_as_tuple(key),
+                      std::forward_as_tuple(std::forward<Value>(value)...)),
             true};
   }
   template <typename Key, typename Value>
   std::pair<iterator, bool> emplace(Key&& key, Value&& value) {
     iterator at = lower_bound(key);
     if (at != end() && at->first == std::string_view(key)) return {at, false};
-    return {InsertAt(at, value_type(std::forward<Key>(key), std::forward<Value>(value))), true};
+    return {EmplaceAt(at, std::forward<Key>(key), std::forward<Value>(value)), true};
   }
   std::pair<iterator, bool> insert(const value_type& item) { return emplace(item.first, item.second); }
   std::pair<iterator, bool> insert(value_type&& item) {
@@ -165,7 +165,7 @@ class CScriptParams {
       at->second = std::forward<Value>(value);
       return {at, false};
     }
-    return {InsertAt(at, value_type(std::forward<Key>(key), std::forward<Value>(value))), true};
+    return {EmplaceAt(at, std::forward<Key>(key), std::forward<Value>(value)), true};
   }
 
   iterator erase(const_iterator position) {
@@ -231,6 +231,17 @@ class CScriptParams {
   bool OwnsStorage() const { return !IsInPlace() && !(capacity_ & kLent); }
   value_type* InPlace() const { return reinterpret_cast<value_type*>(const_cast<unsigned char*>(inPlace_)); }
 
+  // Adds an entry built from `args` at `at`: in place where it goes last and there is
+  // room (building it may throw, and nothing has moved yet), else built first and
+  // moved in.
+  template <typename... Args>
+  iterator EmplaceAt(iterator at, Args&&... args) {
+    if (at == end() && size_ < Capacity()) {
+      new (end()) value_type(std::forward<Args>(args)...);
+      return begin() + size_++;
+    }
+    return InsertAt(at, value_type(std::forward<Args>(args)...));
+  }
   iterator InsertAt(iterator at, value_type&& item) {
     const size_t index = static_cast<size_t>(at - begin());
     if (size_ == Capacity()) {

@@ -106,6 +106,8 @@ void CScriptParser::BuildByteTables() {
       made.steps[b] = allStops.Has(static_cast<char>(b)) ? kStop : StepOf(static_cast<unsigned char>(b));
     }
     made.stopsAtLineBytes = allStops.Has('\n') && allStops.Has('\t') && allStops.Has('\r');
+    for (int b = 0; b < 256; ++b)
+      made.plain[b] = made.steps[b] == kOneByte && b != '\n' && b != '\t' && b != '\r';
     return made;
   };
   tagNameEnds_ = make(textStops, " \n]");
@@ -133,10 +135,11 @@ void CScriptParser::Parse() {
 const char* CScriptParser::StretchEnd(const Delimiters& delimiters, const char* const start, int32_t& line,
                                       int32_t& lineStart) const {
   const Step* const steps = delimiters.steps;
+  // Names, words and values are nearly all single bytes: those first, in a loop of
+  // their own.
   const char* p = start;
+  while (delimiters.plain[static_cast<unsigned char>(*p)]) ++p;
   if (delimiters.stopsAtLineBytes) {
-    // Names, words and values are nearly all single bytes: those first, in a loop
-    // of their own.
     for (;;) {
       const Step step = steps[static_cast<unsigned char>(*p)];
       if (__builtin_expect(step == kOneByte, true)) {
@@ -152,7 +155,7 @@ const char* CScriptParser::StretchEnd(const Delimiters& delimiters, const char* 
   }
   // The counters in locals: stores through references in the loop would be kept.
   int32_t lines = line;
-  int32_t newlines = lineStart;
+  int32_t newlines = p != start ? 0 : lineStart;
   for (Step step; (step = steps[static_cast<unsigned char>(*p)]) != kStop;) {
     const char c = *p;
     if (c == '\n') {
@@ -190,7 +193,7 @@ bool CScriptParser::ScanPlainTag(char open, char close) {
   int32_t lineStart = lineStartCount_;
   auto kindOf = [this](const char* at) { return byteKinds_[static_cast<unsigned char>(*at)]; };
   // Skip(true, newlines), up to the first byte it would not skip; false at a comment.
-  auto skip = [&](bool newlines) {
+  auto skip = [&](bool newlines) __attribute__((always_inline)) {
     for (;; ++p) {
       const char c = *p;
       if (c == ' ') {
@@ -211,7 +214,7 @@ bool CScriptParser::ScanPlainTag(char open, char close) {
       // Names, keys and values are nearly all single bytes that stop nothing: those
       // first, here, and the rest of the stretch by characters.
       const char* const stretch = p;
-      while (delimiters.steps[static_cast<unsigned char>(*p)] == kOneByte) ++p;
+      while (delimiters.plain[static_cast<unsigned char>(*p)]) ++p;
       if (delimiters.steps[static_cast<unsigned char>(*p)] != kStop)
         p = StretchEnd(delimiters, p, line, lineStart);
       if (p != stretch) lineStart = 0;

@@ -98,6 +98,9 @@ class CScriptParser {
     // The newline, the tab and the carriage return all stop a stretch, so every
     // character of a stretch ends the line's start and none begins a line.
     bool stopsAtLineBytes = false;
+    // The single bytes a stretch steps over that are none of those three either: a run
+    // of them ends the line's start and nothing more.
+    bool plain[256];
   };
   // A name, word, value or argument read from the text: where it lies in the text, or,
   // once an escape made it differ from the bytes it was read from, a copy of its own.
