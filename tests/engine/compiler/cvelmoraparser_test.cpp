@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,23 @@ TEST_F(CVelmoraParserTest, TagsReadQuicklyOrCarefullyAgree) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Compile(c.script).blocks, c.blocks);
+  }
+}
+
+// Sixteen parameters are read in one walk, more the careful way: bare words are
+// numbered alike either way.
+TEST_F(CVelmoraParserTest, BareWordsOfLongTagsAreNumberedInOrder) {
+  for (int words : {16, 17}) {
+    std::string script = "[t";
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < words; ++i) {
+      const std::string word(1, static_cast<char>('a' + i));
+      script += " " + word;
+      expected[std::to_string(i)] = word;
+    }
+    std::string block = "1:t";
+    for (const auto& [key, value] : expected) block += " " + key + "=\"" + value + "\"";
+    EXPECT_EQ(Compile(script + "]").blocks, std::vector<std::string>{block}) << words;
   }
 }
 
