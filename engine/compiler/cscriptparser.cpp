@@ -509,7 +509,7 @@ void CScriptParser::ReportTag(char open, char close, std::string_view name, Sort
   // its strings built once from what was read. Sorted, a key is followed by an equal
   // one unless it is less than the next.
   Params params;
-  ReserveParams(params, count + ParamsAddedTo(name));
+  ReserveParams(name, params, count);
   for (size_t i = 0; i < count; ++i) {
     if (i + 1 < count && !keyLess(entries[i], entries[i + 1])) continue;
     params.AppendInOrder(entries[i].key, entries[i].value);

@@ -58,11 +58,11 @@ class CScriptParser {
   // Skips tabs, carriage returns, comments and, when asked, spaces and newlines.
   // True when anything was skipped.
   virtual bool SkipComment(bool skipSpaces, bool skipNewlines);
-  // How many parameters OnTag adds to those of a tag named `name`: room for them is
-  // made with the tag's own, so that the parameters grow once.
-  virtual size_t ParamsAddedTo(std::string_view /*name*/) const { return 0; }
-  // Makes room for `count` parameters in `params`, which hold none yet.
-  virtual void ReserveParams(Params& params, size_t count) { params.reserve(count); }
+  // Makes room in `params`, which hold none yet, for the `count` parameters read of the
+  // tag named `name` and for any that OnTag adds to them, so that they grow once.
+  virtual void ReserveParams(std::string_view /*name*/, Params& params, size_t count) {
+    params.reserve(count);
+  }
   // A set of bytes, for the stops of a stretch.
   struct ByteSet {
     uint64_t bits[4] = {};

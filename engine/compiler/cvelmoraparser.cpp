@@ -190,13 +190,10 @@ CVelmoraParser::ControlTag CVelmoraParser::ControlTagOf(std::string_view name) {
   }
 }
 
-// An if, an elseif and a loop get the index of the block their jump goes to.
-size_t CVelmoraParser::ParamsAddedTo(std::string_view name) const {
+void CVelmoraParser::ReserveParams(std::string_view name, Params& params, size_t count) {
+  // An if, an elseif and a loop get the index of the block their jump goes to.
   const ControlTag kind = ControlTagOf(name);
-  return kind == ControlTag::kIf || kind == ControlTag::kElseIf || kind == ControlTag::kLoop ? 1 : 0;
-}
-
-void CVelmoraParser::ReserveParams(Params& params, size_t count) {
+  if (kind == ControlTag::kIf || kind == ControlTag::kElseIf || kind == ControlTag::kLoop) ++count;
   // One parameter is held in place.
   if (count > 1) params.UseStorage(blocks_.ParamRoom(count), count);
 }

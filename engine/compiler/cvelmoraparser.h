@@ -62,9 +62,8 @@ class CVelmoraParser : public CScriptParser {
 
  protected:
   void ScanText() override;
-  size_t ParamsAddedTo(std::string_view name) const override;
   // Lends room in the blocks' chunks: the parameters are those of a block, or dropped.
-  void ReserveParams(Params& params, size_t count) override;
+  void ReserveParams(std::string_view name, Params& params, size_t count) override;
 
  private:
   void AddWarningAt(int32_t line, const std::string& message);
