@@ -8,7 +8,6 @@
 // allocations of a step are counted ("allocs_per_step") and must stay 0.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -27,13 +26,17 @@
 
 namespace {
 
-std::atomic<int64_t> allocations{0};
+// Allocations of this thread, where the steps run. Counted without a locked
+// instruction: the counting operator new serves every benchmark of the program, and
+// those that measure allocation-heavy work must pay what the C++ library's own
+// operator new costs, nothing more.
+thread_local int64_t allocations = 0;
 
 }  // namespace
 
 // Counts every allocation of the program; the count is read around the measured steps.
 void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  ++allocations;
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   throw std::bad_alloc();
 }
@@ -105,11 +108,11 @@ void BM_LayerTweenFrame(benchmark::State& state) {
   bench::RunBeside(
       state,
       [&] {
-        const int64_t before = allocations.load(std::memory_order_relaxed);
+        const int64_t before = allocations;
         now += kFrame;
         UpdateTweens(now);
         root->Update(screen, 255.0f);
-        allocated += allocations.load(std::memory_order_relaxed) - before;
+        allocated += allocations - before;
         ++steps;
       },
       [plain] { plain->Run(); });

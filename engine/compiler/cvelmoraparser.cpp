@@ -83,9 +83,10 @@ CVelmoraParser::CVelmoraParser() {
 CVelmoraParser::~CVelmoraParser() = default;
 
 void CVelmoraParser::Parse() {
-  // Scenarios make about a block per line of 40 bytes: the list of blocks grows a
-  // time or two instead of twenty.
-  if (position_) blocks_.reserve(blocks_.size() + static_cast<size_t>(textEnd_ - position_) / 40);
+  // Scenarios make a block per 30 to 40 bytes: room for one per 24 bytes spares the
+  // list of blocks its growing (copied whole each time) on nearly any scenario, and the
+  // room left over is never touched.
+  if (position_) blocks_.reserve(blocks_.size() + static_cast<size_t>(textEnd_ - position_) / 24);
   CScriptParser::Parse();
   // The table is filled once, at its final size, instead of growing label by label.
   labels_.reserve(labels_.size() + labelDefinitions_.size());
