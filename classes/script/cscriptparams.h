@@ -95,9 +95,10 @@ class CScriptParams {
     if (count > Capacity()) MoveTo(count);
   }
   // Drops the entries and builds the next ones in `storage`, room for `capacity` of them
-  // that outlives these parameters and that they never free.
+  // that outlives these parameters and that they never free (no room: in place).
   void UseStorage(value_type* storage, size_t capacity) {
     Release();
+    if (capacity == 0) return;
     data_ = storage;
     capacity_ = static_cast<uint32_t>(capacity) | kLent;
   }

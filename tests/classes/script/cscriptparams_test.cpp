@@ -156,6 +156,12 @@ TEST(CScriptParams, UsesLentRoomUntilOutgrown) {
   EXPECT_FALSE(inRoom(moved));
   EXPECT_EQ(EntriesOf(moved), EntriesOf(Map{{"a", "1"}, {"b", longValue}, {"c", longValue}, {"d", "4"}}));
   EXPECT_EQ(EntriesOf(copy), expected);
+
+  CScriptParams noRoom;
+  noRoom.UseStorage(nullptr, 0);
+  noRoom["a"] = "1";
+  noRoom["b"] = "2";
+  EXPECT_EQ(EntriesOf(noRoom), (Entries{{"a", "1"}, {"b", "2"}}));
 }
 
 TEST(CScriptParams, BuiltFromAListKeepsTheFirstOfEqualKeys) {
