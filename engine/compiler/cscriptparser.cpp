@@ -237,10 +237,10 @@ bool CScriptParser::ScanPlainTag(char open, char close) {
     lineStart = 0;
   };
   std::string_view name;
-  SortedParam* const params = plainParams_;
+  ParamView* const params = plainParams_;
   size_t count = 0;
   auto keepBareWord = [&](int32_t index) {
-    SortedParam& entry = params[count++];
+    ParamView& entry = params[count++];
     entry.value = entry.key;
     entry.key = kBareWordKeys[index];
   };
@@ -480,22 +480,22 @@ void CScriptParser::KeepBareWord(int32_t index) {
 void CScriptParser::ReportReadTag(char open, char close, const ReadText& name) {
   const size_t count = tagParamCount_;
   tagParamCount_ = 0;
-  if (sortedParams_.size() < count) sortedParams_.resize(count);
+  if (readParamViews_.size() < count) readParamViews_.resize(count);
   for (size_t i = 0; i < count; ++i)
-    sortedParams_[i] = {tagParams_[i].key.View(), tagParams_[i].value.View()};
-  ReportTag(open, close, name.View(), sortedParams_.data(), count);
+    readParamViews_[i] = {tagParams_[i].key.View(), tagParams_[i].value.View()};
+  ReportTag(open, close, name.View(), readParamViews_.data(), count);
 }
 
-void CScriptParser::ReportTag(char open, char close, std::string_view name, SortedParam* entries,
+void CScriptParser::ReportTag(char open, char close, std::string_view name, ParamView* entries,
                               size_t count) {
   // The entries in key order, equal keys in the order written: each one is then
   // appended to the parameters, and of equal keys the last written is kept, as if each
   // had replaced the one before. A tag rarely has more than a few parameters, sorted in
   // place; a long one is sorted in n log n.
-  auto keyLess = [](const SortedParam& a, const SortedParam& b) { return KeyLess(a.key, b.key); };
+  auto keyLess = [](const ParamView& a, const ParamView& b) { return KeyLess(a.key, b.key); };
   if (count <= kShortTag) {
     for (size_t i = 1; i < count; ++i) {
-      const SortedParam entry = entries[i];
+      const ParamView entry = entries[i];
       size_t at = i;
       for (; at > 0 && keyLess(entry, entries[at - 1]); --at) entries[at] = entries[at - 1];
       entries[at] = entry;

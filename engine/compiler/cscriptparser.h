@@ -235,7 +235,7 @@ class CScriptParser {
     ReadText value;
   };
   // A parameter as read, where it lies in the text or in its ReadText.
-  struct SortedParam {
+  struct ParamView {
     std::string_view key;
     std::string_view value;
   };
@@ -250,7 +250,7 @@ class CScriptParser {
   void ReportReadTag(char open, char close, const ReadText& name);
   // Reports the tag named `name` with the `count` parameters at `entries`, in the order
   // written (which this sorts).
-  void ReportTag(char open, char close, std::string_view name, SortedParam* entries, size_t count);
+  void ReportTag(char open, char close, std::string_view name, ParamView* entries, size_t count);
 
   uint8_t byteKinds_[256] = {};
   // How a stretch of a text run steps over each byte.
@@ -271,12 +271,12 @@ class CScriptParser {
   size_t tagParamCount_ = 0;
   // The entries of a tag read the careful way, as views for reporting, kept from tag to
   // tag; up to kShortTag of them are sorted by insertion.
-  std::vector<SortedParam> sortedParams_;
+  std::vector<ParamView> readParamViews_;
   static constexpr size_t kShortTag = 16;
   // The parameters of a tag read in one walk, which takes at most kPlainParams, and the
   // keys of its bare words.
   static constexpr size_t kPlainParams = 16;
-  SortedParam plainParams_[kPlainParams];
+  ParamView plainParams_[kPlainParams];
   static const std::string_view kBareWordKeys[kPlainParams];
   // The closing character of each tag's opening character.
   char closeChars_[256] = {};

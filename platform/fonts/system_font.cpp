@@ -219,12 +219,6 @@ struct NativeFont::Impl {
   // Scales the face to the cell height and reads the metrics; true on failure.
   bool Setup(int32_t height) {
     FT_Face face = Face();
-    if (FT_New_Size(face, &size) != 0) {
-      size = nullptr;
-      return true;
-    }
-    sizeOpening = shared->openings;
-    if (FT_Activate_Size(size) != 0) return true;
     int32_t ascender = face->ascender;
     int32_t descender = -face->descender;
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -240,7 +234,8 @@ struct NativeFont::Impl {
     const double pixelsPerUnit = static_cast<double>(height) / cellUnits;
     sizeRequest.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
     sizeRequest.height = static_cast<FT_Long>(std::lround(face->units_per_EM * pixelsPerUnit * 64.0));
-    if (sizeRequest.height <= 0 || FT_Request_Size(face, &sizeRequest) != 0) return true;
+    // Ready makes this font's size with the request, as after a reopening.
+    if (sizeRequest.height <= 0 || !Ready()) return true;
 
     metrics.height = height;
     metrics.ascent = std::clamp(RoundToInt(ascender * pixelsPerUnit), 0, height);
