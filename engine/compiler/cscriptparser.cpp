@@ -549,12 +549,8 @@ void CScriptParser::ScanText() {
   for (;;) {
     // A stretch of characters that end nothing, at once.
     const char* const stretch = position_;
-    const char* p = stretch;
     const char* lastChar = nullptr;
-    for (Step step; (step = textSteps_[static_cast<unsigned char>(*p)]) != kStop;) {
-      lastChar = p;
-      p = StepOver(p, step);
-    }
+    const char* const p = WalkTextStretch(stretch, lastChar);
     position_ = p;
     if (lastChar) {
       lineStartCount_ = 0;

@@ -89,6 +89,32 @@ class CScriptParser {
     }
     return step == kOneByte ? p + 1 : p + CharLengthAt(p);
   }
+  // The end of the stretch of text from `start`: the first byte that stops text.
+  // `lastChar` is set to where the stretch's last character begins, and left as it is
+  // when the stretch is empty. Runs of whole two-byte characters, most of a Japanese
+  // script, are taken two characters a turn; anything else by its step. A byte is read
+  // past a lead byte only when that lead byte is not the end, nor its trailing byte.
+  const char* WalkTextStretch(const char* start, const char*& lastChar) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(start);
+    for (;;) {
+      const unsigned char* const run = p;
+      auto isWhole = [this](const unsigned char* at) {
+        return textSteps_[at[0]] == kTwoBytes && __builtin_expect(isTrailByte_[at[1]], true);
+      };
+      while (isWhole(p)) {
+        if (!isWhole(p + 2)) {
+          p += 2;
+          break;
+        }
+        p += 4;
+      }
+      if (p != run) lastChar = reinterpret_cast<const char*>(p - 2);
+      const Step step = textSteps_[*p];
+      if (step == kStop) return reinterpret_cast<const char*>(p);
+      lastChar = reinterpret_cast<const char*>(p);
+      p = reinterpret_cast<const unsigned char*>(StepOver(lastChar, step));
+    }
+  }
   // What ends a read: the delimiters themselves, and every byte where a stretch of the
   // read must stop to look (the delimiters, the end, the escape character and, for
   // text, whatever the skipper may skip). Built by Init.
