@@ -544,7 +544,16 @@ void CScriptParser::ScanLineTag(char head) {
 
 void CScriptParser::ScanText() {
   if (lineStartCount_) OnLineHead();
-  std::string run;
+  // A view of the script until skipped bytes or an escape character split the run.
+  ReadText run;
+  run.Start(position_);
+  auto split = [&run, this] {
+    if (run.empty()) {
+      run.Start(position_);
+    } else {
+      run.Detach();
+    }
+  };
   size_t lastCharStart = 0;  // in `run`
   for (;;) {
     // A stretch of characters that end nothing, at once.
@@ -554,30 +563,34 @@ void CScriptParser::ScanText() {
     position_ = p;
     if (lastChar) {
       lineStartCount_ = 0;
-      run.append(stretch, static_cast<size_t>(p - stretch));
-      lastCharStart = run.size() - static_cast<size_t>(p - lastChar);
+      run.Extend(stretch, p);
+      lastCharStart = run.View().size() - static_cast<size_t>(p - lastChar);
     }
-    if (Skip(false, false)) continue;
+    if (Skip(false, false)) {
+      split();
+      continue;
+    }
     char c = *position_;
     if (!c || (byteKinds_[static_cast<unsigned char>(c)] & (kAtChar | kTagOpen))) {
-      OnText(run);
+      OnText(run.View());
       return;
     }
     if (c == '\n') {
-      std::string lastCharacter = run.substr(lastCharStart);
-      OnText(run);
+      const std::string lastCharacter(run.View().substr(lastCharStart));
+      OnText(run.View());
       OnLineEnd(lastCharacter);
       Advance();
       return;
     }
     if (c == escapeChar_) {
       Advance();
+      split();
       if (!*position_) continue;
     }
-    lastCharStart = run.size();
+    lastCharStart = run.View().size();
     const char* const character = position_;
     Advance();
-    run.append(character, static_cast<size_t>(position_ - character));
+    run.Extend(character, position_);
   }
 }
 

@@ -45,8 +45,8 @@ class CScriptParser {
   // The hook may take `params` for itself. `name` lasts as long as the call.
   virtual void OnTag(char /*open*/, char /*close*/, std::string_view /*name*/, Params& /*params*/) {}
   virtual void OnLineHead() {}
-  // The hook may take `run` for itself.
-  virtual void OnText(std::string& /*run*/) {}
+  // `run` lasts as long as the call.
+  virtual void OnText(std::string_view /*run*/) {}
   // `lastChar`: every byte of the last character taken into the run.
   virtual void OnLineEnd(const std::string& /*lastChar*/) {}
   virtual void OnBlankLine() {}

@@ -135,7 +135,7 @@ void CVelmoraParser::OnAtChar(char /*atChar*/) {
   Append(kAtCommand, lineNumber_);
 }
 
-void CVelmoraParser::OnText(std::string& run) {
+void CVelmoraParser::OnText(std::string_view run) {
   size_t leadingSpaces = 0;
   while (leadingSpaces < run.size() && run[leadingSpaces] == ' ') ++leadingSpaces;
   if (leadingSpaces > 0 && textRunStart_) {
@@ -145,9 +145,9 @@ void CVelmoraParser::OnText(std::string& run) {
     if (raw[0] == escapeChar_ && raw[1] == ' ') leadingSpaces = static_cast<size_t>(raw - textRunStart_);
   }
   if (leadingSpaces == run.size()) return;
-  run.erase(0, leadingSpaces);
+  run.remove_prefix(leadingSpaces);
   // The block's only parameter, built in place.
-  Append(kPrintCommand, textRunLine_).params.AppendInOrder(std::string_view("data"), std::move(run));
+  Append(kPrintCommand, textRunLine_).params.AppendInOrder(std::string_view("data"), run);
 }
 
 void CVelmoraParser::OnLineTag(char head, const std::string& name, const std::vector<std::string>& args) {

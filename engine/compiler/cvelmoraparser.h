@@ -43,7 +43,7 @@ class CVelmoraParser : public CScriptParser {
   void OnLineTag(char head, const std::string& name, const std::vector<std::string>& args) override;
   void OnTag(char open, char close, std::string_view name, Params& params) override;
   void OnLineHead() override;
-  void OnText(std::string& run) override;
+  void OnText(std::string_view run) override;
   void OnLineEnd(const std::string& lastChar) override;
   void OnBlankLine() override;
 
