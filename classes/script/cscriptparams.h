@@ -95,10 +95,18 @@ class CScriptParams {
     if (count > Capacity()) MoveTo(count);
   }
   // Drops the entries and builds the next ones in `storage`, room for `capacity` of them
-  // that outlives these parameters and that they never free (no room: in place).
-  void UseStorage(value_type* storage, size_t capacity) {
+  // that outlives these parameters and that they never free (no room: in place). With
+  // `firstKeptFree` and room for more than one, the entries begin at the second place,
+  // and an entry added later in front of all of them is built in the first place
+  // instead of moving the others.
+  void UseStorage(value_type* storage, size_t capacity, bool firstKeptFree = false) {
     Release();
     if (capacity == 0) return;
+    if (firstKeptFree && capacity > 1) {
+      data_ = storage + 1;
+      capacity_ = static_cast<uint32_t>(capacity - 1) | kLent | kFirstFree;
+      return;
+    }
     data_ = storage;
     capacity_ = static_cast<uint32_t>(capacity) | kLent;
   }
@@ -225,18 +233,27 @@ class CScriptParams {
   bool operator!=(const CScriptParams& other) const { return !(*this == other); }
 
  private:
-  // Marks the capacity of lent storage.
+  // Mark the capacity of lent storage, and of lent storage whose place before the
+  // entries is free.
   static constexpr uint32_t kLent = 0x80000000u;
-  size_t Capacity() const { return capacity_ & ~kLent; }
+  static constexpr uint32_t kFirstFree = 0x40000000u;
+  size_t Capacity() const { return capacity_ & ~(kLent | kFirstFree); }
   bool IsInPlace() const { return data_ == InPlace(); }
   bool OwnsStorage() const { return !IsInPlace() && !(capacity_ & kLent); }
   value_type* InPlace() const { return reinterpret_cast<value_type*>(const_cast<unsigned char*>(inPlace_)); }
 
-  // Adds an entry built from `args` at `at`: in place where it goes last and there is
-  // room (building it may throw, and nothing has moved yet), else built first and
-  // moved in.
+  // Adds an entry built from `args` at `at`: in place where it goes first and the
+  // place before the entries is free, or where it goes last and there is room (building
+  // it may throw, and nothing has moved yet), else built first and moved in.
   template <typename... Args>
   iterator EmplaceAt(iterator at, Args&&... args) {
+    if (at == begin() && (capacity_ & kFirstFree)) {
+      new (data_ - 1) value_type(std::forward<Args>(args)...);
+      --data_;
+      ++size_;
+      capacity_ = static_cast<uint32_t>(Capacity() + 1) | kLent;
+      return begin();
+    }
     if (at == end() && size_ < Capacity()) {
       new (end()) value_type(std::forward<Args>(args)...);
       return begin() + size_++;
@@ -279,6 +296,8 @@ class CScriptParams {
     capacity_ = static_cast<uint32_t>(capacity);
   }
   void Release() {
+    // Nearly always what a move left behind, or parameters never filled.
+    if (size_ == 0 && IsInPlace()) return;
     std::destroy(begin(), end());
     if (OwnsStorage()) ::operator delete(data_);
     data_ = InPlace();

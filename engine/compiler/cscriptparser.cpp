@@ -89,6 +89,16 @@ void CScriptParser::BuildByteTables() {
   for (int b = 0; b < 256; ++b) {
     textSteps_[b] = (byteKinds_[b] & kEndsText) ? kStop : StepOf(static_cast<unsigned char>(b));
   }
+  wholePairs_.clear();
+  if (lead != 0) {
+    uint8_t steppedLeads[256];
+    for (int b = 0; b < 256; ++b) steppedLeads[b] = textSteps_[b] == kTwoBytes;
+    wholePairs_.assign(size_t{1} << 16, 0);
+    for (int trail = 0; trail < 256; ++trail) {
+      if (isTrailByte_[trail])
+        std::memcpy(&wholePairs_[static_cast<size_t>(trail) << 8], steppedLeads, sizeof steppedLeads);
+    }
+  }
 
   ByteSet rawStops;
   rawStops.Add('\0');

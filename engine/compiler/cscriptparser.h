@@ -13,6 +13,8 @@
 // must therefore be set before Init).
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -96,6 +98,21 @@ class CScriptParser {
   // past a lead byte only when that lead byte is not the end, nor its trailing byte.
   const char* WalkTextStretch(const char* start, const char*& lastChar) const {
     const auto* p = reinterpret_cast<const unsigned char*>(start);
+    if (!wholePairs_.empty()) {
+      // One look-up a character, two characters a turn, while four bytes are left.
+      const uint8_t* const pairs = wholePairs_.data();
+      auto pairAt = [](const unsigned char* at) { return size_t{at[0]} | size_t{at[1]} << 8; };
+      const auto* const limit =
+          reinterpret_cast<const unsigned char*>(textEnd_ - std::min<ptrdiff_t>(3, textEnd_ - start));
+      while (p < limit && pairs[pairAt(p)]) {
+        if (!pairs[pairAt(p + 2)]) {
+          p += 2;
+          break;
+        }
+        p += 4;
+      }
+      if (reinterpret_cast<const char*>(p) != start) lastChar = reinterpret_cast<const char*>(p - 2);
+    }
     for (;;) {
       const unsigned char* const run = p;
       auto isWhole = [this](const unsigned char* at) {
@@ -283,6 +300,10 @@ class CScriptParser {
   Step textSteps_[256] = {};
   uint8_t trailCounts_[256] = {};
   bool isTrailByte_[256] = {};
+  // In a character set with two-byte characters, 1 at (trail << 8 | lead) where the two
+  // bytes are one whole character a text stretch steps over; empty in others. Indexed
+  // so, the two bytes read as one little-endian number are the index.
+  std::vector<uint8_t> wholePairs_;
   // The reads of tags and line tags: a tag's name and unquoted value, a tag's word,
   // a quoted value, a line tag's name and one of its arguments.
   Delimiters tagNameEnds_;

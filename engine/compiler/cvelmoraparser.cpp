@@ -194,9 +194,11 @@ CVelmoraParser::ControlTag CVelmoraParser::ControlTagOf(std::string_view name) {
 void CVelmoraParser::ReserveParams(std::string_view name, Params& params, size_t count) {
   // An if, an elseif and a loop get the index of the block their jump goes to.
   const ControlTag kind = ControlTagOf(name);
-  if (kind == ControlTag::kIf || kind == ControlTag::kElseIf || kind == ControlTag::kLoop) ++count;
-  // One parameter is held in place.
-  if (count > 1) params.UseStorage(blocks_.ParamRoom(count), count);
+  const bool getsIndex = kind == ControlTag::kIf || kind == ControlTag::kElseIf || kind == ControlTag::kLoop;
+  if (getsIndex) ++count;
+  // One parameter is held in place. The index's key sorts before any a script writes,
+  // so its place is kept free in front of the others.
+  if (count > 1) params.UseStorage(blocks_.ParamRoom(count), count, getsIndex);
 }
 
 void CVelmoraParser::OnTag(char /*open*/, char /*close*/, std::string_view name, Params& params) {

@@ -37,11 +37,15 @@ std::string RandomKey(std::mt19937& random) {
 }
 
 // The store against std::map under the same random operations: same entries in the
-// same order and the same answers after every step.
+// same order and the same answers after every step; in storage of its own, in lent
+// room, and in lent room whose first place is kept free.
 TEST(CScriptParams, BehavesAsAMapOfStrings) {
   std::mt19937 random(33);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 300; ++round) {
+    alignas(CScriptParams::value_type) unsigned char room[4 * sizeof(CScriptParams::value_type)];
     CScriptParams params;
+    if (round % 3 != 0)
+      params.UseStorage(reinterpret_cast<CScriptParams::value_type*>(room), 4, round % 3 == 2);
     Map map;
     for (int step = 0; step < 40; ++step) {
       const std::string key = RandomKey(random);
@@ -90,7 +94,9 @@ TEST(CScriptParams, BehavesAsAMapOfStrings) {
         }
         case 7:
           EXPECT_EQ(params.count(key), map.count(key));
-          if (map.count(key)) EXPECT_EQ(params.at(key.c_str()), map.at(key));
+          if (map.count(key)) {
+            EXPECT_EQ(params.at(key.c_str()), map.at(key));
+          }
           break;
         case 8:
           if (random() % 8 == 0) {
@@ -162,6 +168,33 @@ TEST(CScriptParams, UsesLentRoomUntilOutgrown) {
   noRoom["a"] = "1";
   noRoom["b"] = "2";
   EXPECT_EQ(EntriesOf(noRoom), (Entries{{"a", "1"}, {"b", "2"}}));
+}
+
+// With the first place of lent room kept free, an entry that goes in front of the others
+// is built there and the others stay where they are; room for one has no place to keep.
+TEST(CScriptParams, BuildsAnEntryInFrontInTheFirstPlaceKeptFree) {
+  using Entry = CScriptParams::value_type;
+  alignas(Entry) unsigned char room[3 * sizeof(Entry)];
+  auto* const first = reinterpret_cast<Entry*>(room);
+
+  CScriptParams params;
+  params.UseStorage(first, 3, true);
+  params.AppendInOrder(std::string_view("b"), std::string(20, 'b'));
+  params["c"] = "3";
+  EXPECT_EQ(&*params.begin(), first + 1);
+  params.insert_or_assign(std::string_view("\vindex"), std::string_view("12"));
+  EXPECT_EQ(&*params.begin(), first);
+  EXPECT_EQ(&*params.find("b"), first + 1);
+  EXPECT_EQ(&*params.find("c"), first + 2);
+  EXPECT_EQ(EntriesOf(params), (Entries{{"\vindex", "12"}, {"b", std::string(20, 'b')}, {"c", "3"}}));
+  params["a"] = "1";  // outgrows the room
+  EXPECT_EQ(EntriesOf(params),
+            (Entries{{"\vindex", "12"}, {"a", "1"}, {"b", std::string(20, 'b')}, {"c", "3"}}));
+
+  CScriptParams single;
+  single.UseStorage(first, 1, true);
+  single["\vindex"] = "3";
+  EXPECT_EQ(&*single.begin(), first);
 }
 
 TEST(CScriptParams, BuiltFromAListKeepsTheFirstOfEqualKeys) {
