@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,8 +37,11 @@ struct Compiled {
 class CVelmoraParserTest : public ::testing::Test {
  protected:
   Compiled Compile(const std::string& script, int32_t charsetKind = CHARSET_UTF8) {
+    // In memory of its exact size, so that AddressSanitizer sees any read past the end.
+    const std::unique_ptr<char[]> text(new char[script.size() + 1]);
+    std::memcpy(text.get(), script.c_str(), script.size() + 1);
     CVelmoraParser parser;
-    parser.Init(script.c_str(), charsetKind);
+    parser.Init(text.get(), charsetKind);
     parser.Parse();
     Compiled result;
     for (const auto& block : parser.GetBlocks()) result.blocks.push_back(Render(*block));
@@ -182,6 +187,37 @@ TEST_F(CVelmoraParserTest, NeverSplitsAShiftJisCharacter) {
   }
   // The same bytes read as single-byte characters do split.
   EXPECT_EQ(Compile(so + "[x]", 3).blocks, (std::vector<std::string>{"1:print data=\"\x83[x]\""}));
+}
+
+// Runs of every length up to the end of the text, or to what ends them, with the last
+// character told apart from a lone lead byte.
+TEST_F(CVelmoraParserTest, TakesRunsOfTwoByteCharactersOfAnyLengthWhole) {
+  struct Charset {
+    int32_t kind;
+    std::string character, period, lead;
+  };
+  const Charset charsets[] = {{CHARSET_SHIFT_JIS, "\x82\xa0", "\x81\x42", "\x83"},
+                              {CHARSET_UTF8, "\xc3\xa9", "\xe3\x80\x82", "\xc3"}};
+  for (const Charset& charset : charsets) {
+    const std::string settings = "[&scpsupport mode=add char=" + charset.period + " command=r]\n";
+    for (int count = 0; count <= 9; ++count) {
+      std::string run;
+      for (int i = 0; i < count; ++i) run += charset.character;
+      run += charset.period;
+      const auto print = [](const std::string& text) { return "2:print data=\"" + text + "\""; };
+      const std::vector<Case> cases = {
+          {"at the end", run, {print(run)}},
+          {"at a newline", run + "\n", {print(run), "2:r"}},
+          {"before a tag", run + "[x]", {print(run), "2:x"}},
+          {"with a lone lead byte at the end", run + charset.lead, {print(run + charset.lead)}},
+          {"with a lone lead byte at a newline", run + charset.lead + "\n", {print(run + charset.lead)}},
+      };
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", characters: " + std::to_string(count + 1));
+        EXPECT_EQ(Compile(settings + c.script, charset.kind).blocks, c.blocks);
+      }
+    }
+  }
 }
 
 TEST_F(CVelmoraParserTest, LabelsPointAtTheNextBlock) {
