@@ -94,36 +94,24 @@ class CScriptParser {
   // The end of the stretch of text from `start`: the first byte that stops text.
   // `lastChar` is set to where the stretch's last character begins, and left as it is
   // when the stretch is empty. Runs of whole two-byte characters, most of a Japanese
-  // script, are taken two characters a turn; anything else by its step. A byte is read
-  // past a lead byte only when that lead byte is not the end, nor its trailing byte.
+  // script, take one look-up a character, two characters a turn, while four bytes are
+  // left before the end; anything else goes by its step.
   const char* WalkTextStretch(const char* start, const char*& lastChar) const {
     const auto* p = reinterpret_cast<const unsigned char*>(start);
-    if (!wholePairs_.empty()) {
-      // One look-up a character, two characters a turn, while four bytes are left.
-      const uint8_t* const pairs = wholePairs_.data();
-      auto pairAt = [](const unsigned char* at) { return size_t{at[0]} | size_t{at[1]} << 8; };
-      const auto* const limit =
-          reinterpret_cast<const unsigned char*>(textEnd_ - std::min<ptrdiff_t>(3, textEnd_ - start));
-      while (p < limit && pairs[pairAt(p)]) {
-        if (!pairs[pairAt(p + 2)]) {
-          p += 2;
-          break;
-        }
-        p += 4;
-      }
-      if (reinterpret_cast<const char*>(p) != start) lastChar = reinterpret_cast<const char*>(p - 2);
-    }
+    const uint8_t* const pairs = wholePairs_.empty() ? nullptr : wholePairs_.data();
+    auto pairAt = [](const unsigned char* at) { return size_t{at[0]} | size_t{at[1]} << 8; };
+    const auto* const limit =
+        reinterpret_cast<const unsigned char*>(textEnd_ - std::min<ptrdiff_t>(3, textEnd_ - start));
     for (;;) {
       const unsigned char* const run = p;
-      auto isWhole = [this](const unsigned char* at) {
-        return textSteps_[at[0]] == kTwoBytes && __builtin_expect(isTrailByte_[at[1]], true);
-      };
-      while (isWhole(p)) {
-        if (!isWhole(p + 2)) {
-          p += 2;
-          break;
+      if (pairs) {
+        while (p < limit && pairs[pairAt(p)]) {
+          if (!pairs[pairAt(p + 2)]) {
+            p += 2;
+            break;
+          }
+          p += 4;
         }
-        p += 4;
       }
       if (p != run) lastChar = reinterpret_cast<const char*>(p - 2);
       const Step step = textSteps_[*p];

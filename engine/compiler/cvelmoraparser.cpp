@@ -196,8 +196,8 @@ void CVelmoraParser::ReserveParams(std::string_view name, Params& params, size_t
   const ControlTag kind = ControlTagOf(name);
   const bool getsIndex = kind == ControlTag::kIf || kind == ControlTag::kElseIf || kind == ControlTag::kLoop;
   if (getsIndex) ++count;
-  // One parameter is held in place. The index's key sorts before any a script writes,
-  // so its place is kept free in front of the others.
+  // One parameter is held in place. The index's key sorts before nearly any key a
+  // script writes, so its place is kept free in front of the others.
   if (count > 1) params.UseStorage(blocks_.ParamRoom(count), count, getsIndex);
 }
 
