@@ -222,7 +222,9 @@ bool CScriptParser::ScanPlainTag(char open, char close) {
     const char* const start = p;
     for (;;) {
       // Names, keys and values are nearly all single bytes that stop nothing: those
-      // first, here, and the rest of the stretch by characters.
+      // first, here, and the rest of the stretch by characters. StretchEnd begins with
+      // the same loop, but calling it for every name, key and value costs more than the
+      // loop itself, and most need nothing after it.
       const char* const stretch = p;
       while (delimiters.plain[static_cast<unsigned char>(*p)]) ++p;
       if (delimiters.steps[static_cast<unsigned char>(*p)] != kStop)
