@@ -12,7 +12,7 @@
 #include "classes/string/mbstring.h"
 #include "engine/cvelmora.h"
 #include "engine/tags/tagparams.h"
-#include "engine/tags/writablepaths.h"
+#include "classes/file/gamepaths.h"
 #include "platform/charset/charset.h"
 
 namespace velmora {

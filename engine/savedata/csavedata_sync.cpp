@@ -36,7 +36,7 @@
 #include "classes/system/systemutil.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/csavefolderscope.h"
-#include "engine/tags/writablepaths.h"
+#include "classes/file/gamepaths.h"
 #include "platform/charset/charset.h"
 #include "platform/window/window_system.h"
 

@@ -7,7 +7,7 @@
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/gamestatefields.h"
-#include "engine/tags/writablepaths.h"
+#include "classes/file/gamepaths.h"
 
 namespace velmora {
 namespace {

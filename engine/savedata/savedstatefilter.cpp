@@ -11,7 +11,7 @@
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/gamestatefields.h"
-#include "engine/tags/writablepaths.h"
+#include "classes/file/gamepaths.h"
 #include "platform/charset/charset.h"
 #include "platform/file/native_file.h"
 

@@ -9,7 +9,7 @@
 #include "engine/savedata/csavefolderscope.h"
 #include "engine/stage/cstage.h"
 #include "engine/stage/screenshotresample.h"
-#include "engine/tags/writablepaths.h"
+#include "classes/file/gamepaths.h"
 
 namespace velmora {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavefilequeue.h"
 #include "engine/tags/tagparams.h"
-#include "engine/tags/writablepaths.h"
+#include "classes/file/gamepaths.h"
 #include "platform/file/native_file.h"
 
 namespace velmora {

@@ -16,7 +16,7 @@
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
 #include "engine/tags/tagparams.h"
-#include "engine/tags/writablepaths.h"
+#include "classes/file/gamepaths.h"
 #include "platform/charset/charset.h"
 #include "platform/window/window_system.h"
 

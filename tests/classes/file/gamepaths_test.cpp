@@ -1,9 +1,10 @@
-#include "engine/tags/writablepaths.h"
+#include "classes/file/gamepaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "classes/config/cdynamicvariables.h"
@@ -15,13 +16,13 @@
 namespace velmora {
 namespace {
 
-class WritablePathsTest : public ::testing::Test {
+class GamePathsTest : public ::testing::Test {
  protected:
-  WritablePathsTest() {
+  GamePathsTest() {
     settings->Set("GameDataPath", "\\games\\demo");
     settings->Set("SaveDataPath", "\\home\\player\\saves");
   }
-  ~WritablePathsTest() override {
+  ~GamePathsTest() override {
     CDynamicVariables::ReleaseInstance();
     platform::SetGameCharsetKind(0);
   }
@@ -29,7 +30,7 @@ class WritablePathsTest : public ::testing::Test {
   CDynamicVariables* settings = CDynamicVariables::GetInstance();
 };
 
-TEST_F(WritablePathsTest, OnlyPathsBelowTheGameOrSaveFolderAreWritable) {
+TEST_F(GamePathsTest, OnlyPathsBelowTheGameOrSaveFolderAreWritable) {
   struct Case {
     const char* path;
     bool inside;
@@ -56,7 +57,7 @@ TEST_F(WritablePathsTest, OnlyPathsBelowTheGameOrSaveFolderAreWritable) {
   }
 }
 
-TEST_F(WritablePathsTest, TheCharacterWalkerAndTheNativePathAgreeOnEverySeparator) {
+TEST_F(GamePathsTest, TheCharacterWalkerAndTheNativePathAgreeOnEverySeparator) {
   // A lead byte and any byte after it, then "\": the separators the check sees must be
   // the ones the system sees.
   for (int kind : {CHARSET_SHIFT_JIS, CHARSET_UTF8}) {
@@ -75,14 +76,14 @@ TEST_F(WritablePathsTest, TheCharacterWalkerAndTheNativePathAgreeOnEverySeparato
   }
 }
 
-TEST_F(WritablePathsTest, ATrailingByteThatLooksLikeABackslashSeparatesNothing) {
+TEST_F(GamePathsTest, ATrailingByteThatLooksLikeABackslashSeparatesNothing) {
   // "ソ" in Shift_JIS is 83 5C: "ソ..\x" is one folder name, not a way up.
   settings->Set("GameDataPath", "\\games\\demo");
   EXPECT_TRUE(IsInsideGameOrSaveFolder("\\games\\demo\\\x83\x5C..\\a.txt"));
   EXPECT_FALSE(IsInsideGameOrSaveFolder("\\games\\demo\\..\\\x83\x5C\\a.txt"));
 }
 
-TEST_F(WritablePathsTest, SaveFileNamesStayInsideTheSaveFolder) {
+TEST_F(GamePathsTest, SaveFileNamesStayInsideTheSaveFolder) {
   namespace fs = std::filesystem;
   test::TempDir root;
   fs::create_directories(root.path() / "saves" / "sub");
@@ -112,6 +113,47 @@ TEST_F(WritablePathsTest, SaveFileNamesStayInsideTheSaveFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(IsInsideSaveFolder(c.name), c.inside);
+  }
+}
+
+TEST_F(GamePathsTest, GameFileAndScriptNamesStayInTheGameFolderAndOutOfItsSaves) {
+  namespace fs = std::filesystem;
+  test::TempDir root;
+  fs::create_directories(root.path() / "game" / "sub");
+  fs::create_directories(root.path() / "game" / "saves");
+  fs::create_directories(root.path() / "elsewhere");
+  fs::create_directory_symlink(root.path() / "elsewhere", root.path() / "game" / "door");
+  fs::create_symlink(root.path() / "elsewhere" / "x.iet", root.path() / "game" / "planted.iet");
+  std::ofstream(root.path() / "game" / "saves" / "y.iet") << "[stop]";
+  fs::create_symlink(root.path() / "game" / "saves" / "y.iet", root.path() / "game" / "toSaves.iet");
+  settings->Set("GameDataPath", root.Game("game"));
+  settings->Set("SaveDataPath", root.Game("game\\saves"));
+  struct Case {
+    const char* name;
+    bool gameFile;
+    bool gameScript;
+  };
+  const Case cases[] = {
+      {"main.iet", true, true},
+      {"sub\\a.iet", true, true},
+      {"sub/../a.iet", true, true},
+      {"packed\\only.iet", true, true},
+      {"saves\\evil.iet", true, false},
+      {"sub\\..\\saves\\evil.iet", true, false},
+      {"toSaves.iet", true, false},
+      {"..\\x.iet", false, false},
+      {"sub\\..\\..\\x.iet", false, false},
+      {"/etc/passwd", false, false},
+      {"\\tmp\\x.iet", false, false},
+      {"C:x.iet", false, false},
+      {"door\\x.iet", false, false},
+      {"planted.iet", false, false},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsGameFileName(c.name), c.gameFile);
+    EXPECT_EQ(IsGameScriptName(c.name), c.gameScript);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "engine/tags/writablepaths.h"
+#include "classes/file/gamepaths.h"
 
 #include <vector>
 
@@ -67,6 +67,11 @@ bool IsBelow(const Components& path, const std::string& folder) {
   return true;
 }
 
+std::string GameFolder() {
+  const std::string folder = CDynamicVariables::GetInstance()->GetString("GameDataPath");
+  return folder.empty() ? platform::GetCurrentDirectory() : folder;
+}
+
 }  // namespace
 
 bool IsInsideGameOrSaveFolder(const std::string& path) {
@@ -77,8 +82,7 @@ bool IsInsideGameOrSaveFolder(const std::string& path) {
   Components resolved;
   if (!Resolve(absolute, resolved)) return false;
 
-  std::string gameFolder = settings->GetString("GameDataPath");
-  if (gameFolder.empty()) gameFolder = current;
+  const std::string gameFolder = GameFolder();
   const std::string saveFolder = settings->GetString("SaveDataPath");
   if (!IsBelow(resolved, gameFolder) && !(!saveFolder.empty() && IsBelow(resolved, saveFolder))) return false;
 
@@ -98,20 +102,26 @@ bool IsInsideSaveFolder(const std::string& name) {
   return IsBelowNative(platform::ResolveNativePath(absolute), platform::ResolveNativePath(saveFolder));
 }
 
-bool IsGameScriptName(const std::string& name) {
+bool IsGameFileName(const std::string& name) {
   if (name.empty() || IsAbsolute(name) || name.find(':') != std::string::npos) return false;
-  CDynamicVariables* settings = CDynamicVariables::GetInstance();
-  std::string gameFolder = settings->GetString("GameDataPath");
-  if (gameFolder.empty()) gameFolder = platform::GetCurrentDirectory();
+  const std::string gameFolder = GameFolder();
   const std::string absolute = gameFolder + "\\" + name;
   Components resolved;
   if (!Resolve(absolute, resolved) || !IsBelow(resolved, gameFolder)) return false;
+  return IsBelowNative(platform::ResolveNativePath(absolute), platform::ResolveNativePath(gameFolder));
+}
 
-  const std::string saveFolder = settings->GetString("SaveDataPath");
+bool IsGameScriptName(const std::string& name) {
+  if (!IsGameFileName(name)) return false;
+  const std::string saveFolder = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
   if (saveFolder.empty()) return true;
+  const std::string gameFolder = GameFolder();
   const std::string nativeSaves = platform::ResolveNativePath(saveFolder);
   // Saves kept in the game folder itself leave every script where it was.
   if (nativeSaves == platform::ResolveNativePath(gameFolder)) return true;
+  const std::string absolute = gameFolder + "\\" + name;
+  Components resolved;
+  Resolve(absolute, resolved);
   return !IsBelow(resolved, saveFolder) && !IsBelowNative(platform::ResolveNativePath(absolute), nativeSaves);
 }
 
