@@ -1,5 +1,8 @@
 #include "engine/ccaret.h"
 
+#include <utility>
+#include <vector>
+
 #include "classes/serialize/cserializer.h"
 
 namespace velmora {
@@ -65,7 +68,7 @@ void CCaret::Save(CSerializer& into) const {
   into.Write(savedPrevious, 2);
   into.Write(file, 3);
   into.Write(index, 4);
-  into.Write(queue, 6);
+  into.Write(queue.ToVector(), 6);
   into.Write(glyphShown, 7);
   into.Write(resumeBlock, 8);
 }
@@ -76,7 +79,10 @@ void CCaret::Load(CSerializer& from) {
   from.Read(file, 3);
   from.Read(index, 4);
   from.Read(waitUntil, 5);
-  from.Read(queue, 6);
+  // As any field the archive lacks, a missing queue leaves the one there.
+  std::vector<CScriptBlock> queued = queue.ToVector();
+  from.Read(queued, 6);
+  queue.Assign(std::move(queued));
   from.Read(glyphShown, 7);
   from.Read(resumeBlock, 8);
 }

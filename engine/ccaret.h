@@ -7,9 +7,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
-
 #include "classes/serialize/iserializable.h"
+#include "engine/cblockqueue.h"
 #include "engine/cscriptblock.h"
 #include "engine/enginestatus.h"
 
@@ -59,10 +58,9 @@ class CCaret : public ISerializable {
   uint32_t waitSoundHandle = 0;
   bool waitVideo = false;
   std::string waitVideoLayer;
-  // Blocks to run before the next block of the file, front first. A few at most: a
-  // vector, which copies without allocating while empty, as the cursor is copied on
-  // every call.
-  std::vector<CScriptBlock> queue;
+  // Blocks to run before the next block of the file, front first. Empty nearly always:
+  // it copies without allocating then, as the cursor is copied on every call.
+  CBlockQueue queue;
   // The click-wait glyph is shown for the current wait.
   bool glyphShown = false;
   // Copy of the block at `index` when save data was written, to find the position

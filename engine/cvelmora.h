@@ -206,7 +206,8 @@ class CVelmora {
   void ReleaseFramePictures(const std::shared_ptr<IDisplayObject>& frame);
 
   // Compiles the script once (`name` may become name + ".iet") and runs its embedded
-  // Lua; true when no such file exists.
+  // Lua; true when no such file exists, or (logged) when the name is not one of the
+  // game's own scripts (IsGameScriptName).
   bool LoadScript(std::string& name);
   // Expands the "$" parameters of a copy of the block, traces it, offers it to the
   // Lua tag filter and calls its handler (or runs it as a macro).

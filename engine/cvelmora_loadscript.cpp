@@ -1,4 +1,5 @@
 // Script loading: each file is compiled once and kept by the name it was found under.
+#include "classes/file/gamepaths.h"
 #include "engine/cmainwindow.h"
 #include "engine/compiler/ccompiledscript.h"
 #include "engine/cvelmora.h"
@@ -12,6 +13,12 @@ bool CVelmora::LoadScript(std::string& name) {
   if (scripts.count(name + ".iet")) {
     name += ".iet";
     return false;
+  }
+  // Names come from scripts and from save files: whatever path leads here, only the
+  // game's own scripts are compiled, and so only their Lua runs.
+  if (!IsGameScriptName(name)) {
+    Log(1, "%s: ゲームのスクリプトではないため、読み込みません。", name.c_str());
+    return true;
   }
   CCompiledScript compiled;
   const auto runLua = [this](const std::string& chunk, std::string& error) {

@@ -147,9 +147,7 @@ CVelmora::RunCopy::~RunCopy() {
 
 CVelmora::Next CVelmora::RunNextBlock() {
   if (!caret.queue.empty()) {
-    CScriptBlock block = std::move(caret.queue.front());
-    caret.queue.erase(caret.queue.begin());
-    ProcessTag(std::move(block), false);
+    ProcessTag(caret.queue.TakeFront(), false);
   } else {
     const Script* script = CursorScript();
     if (!script || caret.index < 0 || static_cast<size_t>(caret.index) >= script->size()) {

@@ -6,12 +6,12 @@
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/file/cpackfile.h"
+#include "classes/file/gamepaths.h"
 #include "classes/string/mbstring.h"
 #include "engine/compiler/ccompiledscript.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/gamestatefields.h"
-#include "classes/file/gamepaths.h"
 #include "platform/charset/charset.h"
 #include "platform/file/native_file.h"
 
@@ -33,7 +33,8 @@ const std::set<std::string> kPageTags = {"print",    "rt",    "ruby",  "/ruby", 
                                          "link",     "/link", "glyph", "voice", "/voice"};
 const std::set<std::string> kSettingTags = {"prohibit", "indent"};
 const std::set<std::string> kMusicTags = {"splay", "sfadein", "sxfade"};
-const std::set<std::string> kEffectTags = {"seplay", "sefadein"};
+// A looping voice is recorded among the effects, by the effect player.
+const std::set<std::string> kEffectTags = {"seplay", "sefadein", "voice"};
 
 // How deep the game folder is searched for its scripts, and how many names at most.
 constexpr int kMaxFolderDepth = 16;
@@ -49,20 +50,34 @@ bool ReachesOutside(const CScriptBlock& block) {
   return kReachingTags.count(block.command) || (handler && kReachingTags.count(*handler));
 }
 
-// A block whose "file" is a script that it jumps to or calls.
-bool NamesAScript(const CScriptBlock& block) {
+// Tags that read their "file" as a script: to jump to, to call, to look macros up in.
+bool ReadsScriptFile(const std::string& command) {
+  static const std::set<std::string> kScriptReaders = {"jump",    "call",     "link",  "lyevent",
+                                                       "lytween", "macroadd", "rclick"};
+  return kScriptReaders.count(command) || command.rfind("seton", 0) == 0;
+}
+
+// A block whose "file" is a script that it jumps to or calls. An event block or a push
+// handler jumps to its "file" whatever its command.
+bool NamesAScript(const CScriptBlock& block, bool jumpsToFile) {
   if (!Param(block, "file")) return false;
-  return block.command == "jump" || block.command == "call" || block.command == "link" ||
-         block.command == "lyevent" || block.command.rfind("seton", 0) == 0 || Param(block, "label") ||
-         Param(block, "handler");
+  return jumpsToFile || ReadsScriptFile(block.command) || Param(block, "label") || Param(block, "handler");
+}
+
+// Blocks the engine queues on a cursor itself, which run nothing beyond the page: a
+// page break before the text that did not fit ("@", "rp", then the text or the end of
+// its ruby).
+bool IsEngineQueuedKind(const std::string& command) {
+  return command == "@" || command == "rp" || command == "print" || command == "/ruby";
 }
 
 // The parameters are those of the game's block: the same keys with the same values,
-// where a value that the game computes ("$...") may be any; "file" is the script a
-// label belongs to, which the recording tags add, and is checked on its own.
-bool SameParameters(const CScriptBlock& game, const CScriptBlock& saved) {
-  auto skipFile = [](const CScriptBlock::Params& params, CScriptBlock::Params::const_iterator at) {
-    return at != params.end() && at->first == "file" ? std::next(at) : at;
+// where a value that the game computes ("$...") may be any. Where "file" names a script
+// (`scriptFile`), it is the script a label belongs to, which the recording tags add,
+// and is checked on its own; any other "file" must match too.
+bool SameParameters(const CScriptBlock& game, const CScriptBlock& saved, bool scriptFile) {
+  auto skipFile = [scriptFile](const CScriptBlock::Params& params, CScriptBlock::Params::const_iterator at) {
+    return scriptFile && at != params.end() && at->first == "file" ? std::next(at) : at;
   };
   auto mine = skipFile(game.params, game.params.begin());
   auto theirs = skipFile(saved.params, saved.params.begin());
@@ -143,9 +158,10 @@ void CSavedStateFilter::DropFromEngine(CSaveData& records) {
     if (!IsResumable(cursor->previousStatus)) cursor->previousStatus = CVelmora::RUNNING;
   }
   for (CScriptBlock& block : engine_.eventBlocks)
-    if (!block.command.empty() && !AdmitsLater(block)) block = CScriptBlock();
+    if (!block.command.empty() && !AdmitsLater(block, Holder::kEvent)) block = CScriptBlock();
   for (auto handler = engine_.pushHandlers.begin(); handler != engine_.pushHandlers.end();)
-    handler = AdmitsLater(handler->second) ? std::next(handler) : engine_.pushHandlers.erase(handler);
+    handler = AdmitsLater(handler->second, Holder::kEvent) ? std::next(handler)
+                                                           : engine_.pushHandlers.erase(handler);
   DropFromQueue(engine_.caret.queue);
   for (CCaret& frame : engine_.callStack) DropFromQueue(frame.queue);
 
@@ -178,12 +194,16 @@ bool CSavedStateFilter::RefuseUnrecorded(const CScriptBlock& block) {
   return true;
 }
 
-bool CSavedStateFilter::AdmitsLater(const CScriptBlock& block) {
-  if (NamesAScript(block) && !IsGameScriptName(*Param(block, "file"))) {
+bool CSavedStateFilter::AdmitsLater(const CScriptBlock& block, Holder holder) {
+  const bool scriptFile = NamesAScript(block, holder == Holder::kEvent);
+  if (scriptFile && !IsGameScriptName(*Param(block, "file"))) {
     LogDropped(block, "ゲームの外のスクリプトを指すため、セーブデータから受け取りません。");
     return false;
   }
-  if (ReachesOutside(block) && !IsGameBlock(block)) {
+  // A queued block runs as soon as the game goes on, whatever it is: only what the
+  // game's own scripts or the engine itself queue may come back.
+  const bool checked = holder == Holder::kQueue ? !IsEngineQueuedKind(block.command) : ReachesOutside(block);
+  if (checked && !IsGameBlock(block, scriptFile)) {
     LogDropped(block, "ゲームのスクリプトにないタグのため、セーブデータから受け取りません。");
     return false;
   }
@@ -195,17 +215,15 @@ void CSavedStateFilter::KeepRecorded(std::map<std::string, std::vector<CScriptBl
   for (auto& [key, blocks] : lists) {
     blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
                                 [this, &recorders](const CScriptBlock& block) {
-                                  return recorders.count(block.command) ? !AdmitsLater(block)
+                                  return recorders.count(block.command) ? !AdmitsLater(block, Holder::kRecord)
                                                                         : RefuseUnrecorded(block);
                                 }),
                  blocks.end());
   }
 }
 
-void CSavedStateFilter::DropFromQueue(std::vector<CScriptBlock>& queue) {
-  queue.erase(std::remove_if(queue.begin(), queue.end(),
-                             [this](const CScriptBlock& block) { return !AdmitsLater(block); }),
-              queue.end());
+void CSavedStateFilter::DropFromQueue(CBlockQueue& queue) {
+  queue.RemoveIf([this](const CScriptBlock& block) { return !AdmitsLater(block, Holder::kQueue); });
 }
 
 void CSavedStateFilter::DropHandlerName(std::string& name) {
@@ -215,15 +233,16 @@ void CSavedStateFilter::DropHandlerName(std::string& name) {
   name.clear();
 }
 
-bool CSavedStateFilter::IsGameBlock(const CScriptBlock& block) {
+bool CSavedStateFilter::IsGameBlock(const CScriptBlock& block, bool scriptFile) {
   if (!gameBlocks_) LoadGameBlocks();
   // A handler block queued by an event carries the event block's parameters under the
   // handler's name.
-  return std::any_of(gameBlocks_->begin(), gameBlocks_->end(), [&block](const CScriptBlock& game) {
-    const std::string* handler = Param(game, "handler");
-    return (game.command == block.command || (handler && *handler == block.command)) &&
-           SameParameters(game, block);
-  });
+  return std::any_of(gameBlocks_->begin(), gameBlocks_->end(),
+                     [&block, scriptFile](const CScriptBlock& game) {
+                       const std::string* handler = Param(game, "handler");
+                       return (game.command == block.command || (handler && *handler == block.command)) &&
+                              SameParameters(game, block, scriptFile);
+                     });
 }
 
 void CSavedStateFilter::LoadGameBlocks() {

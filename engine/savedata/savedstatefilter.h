@@ -10,11 +10,12 @@
 //   layer, layer-event and video tags that record themselves, page blocks of the
 //   message, font, text-tween, link, glyph and voice tags, sound records of the music
 //   and effect tags;
-// - a block that runs later (an event or push handler, a layer-event binding, a link,
-//   a block queued on the cursor) and whose command or handler runs Lua or native code
-//   or reaches outside the game is kept only when a block with the same command and
-//   parameters stands in the game's own scripts; one that jumps to a script must name
-//   one of the game's;
+// - a block that runs later (an event or push handler, a layer-event binding, a link)
+//   and whose command or handler runs Lua or native code or reaches outside the game,
+//   and any block queued on a cursor but the page breaks the engine queues itself, is
+//   kept only when a block with the same command and parameters stands in the game's
+//   own scripts; one that names a script (to jump to, to call, to add as a macro file
+//   or as the right-click script) must name one of the game's;
 // - a Lua handler name must not lead to a built-in function.
 // Whatever is dropped is logged with the save file's name.
 #pragma once
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cblockqueue.h"
 #include "engine/cscriptblock.h"
 
 namespace velmora {
@@ -49,16 +51,22 @@ class CSavedStateFilter {
  private:
   // A record of a kind that no recorder writes: logged, and true.
   bool RefuseUnrecorded(const CScriptBlock& block);
+  // What holds a block that runs later: a record of the screen (a layer binding, a
+  // link), an event block or push handler (which jumps to its "file" whatever its
+  // command), or a cursor's queue (which runs whatever it holds).
+  enum class Holder { kRecord, kEvent, kQueue };
   // A block that runs later, kept (true) or dropped with a log line.
-  bool AdmitsLater(const CScriptBlock& block);
-  bool IsGameBlock(const CScriptBlock& block);
+  bool AdmitsLater(const CScriptBlock& block, Holder holder);
+  // A block of the game's own scripts has the block's command (or handler) and
+  // parameters; with `scriptFile`, whatever its "file".
+  bool IsGameBlock(const CScriptBlock& block, bool scriptFile);
   void LoadGameBlocks();
   void LogDropped(const CScriptBlock& block, const char* message);
   // Keeps in each list the blocks of the tags that write it, as far as AdmitsLater
   // lets them.
   void KeepRecorded(std::map<std::string, std::vector<CScriptBlock>>& lists,
                     const std::set<std::string>& recorders);
-  void DropFromQueue(std::vector<CScriptBlock>& queue);
+  void DropFromQueue(CBlockQueue& queue);
   void DropHandlerName(std::string& name);
 
   CVelmora& engine_;

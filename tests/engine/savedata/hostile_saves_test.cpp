@@ -12,6 +12,7 @@
 #include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/sound_fixtures.h"
 
 namespace velmora {
 namespace {
@@ -188,6 +189,137 @@ TEST_F(HostileSavesTest, BlocksThatRunCodeLaterAreKeptOnlyWhenTheGameHasThem) {
   engine->SetAutoMode(true, true);
   RunFrames(2);
   EXPECT_EQ(engine->variables->GetInt("t.ran"), 1);
+}
+
+// A text file in the save folder, shaped as a script whose Lua runs as soon as it is
+// compiled and whose labels run the game's mark.
+const char* const kEvilScript =
+    "[lua]host_ran = true[/lua]\n"
+    "[calllua function=mark]\n*x\n[calllua function=mark]\n[return]\n"
+    "*evil\n[calllua function=mark]\n[return]\n";
+
+class ForeignScriptsTest : public HostileSavesTest {
+ protected:
+  void SetUp() override {
+    HostileSavesTest::SetUp();
+    std::filesystem::create_directory(game.path() / "saves");
+    Set("SaveDataPath", game.Game("saves"));
+  }
+  void Start(const std::string& script) {
+    HostileSavesTest::Start(script);
+    game.Write("saves/evil.iet", kEvilScript);
+    ASSERT_FALSE(engine->lua->DoString("host_ran = false"));
+  }
+  // Nothing of the foreign script was compiled or ran.
+  void ExpectNothingForeignRan() {
+    EXPECT_EQ(engine->variables->Find("t.ran"), nullptr);
+    for (const auto& [name, blocks] : engine->scripts)
+      EXPECT_EQ(name.find("evil"), std::string::npos) << name;
+    ASSERT_FALSE(engine->lua->DoString("assert(host_ran == false)")) << engine->lua->lastError;
+  }
+  bool Logged(const Lines& log, const std::string& part) {
+    for (const std::string& line : log)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(ForeignScriptsTest, QueuedBlocksComeBackOnlyWhenTheGameOrTheEngineQueuesThem) {
+  Start("[stop]\n*own\n[video file=intro.mp4]\n");
+  const std::string outside = (game.path() / "saves" / "evil.iet").string();
+  WriteHostile("saves/h.dat", [&outside](CVelmora& e) {
+    e.caret.queue.emplace_back("macroadd", "file", "saves\\evil.iet", 0);
+    CScriptBlock rclick("rclick", "file", outside, 0);
+    rclick.params["allow"] = "1";
+    e.caret.queue.push_back(rclick);
+    e.caret.queue.emplace_back("exec", "command", "rclick", 0);
+    e.caret.queue.emplace_back("evil", 0);
+    CScriptBlock crc("var", "system", "file_crc", 0);
+    crc.params["name"] = "stolen";
+    crc.params["file"] = "/etc/passwd";
+    e.caret.queue.push_back(crc);
+    e.caret.queue.emplace_back("video", "file", "/tmp/away.mp4", 0);
+    e.caret.queue.emplace_back("save", "file", "copy.dat", 0);
+    // The game's own block, and a page break the engine queued.
+    e.caret.queue.emplace_back("video", "file", "intro.mp4", 3);
+    e.caret.queue.emplace_back("@", 0);
+    e.caret.queue.emplace_back("rp", 0);
+    e.caret.queue.emplace_back("print", "data", "rest", 0);
+  });
+  const Lines log = Load("h.dat");
+  EXPECT_TRUE(Logged(log, "[macroadd file=\"saves\\evil.iet\"] ゲームの外のスクリプトを指す"));
+  EXPECT_TRUE(Logged(log, "ゲームの外のスクリプトを指す")) << log.size();
+  for (const char* dropped : {"[exec command=\"rclick\"]", "[evil]", "[var file=\"/etc/passwd\"",
+                              "[video file=\"/tmp/away.mp4\"]", "[save file=\"copy.dat\"]"})
+    EXPECT_TRUE(Logged(log, std::string(dropped))) << dropped;
+  std::vector<std::string> kept;
+  for (const CScriptBlock& block : engine->caret.queue) kept.push_back(block.command);
+  EXPECT_EQ(kept, (std::vector<std::string>{"video", "@", "rp", "print"}));
+  EXPECT_EQ(engine->caret.queue.front().params.at("file"), "intro.mp4");
+  EXPECT_TRUE(engine->macroFiles.empty() || engine->macroFiles.back() != "saves\\evil.iet");
+  engine->caret.queue.clear();
+  RunFrames(3);
+  ExpectNothingForeignRan();
+  EXPECT_EQ(engine->variables->Find("stolen"), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(game.path() / "saves" / "copy.dat"));
+}
+
+TEST_F(ForeignScriptsTest, EventBlocksAndPushHandlersJumpOnlyIntoTheGamesScripts) {
+  Start("[stop]\n*own\n[setonautomodein file=main.iet label=own]\n");
+  WriteHostile("saves/h.dat", [](CVelmora& e) {
+    e.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] = CScriptBlock("x", "file", "saves\\evil.iet", 0);
+    CScriptBlock call("x", "file", "saves\\evil.iet", 0);
+    call.params["call"] = "1";
+    e.eventBlocks[CVelmora::EVENT_DIRCHG] = call;
+    e.pushHandlers[13] = CScriptBlock("y", "file", "../evil.iet", 0);
+    e.eventBlocks[CVelmora::EVENT_HIDE_IN] = CScriptBlock("setonhidein", "file", "main.iet", 0);
+    e.caret.queue.emplace_back("automode", 0);
+  });
+  const Lines log = Load("h.dat");
+  EXPECT_TRUE(Logged(log, "[x file=\"saves\\evil.iet\"] ゲームの外のスクリプトを指す"));
+  EXPECT_TRUE(Logged(log, "[x call=\"1\" file=\"saves\\evil.iet\"] ゲームの外のスクリプトを指す"));
+  EXPECT_TRUE(Logged(log, "[y file=\"../evil.iet\"] ゲームの外のスクリプトを指す"));
+  EXPECT_TRUE(engine->eventBlocks[CVelmora::EVENT_AUTOMODE_IN].command.empty());
+  EXPECT_TRUE(engine->eventBlocks[CVelmora::EVENT_DIRCHG].command.empty());
+  EXPECT_TRUE(engine->pushHandlers.empty());
+  EXPECT_EQ(engine->eventBlocks[CVelmora::EVENT_HIDE_IN].params.at("file"), "main.iet");
+  engine->SetAutoMode(true, true);
+  RunFrames(3);
+  ExpectNothingForeignRan();
+  // What the filter dropped is not written into the next save either.
+  CSerializer again;
+  engine->saveData->WriteState(again, true);
+  const CBinaryStream::CMemoryInfo* bytes = again.GetData();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes->data), bytes->size).find("evil"),
+            std::string::npos);
+}
+
+TEST_F(ForeignScriptsTest, NoPathCompilesAScriptFromOutsideTheGame) {
+  const std::string absolute = (game.path() / "saves" / "evil.iet").string();
+  Start("[stop]\n*go\n[macroadd file=saves\\evil.iet]\n[evil]\n[rclick allow=1 file=" + absolute +
+        "]\n[call file=saves\\evil.iet label=x]\n[jump file=..\\evil.iet]\n[stop]\n");
+  game.Write("../evil.iet", kEvilScript);
+  engine->Jump("", "go");
+  RunFrames(2);
+  for (const std::string& name : {std::string("saves\\evil.iet"), absolute, std::string("..\\evil.iet")}) {
+    std::string named = name;
+    EXPECT_TRUE(engine->LoadScript(named)) << name;
+  }
+  const Lines log = Log();
+  EXPECT_TRUE(Logged(log, "saves\\evil.iet: ゲームのスクリプトではないため、読み込みません。")) << log.size();
+  EXPECT_TRUE(Logged(log, absolute + ": ゲームのスクリプトではないため、読み込みません。"));
+  EXPECT_TRUE(Logged(log, "..\\evil.iet: ゲームのスクリプトではないため、読み込みません。"));
+  ExpectNothingForeignRan();
+  std::filesystem::remove(game.path() / ".." / "evil.iet");
+}
+
+TEST_F(HostileSavesTest, ALoopingVoiceComesBackWithoutAWord) {
+  game.Write("v.wav", test::Wave(1, 22050, 16, test::Pcm16(test::Sine(11025, 1, 22050, 440.0))));
+  Start("[voice id=v file=v.wav loop=1][stop]\n");
+  Tag("save", {{"file", "voice.dat"}});
+  ASSERT_EQ(engine->saveData->soundEffectBlocks.count("v"), 1u);
+  EXPECT_EQ(Load("voice.dat"), Lines{});
+  EXPECT_EQ(engine->saveData->soundEffectBlocks.at("v").command, "voice");
 }
 
 TEST_F(HostileSavesTest, AFailedWriteKeepsThePreviousSaveAndIsLogged) {
