@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/gui/win32/cinput.h"
@@ -99,28 +100,44 @@ class TextStateEngine {
 
   CVelmora* engine() { return engine_.get(); }
 
-  // As the main window's frame: the tweens first, then the engine; the log is dropped.
+  // As the main window's frame: the tweens first, then the engine; the log is dropped
+  // unless kept.
   void RunFrames(int frames) {
     for (int i = 0; i < frames; ++i) {
       clock_.Advance(16);
       UpdateTweens(clock_.Milliseconds());
       engine_->Update(clock_.Milliseconds());
     }
-    console_.lines.clear();
+    SetLogAside();
   }
   void Tag(const std::string& command, const CScriptBlock::Params& params = {}) {
     CScriptBlock block(command, 1);
     block.params = params;
     engine_->ProcessTag(block, false);
-    console_.lines.clear();
+    SetLogAside();
+  }
+  // From now on the log lines (UTF-8) are kept for TakeLog.
+  void KeepLog() { keepLog_ = true; }
+  std::vector<std::string> TakeLog() {
+    SetLogAside();
+    std::vector<std::string> lines;
+    lines.swap(kept_);
+    return lines;
   }
 
  private:
+  void SetLogAside() {
+    if (keepLog_) kept_.insert(kept_.end(), console_.lines.begin(), console_.lines.end());
+    console_.lines.clear();
+  }
+
   test::TempDir game_;
   test::ScopedCurrentDir inside_{game_.path()};
   platform::ScopedFakeClock clock_;
   platform::ScopedConsoleRecorder console_;
   std::unique_ptr<CVelmora> engine_;
+  bool keepLog_ = false;
+  std::vector<std::string> kept_;
 };
 
 // Layers the glyphs and icons of the seeds point at.

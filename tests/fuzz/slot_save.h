@@ -1,20 +1,36 @@
 // What the slot-save target and the tool that writes its seeds share: the game the
 // engine runs (a click wait for good, over layers, text, a glyph and a binding that a
-// save may name), the slot file's name, and the eight bytes in front of its archive.
+// save may name), its save folder, the slot file's name, the eight bytes in front of
+// its archive, and the files outside the game that a hostile save may name.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "classes/config/cdynamicvariables.h"
 #include "platform/file/native_file.h"
 #include "tests/fuzz/saved_text_state.h"
+#include "tests/support/image_writers.h"
+#include "tests/support/sound_fixtures.h"
 
 namespace velmora::fuzz {
 
+// The save folder, inside the game folder, where the slot file goes.
+inline const std::string kSaveFolder = "saves";
 inline const std::string kSlotFile = "slot.dat";
 // "BOW", kind 'S', version 1000.
 inline const std::string kSlotHeader = std::string("BOWS\xE8\x03\x00\x00", 8);
+// Files that no save may reach: a picture, sounds, a movie and a script whose Lua
+// would run on compiling. The game folders of the tests lie beside it, so "..\" names
+// reach it too.
+inline const std::string kOutsideFolder = "/tmp/velmora-fuzz-outside";
+// A script of the same kind in the save folder, where players' files lie.
+inline const std::string kForeignScript =
+    "[lua]host_ran = true[/lua]\n*evil\n[lyc id=evil width=2 height=2 color=FF0000]\n[return]\n";
 
+// The game runs no Lua and no tag that reaches outside of its own: whatever of that a
+// save brings and runs came from the save.
 inline const std::string kSlotGame =
     kMarkLayers +
     "[glyph layer=mark left=1 top=2][scetween mode=init type=show param=alpha diff=255 time=50]\n"
@@ -24,12 +40,35 @@ inline const std::string kSlotGame =
     "[chgmsg id=side layered=1][print data=\x82\xa0][/chgmsg]\n"
     "*wait\n[print data=\x82\xa2][@]\n[jump label=wait]\n";
 
-// The game folder, where the saves go too.
-inline void UseGameFolderForSaves() {
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Saves go to kSaveFolder in the game folder (the current folder); the files outside
+// and the foreign script are put in place.
+inline void PrepareFolders() {
   CDynamicVariables* settings = CDynamicVariables::GetInstance();
   const std::string folder = platform::GetCurrentDirectory();
-  settings->Set("SaveDataPath", folder);
   settings->Set("GameDataPath", folder);
+  settings->Set("SaveDataPath", folder + "\\" + kSaveFolder);
+  std::filesystem::create_directories(kSaveFolder);
+  WriteFile(std::filesystem::path(kSaveFolder) / "evil.iet", kForeignScript);
+
+  const std::filesystem::path outside = kOutsideFolder;
+  test::PngPicture red;
+  red.width = 2;
+  red.height = 2;
+  red.colourType = 2;
+  red.rows = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
+  const test::Bytes png = test::WritePng(red);
+  WriteFile(outside / "secret.png", std::string(png.begin(), png.end()));
+  const std::vector<int16_t> tone = test::Sine(2205, 1, 22050, 440.0);
+  WriteFile(outside / "x.wav", test::Wave(1, 22050, 16, test::Pcm16(tone)));
+  WriteFile(outside / "x.ogg", test::EncodeVorbis(tone, 1, 22050));
+  WriteFile(outside / "x.mp4", std::string(4096, '\0'));
+  WriteFile(outside / "evil.iet", kForeignScript);
 }
 
 }  // namespace velmora::fuzz

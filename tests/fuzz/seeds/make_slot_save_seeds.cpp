@@ -1,9 +1,12 @@
 // Writes the seeds of slot_save_fuzz: the archives of slot saves of the real engine
-// after short games.
+// after short games, and hostile saves of each kind a save must not get away with,
+// written by the engine's own writer after the state was made hostile, so that the
+// fuzzer explores around them.
 //   make_slot_save_seeds <tests/fuzz folder>
 // Run by hand when the format or the games change; the files it writes are committed.
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -14,21 +17,38 @@ namespace {
 using namespace velmora;
 using namespace velmora::fuzz;
 
-// The archive of a save made after `script`, without the file's header.
-std::string SavedArchive(const std::string& script) {
+using Change = std::function<void(CVelmora&)>;
+
+// The archive of a save made after `script` and then `change`, without the file's
+// header.
+std::string SavedArchive(const std::string& script, const Change& change = nullptr) {
   TextStateEngine game(script);
   if (!game.engine()) return {};
-  UseGameFolderForSaves();
+  PrepareFolders();
   game.RunFrames(3);
-  game.Tag("save", {{"file", kSlotFile}});
-  std::ifstream file(kSlotFile, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return bytes.size() > kSlotHeader.size() ? bytes.substr(kSlotHeader.size()) : std::string();
+  if (change) change(*game.engine());
+  CSerializer state;
+  game.engine()->saveData->WriteState(state, true);
+  const CBinaryStream::CMemoryInfo* data = state.GetData();
+  return data ? std::string(reinterpret_cast<const char*>(data->data), data->size) : std::string();
 }
 
-void Save(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+std::string Outside(const std::string& name) {
+  return kOutsideFolder + "/" + name;
 }
+
+CScriptBlock Block(const std::string& command,
+                   std::initializer_list<std::pair<const char*, std::string>> params) {
+  CScriptBlock block(command, 0);
+  for (const auto& [key, value] : params) block.params[key] = value;
+  return block;
+}
+
+struct Seed {
+  const char* name;
+  std::string script;
+  Change change;
+};
 
 }  // namespace
 
@@ -38,17 +58,86 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = std::string(argv[1]) + "/corpus/slot_save_fuzz/";
-  const std::string scene = SavedArchive(kSlotGame);
-  const std::string plain = SavedArchive(kMarkLayers + "[stop]\n");
-  const std::string calls = SavedArchive(
-      kMarkLayers +
-      "[autosave allow=2][setonpush key=13 label=x][call label=x]\n*x\n[print data=\x82\xa0][rp][stop]\n");
-  if (scene.empty() || plain.empty() || calls.empty()) {
-    std::fprintf(stderr, "a game did not start or save\n");
-    return 1;
+  const Seed seeds[] = {
+      {"scene", kSlotGame, nullptr},
+      {"plain", kMarkLayers + "[stop]\n", nullptr},
+      {"calls",
+       kMarkLayers + "[autosave allow=2][setonpush key=13 label=x][call label=x]\n*x\n[print "
+                     "data=\x82\xa0][rp][stop]\n",
+       nullptr},
+      // Queued blocks that would compile a script of the saves or from elsewhere.
+      {"queued-scripts", kSlotGame,
+       [](CVelmora& e) {
+         e.caret.queue.push_back(Block("macroadd", {{"file", "saves\\evil.iet"}}));
+         e.caret.queue.push_back(Block("evil", {}));
+         e.caret.queue.push_back(Block("rclick", {{"allow", "1"}, {"file", Outside("evil.iet")}}));
+         e.caret.queue.push_back(Block("exec", {{"command", "rclick"}}));
+       }},
+      // Queued blocks that reach outside or run code.
+      {"queued-reaching", kSlotGame,
+       [](CVelmora& e) {
+         e.caret.queue.push_back(
+             Block("var", {{"system", "file_crc"}, {"file", "/etc/passwd"}, {"name", "x"}}));
+         e.caret.queue.push_back(Block("video", {{"file", Outside("x.mp4")}}));
+         e.caret.queue.push_back(Block("calllua", {{"function", "print"}}));
+         e.caret.queue.push_back(Block("tag", {{"0", "lua"}}));
+         e.caret.queue.push_back(Block("save", {{"file", "copy.dat"}}));
+       }},
+      // Event blocks and a push handler with a bare script name, fired at once.
+      {"events", kSlotGame,
+       [](CVelmora& e) {
+         e.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] = Block("x", {{"file", "saves\\evil.iet"}});
+         e.eventBlocks[CVelmora::EVENT_DIRCHG] = Block("x", {{"file", "..\\velmora-fuzz-outside\\evil.iet"}});
+         e.pushHandlers[13] = Block("y", {{"file", Outside("evil.iet")}, {"call", "1"}});
+         e.caret.queue.push_back(Block("exec", {{"command", "automode"}}));
+       }},
+      // Records that name files outside the game.
+      {"records-outside", kSlotGame,
+       [](CVelmora& e) {
+         e.saveData->layerRecords["a"] = {Block("lyc", {{"id", "a"}, {"file", Outside("secret.png")}})};
+         e.saveData->layerRecords["b"] = {
+             Block("lyc", {{"id", "b"}, {"file", "..\\velmora-fuzz-outside\\secret.png"}})};
+         e.saveData->musicRecorded = true;
+         e.saveData->musicBlock = Block("splay", {{"file", Outside("x.ogg")}, {"loop", "1"}});
+         e.saveData->soundEffectBlocks["e"] =
+             Block("seplay", {{"id", "e"}, {"file", Outside("x.wav")}, {"loop", "1"}});
+         e.saveData->soundEffectBlocks["v"] =
+             Block("voice", {{"id", "v"}, {"file", Outside("x.wav")}, {"loop", "1"}});
+       }},
+      // Plain layers of the largest size, more than any picture may take together.
+      {"layers-large", kSlotGame,
+       [](CVelmora& e) {
+         for (char id = 'a'; id < 'i'; ++id)
+           e.saveData->layerRecords[std::string(1, id)] = {Block(
+               "lyc",
+               {{"id", std::string(1, id)}, {"width", "16384"}, {"height", "16384"}, {"color", "FF0000"}})};
+       }},
+      // Counts of elements that cost far more in memory than in the file.
+      {"many-scopes", kSlotGame,
+       [](CVelmora& e) {
+         for (int i = 0; i < 1000; ++i) e.variables->PushScope();
+       }},
+      {"many-frames", kSlotGame, [](CVelmora& e) { e.callStack.resize(200, CCaret("main.iet", 0)); }},
+      {"many-queued", kSlotGame,
+       [](CVelmora& e) {
+         for (int i = 0; i < 2000; ++i) e.caret.queue.push_back(CScriptBlock());
+       }},
+      {"many-fonts", kSlotGame, [](CVelmora& e) { e.saveData->pageStartProperties["x"].resize(200); }},
+      {"many-records", kSlotGame,
+       [](CVelmora& e) {
+         for (int i = 0; i < 1000; ++i) e.saveData->layerRecords["r"].push_back(CScriptBlock());
+       }},
+  };
+  for (const Seed& seed : seeds) {
+    const std::string archive = SavedArchive(seed.script, seed.change);
+    if (archive.empty()) {
+      std::fprintf(stderr, "%s: the game did not start or save\n", seed.name);
+      return 1;
+    }
+    std::ofstream(folder + seed.name, std::ios::binary)
+        .write(archive.data(), static_cast<std::streamsize>(archive.size()));
   }
-  Save(folder + "scene", scene);
-  Save(folder + "plain", plain);
-  Save(folder + "calls", calls);
+  // A header and nothing else.
+  std::ofstream(folder + "header-only", std::ios::binary);
   return 0;
 }
