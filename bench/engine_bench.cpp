@@ -114,4 +114,40 @@ void BM_FrameUpdateWithNothingToDo(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameUpdateWithNothingToDo);
 
+// A long queue on the cursor (Lua can queue any number of blocks, and the whole queue
+// runs within one frame): each block beside the same block dispatched on its own, so
+// the ratio stays flat as the queue grows when taking the front costs the same at any
+// length.
+void BM_QueuedBlocksRunInOneFrame(benchmark::State& state) {
+  BenchGame game("[stop]\n");
+  if (!game.ok) {
+    state.SkipWithError("the game did not start");
+    return;
+  }
+  CVelmora& engine = *game.engine;
+  const int64_t count = state.range(0);
+  CScriptBlock block("var", "name", "t.q", 0);
+  block.params["data"] = "1";
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine.Jump("main.iet", "");
+    for (int64_t i = 0; i < count; ++i) engine.caret.queue.push_back(block);
+    engine.SetState(CVelmora::RUNNING);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    engine.Update(0);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    seconds += elapsed.count();
+    if (!engine.caret.queue.empty()) state.SkipWithError("the queue did not run");
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  // The floor: the same blocks handed to the dispatch one by one, without a queue.
+  velmora::bench::ReportBeside(state, seconds * 1e9 / static_cast<double>(state.iterations()),
+                               [&engine, &block, count] {
+                                 for (int64_t i = 0; i < count; ++i) engine.ProcessTag(block, false);
+                               });
+}
+BENCHMARK(BM_QueuedBlocksRunInOneFrame)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
