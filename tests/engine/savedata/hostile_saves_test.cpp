@@ -12,6 +12,8 @@
 #include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/movie_writer.h"
+#include "tests/support/open_watch.h"
 
 namespace velmora {
 namespace {
@@ -188,6 +190,31 @@ TEST_F(HostileSavesTest, BlocksThatRunCodeLaterAreKeptOnlyWhenTheGameHasThem) {
   engine->SetAutoMode(true, true);
   RunFrames(2);
   EXPECT_EQ(engine->variables->GetInt("t.ran"), 1);
+}
+
+TEST_F(HostileSavesTest, AQueuedMovieOutsideTheGameFolderPlaysNothingWhenItRuns) {
+  test::MovieSpec spec;
+  spec.colours = test::Repeated(0x336699, 3);
+  test::TempDir outside;
+  outside.Write("x.avi", test::MakeMovie(spec, "avi"));
+  test::OpenWatch watch(outside.Native("x.avi"));
+  ASSERT_TRUE(watch.watching());
+  Start("[stop]\n[stop]\n");
+  const std::string name = "..\\" + outside.path().filename().string() + "\\x.avi";
+  // Saved while running, so that the queued block runs at once after the load.
+  WriteHostile("v.dat", [&name](CVelmora& e) {
+    e.caret.queue.emplace_back("video", "file", name, 0);
+    e.SetState(CVelmora::RUNNING);
+  });
+  EXPECT_EQ(Load("v.dat"), Lines{});
+  RunFrames(2);
+  const Lines log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("[video file=\"" + name + "\"] ゲームフォルダの外を指すため、再生しません。"),
+            std::string::npos)
+      << log[0];
+  EXPECT_FALSE(engine->stage->video->IsPlaying());
+  EXPECT_FALSE(watch.Opened());
 }
 
 TEST_F(HostileSavesTest, AFailedWriteKeepsThePreviousSaveAndIsLogged) {
