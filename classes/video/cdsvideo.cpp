@@ -1,5 +1,8 @@
 #include "classes/video/cdsvideo.h"
 
+#include <string>
+
+#include "classes/file/gamepaths.h"
 #include "classes/gui/win32/cwindow.h"
 #include "classes/sound/cdxsound.h"
 #include "platform/window/window_system.h"
@@ -20,7 +23,10 @@ CDsVideo::~CDsVideo() {
 
 bool CDsVideo::Open(const char* file) {
   Close();
-  movie_ = platform::Movie::Open(file ? file : "");
+  const std::string name = file ? file : "";
+  // An empty name is no file at all, not one that leads anywhere.
+  if (!name.empty() && !IsGameFileName(name)) return true;
+  movie_ = platform::Movie::Open(name);
   // A file that is no movie has ended already.
   if (!movie_) return false;
   int32_t x = 1, y = 1;

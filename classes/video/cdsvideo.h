@@ -10,7 +10,9 @@
 // player handles its events in its own Update.
 //
 // A movie that cannot be opened is one that has already ended: the player stays
-// idle, so that a wait for it ends on the next frame.
+// idle, so that a wait for it ends on the next frame. So is one whose name leads out
+// of the game folder: movie names come from scripts and from save files, and must not
+// play the system's or the user's files elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +42,9 @@ class CDsVideo {
   CDsVideo& operator=(const CDsVideo&) = delete;
 
   // Closes any movie, opens the file (a game-form name relative to the current folder,
-  // never from the pack archives), fits it and plays it. Always false.
+  // never from the pack archives), fits it and plays it. True, with nothing opened,
+  // when the name is no game file name (IsGameFileName: absolute, a ".." that climbs
+  // out, a link that leads out); a file that is no movie has simply ended (false).
   bool Open(const char* file);
   // Stops the movie and lets it go; nothing when none is open.
   void Close();

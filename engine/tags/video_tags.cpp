@@ -1,6 +1,7 @@
 // The video tag. Without id it plays a movie over the game window and the engine waits
 // in its video state until the movie ends or the skip rule of `skip` cuts it short
-// (see CVelmora::Video); nothing of it is recorded. With id it plays a frame animation
+// (see CVelmora::Video); nothing of it is recorded, and a name that leads out of the
+// game folder is logged and plays nothing. With id it plays a frame animation
 // (MJA) as a layer of the tree, replacing whatever sat at that path, without waiting,
 // and records the tag for replay.
 #include <memory>
@@ -15,6 +16,7 @@ namespace {
 
 const char* const kMovieMissing = "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つかりません。";
 const char* const kMovieUnsupported = "%s(%d): [%s file=\"%s\"] 指定されたファイルは非対応形式です。";
+const char* const kMovieOutsideGame = "%s(%d): [%s file=\"%s\"] ゲームフォルダの外を指すため、再生しません。";
 
 }  // namespace
 
@@ -24,7 +26,11 @@ void CVelmora::TagVideo(CScriptBlock& block, bool engineIssued) {
     return;
   }
   SetState(VIDEO);
-  stage->video->Open(ParamText(block, "file").c_str());
+  const std::string file = ParamText(block, "file");
+  // A refused name ends the movie as a file that does not open does: the wait ends on
+  // the next frame.
+  if (stage->video->Open(file.c_str()))
+    Log(1, kMovieOutsideGame, caret.file.c_str(), block.line, block.command.c_str(), file.c_str());
   videoSkipMode = ParamInt(block, "skip", 1);
 }
 

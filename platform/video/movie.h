@@ -11,8 +11,10 @@
 // output has played), or the platform clock for a movie without sound, which starts
 // when the first picture is ready.
 //
-// A file that cannot be read as a movie does not open; packets that do not decode are
-// passed over, and a movie whose data runs out simply ends.
+// A file that cannot be read as a movie does not open, nor does one that would have the
+// reader open other files (a playlist, a manifest, a concatenation list, an image
+// sequence): the movie is that one file in a plain container. Packets that do not
+// decode are passed over, and a movie whose data runs out simply ends.
 //
 // Does not: seek, pause, change speed, show subtitles, play more than one video and one
 // sound stream of a file, or decode on the GPU.

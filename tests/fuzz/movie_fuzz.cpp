@@ -1,7 +1,8 @@
 // Any bytes as a movie file: it opens or is refused cleanly, and an opened one plays on
 // a fake clock (its sound through the sound output run on that clock) until it ends or
 // a bounded number of frames has passed: every picture handed out has the size it
-// claims, and nothing hangs.
+// claims, nothing hangs, and no other file is opened, not even a movie beside it that
+// the bytes name (as a playlist, a manifest or a list would).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "platform/clock/clock.h"
 #include "platform/video/movie.h"
 #include "tests/fuzz/driver/scratch_folder.h"
+#include "tests/support/open_watch.h"
 
 namespace {
 
@@ -37,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (ForceAudioClock(true), true);
   (void)quiet;
   if (folder.path().empty()) return 0;
+  // The seeds' playlists name it as "named.ts".
+  static const std::string named = folder.path() + "/named.ts";
+  static const bool namedWritten = static_cast<bool>(std::ofstream(named) << "named");
+  static velmora::test::OpenWatch namedWatch(named);
+  if (!namedWritten || !namedWatch.watching()) std::abort();
   // The name's extension takes part in recognising the format.
   const char* const extensions[] = {"avi", "mp4", "mkv", "mpg"};
   const std::string path = folder.path() + "/movie." + extensions[size % 4];
@@ -47,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MovieError error = MovieError::kNone;
   std::unique_ptr<Movie> movie = Movie::Open(path, &error);
   if (!movie) {
-    if (error == MovieError::kNone) std::abort();
+    if (error == MovieError::kNone || namedWatch.Opened()) std::abort();
     return 0;
   }
   int32_t x = 0, y = 0;
@@ -64,5 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (picture->pixels.size() != size_t{48} * 27 * 4) std::abort();
     }
   }
+  movie.reset();
+  if (namedWatch.Opened()) std::abort();
   return 0;
 }

@@ -19,6 +19,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/audio/audio_system.h"
+#include "platform/video/ffmpeg/movie_input.h"
 
 namespace velmora::platform::video {
 namespace {
@@ -71,6 +72,8 @@ struct Stream {
 enum class StreamStep { kWorked, kBlocked, kNeedsPacket, kIdle };
 
 struct State {
+  // First, so that it closes after the decoders.
+  MovieInput input;
   AVFormatContext* format = nullptr;
   Stream video;
   Stream audio;
@@ -100,7 +103,6 @@ struct State {
     sws_freeContext(scaler);
     swr_free(&resampler);
     av_channel_layout_uninit(&resamplerLayout);
-    avformat_close_input(&format);
   }
 
   bool OpenStream(Stream& target, AVMediaType type) {
@@ -381,16 +383,12 @@ Decoder* OpenFfmpegDecoder(const std::string& path, MovieError& error) {
   // terminal.
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-  error = MovieError::kNotAMovie;
   auto state = std::make_unique<State>();
-  AVDictionary* options = nullptr;
-  // Only the file system: a name must never make the program talk to the network or
-  // read a pipe, whatever a script or a playlist inside the file says.
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  const std::string url = "file:" + path;
-  const int opened = avformat_open_input(&state->format, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0) return nullptr;
+  bool notFound = false;
+  const bool failed = state->input.Open(path, notFound);
+  error = notFound ? MovieError::kNotFound : MovieError::kNotAMovie;
+  if (failed) return nullptr;
+  state->format = state->input.format();
   if (avformat_find_stream_info(state->format, nullptr) < 0) return nullptr;
   const bool video = state->OpenStream(state->video, AVMEDIA_TYPE_VIDEO);
   const bool audio = state->OpenStream(state->audio, AVMEDIA_TYPE_AUDIO);

@@ -1,12 +1,14 @@
 // The movie player over a real window: where it fits a movie into the client area
 // (the design's own examples and a resize), the size its pictures are converted to,
 // its message hook, and the end of a movie arriving as the window message that
-// closes it; a name that opens no movie leaves it idle at once.
+// closes it; a name that opens no movie leaves it idle at once, and so does one that
+// leads out of the game folder, which is refused.
 #include "classes/video/cdsvideo.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -42,7 +44,7 @@ class CDsVideoTest : public test::WindowTest {
     spec.aspect = aspect;
     const std::string name = "movie" + std::to_string(width) + "x" + std::to_string(height) + ".avi";
     folder.Write(name, test::MakeMovie(spec, "avi"));
-    return folder.Game(name);
+    return name;
   }
   static std::string Rect(const CRect& rect) {
     return std::to_string(rect.GetX()) + "," + std::to_string(rect.GetY()) + " " +
@@ -56,7 +58,9 @@ class CDsVideoTest : public test::WindowTest {
   }
 
   CWindow window;
+  // The game folder.
   test::TempDir folder;
+  test::ScopedCurrentDir inside{folder.path()};
   platform::ScopedFakeClock clock;
 };
 
@@ -151,7 +155,7 @@ TEST_F(CDsVideoTest, ANameThatOpensNoMovieLeavesThePlayerIdle) {
   ASSERT_FALSE(OpenWindow(320, 240));
   folder.Write("text.avi", "this is no movie at all, only some words in a file");
   CDsVideo video(&window);
-  for (const std::string& name : {folder.Game("missing.avi"), folder.Game("text.avi"), std::string()}) {
+  for (const std::string& name : {std::string("missing.avi"), std::string("text.avi"), std::string()}) {
     EXPECT_FALSE(video.Open(name.c_str()));
     EXPECT_FALSE(video.IsPlaying());
   }
@@ -159,6 +163,24 @@ TEST_F(CDsVideoTest, ANameThatOpensNoMovieLeavesThePlayerIdle) {
   video.FitWindow();
   video.Close();
   EXPECT_EQ(video.TakeNewFrame(), nullptr);
+}
+
+TEST_F(CDsVideoTest, ANameThatLeadsOutOfTheGameFolderIsRefused) {
+  ASSERT_FALSE(OpenWindow(320, 240));
+  test::TempDir outside;
+  outside.Write("x.avi", folder.Read(Movie(64, 36, "")));
+  const std::string climbing = "../" + outside.path().filename().string() + "/x.avi";
+  std::filesystem::create_symlink(outside.path() / "x.avi", folder.path() / "link.avi");
+  CDsVideo video(&window);
+  ASSERT_FALSE(video.Open(Movie(64, 36, "").c_str()));
+  ASSERT_TRUE(video.IsPlaying());
+  // Absolute names are refused even where they lead inside.
+  for (const std::string& name : {climbing, outside.Native("x.avi"), folder.Game(Movie(64, 36, "")),
+                                  std::string("link.avi"), std::string("c:x.avi")}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(video.Open(name.c_str()));
+    EXPECT_FALSE(video.IsPlaying());
+  }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/movie_writer.h"
+#include "tests/support/open_watch.h"
 #include "tests/support/sound_fixtures.h"
 
 namespace velmora {
@@ -320,6 +322,33 @@ TEST_F(HostileSavesTest, ALoopingVoiceComesBackWithoutAWord) {
   ASSERT_EQ(engine->saveData->soundEffectBlocks.count("v"), 1u);
   EXPECT_EQ(Load("voice.dat"), Lines{});
   EXPECT_EQ(engine->saveData->soundEffectBlocks.at("v").command, "voice");
+}
+
+TEST_F(HostileSavesTest, AQueuedMovieOutsideTheGameFolderPlaysNothingWhenItRuns) {
+  test::MovieSpec spec;
+  spec.colours = test::Repeated(0x336699, 3);
+  test::TempDir outside;
+  outside.Write("x.avi", test::MakeMovie(spec, "avi"));
+  test::OpenWatch watch(outside.Native("x.avi"));
+  ASSERT_TRUE(watch.watching());
+  const std::string name = "../" + outside.path().filename().string() + "/x.avi";
+  // The game names the movie itself, so that the queued block is one of its own and
+  // comes back: the name is refused when the block runs.
+  Start("[stop]\n*never\n[video file=" + name + "]\n");
+  // Saved while running, so that the queued block runs at once after the load.
+  WriteHostile("v.dat", [&name](CVelmora& e) {
+    e.caret.queue.emplace_back("video", "file", name, 0);
+    e.SetState(CVelmora::RUNNING);
+  });
+  EXPECT_EQ(Load("v.dat"), Lines{});
+  RunFrames(2);
+  const Lines log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("[video file=\"" + name + "\"] ゲームフォルダの外を指すため、再生しません。"),
+            std::string::npos)
+      << log[0];
+  EXPECT_FALSE(engine->stage->video->IsPlaying());
+  EXPECT_FALSE(watch.Opened());
 }
 
 TEST_F(HostileSavesTest, AFailedWriteKeepsThePreviousSaveAndIsLogged) {

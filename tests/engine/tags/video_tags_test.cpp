@@ -1,13 +1,15 @@
 // The video tag on the engine without a window: a movie over the game holds the engine
 // in its video state until it ends (a name that opens no movie ends the wait on the
-// next frame, quietly), its sound follows the effects' master volume, and skipping
-// cuts it short; with id a frame animation becomes a layer of the tree, found with or
-// without ".mja", replacing what sat at its path, recorded and replayed, and showing
-// the frame due on either renderer.
+// next frame, quietly; one that leads out of the game folder is refused and logged,
+// and a file that names other files plays nothing), its sound follows the effects' master volume, and
+// skipping cuts it short; with id a frame animation becomes a layer of the tree, found with or without
+// ".mja", replacing what sat at its path, recorded and replayed, and showing the frame due on either
+// renderer.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/mja_writer.h"
 #include "tests/support/movie_writer.h"
+#include "tests/support/open_watch.h"
 #include "tests/support/sound_fixtures.h"
 
 namespace velmora {
@@ -111,6 +114,72 @@ TEST_F(VideoTagsTest, ANameThatOpensNoMovieEndsTheWaitOnTheNextFrame) {
     EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
   }
   EXPECT_EQ(Log(), std::vector<std::string>{});
+}
+
+TEST_F(VideoTagsTest, ANameThatLeadsOutOfTheGameFolderIsRefusedAndLogged) {
+  test::MovieSpec spec;
+  spec.framesPerSecond = 10;
+  spec.colours = test::Repeated(0x336699, 3);
+  test::TempDir outside;
+  outside.Write("x.avi", test::MakeMovie(spec, "avi"));
+  std::filesystem::create_symlink(outside.path() / "x.avi", game.path() / "link.avi");
+  std::filesystem::create_directory_symlink(outside.path(), game.path() / "linked");
+  const std::string outsideName = outside.path().filename().string();
+  test::OpenWatch watch(outside.Native("x.avi"));
+  ASSERT_TRUE(watch.watching());
+  const std::string names[] = {
+      "../" + outsideName + "/x.avi",
+      "..\\" + outsideName + "\\x.avi",
+      "movies/../../" + outsideName + "/x.avi",
+      outside.Native("x.avi"),
+      outside.Game("x.avi"),
+      "link.avi",
+      "linked/x.avi",
+  };
+  std::vector<std::string> expected;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Tag("video", {{"file", name}});
+    expected.push_back("main.iet(3): [video file=\"" + name +
+                       "\"] ゲームフォルダの外を指すため、再生しません。");
+    EXPECT_EQ(engine->GetStatus(), CVelmora::VIDEO);
+    EXPECT_FALSE(engine->stage->video->IsPlaying());
+    RunFrames(1);
+    EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+  }
+  EXPECT_EQ(Log(), expected);
+  EXPECT_FALSE(watch.Opened());
+}
+
+TEST_F(VideoTagsTest, AMovieInASubfolderPlays) {
+  WriteMovie("movies/op.avi", 3);
+  for (const char* name : {"movies/op.avi", "movies\\op.avi", "movies/../movies/op.avi"}) {
+    SCOPED_TRACE(name);
+    Tag("video", {{"file", name}});
+    EXPECT_TRUE(engine->stage->video->IsPlaying());
+    EXPECT_GE(FramesUntilRunning(), 300 / 16 + 1);
+    EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+  }
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+}
+
+TEST_F(VideoTagsTest, APlaylistInTheGameFolderPlaysNothingOutside) {
+  test::MovieSpec spec;
+  spec.colours = test::Repeated(0x336699, 3);
+  spec.videoCodec = "mpeg4";
+  test::TempDir outside;
+  outside.Write("x.ts", test::MakeMovie(spec, "ts"));
+  test::OpenWatch watch(outside.Native("x.ts"));
+  ASSERT_TRUE(watch.watching());
+  game.Write("op.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + outside.Native("x.ts") +
+                           "\n#EXT-X-ENDLIST\n");
+  Tag("video", {{"file", "op.mp4"}});
+  EXPECT_FALSE(engine->stage->video->IsPlaying());
+  RunFrames(1);
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+  // A file that is no movie, as far as the game can tell.
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+  EXPECT_FALSE(watch.Opened());
 }
 
 TEST_F(VideoTagsTest, SkippingCutsAMovieOfSkipModeOneShort) {

@@ -1,8 +1,9 @@
 // The movie seam on movies that FFmpeg's tool makes for each test: what opening finds
 // out, the picture due at each time of a fake clock (the sound's clock when there is
 // sound, through the sound output run on that clock), pictures dropped when late,
-// the size pictures are converted to, the sound reaching the mixer, the end, and
-// names and files that are no movie.
+// the size pictures are converted to, the sound reaching the mixer, the end, names
+// and files that are no movie, and files that name other files (playlists, manifests,
+// lists, image sequences), which never open and never reach what they name.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,8 +13,10 @@
 #include "platform/audio/audio_system.h"
 #include "platform/clock/clock.h"
 #include "platform/video/movie.h"
+#include "tests/support/image_writers.h"
 #include "tests/support/movie_writer.h"
 #include "tests/support/net_peer.h"
+#include "tests/support/open_watch.h"
 #include "tests/support/sound_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -123,6 +126,112 @@ TEST_F(MovieTest, APlaylistInsideAFileNeverReachesTheNetwork) {
   MovieError error = MovieError::kNone;
   EXPECT_EQ(Movie::Open(folder.Game("movie.m3u8"), &error), nullptr);
   EXPECT_EQ(error, MovieError::kNotAMovie);
+}
+
+// What names the file `target`, in each form a file can name another.
+std::string HlsPlaylist(const std::string& target) {
+  return "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + target + "\n#EXT-X-ENDLIST\n";
+}
+
+std::string DashManifest(const std::string& target) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" mediaPresentationDuration=\"PT1S\" "
+         "minBufferTime=\"PT1S\" profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\">\n"
+         "<Period><AdaptationSet mimeType=\"video/mp2t\">"
+         "<Representation id=\"1\" bandwidth=\"100000\" width=\"64\" height=\"36\">"
+         "<BaseURL>" +
+         target + "</BaseURL></Representation></AdaptationSet></Period>\n</MPD>\n";
+}
+
+std::string ConcatList(const std::string& target) {
+  return "ffconcat version 1.0\nfile '" + target + "'\n";
+}
+
+TEST_F(MovieTest, AFileThatNamesOtherFilesDoesNotOpenAndReachesNone) {
+  // Real movies where the names lead, so that reaching one would play it. (A stream of
+  // a few flat pictures is too short to be recognised.)
+  test::MovieSpec spec;
+  spec.source = "testsrc2=size=64x36:rate=10:duration=1";
+  spec.videoCodec = "mpeg4";
+  const std::string movie = test::MakeMovie(spec, "ts");
+  test::TempDir outside;
+  outside.Write("secret.ts", movie);
+  folder.Write("neighbour.ts", movie);
+  const std::string absolute = outside.Native("secret.ts");
+  const std::string climbing = "../" + outside.path().filename().string() + "/secret.ts";
+  const std::string uri = "file:" + absolute;
+  const struct {
+    std::string name;
+    std::string text;
+    std::string reached;
+  } cases[] = {
+      {"absolute.m3u8", HlsPlaylist(absolute), absolute},
+      {"climbing.m3u8", HlsPlaylist(climbing), absolute},
+      {"uri.m3u8", HlsPlaylist(uri), absolute},
+      {"absolute.mpd", DashManifest(absolute), absolute},
+      {"climbing.mpd", DashManifest(climbing), absolute},
+      {"uri.mpd", DashManifest(uri), absolute},
+      // A list may name only files beside it: still no other file opens.
+      {"neighbour.ffconcat", ConcatList("neighbour.ts"), folder.Native("neighbour.ts")},
+  };
+  for (const auto& entry : cases) {
+    // By its own extension, and disguised as a movie.
+    const std::string disguised = entry.name.substr(0, entry.name.find('.')) + ".mp4";
+    for (const std::string& name : {entry.name, disguised}) {
+      SCOPED_TRACE(name);
+      folder.Write(name, entry.text);
+      test::OpenWatch watch(entry.reached);
+      ASSERT_TRUE(watch.watching());
+      MovieError error = MovieError::kNone;
+      std::unique_ptr<Movie> opened = Movie::Open(folder.Game(name), &error);
+      EXPECT_EQ(opened, nullptr);
+      EXPECT_EQ(error, MovieError::kNotAMovie);
+      EXPECT_FALSE(watch.Opened());
+    }
+  }
+}
+
+TEST_F(MovieTest, AnImageIsNoMovie) {
+  // Read as a sequence of one image, it would be opened again by its name.
+  test::PngPicture picture;
+  picture.width = 16;
+  picture.height = 8;
+  picture.colourType = 2;
+  picture.rows.assign(8 * 16 * 3, 0x80);
+  const test::Bytes png = test::WritePng(picture);
+  folder.Write("still.png", std::string(png.begin(), png.end()));
+  folder.Write("still.mp4", std::string(png.begin(), png.end()));
+  for (const char* name : {"still.png", "still.mp4"}) {
+    SCOPED_TRACE(name);
+    MovieError error = MovieError::kNone;
+    EXPECT_EQ(Movie::Open(folder.Game(name), &error), nullptr);
+    EXPECT_EQ(error, MovieError::kNotAMovie);
+  }
+}
+
+TEST_F(MovieTest, EachPlainContainerPlays) {
+  const struct {
+    const char* extension;
+    const char* codec;
+  } containers[] = {
+      {"avi", "rawvideo"},   {"mp4", "mpeg4"},      {"mkv", "mpeg4"},
+      {"mpg", "mpeg1video"}, {"m1v", "mpeg1video"}, {"ts", "mpeg4"},
+      {"ogv", "libtheora"},  {"flv", "flv"},        {"wmv", "wmv2"},
+  };
+  for (const auto& container : containers) {
+    SCOPED_TRACE(container.extension);
+    test::MovieSpec spec;
+    spec.source = "testsrc2=size=64x48:rate=25:duration=0.4";
+    spec.videoCodec = container.codec;
+    std::unique_ptr<Movie> movie = Make(spec, container.extension);
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->GetWidth(), 64);
+    movie->Play();
+    Frame(*movie, 0);
+    const MovieFrame* frame = movie->TakeFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->height, 48);
+  }
 }
 
 TEST_F(MovieTest, EachPictureIsShownFromItsTimeByThePlatformClock) {
