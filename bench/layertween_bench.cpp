@@ -35,15 +35,18 @@ thread_local int64_t allocations = 0;
 }  // namespace
 
 // Counts every allocation of the program; the count is read around the measured steps.
-void* operator new(std::size_t size) {
+// The operators stay out of line: where this compiler inlines one of them and not the
+// other, it takes their malloc and free for a mismatch with operator new or delete
+// (-Wmismatched-new-delete).
+__attribute__((noinline)) void* operator new(std::size_t size) {
   ++allocations;
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   throw std::bad_alloc();
 }
-void operator delete(void* memory) noexcept {
+__attribute__((noinline)) void operator delete(void* memory) noexcept {
   std::free(memory);
 }
-void operator delete(void* memory, std::size_t) noexcept {
+__attribute__((noinline)) void operator delete(void* memory, std::size_t) noexcept {
   std::free(memory);
 }
 

@@ -48,7 +48,7 @@ nice cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 # The sanitizers report; memory that outside libraries keep for good is no finding.
 export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/leaks.supp:print_suppressions=0
+export LSAN_OPTIONS=suppressions=$root/engine/sanitizers/leaks.supp:print_suppressions=0
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VELMORA_SOURCE_DIR=$root
 
 # One target: a run into a fresh folder beside the corpus, then a merge of what covers

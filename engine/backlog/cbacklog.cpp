@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include <boost/geometry/algorithms/envelope.hpp>
-#include <boost/geometry/algorithms/expand.hpp>
+#include <limits>
 
 #include "classes/serialize/cserializer.h"
 #include "classes/text/clinkabletextlayer.h"
@@ -39,25 +37,22 @@ size_t CountUnmatchedFontEnds(const CBackLog::Blocks& blocks) {
 // The bounding box of the text the layer shows, moved to (0, 0). A layer without any
 // outline gives the empty box at (0, 0) rather than the inverted box of nothing.
 CBackLog::Box TextBox(CTextLayer& layer) {
+  using Point = IDisplayObject::Point;
   IDisplayObject::PolygonList polygons;
   layer.GetPolygons(CMatrix2D(), polygons, true);
-  CBackLog::Box box;
-  if (polygons.empty()) {
-    box.min_corner() = IDisplayObject::Point(0.0f, 0.0f);
-    box.max_corner() = IDisplayObject::Point(0.0f, 0.0f);
-    return box;
+  if (polygons.empty()) return CBackLog::Box(Point(0.0f, 0.0f), Point(0.0f, 0.0f));
+  // Outlines without points leave the inverted box of nothing, which is no finite box.
+  float minX = std::numeric_limits<float>::max(), minY = std::numeric_limits<float>::max();
+  float maxX = std::numeric_limits<float>::lowest(), maxY = std::numeric_limits<float>::lowest();
+  for (const IDisplayObject::Polygon& polygon : polygons) {
+    for (const Point& point : polygon.outer()) {
+      if (point.x() < minX) minX = point.x();
+      if (point.x() > maxX) maxX = point.x();
+      if (point.y() < minY) minY = point.y();
+      if (point.y() > maxY) maxY = point.y();
+    }
   }
-  boost::geometry::envelope(polygons.front(), box);
-  for (size_t i = 1; i < polygons.size(); ++i) {
-    CBackLog::Box next;
-    boost::geometry::envelope(polygons[i], next);
-    boost::geometry::expand(box, next);
-  }
-  const float width = box.max_corner().x() - box.min_corner().x();
-  const float height = box.max_corner().y() - box.min_corner().y();
-  box.min_corner() = IDisplayObject::Point(0.0f, 0.0f);
-  box.max_corner() = IDisplayObject::Point(width, height);
-  return box;
+  return CBackLog::Box(Point(0.0f, 0.0f), Point(maxX - minX, maxY - minY));
 }
 
 bool IsFiniteBox(const CBackLog::Box& box) {

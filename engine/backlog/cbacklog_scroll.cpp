@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <boost/geometry/algorithms/envelope.hpp>
 #include <boost/geometry/algorithms/intersects.hpp>
 
 #include "classes/base/int32convert.h"
@@ -38,6 +37,16 @@ bool VisibleRegion(const CMatrix2D& world, int32_t width, int32_t height, Polygo
     if (!std::isfinite(value)) return false;
   TransformRectToPolygon(region, CRect(0, 0, width, height, true), inverse);
   return true;
+}
+
+// How far the region reaches down, from its highest point to its lowest.
+double RegionHeight(const Polygon& region) {
+  const auto& points = region.outer();
+  if (points.empty()) return 0.0;
+  const auto [top, bottom] = std::minmax_element(
+      points.begin(), points.end(),
+      [](const IDisplayObject::Point& a, const IDisplayObject::Point& b) { return a.y() < b.y(); });
+  return static_cast<double>(bottom->y()) - top->y();
 }
 
 }  // namespace
@@ -104,9 +113,7 @@ void CBackLog::OnUpdate(const CMatrix2D& world, float alpha, int32_t) {
     firstPage_ = lastPage_ = static_cast<int32_t>(pages_.size()) - 1;
     const int64_t contentHeight = LayOutPages();
     RenderScrollPage(lastPage_);
-    Box screen;
-    boost::geometry::envelope(visible, screen);
-    const double screenHeight = static_cast<double>(screen.max_corner().y()) - screen.min_corner().y() + 1.0;
+    const double screenHeight = RegionHeight(visible) + 1.0;
     scrollMinimum_ = TruncToInt32(screenHeight - static_cast<double>(contentHeight));
     // The end of the content meets the bottom of the screen; the screen, seen from
     // the backlog, moves down by as much as the backlog moved up.

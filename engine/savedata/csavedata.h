@@ -101,6 +101,9 @@ class CSaveData {
   // (with none, the newest record of the command); with `all`, every such record.
   void EraseTagBlock(const std::string& id, const std::string& command,
                      const std::map<std::string, std::string>& values = {}, bool all = true);
+  // Removes the records of every id below `path` ("path.child", "path.child.more"),
+  // whether or not a node stands there now.
+  void EraseRecordsBelow(const std::string& path);
   // Runs every record again with the engine's own flag set, ids in key order: the
   // "lyc" records first, so that every layer exists before anything refers to it,
   // then all the others.

@@ -52,6 +52,13 @@ void CSaveData::EraseTagBlock(const std::string& id, const std::string& command,
   }
 }
 
+void CSaveData::EraseRecordsBelow(const std::string& path) {
+  const std::string prefix = path + ".";
+  auto record = layerRecords.lower_bound(prefix);
+  while (record != layerRecords.end() && record->first.compare(0, prefix.size(), prefix) == 0)
+    record = layerRecords.erase(record);
+}
+
 void CSaveData::ReplayRecords() {
   // The replayed tags record nothing, but a handler may still reach the map: run
   // copies.

@@ -9,6 +9,11 @@
 #include "engine/tags/tagparams.h"
 
 namespace velmora {
+namespace {
+
+const char kFieldNotMade[] = "%s(%d): [%s] テキストフィールドが作成できません。";
+
+}  // namespace
 
 void CVelmora::TagIme(CScriptBlock& block, bool) {
   const std::string variable = ParamText(block, "varname");
@@ -19,7 +24,14 @@ void CVelmora::TagIme(CScriptBlock& block, bool) {
     textField.reset();
     textField = std::make_unique<CTextField>();
     const CRect field = TextFieldWindowRect();
-    textField->Create(field.GetX(), field.GetY(), field.GetWidth(), field.GetHeight(), text);
+    if (textField->Create(field.GetX(), field.GetY(), field.GetWidth(), field.GetHeight(), text)) {
+      // Nothing could be typed, so the input would be waited for for ever: it ends at
+      // once with the text that Enter in an untouched field would leave.
+      textField.reset();
+      Log(1, kFieldNotMade, caret.file.c_str(), block.line, block.command.c_str());
+      SetVariableText(variable, CTextField::InitialText(text));
+      return;
+    }
     textField->SetOnChange([this, variable](const std::string& typed) { SetVariableText(variable, typed); });
     textField->SetOnEnter([this] { OnImeEnter(); });
   } else {

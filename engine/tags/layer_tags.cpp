@@ -106,10 +106,16 @@ void CVelmora::TagLyc(CScriptBlock& block, bool engineIssued) {
 }
 
 void CVelmora::TagLyDel(CScriptBlock& block, bool engineIssued) {
+  const std::string id = ParamText(block, "id");
   std::list<std::string> removed;
-  stage->RemoveLayer(ParamText(block, "id"), &removed);
-  if (!engineIssued)
+  stage->RemoveLayer(id, &removed);
+  if (!engineIssued) {
     for (const std::string& path : removed) saveData->layerRecords.erase(path);
+    // The tree holds nothing below a picture, yet a tag may have recorded a layer
+    // there that it could not make: a loaded save would make it once the picture is
+    // gone.
+    saveData->EraseRecordsBelow(id);
+  }
   if (debugMode == 0) return;
   float active = 0.0f, cached = 0.0f;
   const std::string activeNames = SurfaceList(stage->surfaceManager->GetLoaded(), active);

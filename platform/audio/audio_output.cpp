@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 
+#include "platform/audio/alsa_messages.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/audio_system.h"
 #include "platform/clock/clock.h"
@@ -134,8 +136,18 @@ void SDLCALL MixCallback(void*, Uint8* stream, int length) {
   MixLocked(output, reinterpret_cast<float*>(stream), static_cast<uint32_t>(length) / (2 * sizeof(float)));
 }
 
+// Says once per process that the game runs silent, and why.
+void ReportSilence() {
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
+  std::fprintf(stderr, "No sound device opens (%s): the game runs silent.\n", SDL_GetError());
+  std::fflush(stderr);
+}
+
 // 0 when SDL has no device to offer.
 SDL_AudioDeviceID OpenSdlOutput() {
+  audio::SilenceAlsaMessages();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
   SDL_AudioSpec wanted{};
   wanted.freq = static_cast<int>(kAudioOutputRate);
@@ -161,7 +173,10 @@ std::shared_ptr<AudioDevice> OpenAudioDevice() {
   Output& output = State();
   if (std::shared_ptr<AudioDevice> existing = output.device.lock()) return existing;
   std::shared_ptr<AudioDevice> device(new AudioDevice());
-  if (!output.forceClock) device->sdlDevice_ = OpenSdlOutput();
+  if (!output.forceClock) {
+    device->sdlDevice_ = OpenSdlOutput();
+    if (device->sdlDevice_ == 0) ReportSilence();
+  }
   device->clockDriven_ = device->sdlDevice_ == 0;
   if (device->clockDriven_) {
     std::lock_guard<std::mutex> guard(output.lock);

@@ -15,7 +15,9 @@
 //
 // When no audio device can be opened (no sound card, no sound server) the device runs
 // its buffers on the platform clock instead: cursors move, buffers played once end,
-// and everything the game sees behaves as with a device. Tests may ask for the clock
+// and everything the game sees behaves as with a device. One line on the standard
+// error says so, once per process; ALSA's own messages of the failed attempt are not
+// printed. Tests may ask for the clock
 // even when a device could open (ForceAudioClock) and record the mixed output of a
 // span of time (StartAudioCapture, TakeAudioCapture); with a fake clock the output is
 // then exactly determined.

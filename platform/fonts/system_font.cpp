@@ -20,11 +20,10 @@
 #include "platform/fonts/font_file_stream.h"
 
 namespace velmora::platform {
-namespace {
 
-const char kFontAliases[] =
-#include "platform/fonts/font_aliases.inc"
-    ;
+// Named rather than anonymous: NativeFont::Impl, a class the whole program may see,
+// holds them.
+namespace system_font_faces {
 
 // What fontconfig chose for one request.
 struct FaceChoice {
@@ -32,9 +31,6 @@ struct FaceChoice {
   int32_t index = 0;
   std::string family;
 };
-
-// How long a face stays open after its last glyph.
-constexpr uint32_t kFaceIdleMs = 2000;
 
 // A face file shared by every font made on it. It closes when no font has drawn a glyph
 // with it for a while and opens again at the next glyph, so that a game waiting for a
@@ -47,6 +43,20 @@ struct SharedFace {
   uint32_t openings = 0;   // sizes made on an earlier opening went with it
   uint32_t lastUse = 0;
 };
+
+}  // namespace system_font_faces
+
+namespace {
+
+using system_font_faces::FaceChoice;
+using system_font_faces::SharedFace;
+
+const char kFontAliases[] =
+#include "platform/fonts/font_aliases.inc"
+    ;
+
+// How long a face stays open after its last glyph.
+constexpr uint32_t kFaceIdleMs = 2000;
 
 // The fontconfig configuration with the engine's aliases, the FreeType library and the
 // faces asked for so far. Game thread only; kept until the process ends (fonts may be

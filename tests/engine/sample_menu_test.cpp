@@ -68,6 +68,7 @@ class SampleMenuTest : public test::MainWindowScenario {
 
 TEST_F(SampleMenuTest, TheTitleMenuAnswersThePointer) {
   Open(800, 600);
+  EXPECT_EQ(GetWindowTitle(Handle()), "Velmora sample");
   // The opening scene plays for a few seconds before the menu stops the script.
   WaitForTheMenu();
   ASSERT_EQ(Engine().GetStatus(), CVelmora::STOP);

@@ -35,6 +35,19 @@ EXPORT char* ReturnNull(const char* argument) {
   return NULL;
 }
 
+/* Where Leak keeps its block for a moment: the volatile stores keep the compiler from
+   dropping the allocation. */
+static void* volatile lostBlock;
+
+/* Loses a block of 4321 bytes: the sanitizer build's leak check must still report a
+   leak like it. */
+EXPORT char* Leak(const char* argument) {
+  (void)argument;
+  lostBlock = malloc(4321);
+  lostBlock = NULL;
+  return NULL;
+}
+
 #ifndef WITHOUT_DELETE
 /* Leaves a mark in the environment, which outlives the library, so that a test can see
    that the text came back. */

@@ -6,9 +6,9 @@
 
 namespace velmora::test {
 
-// The Linux path of a test plug-in: "test_plugin.so" exports Echo, ReturnNull and
-// Delete; "test_plugin_without_delete.so" the first two only. Delete copies the text
-// it frees into the variable VELMORA_TEST_PLUGIN_DELETED.
+// The Linux path of a test plug-in: "test_plugin.so" exports Echo, ReturnNull, Leak
+// and Delete; "test_plugin_without_delete.so" all but Delete. Delete copies the text
+// it frees into the variable VELMORA_TEST_PLUGIN_DELETED; Leak loses 4321 bytes.
 std::string TestPluginPath(const std::string& fileName);
 
 }  // namespace velmora::test

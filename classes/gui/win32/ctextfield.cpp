@@ -15,6 +15,18 @@ namespace {
 // The system's fixed-pitch face (the font aliases give it a Japanese face here).
 const char kFieldFace[] = "ＭＳ ゴシック";
 
+// The text cut to CTextField::kMaxTextBytes between characters.
+std::string CutToReportedText(const std::string& text) {
+  size_t end = 0;
+  while (end < text.size()) {
+    const size_t next =
+        end + static_cast<size_t>(CharLength(text.c_str() + end, platform::GetGameCharsetKind()));
+    if (next > CTextField::kMaxTextBytes) break;
+    end = next;
+  }
+  return text.substr(0, end);
+}
+
 }  // namespace
 
 CTextField::CTextField() = default;
@@ -70,15 +82,13 @@ bool CTextField::Create(int32_t x, int32_t y, int32_t width, int32_t height, con
 
 std::string CTextField::GetText() const {
   if (!edit_) return std::string();
-  const std::string& text = edit_->GetText();
-  size_t end = 0;
-  while (end < text.size()) {
-    const size_t next =
-        end + static_cast<size_t>(CharLength(text.c_str() + end, platform::GetGameCharsetKind()));
-    if (next > kMaxTextBytes) break;
-    end = next;
-  }
-  return text.substr(0, end);
+  return CutToReportedText(edit_->GetText());
+}
+
+std::string CTextField::InitialText(const std::string& text) {
+  CEditLine edit(platform::GetGameCharsetKind());
+  edit.SetText(text);
+  return CutToReportedText(edit.GetText());
 }
 
 bool CTextField::CreateEdit(platform::WindowHandle window, uint32_t message, uintptr_t wParam,

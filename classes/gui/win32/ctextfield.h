@@ -44,6 +44,9 @@ class CTextField : public ITextField {
   int32_t GetHeight() const override { return height_; }
   // The text cut to kMaxTextBytes between characters; empty without an edit line.
   std::string GetText() const override;
+  // What GetText reports of a field made with `text` before anything is typed: a field
+  // that cannot be made still answers with it.
+  static std::string InitialText(const std::string& text);
   void SetOnChange(ChangeCallback callback) override { onChange_ = std::move(callback); }
   void SetOnEnter(EnterCallback callback) override { onEnter_ = std::move(callback); }
   ISurface* GetPicture() override;

@@ -214,7 +214,9 @@ TEST(CMja, DamagedFilesFailCleanly) {
       while (whole < boundaries.size() && boundaries[whole] <= length) ++whole;
       const bool atBoundary = whole > 0 && boundaries[whole - 1] == length;
       EXPECT_EQ(failed, !atBoundary) << length;
-      if (!failed) EXPECT_EQ(player.GetFrames().size(), whole);
+      if (!failed) {
+        EXPECT_EQ(player.GetFrames().size(), whole);
+      }
     }
     platform::ScopedFakeClock clock;
     const size_t step = bytes.size() / 97 + 1;

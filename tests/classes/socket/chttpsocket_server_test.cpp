@@ -38,7 +38,11 @@ class CHttpSocketServerTest : public ::testing::Test {
     CHttpSocket socket("127.0.0.1", server.port());
     socket.SetAsync(true);
     if (!downloadTo.empty()) socket.SetDownloadFile(downloadTo);
-    if (socket.Get(target.c_str())) return HttpOutcome{true};
+    if (socket.Get(target.c_str())) {
+      HttpOutcome refused;
+      refused.failed = true;
+      return refused;
+    }
     return FinishRequest(socket);
   }
 

@@ -222,7 +222,9 @@ TEST(CDxSoundFactoryTest, TheOutputStaysOpenBetweenSoundsWhileTheFactoryLives) {
       ASSERT_FALSE(player->Open(std::make_shared<FakeSound>(test::Pcm16({1, 2, 3, 4}), 44100, 16, 1), true));
       ASSERT_FALSE(player->Play(false));
       const std::shared_ptr<platform::AudioDevice> device = platform::OpenAudioDevice();
-      if (i > 0) EXPECT_EQ(device, output.lock()) << i;
+      if (i > 0) {
+        EXPECT_EQ(device, output.lock()) << i;
+      }
       output = device;
       player->Close();
     }

@@ -15,6 +15,7 @@
 #include "engine/savedata/csavefilequeue.h"
 #include "engine/savedata/gamestatefields.h"
 #include "tests/engine/tags/text_fixture.h"
+#include "tests/support/image_writers.h"
 #include "tests/support/pack_writer.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/sound_fixtures.h"
@@ -254,6 +255,33 @@ TEST_F(GameStateTest, ASaveWithoutMusicStopsTheMusicThatPlaysAndAMusicSaveStarts
   ASSERT_EQ(engine->seHandles.count("fx"), 1u);
   EXPECT_NE(engine->se->GetState(engine->seHandles["fx"]), 0);
   EXPECT_TRUE(engine->saveData->musicRecorded);
+}
+
+// Nothing stands below a picture, but a tag that could not make its layer there still
+// left its record: deleting the picture deletes that record too.
+TEST_F(GameStateTest, ALayerRecordedBelowADeletedPictureDoesNotComeBackWithALoad) {
+  test::PngPicture frame;
+  frame.width = 2;
+  frame.height = 2;
+  frame.colourType = 2;
+  frame.rows.assign(12, 0x80);
+  const test::Bytes png = test::WritePng(frame);
+  game.Write("frame.png", std::string(png.begin(), png.end()));
+  Run("[lyc id=pic width=4 height=4 color=FF0000]\n"
+      "[anime mode=init id=pic.child file=frame.png][anime mode=init id=pic.child.more file=frame.png]\n"
+      "[lyc id=kept width=4 height=4 color=FF00]\n"
+      "[lydel id=pic]\n"
+      "[save file=slot.dat]\n"
+      "[stop]\n");
+  ASSERT_EQ(engine->GetStatus(), CVelmora::STOP);
+  EXPECT_EQ(engine->saveData->layerRecords.count("pic.child"), 0u);
+  EXPECT_EQ(engine->saveData->layerRecords.count("pic.child.more"), 0u);
+
+  Tag("load", {{"file", "slot.dat"}, {"type", "0"}});
+  RunFrames(3);
+  EXPECT_EQ(engine->stage->root->Find("pic"), nullptr);
+  EXPECT_EQ(engine->stage->root->Find("pic.child"), nullptr);
+  EXPECT_NE(engine->stage->root->Find("kept"), nullptr);
 }
 
 TEST_F(GameStateTest, APageLeftWithSceoutComesBackWithItsHideTweensDone) {

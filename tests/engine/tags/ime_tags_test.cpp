@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "classes/graphics/csurface.h"
+#include "classes/gui/win32/ctextfield.h"
 #include "classes/gui/win32/itextfield.h"
 #include "engine/cvelmora.h"
 #include "platform/window/injected_input.h"
@@ -161,6 +163,38 @@ TEST_P(ImeTagTest, TheFieldReportsTheTextBeforeEachCharacterAndTakesEnterOnlyAft
   EXPECT_EQ(Text("name"), "abcd");
   EXPECT_EQ(Engine().textField, nullptr);
   EXPECT_EQ(platform::GetFocus(), nullptr);
+}
+
+TEST_P(ImeTagTest, AFieldThatCannotBeMadeEndsAtOnceWithTheTextOfAnUntouchedField) {
+  struct Case {
+    std::string rectangle;
+    std::string text;
+    std::string stored;
+  };
+  // Larger than any screen, or negative; the last text is longer than a field reports.
+  const std::string longText(CTextField::kMaxTextBytes + 40, 'x');
+  const std::vector<Case> cases = {
+      {"left=0 top=0 width=5000 height=40", "abc", "abc"},
+      {"left=0 top=0 width=100 height=5000", "", ""},
+      {"left=10 top=20 width=-100 height=20", "abc", "abc"},
+      {"left=10 top=20 width=100 height=-20", longText, longText.substr(0, CTextField::kMaxTextBytes)},
+  };
+  std::string script;
+  std::vector<std::string> expectedLog;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string variable = "t.field" + std::to_string(i);
+    script += "[var name=" + variable + " data=before][ime type=field " + cases[i].rectangle +
+              " varname=" + variable + " default=\"" + cases[i].text + "\"]\n";
+    expectedLog.push_back("main.iet(" + std::to_string(i + 1) +
+                          "): [ime] テキストフィールドが作成できません。\n");
+  }
+  Start(script + "[var name=done data=1][stop]\n");
+  EXPECT_EQ(Engine().GetStatus(), CVelmora::STOP);
+  EXPECT_EQ(Int("done"), 1);
+  EXPECT_EQ(Engine().textField, nullptr);
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(Text("t.field" + std::to_string(i)), cases[i].stored) << cases[i].rectangle;
+  EXPECT_EQ(console_.lines, expectedLog);
 }
 
 TEST_P(ImeTagTest, AFieldMovedWithAnEmptyTextKeepsItsText) {

@@ -99,7 +99,9 @@ TEST(Sockets, ConnectSendAndReceiveWithoutBlocking) {
   EXPECT_EQ(SetSocketNoDelay(socket, true), 0);
   EXPECT_EQ(SetSocketLinger(socket, false, 0), 0);
   const int32_t connected = ConnectSocket(socket, kLoopback, peer.port());
-  if (connected == kSocketError) ASSERT_EQ(LastSocketError(), SocketErrorCode::kWouldBlock);
+  if (connected == kSocketError) {
+    ASSERT_EQ(LastSocketError(), SocketErrorCode::kWouldBlock);
+  }
 
   SocketSet writable, exceptional;
   WaitForOutcome(socket, writable, exceptional);
