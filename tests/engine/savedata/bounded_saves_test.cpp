@@ -1,10 +1,13 @@
 // Slot saves made to cost the loading game its memory or its time: millions of
 // scopes, frames, font properties or blocks claimed by a megabyte, a save without its
-// cursor or its variables. Each is refused before anything changes, with a log line,
-// and without the memory that its counts ask for.
+// cursor or its variables, a file larger than any save. Each is refused before
+// anything changes, with a log line, and without the memory that its counts ask for or
+// the reading of bytes that cannot be a save.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
+#include "engine/savedata/csavedata.h"
 #include "engine/savedata/gamestatefields.h"
 #include "tests/support/allocation_meter.h"
 #include "tests/support/engine_fixture.h"
@@ -22,6 +26,16 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using test::SaveBomb;
+
+// Bytes this process has read from files so far.
+int64_t BytesReadByThisProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
 
 class BoundedSavesTest : public test::EngineFixture {
  protected:
@@ -148,6 +162,40 @@ TEST_F(BoundedSavesTest, ASaveWithoutItsCursorOrItsVariablesIsRefused) {
     SCOPED_TRACE(c.description);
     game.Write("part.dat", c.file);
     EXPECT_EQ(Load("part.dat"), Lines{"part.dat: 壊れているため、読み込みません。"});
+    ExpectTheGameAsItWas();
+  }
+}
+
+TEST_F(BoundedSavesTest, AFileLargerThanAnySaveIsRefusedWithoutBeingRead) {
+  const std::string save = game.Read("normal.dat");
+  struct Case {
+    uintmax_t size;
+    bool refused;
+  };
+  // A save with a hole behind it: the archive ends where its table says.
+  const Case cases[] = {
+      {CSaveData::kMaxFileSize, false},
+      {CSaveData::kMaxFileSize + 1, true},
+      {600u << 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    game.Write("large.dat", save);
+    std::filesystem::resize_file(game.path() / "large.dat", c.size);
+    const int64_t before = BytesReadByThisProcess();
+    const Lines log = Load("large.dat");
+    const int64_t read = BytesReadByThisProcess() - before;
+    if (!c.refused) {
+      EXPECT_EQ(log, Lines{});
+      EXPECT_GE(read, static_cast<int64_t>(c.size));
+      EXPECT_EQ(engine->variables->GetString("v"), "1");
+      ASSERT_EQ(Load("normal.dat"), Lines{});
+      engine->variables->SetString("v", "now");
+      root_ = engine->stage->root;
+      continue;
+    }
+    EXPECT_EQ(log, Lines{"large.dat: 壊れているため、読み込みません。"});
+    EXPECT_LT(read, 1 << 20);
     ExpectTheGameAsItWas();
   }
 }
