@@ -9,12 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/allocation_counter.h"
 #include "bench/baseline.h"
 #include "classes/geometry/cmatrix2d.h"
 #include "classes/graphics/csurface.h"
@@ -23,32 +22,6 @@
 #include "classes/layer/cvelmoralayer.h"
 #include "classes/tween/easing.h"
 #include "classes/tween/tweenregistry.h"
-
-namespace {
-
-// Allocations of this thread, where the steps run. Counted without a locked
-// instruction: the counting operator new serves every benchmark of the program, and
-// those that measure allocation-heavy work must pay what the C++ library's own
-// operator new costs, nothing more.
-thread_local int64_t allocations = 0;
-
-}  // namespace
-
-// Counts every allocation of the program; the count is read around the measured steps.
-// The operators stay out of line: where this compiler inlines one of them and not the
-// other, it takes their malloc and free for a mismatch with operator new or delete
-// (-Wmismatched-new-delete).
-__attribute__((noinline)) void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-__attribute__((noinline)) void operator delete(void* memory, std::size_t) noexcept {
-  std::free(memory);
-}
 
 namespace {
 
@@ -111,11 +84,11 @@ void BM_LayerTweenFrame(benchmark::State& state) {
   bench::RunBeside(
       state,
       [&] {
-        const int64_t before = allocations;
+        const int64_t before = bench::AllocationsOfThisThread();
         now += kFrame;
         UpdateTweens(now);
         root->Update(screen, 255.0f);
-        allocated += allocations - before;
+        allocated += bench::AllocationsOfThisThread() - before;
         ++steps;
       },
       [plain] { plain->Run(); });

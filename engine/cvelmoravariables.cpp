@@ -6,6 +6,7 @@
 
 #include "classes/serialize/cserializer.h"
 #include "classes/system/systemutil.h"
+#include "engine/cvelmora.h"
 #include "engine/savedata/csavefolderscope.h"
 #include "engine/savefiledate.h"
 
@@ -19,10 +20,10 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
 }
 
 // Scopes hold no scopes of their own in anything the engine writes. A save file that
-// nests them deeper is corrupt or hostile: beyond this depth the nested scopes are
-// not read, so that loading can neither exhaust the stack nor copy the same bytes
-// once per level.
-constexpr int kMaxScopeNesting = 16;
+// nests them is corrupt or hostile: the scopes of a scope are not read, so that
+// loading can neither exhaust the stack nor make the call-depth bound of the scopes
+// multiply with every level.
+constexpr int kMaxScopeNesting = 1;
 thread_local int loadDepth = 0;
 
 struct LoadDepthGuard {
@@ -144,9 +145,10 @@ void CVelmoraVariables::Load(CSerializer& from) {
   scopes_.clear();
   LayoutChanged();
   if (loadDepth > kMaxScopeNesting) return;
-  // The serializer hands out the scopes it creates; they are owned from here on.
+  // The serializer hands out the scopes it creates; they are owned from here on. Each
+  // belongs to a call, and calls do not nest deeper than the engine lets them.
   std::deque<CVelmoraVariables*> loaded;
-  from.Read(loaded, 3);
+  from.ReadAtMost(loaded, 3, CVelmora::kMaxCallDepth);
   for (CVelmoraVariables* scope : loaded) scopes_.emplace_back(scope);
   LayoutChanged();
 }

@@ -14,6 +14,8 @@ constexpr uint32_t kTableEntrySize = 8;
 // Nested objects up to this size are copied behind their length, larger ones moved
 // block by block.
 constexpr uint32_t kMoveAboveBytes = 4096;
+// The longest text that a std::string holds without a block of its own.
+constexpr uint32_t kTextHeldInPlace = 15;
 }  // namespace
 
 CSerializer::CSerializer() : CSerializer(true) {}
@@ -32,6 +34,12 @@ const CBinaryStream::CMemoryInfo* CSerializer::GetData() {
 }
 
 void CSerializer::SetData(const void* data, uint32_t length) {
+  Open(data, length);
+  budget_ = kMemoryPerByte * length + kMemoryFloor;
+  budgetLeft_ = &budget_;
+}
+
+void CSerializer::Open(const void* data, uint32_t length) {
   Reset();
   stream_->SetMemory(data, length);
   if (!useOffsets_) return;
@@ -59,6 +67,7 @@ void CSerializer::Reset() {
   tableInFront_ = false;
   archive_ = nullptr;
   damaged_ = false;
+  overBound_ = false;
 }
 
 void CSerializer::BeginWrite(int32_t id, bool isObject) {
@@ -110,7 +119,8 @@ bool CSerializer::BeginRead(int32_t id, bool isObject) {
       damaged_ = true;
     }
     if (!child_) child_ = std::make_unique<CSerializer>();
-    child_->SetData(bytes, length);
+    child_->Open(bytes, length);
+    child_->budgetLeft_ = budgetLeft_;
   }
   return false;
 }
@@ -135,19 +145,36 @@ void CSerializer::ReadString(std::string& text) {
   }
   // Bytes that are not there leave the text as it was.
   const uint8_t* bytes = stream_->ReadView(length);
-  if (bytes) {
-    text.assign(reinterpret_cast<const char*>(bytes), length);
-  } else {
+  if (!bytes) {
     damaged_ = true;
+    return;
   }
+  // Short texts live inside the string itself.
+  if (length > kTextHeldInPlace && Charge(uint64_t{length} + 1)) return;
+  text.assign(reinterpret_cast<const char*>(bytes), length);
 }
 
-uint32_t CSerializer::ReadCount(uint32_t minElementSize) {
-  uint32_t count = 0;
-  ReadBytes(&count, 4);
-  const uint32_t whole = std::min(count, stream_->GetRemaining() / minElementSize);
-  damaged_ = damaged_ || whole != count;
-  return whole;
+bool CSerializer::ReadCount(uint32_t minElementSize, uint64_t elementCost, uint32_t maxCount,
+                            uint32_t& count) {
+  uint32_t claimed = 0;
+  ReadBytes(&claimed, 4);
+  if (claimed > maxCount) {
+    damaged_ = true;
+    overBound_ = true;
+    return true;
+  }
+  count = std::min(claimed, stream_->GetRemaining() / minElementSize);
+  damaged_ = damaged_ || count != claimed;
+  return Charge(elementCost * count);
+}
+
+bool CSerializer::Charge(uint64_t bytes) {
+  if (bytes > *budgetLeft_) {
+    damaged_ = true;
+    return true;
+  }
+  *budgetLeft_ -= bytes;
+  return false;
 }
 
 void CSerializer::WriteThroughExtensions(const std::any& value) {

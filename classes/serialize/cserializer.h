@@ -17,6 +17,15 @@
 // id table, a value or an object whose bytes are not all there, a field pointing past
 // the end) marks the archive damaged, so a reader that must not take half a file can
 // read everything first and then ask IsDamaged.
+//
+// Nor does a count decide alone what reading costs in memory: four bytes of count and
+// element can make an object of hundreds of bytes. Reading one archive, its nested
+// objects included, may make at most kMemoryPerByte times its size (and kMemoryFloor
+// for any archive) in elements and texts; a container or a text that would pass that
+// budget is not read at all and marks the archive damaged. What the engine writes takes
+// about ten times its size at the very most (sets of small numbers), a forged count
+// asks for far more. A reader that knows a tighter bound for a container gives it to
+// ReadAtMost.
 #pragma once
 
 #include <any>
@@ -54,9 +63,18 @@ class CSerializer {
   void SetData(const void* data, uint32_t length);
   // Empties the archive and the id table.
   void Reset();
-  // True when a read since SetData met bytes that were not there (nested objects
-  // included): what was read is then only a part of what the archive claims to hold.
+  // True when a read since SetData met bytes that were not there, a count over its
+  // bound or a value over the memory budget (nested objects included): what was read
+  // is then only a part of what the archive claims to hold.
   bool IsDamaged() const { return damaged_; }
+  // True when the damage includes a count over the bound that ReadAtMost was given.
+  bool IsOverBound() const { return overBound_; }
+  // True when the archive's id table has the field.
+  bool HasField(int32_t id) const { return offsets_.count(id) != 0; }
+
+  // The memory that reading an archive may make, per byte of the archive and at least.
+  static constexpr uint64_t kMemoryPerByte = 16;
+  static constexpr uint64_t kMemoryFloor = 1u << 20;
 
   // Before each value: enters the id in the table and, for an object, readies the
   // child archive that the object is written into.
@@ -77,12 +95,18 @@ class CSerializer {
   // An absent field, or one whose bytes are not there, leaves `value` as it was.
   template <typename T>
   void Read(T& value, int32_t id = 0);
+  // Reads a container of at most `maxCount` elements. A larger count reads no element,
+  // leaves the container as it was and marks the archive damaged and over its bound.
+  template <typename T>
+  void ReadAtMost(T& container, int32_t id, uint32_t maxCount);
 
  private:
   template <typename T>
   void WriteValue(const T& value);
   template <typename T>
   void ReadValue(T& value);
+  template <typename T>
+  void ReadContainer(T& container, uint32_t maxCount);
 
   void WriteBytes(const void* data, uint32_t count) { stream_->Write(data, count); }
   bool ReadBytes(void* out, uint32_t count) {
@@ -91,11 +115,22 @@ class CSerializer {
     return missing;
   }
   // After an object was read through the child: its damage is this archive's too.
-  void TakeChildDamage() { damaged_ = damaged_ || (child_ && child_->damaged_); }
+  void TakeChildDamage() {
+    if (!child_) return;
+    damaged_ = damaged_ || child_->damaged_;
+    overBound_ = overBound_ || child_->overBound_;
+  }
+  // Starts reading the bytes as SetData does, without a budget of their own.
+  void Open(const void* data, uint32_t length);
   void WriteString(const std::string& text);
   void ReadString(std::string& text);
   // The count of a container, at most as many elements as the remaining bytes can hold.
-  uint32_t ReadCount(uint32_t minElementSize);
+  // True, with the archive damaged, when the count is over `maxCount` or its elements
+  // would pass the memory budget: no element may be read then. Otherwise their memory
+  // is taken from the budget.
+  bool ReadCount(uint32_t minElementSize, uint64_t elementCost, uint32_t maxCount, uint32_t& count);
+  // Takes `bytes` from the budget; true, with the archive damaged, when it has less.
+  bool Charge(uint64_t bytes);
   void WriteThroughExtensions(const std::any& value);
   void ReadThroughExtensions(const std::any& value);
 
@@ -117,6 +152,11 @@ class CSerializer {
   bool tableInFront_ = false;
   const CBinaryStream::CMemoryInfo* archive_ = nullptr;
   bool damaged_ = false;
+  bool overBound_ = false;
+  // The memory budget of the archive given to SetData; the archives of its objects
+  // draw on that one's.
+  uint64_t budget_ = 0;
+  uint64_t* budgetLeft_ = &budget_;
 };
 
 template <typename T>
@@ -129,6 +169,13 @@ template <typename T>
 void CSerializer::Read(T& value, int32_t id) {
   if (BeginRead(id, serializer_traits::IsStoredAsObject<T>)) return;
   ReadValue(value);
+}
+
+template <typename T>
+void CSerializer::ReadAtMost(T& container, int32_t id, uint32_t maxCount) {
+  static_assert(serializer_traits::IsContainer<T>, "ReadAtMost reads containers");
+  if (BeginRead(id, false)) return;
+  ReadContainer(container, maxCount);
 }
 
 template <typename T>
@@ -199,32 +246,39 @@ void CSerializer::ReadValue(T& value) {
     Read(value.first, 0);
     Read(value.second, 0);
   } else if constexpr (IsContainer<T>) {
-    using Element = typename ReadElement<T>::type;
-    value.clear();
-    const uint32_t count = ReadCount(MinEncodedSize<Element>());
-    if constexpr (IsScalarVector<T>) {
-      // The count is bounded by the remaining bytes, so all elements are there.
-      value.resize(count);
-      if (count != 0) ReadBytes(value.data(), count * sizeof(Element));
-      return;
-    }
-    if constexpr (IsVector<T>::value) value.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-      Element element{};
-      Read(element, 0);
-      if constexpr (IsSequence<T>::value) {
-        value.push_back(std::move(element));
-      } else if constexpr (IsOrderedAfterRead<T>::value) {
-        value.Append(std::move(element));
-      } else {
-        value.insert(std::move(element));
-      }
-    }
-    if constexpr (IsOrderedAfterRead<T>::value) value.Order(T::Repeats::kKeepFirst);
+    ReadContainer(value, UINT32_MAX);
   } else {
     ReadThroughExtensions(std::any(&value));
     TakeChildDamage();
   }
+}
+
+template <typename T>
+void CSerializer::ReadContainer(T& container, uint32_t maxCount) {
+  using namespace serializer_traits;
+  using Element = typename ReadElement<T>::type;
+  uint32_t count = 0;
+  if (ReadCount(MinEncodedSize<Element>(), ElementMemoryCost<T>(), maxCount, count)) return;
+  container.clear();
+  if constexpr (IsScalarVector<T>) {
+    // The count is bounded by the remaining bytes, so all elements are there.
+    container.resize(count);
+    if (count != 0) ReadBytes(container.data(), count * sizeof(Element));
+    return;
+  }
+  if constexpr (IsVector<T>::value) container.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    Element element{};
+    Read(element, 0);
+    if constexpr (IsSequence<T>::value) {
+      container.push_back(std::move(element));
+    } else if constexpr (IsOrderedAfterRead<T>::value) {
+      container.Append(std::move(element));
+    } else {
+      container.insert(std::move(element));
+    }
+  }
+  if constexpr (IsOrderedAfterRead<T>::value) container.Order(T::Repeats::kKeepFirst);
 }
 
 }  // namespace velmora

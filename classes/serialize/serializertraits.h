@@ -72,6 +72,22 @@ struct IsOrderedAfterRead : std::false_type {};
 template <typename T>
 constexpr bool IsContainer = IsSequence<T>::value || IsAssociative<T>::value;
 
+// Containers that keep each element in a node of its own, and what a node costs beside
+// the element: the links of a tree, a hash container's link and cached hash with its
+// bucket, a list's two links.
+template <typename T>
+struct NodeOverhead : std::integral_constant<uint64_t, 0> {};
+template <typename K, typename C, typename A>
+struct NodeOverhead<std::set<K, C, A>> : std::integral_constant<uint64_t, 32> {};
+template <typename K, typename V, typename C, typename A>
+struct NodeOverhead<std::map<K, V, C, A>> : std::integral_constant<uint64_t, 32> {};
+template <typename K, typename H, typename E, typename A>
+struct NodeOverhead<std::unordered_set<K, H, E, A>> : std::integral_constant<uint64_t, 24> {};
+template <typename K, typename V, typename H, typename E, typename A>
+struct NodeOverhead<std::unordered_map<K, V, H, E, A>> : std::integral_constant<uint64_t, 24> {};
+template <typename T, typename A>
+struct NodeOverhead<std::list<T, A>> : std::integral_constant<uint64_t, 16> {};
+
 template <typename T>
 struct IsVector : std::false_type {};
 template <typename T, typename A>
@@ -110,6 +126,17 @@ template <typename K, typename V, typename H, typename E, typename A>
 struct ReadElement<std::unordered_map<K, V, H, E, A>> {
   using type = std::pair<K, V>;
 };
+
+// The memory one element read into a container of type T takes at least, without what
+// its own members allocate (their reads count for themselves): the element, its node,
+// and for a pointer the object made for it.
+template <typename T>
+constexpr uint64_t ElementMemoryCost() {
+  using Element = typename ReadElement<T>::type;
+  uint64_t cost = sizeof(Element) + NodeOverhead<T>::value;
+  if constexpr (std::is_pointer_v<Element>) cost += sizeof(std::remove_pointer_t<Element>);
+  return cost;
+}
 
 // The fewest bytes a value of the type takes in an archive. A count read from data is
 // never larger than the remaining bytes divided by this.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "classes/serialize/cserializer.h"
 #include "classes/text/clinkabletextlayer.h"
@@ -216,9 +217,10 @@ void CBackLog::Save(CSerializer& into) const {
 
 void CBackLog::Load(CSerializer& from) {
   ReleaseScrollPages();
-  from.Read(pages_, 7);
-  from.Read(pageProperties_, 1);
-  from.Read(pageBlocks_, 2);
+  // No backlog ever kept more pages: a list that claims more is not read at all.
+  from.ReadAtMost(pages_, 7, kMaxPages);
+  from.ReadAtMost(pageProperties_, 1, kMaxPages);
+  from.ReadAtMost(pageBlocks_, 2, kMaxPages);
   from.Read(downIn_, 3);
   from.Read(downOut_, 4);
   from.Read(upIn_, 5);
@@ -229,11 +231,23 @@ void CBackLog::Load(CSerializer& from) {
   pages_.resize(count);
   pageProperties_.resize(count);
   pageBlocks_.resize(count);
-  while (pages_.size() > kMaxPages) {
-    pages_.pop_front();
-    pageProperties_.pop_front();
-    pageBlocks_.pop_front();
-  }
+  firstPage_ = -1;
+  lastPage_ = -1;
+  scrollMinimum_ = 0;
+}
+
+void CBackLog::TakeSaved(CBackLog& loaded) {
+  ReleaseScrollPages();
+  pages_ = std::move(loaded.pages_);
+  pageProperties_ = std::move(loaded.pageProperties_);
+  pageBlocks_ = std::move(loaded.pageBlocks_);
+  downIn_ = std::move(loaded.downIn_);
+  downOut_ = std::move(loaded.downOut_);
+  upIn_ = std::move(loaded.upIn_);
+  upOut_ = std::move(loaded.upOut_);
+  loaded.pages_.clear();
+  loaded.pageProperties_.clear();
+  loaded.pageBlocks_.clear();
   firstPage_ = -1;
   lastPage_ = -1;
   scrollMinimum_ = 0;

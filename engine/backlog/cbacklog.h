@@ -110,9 +110,13 @@ class CBackLog : public CDisplayObject, public ISerializable {
   // Field ids: 7 pages, 1 property stacks, 2 blocks, 3 to 6 the tween lists down-in,
   // down-out, up-in and up-out.
   void Save(CSerializer& into) const override;
-  // The three page lists are cut to the length they share and to the newest
-  // kMaxPages pages, and boxes that are no finite box become empty.
+  // The three page lists are cut to the length they share, and boxes that are no
+  // finite box become empty. A list of more than kMaxPages pages is not read and
+  // leaves the archive damaged.
   void Load(CSerializer& from) override;
+  // Takes the pages and tween lists that `loaded` read from a save, leaving it without
+  // pages; this backlog keeps its own template and margins.
+  void TakeSaved(CBackLog& loaded);
 
  protected:
   // The scroll view's layout, trimmed and grown to the pages that meet the screen.

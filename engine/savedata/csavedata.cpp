@@ -1,5 +1,6 @@
 #include "engine/savedata/csavedata.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -26,19 +27,32 @@ constexpr size_t kReadPiece = 64u * 1024u;
 
 bool CSaveData::ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
   CFile file;
+  platform::FileInfo info;
   {
     CSaveFolderScope folder(false, CSaveFolderScope::Queued::kIgnore);
     if (queue_->Find(platform::ToAbsoluteNativePath(name), bytes)) return false;
-    if (file.Open(name.c_str())) return true;
+    info = platform::GetFileInfo(name);
+    // Told by its size, a file too large to be a save costs no read.
+    if (info.size <= static_cast<int64_t>(kMaxFileSize) && file.Open(name.c_str())) return true;
+  }
+  if (!file.IsOpen()) {
+    engine_->Log(1, "%s: 壊れているため、読み込みません。", name.c_str());
+    return true;
   }
   bytes.clear();
+  // Room for the last read too, which finds the end: a file read whole is never copied.
+  bytes.reserve(static_cast<size_t>(std::max<int64_t>(info.size, 0)) + kReadPiece);
   for (;;) {
     const size_t start = bytes.size();
     bytes.resize(start + kReadPiece);
     const uint32_t got = file.Read(bytes.data() + start, static_cast<uint32_t>(kReadPiece));
     bytes.resize(start + got);
     if (got == 0) break;
-    if (bytes.size() > CSaveData::kMaxFileSize) return true;
+    // One that grew since its size was told is read no further than a save can be.
+    if (bytes.size() > kMaxFileSize) {
+      engine_->Log(1, "%s: 壊れているため、読み込みません。", name.c_str());
+      return true;
+    }
   }
   return false;
 }

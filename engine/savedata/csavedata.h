@@ -49,10 +49,11 @@ class CSaveData {
   enum class Writing { kNow, kInBackground };
 
   // Reads a save file from the save folder; true on failure: the file is missing,
-  // has another header or version, or is not whole, or a slot save is one that the
-  // game may not take (each logged). Nothing is read then and no hook runs. A kind
-  // that holds nothing for this engine reads as success. After a read the Lua handler
-  // onLoad, when set, is called with {"file" = name}.
+  // too large to be a save, has another header or version, or is not whole, or a slot
+  // save is one that the game may not take (each logged but a missing file). Nothing
+  // is read then and no hook runs. A kind that holds nothing for this engine reads as
+  // success. After a read the Lua handler onLoad, when set, is called with
+  // {"file" = name}.
   bool ReadSaveFile(const std::string& name);
   // Reads saveg.dat or system.dat at the start of a game. One that is there but cannot
   // be read (damaged, or written by another version) would be replaced by the next
@@ -80,8 +81,9 @@ class CSaveData {
   // is told here; the rest is logged later (see Writing).
   bool WriteSaveFile(const std::string& name, CSerializer* serializer, char kind,
                      Writing writing = Writing::kNow);
-  // Far beyond any save this engine writes; a larger file is not one of ours.
-  static constexpr size_t kMaxFileSize = 512u * 1024u * 1024u;
+  // A variable holds at most 16 MiB of text, and a save a few such texts at most
+  // beside everything else it holds; a larger file is not one of ours.
+  static constexpr size_t kMaxFileSize = 64u * 1024u * 1024u;
 
   // Keeps the save file `file` in step with its copy on the save-transfer server at
   // `server`: the newer of the two replaces the older (csavedata_sync.cpp). The empty
@@ -135,7 +137,8 @@ class CSaveData {
   void CallHook(std::string& handler, const char* what, const std::string& file);
   // The whole plain file, read up to its real end rather than to a size told in
   // advance, or the bytes last saved as it while they are still on their way to the
-  // disk. True when it cannot be opened or is too large to be a save.
+  // disk. True when it cannot be opened or is too large to be a save (logged; one
+  // that is so by its size is not read at all).
   bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes);
   // Logs the files that could not be written beside the game; a failed saveg.dat keeps
   // its change marked, so that the next chance writes it again.

@@ -2,17 +2,23 @@
 // state, and the screen and the sound are rebuilt by running the recorded tags again
 // in the restoring state.
 //
-// The file is read once apart from the running game first: one that is not whole, or
-// that names scripts outside the game, is refused before anything changes, and the
-// game goes on as it was.
+// The file is read once, apart from the running game: one that lacks the cursor or
+// the variables, is not whole, asks for more than the engine ever holds, or names
+// scripts outside the game is refused before anything changes, and the game goes on
+// as it was. Only then is the state read moved into the game.
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
+#include "engine/cvelmorakeyconfig.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/gamestatefields.h"
 #include "engine/savedata/savedstatefilter.h"
@@ -20,8 +26,44 @@
 namespace velmora {
 namespace {
 
-auto FieldReader(CSerializer& from) {
-  return [&from](int32_t id, auto& value) { from.Read(value, id); };
+constexpr int32_t kCaretField = 3;
+
+// Reads the fields into the staged state; the call stack no deeper than the engine
+// ever calls, telling when it claims more.
+struct StagedFieldReader {
+  CSerializer& from;
+  bool& callsTooDeep;
+
+  template <typename T>
+  void operator()(int32_t id, T& value) const {
+    from.Read(value, id);
+  }
+  void operator()(int32_t id, std::vector<CCaret>& frames) const {
+    const bool wasOverBound = from.IsOverBound();
+    from.ReadAtMost(frames, id, CVelmora::kMaxCallDepth);
+    callsTooDeep = callsTooDeep || (!wasOverBound && from.IsOverBound());
+  }
+};
+
+// Moves every field that the archive holds from the staged state into the engine and
+// the records; a field it lacks keeps what the engine's start gave it, as it always
+// did. Both walks visit the same fields in the same order with the same types.
+void TakeStagedFields(CGameState& staged, const CSerializer& from, CVelmora& engine, CSaveData& records) {
+  struct Member {
+    const std::type_info* type;
+    void* value;
+  };
+  std::vector<Member> members;
+  VisitGameStateFields(staged, staged, [&members](int32_t, auto& value) {
+    members.push_back({&typeid(value), &value});
+  });
+  size_t next = 0;
+  VisitGameStateFields(engine, records, [&](int32_t id, auto& target) {
+    using Value = std::remove_reference_t<decltype(target)>;
+    const Member& member = members.at(next++);
+    if (*member.type != typeid(Value)) std::abort();
+    if (from.HasField(id)) target = std::move(*static_cast<Value*>(member.value));
+  });
 }
 
 const CVelmora::TweenInfos& TweensOf(const std::map<std::string, CVelmora::TweenInfos>& lists,
@@ -35,17 +77,32 @@ const CVelmora::TweenInfos& TweensOf(const std::map<std::string, CVelmora::Tween
 
 bool CSaveData::ReadState(CSerializer& from, const std::string& name) {
   CVelmora& engine = *engine_;
+  // Every save the engine writes holds both; a game restarted without its variables'
+  // quote characters would read its texts wrongly from then on.
+  if (!from.HasField(kCaretField) || !from.HasField(kVariablesField)) {
+    engine.Log(1, "%s: 壊れているため、読み込みません。", name.c_str());
+    return true;
+  }
   CSavedStateFilter filter(engine, name);
   CGameState staged;
-  VisitGameStateFields(staged, staged, FieldReader(from));
+  // A load replaces the keys of the roles, not the wheel flags that the game set.
+  *staged.keyConfig = *engine.keyConfig;
+  bool callsTooDeep = false;
+  VisitGameStateFields(staged, staged, StagedFieldReader{from, callsTooDeep});
   auto variables = std::make_unique<CVelmoraVariables>();
   variables->SetCharset(engine.charsetKind);
+  const bool wasOverBound = from.IsOverBound();
   from.Read(*variables, kVariablesField);
+  // Every scope belongs to a call.
+  callsTooDeep = callsTooDeep || (!wasOverBound && from.IsOverBound());
   std::vector<std::string> attached;
   from.Read(attached, kAttachedMessageLayersField);
-  {
-    CBackLog backlog(&engine);
-    from.Read(backlog, kBacklogField);
+  CBackLog backlog(&engine);
+  from.Read(backlog, kBacklogField);
+  if (callsTooDeep) {
+    engine.Log(1, "%s: 呼び出しが%u段を超えるため、読み込みません。", name.c_str(),
+               static_cast<unsigned>(CVelmora::kMaxCallDepth));
+    return true;
   }
   if (from.IsDamaged()) {
     engine.Log(1, "%s: 壊れているため、読み込みません。", name.c_str());
@@ -53,19 +110,19 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name) {
   }
   if (filter.Refuses(staged)) return true;
 
-  // The file is sound: the same bytes read the same way again, now into the game.
+  // The file is sound: the game starts afresh and takes what was read.
   // The old backlog goes only once the pages are replayed: the fonts it holds open are
   // those the saved pages use, and a font file read anew costs more than the replay.
   const std::shared_ptr<CBackLog> previousBacklog = engine.backlog;
   engine.Init();
-  VisitGameStateFields(engine, *this, FieldReader(from));
+  TakeStagedFields(staged, from, engine, *this);
   filter.DropFromEngine(*this);
   engine.variables = std::move(variables);
   ReadSaveFile("saveg.dat");
   ReadSaveFile("system.dat");
   engine.RegisterSystemVariables();
   engine.backlog = std::make_shared<CBackLog>(&engine);
-  from.Read(*engine.backlog, kBacklogField);
+  engine.backlog->TakeSaved(backlog);
 
   std::vector<std::string> scripts;
   for (const CCaret& frame : engine.callStack) scripts.push_back(frame.file);

@@ -223,10 +223,12 @@ std::vector<uint8_t> Saved(const CBackLog& backlog) {
   return test::ArchiveBytes(out.GetData());
 }
 
-void Load(CBackLog& backlog, const std::vector<uint8_t>& bytes) {
+// True when the archive was damaged or over a bound.
+bool Load(CBackLog& backlog, const std::vector<uint8_t>& bytes) {
   CSerializer in;
   in.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
   backlog.Load(in);
+  return in.IsDamaged();
 }
 
 TEST_F(BacklogTest, ASavedBacklogComesBackWithItsPagesFontsAndTweenLists) {
@@ -269,18 +271,26 @@ TEST_F(BacklogTest, ALoadedBacklogTrustsNoListLengthAndNoBox) {
   EXPECT_EQ(loaded.GetPageProperties().size(), 2u);
   EXPECT_EQ(loaded.GetPageBlocks()[1], Backlog().GetPageBlocks()[1]);
   EXPECT_EQ(loaded.GetPages()[1].GetHeight(), 1);
-  // Pages beyond the limit go from the front.
-  CBackLog::Pages many(150);
-  CBackLog::PageProperties properties(150);
-  CBackLog::PageBlocks manyBlocks(150, {CScriptBlock("print", "data", "x")});
-  manyBlocks.back() = {CScriptBlock("print", "data", "last")};
-  CSerializer big;
-  big.Write(many, 7);
-  big.Write(properties, 1);
-  big.Write(manyBlocks, 2);
-  Load(loaded, test::ArchiveBytes(big.GetData()));
-  ASSERT_EQ(loaded.GetPages().size(), CBackLog::kMaxPages);
-  EXPECT_EQ(loaded.GetPageBlocks().back()[0].params.at("data"), "last");
+  // No backlog keeps more pages than the limit: a list of more is not read at all, and
+  // the archive is damaged. As many as the limit are read.
+  for (const size_t count : {CBackLog::kMaxPages, CBackLog::kMaxPages + 1}) {
+    SCOPED_TRACE(count);
+    CBackLog::Pages many(count);
+    CBackLog::PageProperties properties(count);
+    CBackLog::PageBlocks manyBlocks(count, {CScriptBlock("print", "data", "x")});
+    manyBlocks.back() = {CScriptBlock("print", "data", "last")};
+    CSerializer big;
+    big.Write(many, 7);
+    big.Write(properties, 1);
+    big.Write(manyBlocks, 2);
+    CBackLog fresh(engine.get());
+    const bool within = count == CBackLog::kMaxPages;
+    EXPECT_EQ(Load(fresh, test::ArchiveBytes(big.GetData())), !within);
+    ASSERT_EQ(fresh.GetPages().size(), within ? count : 0u);
+    if (within) {
+      EXPECT_EQ(fresh.GetPageBlocks().back()[0].params.at("data"), "last");
+    }
+  }
 }
 
 }  // namespace
