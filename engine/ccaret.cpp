@@ -81,7 +81,7 @@ void CCaret::Load(CSerializer& from) {
   from.Read(waitUntil, 5);
   // As any field the archive lacks, a missing queue leaves the one there.
   std::vector<CScriptBlock> queued = queue.ToVector();
-  from.Read(queued, 6);
+  from.ReadAtMost(queued, 6, kMaxQueuedBlocks);
   queue.Assign(std::move(queued));
   from.Read(glyphShown, 7);
   from.Read(resumeBlock, 8);

@@ -43,8 +43,13 @@ class CCaret : public ISerializable {
   // (transition, hidden window, backlog, video, HTTP, dialog, held by Lua) resumes in
   // the state before it.
   void Save(CSerializer& into) const override;
-  // Also reads field 5, `waitUntil`, when an archive holds it.
+  // Also reads field 5, `waitUntil`, when an archive holds it. A queue longer than
+  // kMaxQueuedBlocks is not read and damages the archive.
   void Load(CSerializer& from) override;
+
+  // Far more blocks than the engine queues at a time (a page break queues three, an
+  // event one): a longer queue in save data is not one of the engine's.
+  static constexpr uint32_t kMaxQueuedBlocks = 256;
 
   // The script as it was loaded (with ".iet" when the lookup added it); empty: none.
   std::string file;

@@ -96,9 +96,10 @@ class CSerializer {
   template <typename T>
   void Read(T& value, int32_t id = 0);
   // Reads a container of at most `maxCount` elements. A larger count reads no element,
-  // leaves the container as it was and marks the archive damaged and over its bound.
+  // leaves the container as it was, marks the archive damaged and over its bound, and
+  // returns true (a bound passed inside one of the elements does not).
   template <typename T>
-  void ReadAtMost(T& container, int32_t id, uint32_t maxCount);
+  bool ReadAtMost(T& container, int32_t id, uint32_t maxCount);
 
  private:
   template <typename T>
@@ -106,7 +107,8 @@ class CSerializer {
   template <typename T>
   void ReadValue(T& value);
   template <typename T>
-  void ReadContainer(T& container, uint32_t maxCount);
+  // True when the count was over `maxCount`.
+  bool ReadContainer(T& container, uint32_t maxCount);
 
   void WriteBytes(const void* data, uint32_t count) { stream_->Write(data, count); }
   bool ReadBytes(void* out, uint32_t count) {
@@ -172,10 +174,10 @@ void CSerializer::Read(T& value, int32_t id) {
 }
 
 template <typename T>
-void CSerializer::ReadAtMost(T& container, int32_t id, uint32_t maxCount) {
+bool CSerializer::ReadAtMost(T& container, int32_t id, uint32_t maxCount) {
   static_assert(serializer_traits::IsContainer<T>, "ReadAtMost reads containers");
-  if (BeginRead(id, false)) return;
-  ReadContainer(container, maxCount);
+  if (BeginRead(id, false)) return false;
+  return ReadContainer(container, maxCount);
 }
 
 template <typename T>
@@ -254,17 +256,19 @@ void CSerializer::ReadValue(T& value) {
 }
 
 template <typename T>
-void CSerializer::ReadContainer(T& container, uint32_t maxCount) {
+bool CSerializer::ReadContainer(T& container, uint32_t maxCount) {
   using namespace serializer_traits;
   using Element = typename ReadElement<T>::type;
   uint32_t count = 0;
-  if (ReadCount(MinEncodedSize<Element>(), ElementMemoryCost<T>(), maxCount, count)) return;
+  const bool wasOverBound = overBound_;
+  if (ReadCount(MinEncodedSize<Element>(), ElementMemoryCost<T>(), maxCount, count))
+    return overBound_ && !wasOverBound;
   container.clear();
   if constexpr (IsScalarVector<T>) {
     // The count is bounded by the remaining bytes, so all elements are there.
     container.resize(count);
     if (count != 0) ReadBytes(container.data(), count * sizeof(Element));
-    return;
+    return false;
   }
   if constexpr (IsVector<T>::value) container.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -279,6 +283,7 @@ void CSerializer::ReadContainer(T& container, uint32_t maxCount) {
     }
   }
   if constexpr (IsOrderedAfterRead<T>::value) container.Order(T::Repeats::kKeepFirst);
+  return false;
 }
 
 }  // namespace velmora

@@ -39,9 +39,7 @@ struct StagedFieldReader {
     from.Read(value, id);
   }
   void operator()(int32_t id, std::vector<CCaret>& frames) const {
-    const bool wasOverBound = from.IsOverBound();
-    from.ReadAtMost(frames, id, CVelmora::kMaxCallDepth);
-    callsTooDeep = callsTooDeep || (!wasOverBound && from.IsOverBound());
+    callsTooDeep = from.ReadAtMost(frames, id, CVelmora::kMaxCallDepth) || callsTooDeep;
   }
 };
 

@@ -131,11 +131,6 @@ CSavedStateFilter::CSavedStateFilter(CVelmora& engine, std::string saveName)
 CSavedStateFilter::~CSavedStateFilter() = default;
 
 bool CSavedStateFilter::Refuses(const CGameState& state) {
-  if (state.callStack.size() > CVelmora::kMaxCallDepth) {
-    engine_.Log(1, "%s: 呼び出しが%u段を超えるため、読み込みません。", saveName_.c_str(),
-                static_cast<unsigned>(CVelmora::kMaxCallDepth));
-    return true;
-  }
   std::vector<const std::string*> scripts = {&state.caret.file, &state.rclickFile};
   for (const CCaret& frame : state.callStack) scripts.push_back(&frame.file);
   for (const std::string& file : state.macroFiles) scripts.push_back(&file);

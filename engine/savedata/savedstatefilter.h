@@ -4,8 +4,9 @@
 // them over plain HTTP. Loading one must run no code and reach nothing outside the
 // game that the game's own scripts would not. So:
 // - the scripts that the cursor, the call stack, the macro list and the right-click
-//   script name must be the game's own (IsGameScriptName); a save naming others, or
-//   holding more calls than the engine ever makes, is refused whole;
+//   script name must be the game's own (IsGameScriptName); a save naming others is
+//   refused whole (one holding more calls than the engine ever makes is refused as it
+//   is read);
 // - the replay runs only what the recorders can have written: layer records of the
 //   layer, layer-event and video tags that record themselves, page blocks of the
 //   message, font, text-tween, link, glyph and voice tags, sound records of the music

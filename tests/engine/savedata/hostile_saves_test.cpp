@@ -315,6 +315,38 @@ TEST_F(ForeignScriptsTest, NoPathCompilesAScriptFromOutsideTheGame) {
   std::filesystem::remove(game.path() / ".." / "evil.iet");
 }
 
+TEST_F(HostileSavesTest, AQueueLongerThanTheEngineMakesIsRefusedAsItIsRead) {
+  Start("[stop]\n");
+  engine->variables->SetString("v", "now");
+  struct Case {
+    const char* description;
+    size_t blocks;
+    bool inACall;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"at the bound", CCaret::kMaxQueuedBlocks, false, false},
+      {"over it", CCaret::kMaxQueuedBlocks + 1, false, true},
+      {"over it in a call", CCaret::kMaxQueuedBlocks + 1, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    WriteHostile("q.dat", [&c](CVelmora& e) {
+      CCaret& cursor = c.inACall ? e.callStack.emplace_back("main.iet", 1) : e.caret;
+      for (size_t i = 0; i < c.blocks; ++i) cursor.queue.emplace_back("print", "data", "x", 0);
+    });
+    const Lines log = Load("q.dat");
+    if (c.refused) {
+      EXPECT_EQ(log, Lines{"q.dat: 壊れているため、読み込みません。"});
+      EXPECT_EQ(engine->variables->GetString("v"), "now");
+    } else {
+      EXPECT_EQ(log, Lines{});
+      EXPECT_EQ(engine->caret.queue.size(), c.blocks);
+      engine->variables->SetString("v", "now");
+    }
+  }
+}
+
 TEST_F(HostileSavesTest, ALoopingVoiceComesBackWithoutAWord) {
   game.Write("v.wav", test::Wave(1, 22050, 16, test::Pcm16(test::Sine(11025, 1, 22050, 440.0))));
   Start("[voice id=v file=v.wav loop=1][stop]\n");
