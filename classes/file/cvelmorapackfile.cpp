@@ -3,6 +3,7 @@
 #include <string>
 
 #include "classes/file/gamepaths.h"
+#include "platform/file/native_file.h"
 
 namespace velmora {
 namespace {
@@ -42,12 +43,14 @@ bool CVelmoraPackFile::Open(const char* name) {
   if (!name || (!StaysInCurrentFolderByName(name) && !IsInsideGameOrSaveFolder(name))) return true;
   if (CPackFile::Open(name)) return true;
   // The name stays inside, but a plain file found under it may lie behind a link that
-  // leads elsewhere. Only a plain file costs the system's resolution of the links.
-  if (GetPackPath().empty() && !IsInsideGameOrSaveFolder(GetPath())) {
-    Close();
-    return true;
-  }
-  return false;
+  // leads elsewhere. Only a plain file costs the system's resolution, and it is the
+  // resolution of what was really opened.
+  if (!GetPackPath().empty()) return false;
+  const std::string opened = platform::GetOpenFilePath(GetStream());
+  if (opened.empty() ? IsInsideGameOrSaveFolder(GetPath()) : IsResolvedPathInsideGameOrSaveFolder(opened))
+    return false;
+  Close();
+  return true;
 }
 
 bool CVelmoraPackFile::LoadPack(const char* name, bool isPart) {
