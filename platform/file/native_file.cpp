@@ -412,6 +412,12 @@ std::string GetOpenFilePath(FILE* file) {
   return std::string(target, static_cast<size_t>(length));
 }
 
+int64_t GetOpenFileSize(FILE* file) {
+  struct stat st;
+  if (!file || fstat(fileno(file), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
 std::vector<std::string> ListDirectory(const std::string& name) {
   std::vector<std::string> names;
   DIR* dir = opendir(name.empty() ? "." : ToNativePath(name).c_str());

@@ -92,6 +92,10 @@ bool FlushFileToDisk(FILE* file);
 // whatever happened to the name since. Empty when it cannot be told.
 std::string GetOpenFilePath(FILE* file);
 
+// The size in bytes of the file that `file` has open, asked of the system without
+// moving the stream; -1 when it cannot be told.
+int64_t GetOpenFileSize(FILE* file);
+
 // The names in a folder (game form, without "." and ".."); empty when unreadable.
 std::vector<std::string> ListDirectory(const std::string& name);
 
