@@ -1,7 +1,9 @@
-// Looking names up through the pack archives: a hit in the default archive, a hit in
-// a folder archive, and a name that no archive holds, asked for again and again. The
-// baseline of a hit is opening and closing a plain file of the game folder by its
-// name; that of a miss is one failed open of a missing name.
+// Looking names up through the engine's file kind: a hit in the default archive, a hit
+// in a folder archive, a name that no archive holds, and a loose file of the game
+// folder, asked for again and again. The baseline of a hit is opening and closing a
+// plain file of the game folder by its name; that of a miss is one failed open of a
+// missing name. The engine's kind also makes sure that what it opens lies in the game
+// folder: the loose file pays for that, the archive entries must not.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,7 +17,9 @@
 #include <vector>
 
 #include "bench/baseline.h"
-#include "classes/file/cpackfile.h"
+#include "classes/config/cdynamicvariables.h"
+#include "classes/file/cvelmorapackfile.h"
+#include "platform/file/native_file.h"
 
 namespace {
 
@@ -60,6 +64,8 @@ class GameFolder {
     WriteFlatArchive(path_ / "chara.pfs", charaNames);
     std::ofstream(path_ / "loose.png", std::ios::binary) << "0123456789abcdef";
     std::filesystem::current_path(path_);
+    // As the engine's start-up names it.
+    velmora::CDynamicVariables::GetInstance()->Set("GameDataPath", velmora::platform::GetCurrentDirectory());
   }
   ~GameFolder() {
     std::error_code ignored;
@@ -88,7 +94,7 @@ void OpenAgainAndAgain(benchmark::State& state, const char* name, bool expectFou
   Folder();
   velmora::ClearFileCaches();
   velmora::CPackFile::s_defaultPackName = "root.pfs";
-  velmora::CPackFile file;
+  velmora::CVelmoraPackFile file;
   if (file.Open(name) == expectFound) {  // loads the archives once, outside the timing
     state.SkipWithError("unexpected lookup result");
     return;
@@ -116,5 +122,10 @@ void BM_LookupRepeatedMiss(benchmark::State& state) {
   OpenAgainAndAgain(state, "sound/absent.ogg", false);
 }
 BENCHMARK(BM_LookupRepeatedMiss);
+
+void BM_LookupLooseFile(benchmark::State& state) {
+  OpenAgainAndAgain(state, "loose.png", true);
+}
+BENCHMARK(BM_LookupLooseFile);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "classes/file/cfile.h"
 
+#include <cstdint>
+
 #include "platform/file/native_file.h"
 
 namespace velmora {
@@ -48,11 +50,10 @@ int32_t CFile::Tell() {
 
 int32_t CFile::GetSize() {
   if (!stream_) return -1;
-  long position = std::ftell(stream_);
-  if (position < 0 || std::fseek(stream_, 0, SEEK_END) != 0) return -1;
-  long size = std::ftell(stream_);
-  std::fseek(stream_, position, SEEK_SET);
-  return size < 0 ? -1 : static_cast<int32_t>(size);
+  // One question to the system: a seek to the end and back costs a read as well, and
+  // every loose file the game opens asks.
+  const int64_t size = platform::GetOpenFileSize(stream_);
+  return size < 0 || size > INT32_MAX ? -1 : static_cast<int32_t>(size);
 }
 
 int32_t CFile::Close() {

@@ -35,6 +35,8 @@ class CFile {
   // For kinds whose path names something other than the file they opened (an archive
   // entry read from its archive file).
   void SetPath(const std::string& path) { path_ = path; }
+  // The stream of the open file; null while closed.
+  FILE* GetStream() const { return stream_; }
 
  private:
   CFile(const CFile&) = delete;

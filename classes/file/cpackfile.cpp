@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "classes/file/cpackindexreader.h"
+#include "classes/file/gamepaths.h"
 #include "classes/serialize/cserializer.h"
 #include "classes/string/mbstring.h"
 #include "platform/charset/charset.h"
@@ -62,6 +63,7 @@ void ClearFileCaches() {
   CPackFile::s_missingNames.clear();
   ForgetArchiveStreams();
   platform::ForgetFolderListings();
+  ForgetResolvedFolders();
 }
 
 void CPackFile::CHeader::Save(CSerializer& into) const {

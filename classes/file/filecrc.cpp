@@ -5,10 +5,13 @@
 #include <boost/crc.hpp>
 
 #include "classes/file/cfile.h"
+#include "classes/file/gamepaths.h"
 
 namespace velmora {
 
 bool FileCrc32(const std::string& name, uint32_t& crc) {
+  // Scripts name the file: only the game's and the save folder's own are read.
+  if (!IsInsideGameOrSaveFolder(name)) return true;
   CFile file;
   if (file.Open(name.c_str())) return true;
   constexpr uint32_t kChunkSize = 1048576;

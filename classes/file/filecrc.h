@@ -8,7 +8,8 @@
 namespace velmora {
 
 // Reads the file named in the engine's form through `CFile` in chunks of one
-// megabyte. True, leaving `crc` alone, when the file cannot be opened; a read error
+// megabyte. True, leaving `crc` alone, when the file cannot be opened or lies outside
+// the game folder and the save folder (IsInsideGameOrSaveFolder); a read error
 // ends the reading, and the checksum covers the bytes read until then.
 bool FileCrc32(const std::string& name, uint32_t& crc);
 

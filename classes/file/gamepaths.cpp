@@ -1,5 +1,6 @@
 #include "classes/file/gamepaths.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "classes/config/cdynamicvariables.h"
@@ -72,7 +73,37 @@ std::string GameFolder() {
   return folder.empty() ? platform::GetCurrentDirectory() : folder;
 }
 
+// Resolved folders by their names. Only folders that exist are kept: one made later
+// (perhaps as a link) is resolved when it is there.
+std::unordered_map<std::string, std::string>& ResolvedFolders() {
+  static std::unordered_map<std::string, std::string> folders;
+  return folders;
+}
+
+std::string ResolvedFolder(const std::string& folder) {
+  constexpr size_t kMostFoldersKept = 64;
+  auto& folders = ResolvedFolders();
+  auto known = folders.find(folder);
+  if (known != folders.end()) return known->second;
+  std::string resolved = platform::ResolveNativePath(folder);
+  if (resolved.empty() || !platform::GetFileInfo(folder).isDirectory) return resolved;
+  if (folders.size() >= kMostFoldersKept) folders.clear();
+  folders.emplace(folder, resolved);
+  return resolved;
+}
+
 }  // namespace
+
+bool IsResolvedPathInsideGameOrSaveFolder(const std::string& nativePath) {
+  if (nativePath.empty() || nativePath[0] != '/') return false;
+  if (IsBelowNative(nativePath, ResolvedFolder(GameFolder()))) return true;
+  const std::string saveFolder = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
+  return !saveFolder.empty() && IsBelowNative(nativePath, ResolvedFolder(saveFolder));
+}
+
+void ForgetResolvedFolders() {
+  ResolvedFolders().clear();
+}
 
 bool IsInsideGameOrSaveFolder(const std::string& path) {
   if (path.empty() || path.find(':') != std::string::npos) return false;

@@ -19,6 +19,16 @@ namespace velmora {
 // nowhere yet) cannot lead a write or a deletion elsewhere.
 bool IsInsideGameOrSaveFolder(const std::string& path);
 
+// True when `nativePath`, a Linux path as the system resolves it (absolute, without
+// links, "." or ".."; an open file's, platform::GetOpenFilePath), lies strictly below
+// the game folder ("GameDataPath", else the current folder) or the save folder
+// ("SaveDataPath") as the system resolves them. Every loose file the game reads asks
+// this: a folder that exists is resolved once per name, until ForgetResolvedFolders.
+bool IsResolvedPathInsideGameOrSaveFolder(const std::string& nativePath);
+// Forgets the folders resolved for IsResolvedPathInsideGameOrSaveFolder, so that
+// links changed since are followed anew.
+void ForgetResolvedFolders();
+
 // True when `name`, a file name taken in the save folder ("SaveDataPath") as slot saves
 // and transferred save files are, names something strictly inside that folder: not
 // absolute, no drive or other colon, no ".." that climbs out, and no link the folder

@@ -72,16 +72,19 @@ int32_t CSurface::GetPixel(const IPoint& point) {
 }
 
 void CSurface::Fill(uint32_t value) {
-  if (!GetRow(0)) return;
+  uint8_t* first = GetRow(0);
+  if (!first) return;
   const int32_t width = GetWidth();
-  for (int32_t y = 0; y < GetHeight(); ++y) {
-    uint8_t* row = GetRow(y);
-    if (!row) continue;
-    if (GetBytesPerPixel() == 1) {
-      std::memset(row, static_cast<uint8_t>(value), static_cast<size_t>(width));
-    } else {
-      for (int32_t x = 0; x < width; ++x) std::memcpy(row + static_cast<size_t>(x) * 4, &value, 4);
-    }
+  const size_t rowBytes = static_cast<size_t>(GetBytesPerPixel()) * static_cast<size_t>(width);
+  if (GetBytesPerPixel() == 1) {
+    std::memset(first, static_cast<uint8_t>(value), rowBytes);
+  } else {
+    for (int32_t x = 0; x < width; ++x) std::memcpy(first + static_cast<size_t>(x) * 4, &value, 4);
+  }
+  // The other rows are copies of the first: a plain layer of the largest size is a
+  // quarter of a billion pixels.
+  for (int32_t y = 1; y < GetHeight(); ++y) {
+    if (uint8_t* row = GetRow(y)) std::memcpy(row, first, rowBytes);
   }
 }
 

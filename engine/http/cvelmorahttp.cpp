@@ -5,6 +5,7 @@
 
 #include "classes/file/cfile.h"
 #include "classes/file/cfilename.h"
+#include "classes/file/gamepaths.h"
 #include "classes/script/cvariables.h"
 #include "classes/socket/chttpsocket.h"
 #include "classes/socket/cmimemultipart.h"
@@ -12,7 +13,6 @@
 #include "classes/string/mbstring.h"
 #include "engine/cvelmora.h"
 #include "engine/tags/tagparams.h"
-#include "classes/file/gamepaths.h"
 #include "platform/charset/charset.h"
 
 namespace velmora {
@@ -95,8 +95,9 @@ bool CVelmoraHttp::StartPost(const std::string& target, std::map<std::string, st
       form += *key + "=" + *value;
       parts.push_back(std::make_unique<CMimeMultiPart>(disposition, *value));
     } else if (const std::string* path = FindParam(block_, fileName.c_str())) {
+      // What is sent is the game's own or the player's saves, never a file of elsewhere.
       CFile file;
-      if (file.Open(path->c_str())) {
+      if (!IsInsideGameOrSaveFolder(*path) || file.Open(path->c_str())) {
         engine_->Log(0, "httppostタグ %sパラメータで指定されたファイルが見つかりません。", fileName.c_str());
         continue;
       }

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "classes/file/cfile.h"
 #include "classes/file/cvelmorapackfile.h"
 #include "classes/string/mbstring.h"
 #include "engine/cscriptblock.h"
@@ -133,13 +132,15 @@ int CallFilter(lua_State* L) {
   return 0;
 }
 
-// The whole of a file, or false when it cannot be opened.
-bool ReadWholeFile(CFile& file, const std::string& path, std::string& content) {
+// The whole of a game file, or false when it cannot be opened; `packed` tells whether
+// it came from an archive.
+bool ReadWholeFile(const std::string& path, std::string& content, bool& packed) {
+  CVelmoraPackFile file;
   if (file.Open(path.c_str())) return false;
+  packed = !file.GetPackPath().empty();
   const int32_t size = file.GetSize();
   content.assign(size > 0 ? static_cast<size_t>(size) : 0, '\0');
   content.resize(file.Read(content.data(), static_cast<uint32_t>(content.size())));
-  file.Close();
   return true;
 }
 
@@ -184,30 +185,24 @@ bool CLua::DoString(const std::string& text) {
 
 bool CLua::DoFile(const std::string& path) {
   std::string content;
-  CFile plain;
-  if (ReadWholeFile(plain, path, content)) {
-    // As the library's file loader: a first line starting with "#" is skipped, its
-    // line break kept so that line numbers stay right.
-    if (!content.empty() && content[0] == '#') {
-      const size_t lineEnd = content.find('\n');
-      content.erase(0, lineEnd == std::string::npos ? content.size() : lineEnd);
-    }
-    const std::string chunkName = "@" + path;
-    if (luaL_loadbuffer(state_, content.data(), content.size(), chunkName.c_str()) != 0) {
-      TakeError();
-      return true;
-    }
-    return RunChunk();
-  }
-
-  // Retried only when the file could not be opened: one that opened and failed must
-  // not run twice.
-  CVelmoraPackFile packed;
-  if (!ReadWholeFile(packed, path, content)) {
+  bool packed = false;
+  if (!ReadWholeFile(path, content, packed)) {
     lastError = platform::Utf8ToGameText(kIncludeNotFound);
     return true;
   }
-  return DoString(content);
+  if (packed) return DoString(content);
+  // A plain file as the library's file loader takes it: a first line starting with "#"
+  // is skipped, its line break kept so that line numbers stay right.
+  if (!content.empty() && content[0] == '#') {
+    const size_t lineEnd = content.find('\n');
+    content.erase(0, lineEnd == std::string::npos ? content.size() : lineEnd);
+  }
+  const std::string chunkName = "@" + path;
+  if (luaL_loadbuffer(state_, content.data(), content.size(), chunkName.c_str()) != 0) {
+    TakeError();
+    return true;
+  }
+  return RunChunk();
 }
 
 bool CLua::CallFunction(const std::string& name, const Arguments& arguments) {

@@ -1,10 +1,12 @@
 // The replay records: the layer tags that rebuild the picture when a save is loaded,
 // kept short by folding property changes into one record and erasing what a later tag
 // undid; and the repair of the call stack's return positions after a script changed.
+// The replay itself runs within a budget of pixels (replaybudget.h).
 #include <vector>
 
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavedata.h"
+#include "engine/savedata/replaybudget.h"
 
 namespace velmora {
 namespace {
@@ -60,14 +62,8 @@ void CSaveData::EraseRecordsBelow(const std::string& path) {
 }
 
 void CSaveData::ReplayRecords() {
-  // The replayed tags record nothing, but a handler may still reach the map: run
-  // copies.
-  const std::map<std::string, std::vector<CScriptBlock>> records = layerRecords;
-  for (const bool creation : {true, false}) {
-    for (const auto& [id, blocks] : records)
-      for (const CScriptBlock& block : blocks)
-        if ((block.command == "lyc") == creation) engine_->ProcessTag(block, true);
-  }
+  CReplayBudget budget;
+  ReplayLayerRecords(*engine_, budget);
 }
 
 void CSaveData::RepairCallStack() {

@@ -2,37 +2,20 @@
 // everything below it, lyprop sets properties, lydrag starts a drag. Changes go to the
 // back pages; each tag that changes the picture keeps its replay record unless the
 // engine itself issued it.
-#include <cctype>
 #include <list>
 #include <string>
 
-#include "classes/base/clong32.h"
 #include "classes/layer/layerparams.h"
 #include "engine/cvelmora.h"
+#include "engine/tags/plainlayer.h"
 #include "engine/tags/tagmessages.h"
 #include "engine/tags/tagparams.h"
 
 namespace velmora {
 namespace {
 
-// The largest side of a plain-colour layer.
-constexpr int32_t kMaxPlainSide = 16384;
-
 const char* const kNoPlaceForLayer =
     "%s(%d): [%s id=\"%s\"] グループではないレイヤーの下にはレイヤーを作成できません。";
-
-// The colour of a plain layer: hexadecimal, with an optional 0x. False for text that
-// holds more than eight significant digits, which no 32-bit colour has.
-bool ParseColor(const std::string& text, uint32_t& color) {
-  size_t start = text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0 ? 2 : 0;
-  while (start < text.size() && text[start] == '0') ++start;
-  size_t digits = 0;
-  while (start + digits < text.size() && std::isxdigit(static_cast<unsigned char>(text[start + digits])))
-    ++digits;
-  if (digits > 8) return false;
-  color = StrToULong32(text.c_str(), nullptr, 16);
-  return true;
-}
 
 // "Active(%fMB): a, b, " and the same for the cache, as the memory report of lydel.
 std::string SurfaceList(const CSurfaceManager::SurfaceMap& surfaces, float& megabytes) {
@@ -58,20 +41,14 @@ void CVelmora::TagLyc(CScriptBlock& block, bool engineIssued) {
   }
   std::shared_ptr<ISurface> surface = stage->surfaceManager->Load(file);
   if (!surface) {
-    const std::string* width = FindParam(block, "width");
-    const std::string* height = FindParam(block, "height");
-    const std::string* color = FindParam(block, "color");
-    uint32_t value = 0;
-    const int32_t w = width ? Atoi32(*width) : 0, h = height ? Atoi32(*height) : 0;
     // A size or colour out of range makes no picture: the script hears of it.
-    if (width && height && color && w > 0 && h > 0 && w <= kMaxPlainSide && h <= kMaxPlainSide &&
-        ParseColor(*color, value)) {
+    PlainLayer plain;
+    if (!ReadPlainLayer(block, plain)) {
       surface = stage->surfaceFactory->Create();
-      const auto format = color->size() == 6 ? ISurface::PIXEL_X8R8G8B8 : ISurface::PIXEL_A8R8G8B8;
-      if (surface && surface->Init(w, h, format, 0)) surface.reset();
+      if (surface && surface->Init(plain.width, plain.height, plain.format, 0)) surface.reset();
       if (surface) {
         surface->Lock();
-        surface->Fill(value);
+        surface->Fill(plain.color);
         surface->Unlock();
       }
     }

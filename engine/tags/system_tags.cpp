@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "classes/base/clong32.h"
+#include "classes/file/gamepaths.h"
 #include "classes/gui/win32/cinput.h"
 #include "classes/string/mbstring.h"
 #include "classes/system/systemutil.h"
@@ -16,7 +17,6 @@
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
 #include "engine/tags/tagparams.h"
-#include "classes/file/gamepaths.h"
 #include "platform/charset/charset.h"
 #include "platform/window/window_system.h"
 
@@ -93,7 +93,10 @@ void CVelmora::TagLoad(CScriptBlock& block, bool engineIssued) {
     Log(1, "%s: セーブフォルダの外を指すため、読み込みません。", file.c_str());
     return;
   }
-  if (saveData->ReadSaveFile(file)) return;
+  loadingSaveName = file;
+  const bool failed = saveData->ReadSaveFile(file);
+  loadingSaveName.clear();
+  if (failed) return;
   if (FindParam(block, "type")) TagTrans(block, engineIssued);
 }
 

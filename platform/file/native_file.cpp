@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -399,6 +400,22 @@ std::string GetProgramPath() {
   ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (length <= 0) return std::string();
   return FromNativePath(std::string(buffer, static_cast<size_t>(length)));
+}
+
+std::string GetOpenFilePath(FILE* file) {
+  if (!file) return std::string();
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fileno(file));
+  char target[PATH_MAX];
+  const ssize_t length = readlink(link, target, sizeof target);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof target || target[0] != '/') return std::string();
+  return std::string(target, static_cast<size_t>(length));
+}
+
+int64_t GetOpenFileSize(FILE* file) {
+  struct stat st;
+  if (!file || fstat(fileno(file), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
 }
 
 std::vector<std::string> ListDirectory(const std::string& name) {

@@ -87,6 +87,15 @@ bool RenameNativeFile(const std::string& from, const std::string& to);
 // that follows never shows a file whose bytes are still in flight. True on failure.
 bool FlushFileToDisk(FILE* file);
 
+// The Linux path (UTF-8) of the file that `file` has open, as the system resolved it on
+// opening: absolute, without links, "." or "..". It names what was really opened,
+// whatever happened to the name since. Empty when it cannot be told.
+std::string GetOpenFilePath(FILE* file);
+
+// The size in bytes of the file that `file` has open, asked of the system without
+// moving the stream; -1 when it cannot be told.
+int64_t GetOpenFileSize(FILE* file);
+
 // The names in a folder (game form, without "." and ".."); empty when unreadable.
 std::vector<std::string> ListDirectory(const std::string& name);
 

@@ -21,8 +21,8 @@ class CVelmoraSystemVariablesTest : public test::EngineFixture {
 };
 
 TEST_F(CVelmoraSystemVariablesTest, TheFactsAboutTheEngineReplaceSavedValues) {
-  Set("GameDataPath", "\\games\\demo");
-  Set("SaveDataPath", "\\games\\demo\\save");
+  Set("GameDataPath", game.Game());
+  Set("SaveDataPath", game.Game("save"));
   // A system.dat of an older engine: field 1 maps s.engineversion to "1000".
   const std::string entry = test::LittleEndian32(15) + "s.engineversion" + test::LittleEndian32(4) + "1000";
   game.Write("system.dat", "BOWX" + test::LittleEndian32(1000) + test::LittleEndian32(1) +
@@ -34,8 +34,8 @@ TEST_F(CVelmoraSystemVariablesTest, TheFactsAboutTheEngineReplaceSavedValues) {
   EXPECT_EQ(variables.GetInt("s.minimumsupportversion"), 1103);
   EXPECT_EQ(variables.GetInt("s.savedataversion"), 1000);
   EXPECT_EQ(variables.GetInt("s.opengles2capable"), 0);
-  EXPECT_EQ(variables.GetString("s.datapath"), "\\games\\demo");
-  EXPECT_EQ(variables.GetString("s.savepath"), "\\games\\demo\\save");
+  EXPECT_EQ(variables.GetString("s.datapath"), game.Game());
+  EXPECT_EQ(variables.GetString("s.savepath"), game.Game("save"));
   EXPECT_NE(variables.GetString("s.copyright").find("Velmora"), std::string::npos);
   for (const char* status :
        {"s.status.automode", "s.status.commandskip", "s.status.controlskip", "s.status.alreadyread"}) {

@@ -157,5 +157,44 @@ TEST_F(GamePathsTest, GameFileAndScriptNamesStayInTheGameFolderAndOutOfItsSaves)
   }
 }
 
+TEST_F(GamePathsTest, ResolvedPathsCountAsInsideBelowTheFoldersTheSystemResolves) {
+  namespace fs = std::filesystem;
+  test::TempDir root;
+  fs::create_directories(root.path() / "real" / "sub");
+  fs::create_directories(root.path() / "saves");
+  fs::create_directories(root.path() / "elsewhere");
+  // The game folder is named through a link: what lies below its target is inside.
+  fs::create_directory_symlink(root.path() / "real", root.path() / "game");
+  settings->Set("GameDataPath", root.Game("game"));
+  settings->Set("SaveDataPath", root.Game("saves"));
+  const std::string real = fs::canonical(root.path()).string();
+  struct Case {
+    std::string path;
+    bool inside;
+  };
+  const Case cases[] = {
+      {real + "/real/a.png", true},
+      {real + "/real/sub/b.png", true},
+      {real + "/saves/slot.dat", true},
+      {real + "/real", false},
+      {real + "/realm/a.png", false},
+      {real + "/elsewhere/a.png", false},
+      {real + "/game/a.png", false},  // not resolved: the link's own name is no folder
+      {"real/a.png", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(IsResolvedPathInsideGameOrSaveFolder(c.path), c.inside);
+  }
+  // A folder resolved once is kept until forgotten.
+  fs::remove(root.path() / "game");
+  fs::create_directory_symlink(root.path() / "elsewhere", root.path() / "game");
+  EXPECT_TRUE(IsResolvedPathInsideGameOrSaveFolder(real + "/real/a.png"));
+  ForgetResolvedFolders();
+  EXPECT_FALSE(IsResolvedPathInsideGameOrSaveFolder(real + "/real/a.png"));
+  EXPECT_TRUE(IsResolvedPathInsideGameOrSaveFolder(real + "/elsewhere/a.png"));
+}
+
 }  // namespace
 }  // namespace velmora

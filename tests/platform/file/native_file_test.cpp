@@ -130,5 +130,15 @@ TEST_F(NativeFileTest, CurrentFolderAndProgramPathInGameForm) {
   EXPECT_EQ(program.find('/'), std::string::npos);
 }
 
+TEST_F(NativeFileTest, AnOpenFileTellsWhereTheSystemFoundIt) {
+  dir_.Write("real/a.txt", "a");
+  std::filesystem::create_directory_symlink(dir_.path() / "real", dir_.path() / "door");
+  FILE* file = OpenFile(dir_.Game("door\\a.txt"), "rb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(GetOpenFilePath(file), std::filesystem::canonical(dir_.path() / "real" / "a.txt").string());
+  fclose(file);
+  EXPECT_EQ(GetOpenFilePath(nullptr), "");
+}
+
 }  // namespace
 }  // namespace velmora::platform

@@ -1,0 +1,128 @@
+#include "engine/savedata/replaybudget.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "classes/layer/canimationlayer.h"
+#include "engine/cvelmora.h"
+#include "engine/tags/plainlayer.h"
+#include "engine/tags/tagparams.h"
+#include "platform/charset/charset.h"
+
+namespace velmora {
+namespace {
+
+// A record that makes the node of its layer, rather than changing one.
+bool MakesLayer(const CScriptBlock& block) {
+  return block.command == "lyc" || block.command == "video" ||
+         (block.command == "anime" && ParamText(block, "mode") == "init");
+}
+
+// The pictures that a display object shows: an image layer's picture and mask, or
+// those of every frame of an animation.
+void AddPicturesOf(const std::shared_ptr<IDisplayObject>& object, CReplayBudget::Surfaces& out) {
+  if (auto* layer = dynamic_cast<ILayer*>(object.get())) {
+    out.push_back(layer->GetSurface());
+    out.push_back(layer->GetMask());
+  } else if (auto* animation = dynamic_cast<CAnimationLayer*>(object.get())) {
+    for (const auto& frame : animation->GetFrames()) AddPicturesOf(frame.second, out);
+  }
+}
+
+void EraseOne(std::vector<CScriptBlock>& records, const CScriptBlock& block) {
+  for (auto record = records.begin(); record != records.end(); ++record) {
+    if (*record == block) {
+      records.erase(record);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+bool CReplayBudget::Take(int64_t bytes, const Surfaces& surfaces) {
+  const int64_t left = limit_ - used_;
+  if (bytes < 0 || bytes > left) return true;
+  std::set<std::shared_ptr<ISurface>> fresh;
+  int64_t total = bytes;
+  for (const std::shared_ptr<ISurface>& surface : surfaces) {
+    if (!surface || counted_.count(surface) || !fresh.insert(surface).second) continue;
+    total += surface->GetSize();
+    if (total > left) return true;
+  }
+  used_ += total;
+  counted_.insert(fresh.begin(), fresh.end());
+  return false;
+}
+
+bool ReplayWithinBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget) {
+  CSurfaceManager& pictures = *engine.stage->surfaceManager;
+  const bool makesFrame = block.command == "anime" && ParamText(block, "mode") != "end";
+  if (block.command == "lyc" || makesFrame) {
+    // The pictures are decoded (or found in use) before the tag runs, and held while it
+    // runs, so that the tag finds them as they were weighed.
+    CReplayBudget::Surfaces held;
+    auto hold = [&](const char* key) {
+      const std::string* name = FindParam(block, key);
+      if (!name || name->empty()) return;
+      if (std::shared_ptr<ISurface> picture = pictures.Load(*name)) held.push_back(picture);
+    };
+    hold("file");
+    int64_t plainBytes = 0;
+    PlainLayer plain;
+    if (block.command == "lyc" && held.empty() && !ReadPlainLayer(block, plain)) plainBytes = plain.Bytes();
+    hold("mask");
+    const bool dropped = budget.Take(plainBytes, held);
+    if (!dropped) engine.ProcessTag(block, true);
+    for (const std::shared_ptr<ISurface>& picture : held) pictures.Release(picture.get());
+    return dropped;
+  }
+  engine.ProcessTag(block, true);
+  if (block.command != "video") return false;
+  // An MJA layer gets its picture when the movie opens: weighed then, and taken away
+  // again when it does not fit.
+  const std::string id = ParamText(block, "id");
+  std::shared_ptr<CLayerSet> node = id.empty() ? nullptr : engine.stage->root->Find(id);
+  if (!node) return false;
+  CReplayBudget::Surfaces shown;
+  AddPicturesOf(node->PeekBack(), shown);
+  AddPicturesOf(node->GetDisplayObject(), shown);
+  if (!budget.Take(0, shown)) return false;
+  engine.stage->RemoveLayer(id);
+  return true;
+}
+
+void ReplayLayerRecords(CVelmora& engine, CReplayBudget& budget) {
+  char message[160];
+  std::snprintf(message, sizeof message,
+                "レイヤーの画像が合わせて%dMBを超えるため、セーブデータから実行しません。",
+                static_cast<int>((budget.Limit() + (1 << 20) - 1) >> 20));
+  const std::string pastBudget = platform::Utf8ToGameText(message);
+  // The replayed tags record nothing, but a handler may still reach the map: run
+  // copies.
+  std::map<std::string, std::vector<CScriptBlock>>& records = engine.saveData->layerRecords;
+  const std::map<std::string, std::vector<CScriptBlock>> replayed = records;
+  // Layers whose node was not made: their other records would change nothing.
+  std::set<std::string> notMade;
+  for (const bool creation : {true, false}) {
+    for (const auto& [id, blocks] : replayed) {
+      if (notMade.count(id)) continue;
+      for (const CScriptBlock& block : blocks) {
+        if ((block.command == "lyc") != creation) continue;
+        if (!ReplayWithinBudget(engine, block, budget)) continue;
+        const std::string line = block.MakeErrorMessage(engine.loadingSaveName, pastBudget);
+        engine.Log(1, "%s", line.c_str());
+        if (!MakesLayer(block)) {
+          EraseOne(records[id], block);
+          continue;
+        }
+        notMade.insert(id);
+        records.erase(id);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace velmora

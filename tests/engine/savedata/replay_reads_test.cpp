@@ -1,0 +1,197 @@
+// A slot save's records name the pictures, masks, sounds and fonts that its replay
+// loads: those outside the game folder and the save folder open nothing (the tag logs
+// what it logs for a missing file), while the game's own, the save folder's and the
+// archive's load as they did when the save was written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "classes/file/cpackfile.h"
+#include "classes/graphics/csurface.h"
+#include "classes/serialize/cserializer.h"
+#include "engine/cvelmora.h"
+#include "platform/audio/audio_system.h"
+#include "tests/support/cells_font.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/image_writers.h"
+#include "tests/support/pack_writer.h"
+#include "tests/support/sound_fixtures.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+std::string ReplayReadsPng(bool grey) {
+  test::PngPicture png;
+  png.width = 8;
+  png.height = 8;
+  png.colourType = grey ? 0 : 2;
+  png.rows.assign(static_cast<size_t>(64 * (grey ? 1 : 3)), 0x80);
+  const test::Bytes bytes = test::WritePng(png);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+CScriptBlock RecordOf(const std::string& command, const CScriptBlock::Params& params) {
+  CScriptBlock block(command, 3);
+  block.params = params;
+  return block;
+}
+
+std::string NotFound(const std::string& tag, const std::string& key, const std::string& name) {
+  return "main.iet(3): [" + tag + " " + key + "=\"" + name +
+         "\"] 指定されたファイルは見つからないか、非対応形式です。";
+}
+
+class ReplayReadsTest : public test::EngineFixture {
+ protected:
+  ReplayReadsTest() { platform::ForceAudioClock(true); }
+  ~ReplayReadsTest() override {
+    engine.reset();
+    platform::ForceAudioClock(false);
+    ClearFileCaches();
+    CPackFile::s_defaultPackName = "root.pfs";
+  }
+  void SetUp() override {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"pic.png", ReplayReadsPng(false)},
+        {"grey.png", ReplayReadsPng(true)},
+        {"loop.wav", test::Wave(1, 22050, 16, test::Pcm16(test::Sine(22050, 1, 22050, 440.0)))},
+    };
+    std::vector<test::PackEntry> packed;
+    for (const auto& [name, bytes] : files) {
+      game.Write(name, bytes);
+      saves_.Write(name, bytes);
+      outside_.Write(name, bytes);
+      packed.push_back({"packed\\" + name, bytes});
+    }
+    game.Write("root.pfs", test::BuildPack(test::PackFormat::kPf2, packed));
+    fs::create_directory_symlink(outside_.path(), game.path() / "linkdir");
+    ClearFileCaches();
+    CPackFile::s_defaultPackName = "root.pfs";
+    Set("GameDataPath", game.Game());
+    Set("SaveDataPath", saves_.Game());
+    Set("ini.DebugLevel", 1);
+  }
+  void Start(const std::string& script) {
+    game.Write("main.iet", script);
+    ASSERT_FALSE(EngineFixture::Start());
+    RunFrames(10);
+    Log();
+  }
+  // Writes the slot `name` with the engine's own writer after `change` made the state
+  // what the test needs, then puts the game back as it was.
+  void WriteSlot(const std::string& name, const std::function<void(CVelmora&)>& change) {
+    CSerializer before;
+    engine->saveData->WriteState(before, true);
+    change(*engine);
+    CSerializer state;
+    engine->saveData->WriteState(state, true);
+    ASSERT_FALSE(engine->saveData->WriteSaveFile(name, &state, 'S'));
+    const CBinaryStream::CMemoryInfo* old = before.GetData();
+    CSerializer reader;
+    reader.SetData(old->data, old->size);
+    ASSERT_FALSE(engine->saveData->ReadState(reader, "before"));
+    Log();
+  }
+  // The records of a picture, a masked picture, an animation, looping music and a
+  // looping effect, the pictures and the sound named as given.
+  void WriteSlotNaming(const std::string& slot, const std::string& picture, const std::string& grey,
+                       const std::string& sound) {
+    WriteSlot(slot, [&](CVelmora& e) {
+      e.saveData->layerRecords["a"] = {RecordOf("lyc", {{"id", "a"}, {"file", picture}})};
+      e.saveData->layerRecords["b"] = {RecordOf("anime", {{"id", "b"}, {"mode", "init"}, {"file", picture}})};
+      e.saveData->layerRecords["m"] = {RecordOf("lyc", {{"id", "m"}, {"file", "pic.png"}, {"mask", grey}})};
+      e.saveData->musicRecorded = true;
+      e.saveData->musicBlock = RecordOf("splay", {{"file", sound}, {"loop", "1"}});
+      e.saveData->soundEffectBlocks["e"] = RecordOf("seplay", {{"id", "e"}, {"file", sound}, {"loop", "1"}});
+    });
+  }
+  bool HasLayer(const std::string& id) { return engine->stage->root->FindLayer(id) != nullptr; }
+
+  test::TempDir saves_;
+  test::TempDir outside_;
+};
+
+TEST_F(ReplayReadsTest, RecordsNamingFilesOutsideLoadNothingOfThem) {
+  Start("[stop]\n");
+  const std::string outsideFolder = outside_.path().filename().string();
+  for (const std::string& folder :
+       {outside_.Game(), "..\\" + outsideFolder, "../" + outsideFolder, std::string("linkdir")}) {
+    SCOPED_TRACE(folder);
+    const std::string picture = folder + "\\pic.png", grey = folder + "\\grey.png",
+                      sound = folder + "\\loop.wav";
+    WriteSlotNaming("out.dat", picture, grey, sound);
+    Tag("load", {{"file", "out.dat"}});
+    EXPECT_EQ(Log(), (Lines{NotFound("lyc", "file", picture), NotFound("lyc", "mask", grey),
+                            NotFound("anime", "file", picture), NotFound("splay", "file", sound),
+                            NotFound("seplay", "file", sound)}));
+    EXPECT_FALSE(HasLayer("a"));
+    EXPECT_FALSE(HasLayer("b"));
+    EXPECT_FALSE(HasLayer("m"));
+    EXPECT_EQ(engine->bgmHandle, 0u);
+    EXPECT_EQ(engine->seHandles.count("e"), 0u);
+  }
+}
+
+TEST_F(ReplayReadsTest, RecordsNamingTheGamesTheSavesAndTheArchivesFilesLoadThem) {
+  Start("[stop]\n");
+  for (const std::string& folder : {std::string(), saves_.Game() + "\\", std::string("packed\\")}) {
+    SCOPED_TRACE(folder);
+    WriteSlotNaming("in.dat", folder + "pic.png", folder + "grey.png", folder + "loop.wav");
+    Tag("load", {{"file", "in.dat"}});
+    EXPECT_EQ(Log(), Lines{});
+    EXPECT_TRUE(HasLayer("a"));
+    EXPECT_TRUE(HasLayer("b"));
+    ASSERT_TRUE(HasLayer("m"));
+    EXPECT_TRUE(engine->stage->root->FindLayer("m")->GetMask());
+    EXPECT_NE(engine->bgmHandle, 0u);
+    EXPECT_EQ(engine->seHandles.count("e"), 1u);
+  }
+}
+
+// A page whose font a save names: one outside draws as a face that is nowhere.
+class ReplayFontTest : public ReplayReadsTest {
+ protected:
+  // The top left of the screen after loading a save whose page is set in `face`.
+  std::string LoadedPageWith(const std::string& face) {
+    WriteSlot("font.dat", [&](CVelmora& e) {
+      for (auto& [layer, blocks] : e.saveData->pageBlocks)
+        for (CScriptBlock& block : blocks)
+          if (block.command == "font") block.params["face"] = face;
+    });
+    Tag("load", {{"file", "font.dat"}});
+    RunFrames(10);
+    engine->Draw();
+    CSurface picture;
+    CaptureScreen(picture);
+    std::string pixels;
+    for (int32_t y = 0; y < 16; ++y) pixels.append(reinterpret_cast<const char*>(picture.GetRow(y)), 4 * 32);
+    return pixels;
+  }
+};
+
+TEST_F(ReplayFontTest, APageFontOutsideDrawsAsAFaceThatIsNowhere) {
+  test::WriteCellsFont(game);
+  test::WriteCellsFont(outside_);
+  Start(
+      "[lyc id=0 width=800 height=600 color=000000]\n[fontdefault size=8 left=2 top=3 width=40 height=32]\n"
+      "[fontinit]\n[font face=cells]" +
+      test::kA + test::kKa + "[stop]\n");
+  const std::string cells = LoadedPageWith("cells");
+  const std::string nowhere = LoadedPageWith("nosuch");
+  ASSERT_TRUE(cells != nowhere);
+  const std::string outsideFolder = outside_.path().filename().string();
+  for (const std::string& face :
+       {outside_.Game("cells"), "..\\" + outsideFolder + "\\cells", std::string("linkdir\\cells")}) {
+    SCOPED_TRACE(face);
+    EXPECT_TRUE(LoadedPageWith(face) == nowhere);
+  }
+}
+
+}  // namespace
+}  // namespace velmora

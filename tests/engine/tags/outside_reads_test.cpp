@@ -1,0 +1,216 @@
+// A game's script names pictures, masks, rule images, sounds and fonts: those outside
+// the game folder and the save folder (by an absolute name, by "..", through a link the
+// game folder holds) open nothing, and the tag logs what it logs for a missing file;
+// the same files in the game folder, in the save folder and in a pack archive load.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "classes/config/cdynamicvariables.h"
+#include "classes/file/cpackfile.h"
+#include "classes/graphics/csurface.h"
+#include "engine/cvelmora.h"
+#include "platform/audio/audio_system.h"
+#include "tests/support/cells_font.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/image_writers.h"
+#include "tests/support/pack_writer.h"
+#include "tests/support/sound_fixtures.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+std::string ReadsTestPng(int width, int height, bool grey) {
+  test::PngPicture png;
+  png.width = width;
+  png.height = height;
+  png.colourType = grey ? 0 : 2;
+  png.rows.assign(static_cast<size_t>(width * height * (grey ? 1 : 3)), 0x80);
+  const test::Bytes bytes = test::WritePng(png);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The files every place holds: a picture, a grey picture (a mask or a rule image) and
+// a sound.
+const std::vector<std::pair<std::string, std::string>>& ReadsTestFiles() {
+  static const std::vector<std::pair<std::string, std::string>> files = {
+      {"pic.png", ReadsTestPng(8, 8, false)},
+      {"grey.png", ReadsTestPng(8, 8, true)},
+      {"ping.wav", test::Wave(1, 22050, 16, test::Pcm16(test::Sine(2205, 1, 22050, 880.0)))},
+  };
+  return files;
+}
+
+class OutsideReadsTest : public test::EngineFixture {
+ protected:
+  OutsideReadsTest() { platform::ForceAudioClock(true); }
+  ~OutsideReadsTest() override {
+    engine.reset();
+    platform::ForceAudioClock(false);
+    ClearFileCaches();
+    CPackFile::s_defaultPackName = "root.pfs";
+  }
+  void SetUp() override {
+    std::vector<test::PackEntry> packed;
+    for (const auto& [name, bytes] : ReadsTestFiles()) {
+      game.Write(name, bytes);
+      saves_.Write(name, bytes);
+      outside_.Write(name, bytes);
+      packed.push_back({"packed\\" + name, bytes});
+    }
+    game.Write("root.pfs", test::BuildPack(test::PackFormat::kPf2, packed));
+    fs::create_directory_symlink(outside_.path(), game.path() / "linkdir");
+    for (const auto& [name, bytes] : ReadsTestFiles())
+      fs::create_symlink(outside_.path() / name, game.path() / ("leak_" + name));
+    ClearFileCaches();
+    CPackFile::s_defaultPackName = "root.pfs";
+    Set("GameDataPath", game.Game());
+    Set("SaveDataPath", saves_.Game());
+  }
+  void StartGame() {
+    StartStopped();
+    engine->debugLevel = 1;
+    Log();
+  }
+  // The names of a file outside: absolute, climbing out with "..", through a folder
+  // link and as a link itself.
+  std::vector<std::string> OutsideNames(const std::string& file) const {
+    return {outside_.Game(file), "..\\" + outside_.path().filename().string() + "\\" + file,
+            "../" + outside_.path().filename().string() + "/" + file, "linkdir\\" + file, "leak_" + file};
+  }
+  // The names of the same file inside: in the game folder, in the save folder (by its
+  // absolute name and climbing there from the game folder) and in the archive.
+  std::vector<std::string> InsideNames(const std::string& file) const {
+    return {file, saves_.Game(file), "..\\" + saves_.path().filename().string() + "\\" + file,
+            "packed\\" + file};
+  }
+
+  test::TempDir saves_;
+  test::TempDir outside_;
+};
+
+std::string MissingFileLine(const std::string& tag, const std::string& key, const std::string& name) {
+  return "main.iet(3): [" + tag + " " + key + "=\"" + name +
+         "\"] 指定されたファイルは見つからないか、非対応形式です。";
+}
+
+TEST_F(OutsideReadsTest, PicturesMasksRulesAndSoundsOutsideAreNotFound) {
+  StartGame();
+  for (const std::string& name : OutsideNames("pic.png")) {
+    SCOPED_TRACE(name);
+    Tag("lyc", {{"id", "a"}, {"file", name}});
+    EXPECT_EQ(Log(), (Lines{MissingFileLine("lyc", "file", name)}));
+    EXPECT_FALSE(engine->stage->root->FindLayer("a"));
+    Tag("anime", {{"id", "b"}, {"mode", "init"}, {"file", name}});
+    EXPECT_EQ(Log(), (Lines{MissingFileLine("anime", "file", name)}));
+  }
+  for (const std::string& name : OutsideNames("grey.png")) {
+    SCOPED_TRACE(name);
+    Tag("lyc", {{"id", "a"}, {"file", "pic.png"}, {"mask", name}});
+    EXPECT_EQ(Log(), (Lines{MissingFileLine("lyc", "mask", name)}));
+    EXPECT_FALSE(engine->stage->root->FindLayer("a"));
+    Tag("trans", {{"type", "2"}, {"rule", name}, {"time", "16"}});
+    EXPECT_EQ(Log(), (Lines{"main.iet(3): エクスターナルトランジション用のルール画像が読み込めません。"}));
+  }
+  for (const std::string& name : OutsideNames("ping.wav")) {
+    SCOPED_TRACE(name);
+    Tag("splay", {{"file", name}});
+    EXPECT_EQ(Log(), (Lines{MissingFileLine("splay", "file", name)}));
+    EXPECT_EQ(engine->bgmHandle, 0u);
+    Tag("seplay", {{"id", "e"}, {"file", name}});
+    EXPECT_EQ(Log(), (Lines{MissingFileLine("seplay", "file", name)}));
+    EXPECT_EQ(engine->seHandles.count("e"), 0u);
+  }
+}
+
+TEST_F(OutsideReadsTest, TheSameFilesInTheGameTheSavesAndTheArchiveLoad) {
+  StartGame();
+  for (size_t i = 0; i < InsideNames("").size(); ++i) {
+    const std::string picture = InsideNames("pic.png")[i];
+    const std::string grey = InsideNames("grey.png")[i];
+    const std::string sound = InsideNames("ping.wav")[i];
+    SCOPED_TRACE(picture);
+    Tag("lyc", {{"id", "a"}, {"file", picture}, {"mask", grey}});
+    std::shared_ptr<CVelmoraLayer> node = engine->stage->root->FindLayer("a");
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->GetWidth(), 8);
+    Tag("anime", {{"id", "b"}, {"mode", "init"}, {"file", picture}});
+    EXPECT_TRUE(engine->stage->root->FindLayer("b"));
+    Tag("trans", {{"type", "2"}, {"rule", grey}, {"time", "16"}});
+    RunFrames(2);
+    Tag("splay", {{"file", sound}});
+    EXPECT_NE(engine->bgmHandle, 0u);
+    Tag("seplay", {{"id", "e"}, {"file", sound}});
+    EXPECT_EQ(engine->seHandles.count("e"), 1u);
+    EXPECT_EQ(Log(), Lines{});
+    Tag("lydel", {{"id", "a"}});
+    Tag("lydel", {{"id", "b"}});
+  }
+}
+
+TEST_F(OutsideReadsTest, ScriptsLuaAndCopiesOutsideAreNotRead) {
+  outside_.Write("lib.lua", "outside_ran = 1\n");
+  outside_.Write("sub.iet", "[var name=reached data=1]\n[stop]\n");
+  StartGame();
+  const std::string outsideFolder = "..\\" + outside_.path().filename().string();
+  Tag("file", {{"command", "copy"}, {"src", outsideFolder + "\\pic.png"}, {"dst", "copied.png"}});
+  EXPECT_EQ(Log(), (Lines{"main.iet(3): ファイルが見つかりません。"}));
+  EXPECT_FALSE(fs::exists(game.path() / "copied.png"));
+  Tag("var", {{"name", "crc"}, {"system", "file_crc"}, {"file", "leak_pic.png"}});
+  EXPECT_EQ(engine->variables->GetString("crc"), "");
+  Tag("var", {{"name", "crc"}, {"system", "file_crc"}, {"file", "pic.png"}});
+  EXPECT_NE(engine->variables->GetString("crc"), "");
+  EXPECT_TRUE(engine->lua->DoFile("linkdir\\lib.lua"));
+  EXPECT_TRUE(engine->lua->DoFile(outside_.Game("lib.lua")));
+  EXPECT_FALSE(engine->lua->DoString("assert(outside_ran == nil)"));
+  Log();
+  std::string script = outsideFolder + "\\sub.iet";
+  EXPECT_TRUE(engine->LoadScript(script));
+}
+
+// The text a face draws at the top left of the screen.
+class OutsideFontTest : public OutsideReadsTest {
+ protected:
+  std::string DrawnWith(const std::string& face) {
+    engine.reset();
+    game.Write("main.iet", "[lyc id=0 width=800 height=600 color=000000]\n[fontdefault face=" + face +
+                               " size=8 left=2 top=3 width=40 height=32]\n[fontinit]\n" + test::kA +
+                               test::kKa + "[stop]\n");
+    EXPECT_FALSE(Start());
+    RunFrames(10);
+    engine->Draw();
+    CSurface picture;
+    CaptureScreen(picture);
+    std::string pixels;
+    for (int32_t y = 0; y < 16; ++y) {
+      const uint8_t* row = picture.GetRow(y);
+      pixels.append(reinterpret_cast<const char*>(row), 4 * 32);
+    }
+    return pixels;
+  }
+};
+
+TEST_F(OutsideFontTest, AFontOutsideDrawsAsAFaceThatIsNowhere) {
+  test::WriteCellsFont(game);
+  test::WriteCellsFont(outside_);
+  const std::string cells = DrawnWith("cells");
+  const std::string nowhere = DrawnWith("nosuch");
+  ASSERT_TRUE(cells != nowhere);
+  // In a script a "\\" escapes: these names take "/".
+  const std::string outsideFolder = outside_.path().filename().string();
+  for (const std::string& face :
+       {outside_.Native("cells"), "../" + outsideFolder + "/cells", std::string("linkdir/cells")}) {
+    SCOPED_TRACE(face);
+    EXPECT_TRUE(DrawnWith(face) == nowhere);
+  }
+  fs::create_symlink(outside_.path() / "cells_8.rft", game.path() / "leak_8.rft");
+  EXPECT_TRUE(DrawnWith("leak") == nowhere);
+}
+
+}  // namespace
+}  // namespace velmora
