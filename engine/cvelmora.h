@@ -379,9 +379,6 @@ class CVelmora {
   std::unique_ptr<CVelmoraVariables> variables;
   std::shared_ptr<CBackLog> backlog;
   std::unique_ptr<CSaveData> saveData;
-  // The slot save that the `load` tag is reading, for what its replay logs; empty
-  // otherwise.
-  std::string loadingSaveName;
   // Work for the start of the next frame update, such as releasing an object from
   // inside its own callback.
   std::vector<FrameCallback> frameCallbacks;

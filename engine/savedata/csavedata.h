@@ -108,8 +108,9 @@ class CSaveData {
   void EraseRecordsBelow(const std::string& path);
   // Runs every record again with the engine's own flag set, ids in key order: the
   // "lyc" records first, so that every layer exists before anything refers to it,
-  // then all the others.
-  void ReplayRecords();
+  // then all the others, within a budget of pixels (replaybudget.h); what is dropped
+  // is logged under the name of the save `saveName`.
+  void ReplayRecords(const std::string& saveName);
   // Moves each return position of the call stack to its stamped block when the
   // script changed since the save, logging each repair and each failure.
   void RepairCallStack();

@@ -170,7 +170,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name) {
   engine.currentMessageLayerName = current;
   engine.variables->SetString("s.current_message_layer", current);
 
-  ReplayRecords();
+  ReplayRecords(name);
   for (const auto& [layer, glyph] : engine.glyphs) {
     for (const std::string* path : {&glyph.linePath, &glyph.pagePath}) {
       if (path->empty()) continue;

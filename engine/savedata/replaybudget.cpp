@@ -93,7 +93,7 @@ bool ReplayWithinBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudg
   return true;
 }
 
-void ReplayLayerRecords(CVelmora& engine, CReplayBudget& budget) {
+void ReplayLayerRecords(CVelmora& engine, CReplayBudget& budget, const std::string& saveName) {
   char message[160];
   std::snprintf(message, sizeof message,
                 "レイヤーの画像が合わせて%dMBを超えるため、セーブデータから実行しません。",
@@ -111,7 +111,7 @@ void ReplayLayerRecords(CVelmora& engine, CReplayBudget& budget) {
       for (const CScriptBlock& block : blocks) {
         if ((block.command == "lyc") != creation) continue;
         if (!ReplayWithinBudget(engine, block, budget)) continue;
-        const std::string line = block.MakeErrorMessage(engine.loadingSaveName, pastBudget);
+        const std::string line = block.MakeErrorMessage(saveName, pastBudget);
         engine.Log(1, "%s", line.c_str());
         if (!MakesLayer(block)) {
           EraseOne(records[id], block);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "classes/graphics/isurface.h"
@@ -47,9 +48,9 @@ bool ReplayWithinBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudg
 
 // Runs the engine's layer records again (CSaveData::ReplayRecords: ids in key order,
 // the "lyc" records first) within the budget. A record that would pass it is dropped,
-// logged under the name of the save being loaded, and taken out of the records, so
-// that the next save holds what is shown; a layer whose node was not made goes with
-// all its records.
-void ReplayLayerRecords(CVelmora& engine, CReplayBudget& budget);
+// logged under the name of the save `saveName`, and taken out of the records, so that
+// the next save holds what is shown; a layer whose node was not made goes with all its
+// records.
+void ReplayLayerRecords(CVelmora& engine, CReplayBudget& budget, const std::string& saveName);
 
 }  // namespace velmora

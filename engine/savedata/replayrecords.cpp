@@ -61,9 +61,9 @@ void CSaveData::EraseRecordsBelow(const std::string& path) {
     record = layerRecords.erase(record);
 }
 
-void CSaveData::ReplayRecords() {
+void CSaveData::ReplayRecords(const std::string& saveName) {
   CReplayBudget budget;
-  ReplayLayerRecords(*engine_, budget);
+  ReplayLayerRecords(*engine_, budget, saveName);
 }
 
 void CSaveData::RepairCallStack() {

@@ -93,10 +93,7 @@ void CVelmora::TagLoad(CScriptBlock& block, bool engineIssued) {
     Log(1, "%s: セーブフォルダの外を指すため、読み込みません。", file.c_str());
     return;
   }
-  loadingSaveName = file;
-  const bool failed = saveData->ReadSaveFile(file);
-  loadingSaveName.clear();
-  if (failed) return;
+  if (saveData->ReadSaveFile(file)) return;
   if (FindParam(block, "type")) TagTrans(block, engineIssued);
 }
 

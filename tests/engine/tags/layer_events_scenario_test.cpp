@@ -140,7 +140,7 @@ TEST_F(LayerEventsScenarioTest, TheRecordsKeepTheLatestBindingAndItsLastDisable)
   Tag("lydel", {{"id", "b"}}, true);
   Engine().stage->Flip();
   ASSERT_EQ(Engine().stage->root->Find("a"), nullptr);
-  Engine().saveData->ReplayRecords();
+  Engine().saveData->ReplayRecords("");
   Engine().stage->Flip();
   EXPECT_EQ(Records("b"), (std::vector<std::string>{"lyc", "lyprop", "lyevent init", "lyevent disable"}));
   ClickAt(80, 80);  // b's click is still disabled

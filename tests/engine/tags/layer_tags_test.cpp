@@ -266,7 +266,7 @@ TEST_F(LayerTagsTest, AScreenBuiltAndTornDownComesBackFromItsRecords) {
   const auto records = engine->saveData->layerRecords;
 
   Stage().root = std::make_shared<CVelmoraLayer>(Stage().surfaceManager);
-  engine->saveData->ReplayRecords();
+  engine->saveData->ReplayRecords("");
   Stage().Flip();
   EXPECT_EQ(engine->saveData->layerRecords, records);
   ASSERT_NE(Node("bg"), nullptr);

@@ -154,7 +154,7 @@ TEST_F(TweenTagsTest, LoadingPutsLayersWhereTheirTweensRestAndRestartsEndlessOne
   Tag("lydel", {{"id", "box"}}, true);
   engine->stage->Flip();
   ASSERT_EQ(Node("box"), nullptr);
-  engine->saveData->ReplayRecords();
+  engine->saveData->ReplayRecords("");
   engine->stage->Flip();
   ASSERT_NE(Node("box"), nullptr);
   EXPECT_EQ(Node("box")->GetX(), 90);

@@ -320,7 +320,7 @@ TEST_F(VideoTagsTest, TheRecordBringsTheAnimationBackAndTheEnginesOwnBlockIsNotR
   const std::vector<CScriptBlock> recorded = engine->saveData->layerRecords["movie"];
   engine->stage->RemoveLayer("movie");
   ASSERT_FALSE(engine->stage->root->FindLayer("movie"));
-  engine->saveData->ReplayRecords();
+  engine->saveData->ReplayRecords("");
   std::shared_ptr<CVelmoraLayer> node = engine->stage->root->FindLayer("movie");
   ASSERT_TRUE(node);
   EXPECT_TRUE(node->IsMoviePlaying());
