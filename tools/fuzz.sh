@@ -51,6 +51,17 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/engine/sanitizers/leaks.supp:print_suppressions=0
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VELMORA_SOURCE_DIR=$root
 
+# The limits of a target's run: a slower input, or more memory, is a finding. The
+# slot-save target reads a save into the running engine, whose own start takes most of
+# its memory; what a save may add is one picture of the largest size (1 GiB) and little
+# beyond it.
+limits_of() {
+  case $1 in
+    slot_save_fuzz) echo "-rss_limit_mb=3072 -malloc_limit_mb=1100 -timeout=10" ;;
+    *) echo "-rss_limit_mb=2048 -timeout=10" ;;
+  esac
+}
+
 # One target: a run into a fresh folder beside the corpus, then a merge of what covers
 # something new. Absolute paths: some targets change the current folder.
 fuzz_one() {
@@ -61,7 +72,8 @@ fuzz_one() {
   rm -rf "$work"
   mkdir -p "$work/new" "$findings" "$corpus"
   local program=$build/tests/fuzz/$name
-  nice "$program" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+  # shellcheck disable=SC2046
+  nice "$program" -max_total_time="$seconds" $(limits_of "$name") -print_final_stats=1 \
     -artifact_prefix="$findings/" "$work/new" "$corpus" >"$work/run.log" 2>&1 || true
   local before after
   before=$(find "$corpus" -type f | wc -l)
