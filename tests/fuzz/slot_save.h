@@ -57,13 +57,7 @@ inline void PrepareFolders() {
   WriteFile(std::filesystem::path(kSaveFolder) / "evil.iet", kForeignScript);
 
   const std::filesystem::path outside = kOutsideFolder;
-  test::PngPicture red;
-  red.width = 2;
-  red.height = 2;
-  red.colourType = 2;
-  red.rows = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
-  const test::Bytes png = test::WritePng(red);
-  WriteFile(outside / "secret.png", std::string(png.begin(), png.end()));
+  WriteFile(outside / "secret.png", test::FlatPng(2, 2, false, 0xFF));
   const std::vector<int16_t> tone = test::Sine(2205, 1, 22050, 440.0);
   WriteFile(outside / "x.wav", test::Wave(1, 22050, 16, test::Pcm16(tone)));
   WriteFile(outside / "x.ogg", test::EncodeVorbis(tone, 1, 22050));

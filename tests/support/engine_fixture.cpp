@@ -4,6 +4,7 @@
 #include "classes/geometry/cpoint.h"
 #include "classes/graphics/csurface.h"
 #include "classes/gui/win32/cinput.h"
+#include "classes/serialize/cserializer.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cmainwindow.h"
 #include "platform/charset/charset.h"
@@ -95,6 +96,20 @@ void EngineFixture::Tag(const std::string& command, const CScriptBlock::Params& 
   CScriptBlock block(command, line);
   block.params = params;
   engine->ProcessTag(block, engineIssued);
+}
+
+void EngineFixture::WriteAlteredSave(const std::string& name, const std::function<void(CVelmora&)>& change) {
+  CSerializer before;
+  engine->saveData->WriteState(before, true);
+  change(*engine);
+  CSerializer state;
+  engine->saveData->WriteState(state, true);
+  EXPECT_FALSE(engine->saveData->WriteSaveFile(name, &state, 'S')) << name;
+  const CBinaryStream::CMemoryInfo* old = before.GetData();
+  CSerializer reader;
+  reader.SetData(old->data, old->size);
+  EXPECT_FALSE(engine->saveData->ReadState(reader, "before"));
+  Log();
 }
 
 std::vector<std::string> EngineFixture::Log() {

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,10 @@ class EngineFixture : public ::testing::Test {
   // issued by the engine itself when `engineIssued`.
   void Tag(const std::string& command, const CScriptBlock::Params& params = {}, bool engineIssued = false,
            int32_t line = 3);
+  // Writes the slot save `name` (in the save folder) with the engine's own writer after
+  // `change` made the state what the test needs (hostile, say), then puts the running
+  // game back as it was; the log of that is dropped.
+  void WriteAlteredSave(const std::string& name, const std::function<void(CVelmora&)>& change);
 
   TempDir game;
   ScopedCurrentDir inside{game.path()};

@@ -53,6 +53,16 @@ Bytes EncodePlane(const Bytes& plane, int32_t width, int32_t height, bool packBi
 
 }  // namespace
 
+std::string FlatPng(int width, int height, bool grey, uint8_t value) {
+  PngPicture png;
+  png.width = width;
+  png.height = height;
+  png.colourType = grey ? 0 : 2;
+  png.rows.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * (grey ? 1 : 3), value);
+  const Bytes bytes = WritePng(png);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 Bytes WritePng(const PngPicture& picture) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &ThrowOnError, nullptr);

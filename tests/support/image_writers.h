@@ -25,6 +25,9 @@ struct PngPicture {
   std::map<std::string, std::string> texts;
 };
 Bytes WritePng(const PngPicture& picture);
+// The PNG file of a picture of one grey level or one RGB colour (all three channels
+// `value`), for tests that need a picture of a size rather than of a look.
+std::string FlatPng(int width, int height, bool grey, uint8_t value);
 
 // Pixels are interleaved: 3 bytes (R, G, B) or 1 (grey) per pixel. Quality 100 with
 // full-resolution chroma, so that colours survive within a few steps.

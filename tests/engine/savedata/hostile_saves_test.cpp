@@ -36,23 +36,6 @@ class HostileSavesTest : public test::EngineFixture {
     RunFrames(1);
     Log();
   }
-  // Writes the engine's state as the slot `name` after `change` made it hostile, then
-  // puts the game back as it was before the change.
-  void WriteHostile(const std::string& name, const std::function<void(CVelmora&)>& change) {
-    CSerializer before;
-    engine->saveData->WriteState(before, true);
-    change(*engine);
-    CSerializer state;
-    engine->saveData->WriteState(state, true);
-    const CBinaryStream::CMemoryInfo* data = state.GetData();
-    game.Write(name, std::string("BOWS\xE8\x03\x00\x00", 8) +
-                         std::string(reinterpret_cast<const char*>(data->data), data->size));
-    const CBinaryStream::CMemoryInfo* old = before.GetData();
-    CSerializer reader;
-    reader.SetData(old->data, old->size);
-    ASSERT_FALSE(engine->saveData->ReadState(reader, "before"));
-    Log();
-  }
   Lines Load(const std::string& name) {
     Tag("load", {{"file", name}});
     return Log();
@@ -129,7 +112,7 @@ TEST_F(HostileSavesTest, ScriptsOutsideTheGameOrInItsSaveFolderRefuseTheSave) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);
-    WriteHostile("saves/h.dat", c.change);
+    WriteAlteredSave("h.dat", c.change);
     EXPECT_EQ(Load("h.dat"),
               (Lines{"h.dat: ゲームの外のスクリプト " + c.named + " を指すため、読み込みません。"}));
     EXPECT_EQ(engine->caret.file, "main.iet");
@@ -140,7 +123,7 @@ TEST_F(HostileSavesTest, ScriptsOutsideTheGameOrInItsSaveFolderRefuseTheSave) {
 
 TEST_F(HostileSavesTest, BlocksThatRunCodeLaterAreKeptOnlyWhenTheGameHasThem) {
   Start("[stop]\n*own\n[setonautomodein handler=calllua function=mark]\n");
-  WriteHostile("h.dat", [](CVelmora& e) {
+  WriteAlteredSave("h.dat", [](CVelmora& e) {
     CScriptBlock own("setonautomodein", "handler", "calllua", 3);
     own.params["function"] = "mark";
     e.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] = own;
@@ -229,7 +212,7 @@ class ForeignScriptsTest : public HostileSavesTest {
 TEST_F(ForeignScriptsTest, QueuedBlocksComeBackOnlyWhenTheGameOrTheEngineQueuesThem) {
   Start("[stop]\n*own\n[video file=intro.mp4]\n");
   const std::string outside = (game.path() / "saves" / "evil.iet").string();
-  WriteHostile("saves/h.dat", [&outside](CVelmora& e) {
+  WriteAlteredSave("h.dat", [&outside](CVelmora& e) {
     e.caret.queue.emplace_back("macroadd", "file", "saves\\evil.iet", 0);
     CScriptBlock rclick("rclick", "file", outside, 0);
     rclick.params["allow"] = "1";
@@ -268,7 +251,7 @@ TEST_F(ForeignScriptsTest, QueuedBlocksComeBackOnlyWhenTheGameOrTheEngineQueuesT
 
 TEST_F(ForeignScriptsTest, EventBlocksAndPushHandlersJumpOnlyIntoTheGamesScripts) {
   Start("[stop]\n*own\n[setonautomodein file=main.iet label=own]\n");
-  WriteHostile("saves/h.dat", [](CVelmora& e) {
+  WriteAlteredSave("h.dat", [](CVelmora& e) {
     e.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] = CScriptBlock("x", "file", "saves\\evil.iet", 0);
     CScriptBlock call("x", "file", "saves\\evil.iet", 0);
     call.params["call"] = "1";
@@ -331,7 +314,7 @@ TEST_F(HostileSavesTest, AQueueLongerThanTheEngineMakesIsRefusedAsItIsRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);
-    WriteHostile("q.dat", [&c](CVelmora& e) {
+    WriteAlteredSave("q.dat", [&c](CVelmora& e) {
       CCaret& cursor = c.inACall ? e.callStack.emplace_back("main.iet", 1) : e.caret;
       for (size_t i = 0; i < c.blocks; ++i) cursor.queue.emplace_back("print", "data", "x", 0);
     });
@@ -368,7 +351,7 @@ TEST_F(HostileSavesTest, AQueuedMovieOutsideTheGameFolderPlaysNothingWhenItRuns)
   // comes back: the name is refused when the block runs.
   Start("[stop]\n*never\n[video file=" + name + "]\n");
   // Saved while running, so that the queued block runs at once after the load.
-  WriteHostile("v.dat", [&name](CVelmora& e) {
+  WriteAlteredSave("v.dat", [&name](CVelmora& e) {
     e.caret.queue.emplace_back("video", "file", name, 0);
     e.SetState(CVelmora::RUNNING);
   });

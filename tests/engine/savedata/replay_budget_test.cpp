@@ -78,16 +78,6 @@ int64_t ResidentBytes() {
   return -1;
 }
 
-std::string BudgetTestPng(int width, int height) {
-  test::PngPicture png;
-  png.width = width;
-  png.height = height;
-  png.colourType = 2;
-  png.rows.assign(static_cast<size_t>(width * height * 3), 0x40);
-  const test::Bytes bytes = test::WritePng(png);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 CScriptBlock BudgetRecord(const std::string& command, const CScriptBlock::Params& params) {
   CScriptBlock block(command, 3);
   block.params = params;
@@ -112,20 +102,9 @@ class ReplayBudgetTest : public test::EngineFixture {
     RunFrames(1);
     Log();
   }
-  // Writes the slot `name` with the engine's own writer, holding `records` as its layer
-  // records, and leaves the running game as it was.
+  // Writes the slot `name` holding `records` as its layer records.
   void WriteSlot(const std::string& name, const std::map<std::string, std::vector<CScriptBlock>>& records) {
-    CSerializer before;
-    engine->saveData->WriteState(before, true);
-    engine->saveData->layerRecords = records;
-    CSerializer state;
-    engine->saveData->WriteState(state, true);
-    ASSERT_FALSE(engine->saveData->WriteSaveFile(name, &state, 'S'));
-    const CBinaryStream::CMemoryInfo* old = before.GetData();
-    CSerializer reader;
-    reader.SetData(old->data, old->size);
-    ASSERT_FALSE(engine->saveData->ReadState(reader, "before"));
-    Log();
+    WriteAlteredSave(name, [&records](CVelmora& e) { e.saveData->layerRecords = records; });
   }
   // The bytes of the distinct pictures the layer tree shows.
   int64_t ShownBytes() {
@@ -155,7 +134,7 @@ class ReplayBudgetTest : public test::EngineFixture {
 const char kPastBudget[] = "] レイヤーの画像が合わせて1024MBを超えるため、セーブデータから実行しません。";
 
 TEST_F(ReplayBudgetTest, EightLayersOfTheLargestPlainSizeLoadOnlyAsFarAsOnePictureGoes) {
-  game.Write("pic.png", BudgetTestPng(8, 8));
+  game.Write("pic.png", test::FlatPng(8, 8, false, 0x40));
   const test::Bytes movie = test::WriteMja(10, false, test::FlatMjaFrames(2, 16, 16));
   game.Write("m.mja", std::string(movie.begin(), movie.end()));
   std::map<std::string, std::vector<CScriptBlock>> records;
@@ -207,14 +186,10 @@ TEST_F(ReplayBudgetTest, ALayerPastTheBudgetIsNotMadeAtAll) {
 }
 
 TEST_F(ReplayBudgetTest, RecordsCountByTheSurfacesTheyReallyGet) {
-  game.Write("pic.png", BudgetTestPng(8, 8));      // 256 bytes
-  game.Write("pic2.png", BudgetTestPng(8, 8));     // 256 bytes
-  game.Write("big.png", BudgetTestPng(128, 128));  // 65536 bytes
-  test::PngPicture grey;
-  grey.width = grey.height = 8;
-  grey.rows.assign(64, 0x80);
-  const test::Bytes greyBytes = test::WritePng(grey);  // 64 bytes: a mask
-  game.Write("grey.png", std::string(greyBytes.begin(), greyBytes.end()));
+  game.Write("pic.png", test::FlatPng(8, 8, false, 0x40));                              // 256 bytes
+  game.Write("pic2.png", test::FlatPng(8, 8, false, 0x40));                             // 256 bytes
+  game.Write("big.png", test::FlatPng(128, 128, false, 0x40));                          // 65536 bytes
+  game.Write("grey.png", test::FlatPng(8, 8, true, 0x80));                              // 64 bytes: a mask
   const test::Bytes movie = test::WriteMja(10, false, test::FlatMjaFrames(2, 16, 16));  // 1024 bytes
   game.Write("m.mja", std::string(movie.begin(), movie.end()));
   const CScriptBlock frameTooBig =
@@ -271,7 +246,7 @@ TEST_F(ReplayBudgetTest, RecordsCountByTheSurfacesTheyReallyGet) {
 }
 
 TEST_F(ReplayBudgetTest, TheGamesOwnLayersReplayAsTheyWereSaved) {
-  game.Write("pic.png", BudgetTestPng(8, 8));
+  game.Write("pic.png", test::FlatPng(8, 8, false, 0x40));
   game.Write("main.iet",
              "[lyc id=bg width=800 height=600 color=000000][lyc id=p file=pic.png]"
              "[anime id=f mode=init file=pic.png][anime id=f mode=add time=100 file=pic.png]"

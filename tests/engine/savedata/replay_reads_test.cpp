@@ -26,16 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-std::string ReplayReadsPng(bool grey) {
-  test::PngPicture png;
-  png.width = 8;
-  png.height = 8;
-  png.colourType = grey ? 0 : 2;
-  png.rows.assign(static_cast<size_t>(64 * (grey ? 1 : 3)), 0x80);
-  const test::Bytes bytes = test::WritePng(png);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 CScriptBlock RecordOf(const std::string& command, const CScriptBlock::Params& params) {
   CScriptBlock block(command, 3);
   block.params = params;
@@ -58,8 +48,8 @@ class ReplayReadsTest : public test::EngineFixture {
   }
   void SetUp() override {
     const std::vector<std::pair<std::string, std::string>> files = {
-        {"pic.png", ReplayReadsPng(false)},
-        {"grey.png", ReplayReadsPng(true)},
+        {"pic.png", test::FlatPng(8, 8, false, 0x80)},
+        {"grey.png", test::FlatPng(8, 8, true, 0x80)},
         {"loop.wav", test::Wave(1, 22050, 16, test::Pcm16(test::Sine(22050, 1, 22050, 440.0)))},
     };
     std::vector<test::PackEntry> packed;
@@ -83,26 +73,11 @@ class ReplayReadsTest : public test::EngineFixture {
     RunFrames(10);
     Log();
   }
-  // Writes the slot `name` with the engine's own writer after `change` made the state
-  // what the test needs, then puts the game back as it was.
-  void WriteSlot(const std::string& name, const std::function<void(CVelmora&)>& change) {
-    CSerializer before;
-    engine->saveData->WriteState(before, true);
-    change(*engine);
-    CSerializer state;
-    engine->saveData->WriteState(state, true);
-    ASSERT_FALSE(engine->saveData->WriteSaveFile(name, &state, 'S'));
-    const CBinaryStream::CMemoryInfo* old = before.GetData();
-    CSerializer reader;
-    reader.SetData(old->data, old->size);
-    ASSERT_FALSE(engine->saveData->ReadState(reader, "before"));
-    Log();
-  }
   // The records of a picture, a masked picture, an animation, looping music and a
   // looping effect, the pictures and the sound named as given.
   void WriteSlotNaming(const std::string& slot, const std::string& picture, const std::string& grey,
                        const std::string& sound) {
-    WriteSlot(slot, [&](CVelmora& e) {
+    WriteAlteredSave(slot, [&](CVelmora& e) {
       e.saveData->layerRecords["a"] = {RecordOf("lyc", {{"id", "a"}, {"file", picture}})};
       e.saveData->layerRecords["b"] = {RecordOf("anime", {{"id", "b"}, {"mode", "init"}, {"file", picture}})};
       e.saveData->layerRecords["m"] = {RecordOf("lyc", {{"id", "m"}, {"file", "pic.png"}, {"mask", grey}})};
@@ -159,7 +134,7 @@ class ReplayFontTest : public ReplayReadsTest {
  protected:
   // The top left of the screen after loading a save whose page is set in `face`.
   std::string LoadedPageWith(const std::string& face) {
-    WriteSlot("font.dat", [&](CVelmora& e) {
+    WriteAlteredSave("font.dat", [&](CVelmora& e) {
       for (auto& [layer, blocks] : e.saveData->pageBlocks)
         for (CScriptBlock& block : blocks)
           if (block.command == "font") block.params["face"] = face;

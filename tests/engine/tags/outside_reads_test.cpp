@@ -25,22 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-std::string ReadsTestPng(int width, int height, bool grey) {
-  test::PngPicture png;
-  png.width = width;
-  png.height = height;
-  png.colourType = grey ? 0 : 2;
-  png.rows.assign(static_cast<size_t>(width * height * (grey ? 1 : 3)), 0x80);
-  const test::Bytes bytes = test::WritePng(png);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // The files every place holds: a picture, a grey picture (a mask or a rule image) and
 // a sound.
 const std::vector<std::pair<std::string, std::string>>& ReadsTestFiles() {
   static const std::vector<std::pair<std::string, std::string>> files = {
-      {"pic.png", ReadsTestPng(8, 8, false)},
-      {"grey.png", ReadsTestPng(8, 8, true)},
+      {"pic.png", test::FlatPng(8, 8, false, 0x80)},
+      {"grey.png", test::FlatPng(8, 8, true, 0x80)},
       {"ping.wav", test::Wave(1, 22050, 16, test::Pcm16(test::Sine(2205, 1, 22050, 880.0)))},
   };
   return files;
