@@ -12,6 +12,7 @@
 #include "classes/config/cdynamicvariables.h"
 #include "classes/gui/win32/cinput.h"
 #include "engine/cvelmora.h"
+#include "platform/file/native_file.h"
 
 namespace velmora::bench {
 
@@ -25,6 +26,10 @@ class BenchGame {
     Write("main.iet", mainScript);
     if (!macroScript.empty()) Write("macro.iet", macroScript);
     CDynamicVariables* settings = CDynamicVariables::GetInstance();
+    // The engine reads only inside its game and save folders: this folder is both, whatever
+    // an earlier benchmark of the program named.
+    settings->Set("GameDataPath", platform::GetCurrentDirectory());
+    settings->Set("SaveDataPath", platform::GetCurrentDirectory());
     settings->Set("ini.Boot", "main.iet");
     settings->Set("ini.DebugMode", 0);
     CInput::Create(nullptr);
