@@ -53,8 +53,9 @@ class Watched {
     if (!game_.engine()) Fail("the game did not start", "");
     PrepareFolders();
     gameFolder_ = std::filesystem::canonical(".").string();
-    const char* home = std::getenv("HOME");
-    if (home) fontCache_ = std::string(home) + "/.cache/fontconfig/";
+    // The libraries' caches (fontconfig's among them).
+    if (const char* home = std::getenv("HOME")) caches_.push_back(std::string(home) + "/.cache/");
+    if (const char* cache = std::getenv("XDG_CACHE_HOME")) caches_.push_back(std::string(cache) + "/");
     for (const char* name : kReachingTags) engine().tagTable[name] = &CVelmora::TagUnknown;
     for (const char* name : kReachingTags)
       unknownLines_.push_back(std::string("[") + name + "] 未知のタグ、または未定義のマクロです。");
@@ -86,7 +87,8 @@ class Watched {
     // Pipes, sockets and other descriptors without a file.
     if (path.empty() || path[0] != '/' || path.rfind("/memfd:", 0) == 0) return true;
     if (IsBelow(path, gameFolder_)) return true;
-    if (!fontCache_.empty() && path.rfind(fontCache_, 0) == 0) return true;
+    for (const std::string& cache : caches_)
+      if (path.rfind(cache, 0) == 0) return true;
     for (const char* prefix : kSystemPrefixes)
       if (path.rfind(prefix, 0) == 0) return true;
     return false;
@@ -94,7 +96,7 @@ class Watched {
 
   TextStateEngine game_;
   std::string gameFolder_;
-  std::string fontCache_;
+  std::vector<std::string> caches_;
   std::vector<std::string> unknownLines_;
 };
 
