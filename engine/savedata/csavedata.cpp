@@ -154,6 +154,8 @@ bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, 
   std::string header;
   CSaveFileHeader(kind).AppendTo(header);
   const CBinaryStream::CMemoryInfo* archive = serializer ? serializer->GetData() : nullptr;
+  // A file that no load would read back would only take the place of one that can be.
+  if (archive && archive->size > kMaxFileSize - header.size()) return true;
   CSaveFolderScope folder(true, CSaveFolderScope::Queued::kIgnore);
   // A save folder that cannot be made takes nothing; the game folder is not its stand-in.
   if (!folder.Entered() && !CDynamicVariables::GetInstance()->GetString("SaveDataPath").empty()) return true;

@@ -77,8 +77,9 @@ class CSaveData {
   // Calls the Lua handler onSave, when set, with {"file" = name}, then writes the
   // header of `kind` and the serializer's archive as `name` in the save folder,
   // creating its folders. True when the file could not be written (the old one then
-  // stays); nothing is reported. In the background only a failure to start the file
-  // is told here; the rest is logged later (see Writing).
+  // stays); nothing is reported. A file over kMaxFileSize, which no load reads, is not
+  // written. In the background only a failure to start the file is told here; the rest
+  // is logged later (see Writing).
   bool WriteSaveFile(const std::string& name, CSerializer* serializer, char kind,
                      Writing writing = Writing::kNow);
   // A variable holds at most 16 MiB of text, and a save a few such texts at most

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/script/cvariables.h"
 #include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavedata.h"
@@ -164,6 +165,21 @@ TEST_F(BoundedSavesTest, ASaveWithoutItsCursorOrItsVariablesIsRefused) {
     EXPECT_EQ(Load("part.dat"), Lines{"part.dat: 壊れているため、読み込みません。"});
     ExpectTheGameAsItWas();
   }
+}
+
+TEST_F(BoundedSavesTest, ASaveLargerThanALoadReadsIsNotWrittenAndTheOneThereStays) {
+  const std::string previous = game.Read("normal.dat");
+  // Texts as long as a variable holds, more of them than a save file may hold.
+  const std::string longest(CVariables::kMaxTextSize, 'x');
+  for (int i = 0; i < 4; ++i) engine->variables->SetString("long" + std::to_string(i), longest);
+  Tag("save", {{"file", "normal.dat"}});
+  EXPECT_EQ(Log(), Lines{"normal.dat: 書き込めません。"});
+  EXPECT_EQ(game.Read("normal.dat"), previous);
+  // One text less fits, and loads again.
+  engine->variables->SetString("long3", "");
+  Tag("save", {{"file", "normal.dat"}});
+  EXPECT_EQ(Load("normal.dat"), Lines{});
+  EXPECT_EQ(engine->variables->GetString("long2").size(), longest.size());
 }
 
 TEST_F(BoundedSavesTest, AFileLargerThanAnySaveIsRefusedWithoutBeingRead) {
