@@ -18,6 +18,7 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/pack_writer.h"
+#include "tests/support/read_places.h"
 #include "tests/support/sound_fixtures.h"
 
 namespace velmora {
@@ -37,34 +38,14 @@ std::string NotFound(const std::string& tag, const std::string& key, const std::
          "\"] 指定されたファイルは見つからないか、非対応形式です。";
 }
 
-class ReplayReadsTest : public test::EngineFixture {
+class ReplayReadsTest : public test::ReadPlacesFixture {
  protected:
-  ReplayReadsTest() { platform::ForceAudioClock(true); }
-  ~ReplayReadsTest() override {
-    engine.reset();
-    platform::ForceAudioClock(false);
-    ClearFileCaches();
-    CPackFile::s_defaultPackName = "root.pfs";
-  }
   void SetUp() override {
-    const std::vector<std::pair<std::string, std::string>> files = {
+    PlaceFiles({
         {"pic.png", test::FlatPng(8, 8, false, 0x80)},
         {"grey.png", test::FlatPng(8, 8, true, 0x80)},
         {"loop.wav", test::Wave(1, 22050, 16, test::Pcm16(test::Sine(22050, 1, 22050, 440.0)))},
-    };
-    std::vector<test::PackEntry> packed;
-    for (const auto& [name, bytes] : files) {
-      game.Write(name, bytes);
-      saves_.Write(name, bytes);
-      outside_.Write(name, bytes);
-      packed.push_back({"packed\\" + name, bytes});
-    }
-    game.Write("root.pfs", test::BuildPack(test::PackFormat::kPf2, packed));
-    fs::create_directory_symlink(outside_.path(), game.path() / "linkdir");
-    ClearFileCaches();
-    CPackFile::s_defaultPackName = "root.pfs";
-    Set("GameDataPath", game.Game());
-    Set("SaveDataPath", saves_.Game());
+    });
     Set("ini.DebugLevel", 1);
   }
   void Start(const std::string& script) {
@@ -87,16 +68,13 @@ class ReplayReadsTest : public test::EngineFixture {
     });
   }
   bool HasLayer(const std::string& id) { return engine->stage->root->FindLayer(id) != nullptr; }
-
-  test::TempDir saves_;
-  test::TempDir outside_;
 };
 
 TEST_F(ReplayReadsTest, RecordsNamingFilesOutsideLoadNothingOfThem) {
   Start("[stop]\n");
-  const std::string outsideFolder = outside_.path().filename().string();
+  const std::string outsideFolder = outside.path().filename().string();
   for (const std::string& folder :
-       {outside_.Game(), "..\\" + outsideFolder, "../" + outsideFolder, std::string("linkdir")}) {
+       {outside.Game(), "..\\" + outsideFolder, "../" + outsideFolder, std::string("linkdir")}) {
     SCOPED_TRACE(folder);
     const std::string picture = folder + "\\pic.png", grey = folder + "\\grey.png",
                       sound = folder + "\\loop.wav";
@@ -115,7 +93,7 @@ TEST_F(ReplayReadsTest, RecordsNamingFilesOutsideLoadNothingOfThem) {
 
 TEST_F(ReplayReadsTest, RecordsNamingTheGamesTheSavesAndTheArchivesFilesLoadThem) {
   Start("[stop]\n");
-  for (const std::string& folder : {std::string(), saves_.Game() + "\\", std::string("packed\\")}) {
+  for (const std::string& folder : {std::string(), saves.Game() + "\\", std::string("packed\\")}) {
     SCOPED_TRACE(folder);
     WriteSlotNaming("in.dat", folder + "pic.png", folder + "grey.png", folder + "loop.wav");
     Tag("load", {{"file", "in.dat"}});
@@ -152,7 +130,7 @@ class ReplayFontTest : public ReplayReadsTest {
 
 TEST_F(ReplayFontTest, APageFontOutsideDrawsAsAFaceThatIsNowhere) {
   test::WriteCellsFont(game);
-  test::WriteCellsFont(outside_);
+  test::WriteCellsFont(outside);
   Start(
       "[lyc id=0 width=800 height=600 color=000000]\n[fontdefault size=8 left=2 top=3 width=40 height=32]\n"
       "[fontinit]\n[font face=cells]" +
@@ -160,9 +138,9 @@ TEST_F(ReplayFontTest, APageFontOutsideDrawsAsAFaceThatIsNowhere) {
   const std::string cells = LoadedPageWith("cells");
   const std::string nowhere = LoadedPageWith("nosuch");
   ASSERT_TRUE(cells != nowhere);
-  const std::string outsideFolder = outside_.path().filename().string();
+  const std::string outsideFolder = outside.path().filename().string();
   for (const std::string& face :
-       {outside_.Game("cells"), "..\\" + outsideFolder + "\\cells", std::string("linkdir\\cells")}) {
+       {outside.Game("cells"), "..\\" + outsideFolder + "\\cells", std::string("linkdir\\cells")}) {
     SCOPED_TRACE(face);
     EXPECT_TRUE(LoadedPageWith(face) == nowhere);
   }

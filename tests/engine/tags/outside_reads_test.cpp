@@ -17,6 +17,7 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/pack_writer.h"
+#include "tests/support/read_places.h"
 #include "tests/support/sound_fixtures.h"
 
 namespace velmora {
@@ -27,8 +28,8 @@ using Lines = std::vector<std::string>;
 
 // The files every place holds: a picture, a grey picture (a mask or a rule image) and
 // a sound.
-const std::vector<std::pair<std::string, std::string>>& ReadsTestFiles() {
-  static const std::vector<std::pair<std::string, std::string>> files = {
+const test::ReadPlacesFixture::Files& ReadsTestFiles() {
+  static const test::ReadPlacesFixture::Files files = {
       {"pic.png", test::FlatPng(8, 8, false, 0x80)},
       {"grey.png", test::FlatPng(8, 8, true, 0x80)},
       {"ping.wav", test::Wave(1, 22050, 16, test::Pcm16(test::Sine(2205, 1, 22050, 880.0)))},
@@ -36,52 +37,20 @@ const std::vector<std::pair<std::string, std::string>>& ReadsTestFiles() {
   return files;
 }
 
-class OutsideReadsTest : public test::EngineFixture {
+class OutsideReadsTest : public test::ReadPlacesFixture {
  protected:
-  OutsideReadsTest() { platform::ForceAudioClock(true); }
-  ~OutsideReadsTest() override {
-    engine.reset();
-    platform::ForceAudioClock(false);
-    ClearFileCaches();
-    CPackFile::s_defaultPackName = "root.pfs";
-  }
-  void SetUp() override {
-    std::vector<test::PackEntry> packed;
-    for (const auto& [name, bytes] : ReadsTestFiles()) {
-      game.Write(name, bytes);
-      saves_.Write(name, bytes);
-      outside_.Write(name, bytes);
-      packed.push_back({"packed\\" + name, bytes});
-    }
-    game.Write("root.pfs", test::BuildPack(test::PackFormat::kPf2, packed));
-    fs::create_directory_symlink(outside_.path(), game.path() / "linkdir");
-    for (const auto& [name, bytes] : ReadsTestFiles())
-      fs::create_symlink(outside_.path() / name, game.path() / ("leak_" + name));
-    ClearFileCaches();
-    CPackFile::s_defaultPackName = "root.pfs";
-    Set("GameDataPath", game.Game());
-    Set("SaveDataPath", saves_.Game());
-  }
+  void SetUp() override { PlaceFiles(ReadsTestFiles()); }
   void StartGame() {
     StartStopped();
     engine->debugLevel = 1;
     Log();
   }
-  // The names of a file outside: absolute, climbing out with "..", through a folder
-  // link and as a link itself.
-  std::vector<std::string> OutsideNames(const std::string& file) const {
-    return {outside_.Game(file), "..\\" + outside_.path().filename().string() + "\\" + file,
-            "../" + outside_.path().filename().string() + "/" + file, "linkdir\\" + file, "leak_" + file};
-  }
   // The names of the same file inside: in the game folder, in the save folder (by its
   // absolute name and climbing there from the game folder) and in the archive.
   std::vector<std::string> InsideNames(const std::string& file) const {
-    return {file, saves_.Game(file), "..\\" + saves_.path().filename().string() + "\\" + file,
+    return {file, saves.Game(file), "..\\" + saves.path().filename().string() + "\\" + file,
             "packed\\" + file};
   }
-
-  test::TempDir saves_;
-  test::TempDir outside_;
 };
 
 std::string MissingFileLine(const std::string& tag, const std::string& key, const std::string& name) {
@@ -144,10 +113,10 @@ TEST_F(OutsideReadsTest, TheSameFilesInTheGameTheSavesAndTheArchiveLoad) {
 }
 
 TEST_F(OutsideReadsTest, ScriptsLuaAndCopiesOutsideAreNotRead) {
-  outside_.Write("lib.lua", "outside_ran = 1\n");
-  outside_.Write("sub.iet", "[var name=reached data=1]\n[stop]\n");
+  outside.Write("lib.lua", "outsideran = 1\n");
+  outside.Write("sub.iet", "[var name=reached data=1]\n[stop]\n");
   StartGame();
-  const std::string outsideFolder = "..\\" + outside_.path().filename().string();
+  const std::string outsideFolder = "..\\" + outside.path().filename().string();
   Tag("file", {{"command", "copy"}, {"src", outsideFolder + "\\pic.png"}, {"dst", "copied.png"}});
   EXPECT_EQ(Log(), (Lines{"main.iet(3): ファイルが見つかりません。"}));
   EXPECT_FALSE(fs::exists(game.path() / "copied.png"));
@@ -156,8 +125,8 @@ TEST_F(OutsideReadsTest, ScriptsLuaAndCopiesOutsideAreNotRead) {
   Tag("var", {{"name", "crc"}, {"system", "file_crc"}, {"file", "pic.png"}});
   EXPECT_NE(engine->variables->GetString("crc"), "");
   EXPECT_TRUE(engine->lua->DoFile("linkdir\\lib.lua"));
-  EXPECT_TRUE(engine->lua->DoFile(outside_.Game("lib.lua")));
-  EXPECT_FALSE(engine->lua->DoString("assert(outside_ran == nil)"));
+  EXPECT_TRUE(engine->lua->DoFile(outside.Game("lib.lua")));
+  EXPECT_FALSE(engine->lua->DoString("assert(outsideran == nil)"));
   Log();
   std::string script = outsideFolder + "\\sub.iet";
   EXPECT_TRUE(engine->LoadScript(script));
@@ -187,18 +156,18 @@ class OutsideFontTest : public OutsideReadsTest {
 
 TEST_F(OutsideFontTest, AFontOutsideDrawsAsAFaceThatIsNowhere) {
   test::WriteCellsFont(game);
-  test::WriteCellsFont(outside_);
+  test::WriteCellsFont(outside);
   const std::string cells = DrawnWith("cells");
   const std::string nowhere = DrawnWith("nosuch");
   ASSERT_TRUE(cells != nowhere);
   // In a script a "\\" escapes: these names take "/".
-  const std::string outsideFolder = outside_.path().filename().string();
+  const std::string outsideFolder = outside.path().filename().string();
   for (const std::string& face :
-       {outside_.Native("cells"), "../" + outsideFolder + "/cells", std::string("linkdir/cells")}) {
+       {outside.Native("cells"), "../" + outsideFolder + "/cells", std::string("linkdir/cells")}) {
     SCOPED_TRACE(face);
     EXPECT_TRUE(DrawnWith(face) == nowhere);
   }
-  fs::create_symlink(outside_.path() / "cells_8.rft", game.path() / "leak_8.rft");
+  fs::create_symlink(outside.path() / "cells_8.rft", game.path() / "leak_8.rft");
   EXPECT_TRUE(DrawnWith("leak") == nowhere);
 }
 
