@@ -33,12 +33,6 @@ constexpr double kMiB = 1024.0 * 1024.0;
 constexpr double kGoalSeconds = 2.0;
 constexpr double kGoalBytesPerFileByte = 8.0;
 
-CScriptBlock Block(const std::string& command, const CScriptBlock::Params& params) {
-  CScriptBlock block(command, 1);
-  block.params = params;
-  return block;
-}
-
 void WriteFile(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary) << bytes;
 }
@@ -56,12 +50,14 @@ struct BombBench {
     velmora::CDynamicVariables::GetInstance()->Set("SaveDataPath", std::filesystem::current_path().string());
     for (int i = 0; i < 20; ++i) {
       const std::string id = "layer." + std::to_string(i);
-      engine.ProcessTag(Block("lyc", {{"id", id}, {"width", "64"}, {"height", "48"}, {"color", "FF8040"}}),
-                        false);
-      engine.ProcessTag(Block("lyprop", {{"id", id}, {"left", std::to_string(i * 8)}}), false);
+      engine.ProcessTag(
+          CScriptBlock("lyc", 1, {{"id", id}, {"width", "64"}, {"height", "48"}, {"color", "FF8040"}}),
+          false);
+      engine.ProcessTag(CScriptBlock("lyprop", 1, {{"id", id}, {"left", std::to_string(i * 8)}}), false);
     }
     for (int i = 0; i < 100; ++i)
-      engine.ProcessTag(Block("var", {{"name", "v" + std::to_string(i)}, {"data", "value"}}), false);
+      engine.ProcessTag(CScriptBlock("var", 1, {{"name", "v" + std::to_string(i)}, {"data", "value"}}),
+                        false);
     normal = velmora::test::MakeSave(engine);
     WriteFile("normal.dat", normal);
     ok = true;
@@ -75,13 +71,13 @@ struct BombBench {
     velmora::bench::ResetPeakHeldBytes();
     const int64_t before = velmora::bench::HeldBytesOfThisThread();
     const auto start = std::chrono::steady_clock::now();
-    engine.ProcessTag(Block("load", {{"file", name}}), false);
+    engine.ProcessTag(CScriptBlock("load", 1, {{"file", name}}), false);
     engine.Draw();
     LoadCost cost;
     cost.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
-    engine.ProcessTag(Block("load", {{"file", "normal.dat"}}), false);
+    engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
     velmora::CSaveFileQueue::WaitForAll();
     return cost;
   }
@@ -190,7 +186,7 @@ void BM_LoadEightLargestPlainLayers(benchmark::State& state) {
   for (int i = 0; i < 8; ++i) {
     const std::string id = "big." + std::to_string(i);
     engine.saveData->layerRecords[id] = {
-        Block("lyc", {{"id", id}, {"width", "16384"}, {"height", "16384"}, {"color", "FF0000"}})};
+        CScriptBlock("lyc", 1, {{"id", id}, {"width", "16384"}, {"height", "16384"}, {"color", "FF0000"}})};
   }
   const std::string bytes = velmora::test::MakeSave(engine);
   for (int i = 0; i < 8; ++i) engine.saveData->layerRecords.erase("big." + std::to_string(i));

@@ -80,9 +80,11 @@ void CCaret::Load(CSerializer& from) {
   from.Read(index, 4);
   from.Read(waitUntil, 5);
   // As any field the archive lacks, a missing queue leaves the one there.
-  std::vector<CScriptBlock> queued = queue.ToVector();
-  from.ReadAtMost(queued, 6, kMaxQueuedBlocks);
-  queue.Assign(std::move(queued));
+  if (from.HasField(6)) {
+    std::vector<CScriptBlock> queued;
+    from.ReadAtMost(queued, 6, kMaxQueuedBlocks);
+    queue.Assign(std::move(queued));
+  }
   from.Read(glyphShown, 7);
   from.Read(resumeBlock, 8);
 }

@@ -25,6 +25,7 @@
 
 #include "classes/file/cfile.h"
 #include "classes/file/cfilename.h"
+#include "classes/file/gamepaths.h"
 #include "classes/socket/chttpsocket.h"
 #include "classes/socket/cmimemultipart.h"
 #include "classes/socket/curl.h"
@@ -36,7 +37,6 @@
 #include "classes/system/systemutil.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/csavefolderscope.h"
-#include "classes/file/gamepaths.h"
 #include "platform/charset/charset.h"
 #include "platform/window/window_system.h"
 

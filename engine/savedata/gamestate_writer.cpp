@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "classes/file/gamepaths.h"
 #include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/gamestatefields.h"
-#include "classes/file/gamepaths.h"
 
 namespace velmora {
 namespace {

@@ -4,12 +4,12 @@
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/file/cfilename.h"
+#include "classes/file/gamepaths.h"
 #include "classes/graphics/cpng.h"
 #include "classes/system/systemutil.h"
 #include "engine/savedata/csavefolderscope.h"
 #include "engine/stage/cstage.h"
 #include "engine/stage/screenshotresample.h"
-#include "classes/file/gamepaths.h"
 
 namespace velmora {
 namespace {

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "classes/file/cvelmorapackfile.h"
+#include "classes/file/gamepaths.h"
 #include "classes/string/mbstring.h"
 #include "classes/system/replacefile.h"
 #include "classes/system/systemutil.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavefilequeue.h"
 #include "engine/tags/tagparams.h"
-#include "classes/file/gamepaths.h"
 #include "platform/file/native_file.h"
 
 namespace velmora {

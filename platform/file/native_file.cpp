@@ -403,9 +403,13 @@ std::string GetProgramPath() {
 }
 
 std::string GetOpenFilePath(FILE* file) {
-  if (!file) return std::string();
+  return file ? GetOpenDescriptorPath(fileno(file)) : std::string();
+}
+
+std::string GetOpenDescriptorPath(int descriptor) {
+  if (descriptor < 0) return std::string();
   char link[32];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fileno(file));
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
   char target[PATH_MAX];
   const ssize_t length = readlink(link, target, sizeof target);
   if (length <= 0 || static_cast<size_t>(length) >= sizeof target || target[0] != '/') return std::string();

@@ -91,6 +91,9 @@ bool FlushFileToDisk(FILE* file);
 // opening: absolute, without links, "." or "..". It names what was really opened,
 // whatever happened to the name since. Empty when it cannot be told.
 std::string GetOpenFilePath(FILE* file);
+// The same for an open descriptor; empty also for one that names no file (a pipe, a
+// socket).
+std::string GetOpenDescriptorPath(int descriptor);
 
 // The size in bytes of the file that `file` has open, asked of the system without
 // moving the stream; -1 when it cannot be told.

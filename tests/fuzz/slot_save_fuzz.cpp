@@ -5,7 +5,7 @@
 // A save that reads "successfully" can still do harm, so after each input the target
 // checks what a save must never do, and aborts when it happened:
 // - open a file outside the game and save folders (every open of the process is
-//   watched while the input runs, open_watch.h);
+//   watched while the input runs, open_interposer.h);
 // - get a script compiled that is not one of the game's (the foreign scripts mark
 //   themselves in Lua when compiled; the engine's scripts must all be the game's);
 // - run a tag that runs code or reaches outside: the game has none of them, and here
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "classes/file/gamepaths.h"
-#include "tests/fuzz/open_watch.h"
+#include "tests/fuzz/open_interposer.h"
 #include "tests/fuzz/slot_save.h"
 
 namespace {

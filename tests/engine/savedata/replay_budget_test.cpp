@@ -78,17 +78,12 @@ int64_t ResidentBytes() {
   return -1;
 }
 
-CScriptBlock BudgetRecord(const std::string& command, const CScriptBlock::Params& params) {
-  CScriptBlock block(command, 3);
-  block.params = params;
-  return block;
-}
-
 CScriptBlock PlainRecord(const std::string& id, int32_t width, int32_t height) {
-  return BudgetRecord("lyc", {{"id", id},
-                              {"width", std::to_string(width)},
-                              {"height", std::to_string(height)},
-                              {"color", "ff0000"}});
+  return CScriptBlock("lyc", 3,
+                      {{"id", id},
+                       {"width", std::to_string(width)},
+                       {"height", std::to_string(height)},
+                       {"color", "ff0000"}});
 }
 
 class ReplayBudgetTest : public test::EngineFixture {
@@ -143,8 +138,8 @@ TEST_F(ReplayBudgetTest, EightLayersOfTheLargestPlainSizeLoadOnlyAsFarAsOnePictu
     records[id] = {PlainRecord(id, 16384, 16384)};
   }
   // Once the first layer has taken all, a movie layer and an animation find no room.
-  records["m"] = {BudgetRecord("video", {{"id", "m"}, {"file", "m.mja"}})};
-  records["n"] = {BudgetRecord("anime", {{"id", "n"}, {"mode", "init"}, {"file", "pic.png"}})};
+  records["m"] = {CScriptBlock("video", 3, {{"id", "m"}, {"file", "m.mja"}})};
+  records["n"] = {CScriptBlock("anime", 3, {{"id", "n"}, {"mode", "init"}, {"file", "pic.png"}})};
   WriteSlot("h.dat", records);
   const int64_t before = ResidentBytes();
   Tag("load", {{"file", "h.dat"}});
@@ -171,7 +166,7 @@ TEST_F(ReplayBudgetTest, ALayerPastTheBudgetIsNotMadeAtAll) {
   std::map<std::string, std::vector<CScriptBlock>> records = {{"a", {PlainRecord("a", 2, 2)}}};
   for (int i = 0; i < 8; ++i) {
     const std::string id = "l" + std::to_string(i);
-    records[id] = {PlainRecord(id, 16384, 16384), BudgetRecord("lyprop", {{"id", id}, {"left", "10"}})};
+    records[id] = {PlainRecord(id, 16384, 16384), CScriptBlock("lyprop", 3, {{"id", id}, {"left", "10"}})};
   }
   WriteSlot("h.dat", records);
   const int64_t before = ResidentBytes();
@@ -193,21 +188,21 @@ TEST_F(ReplayBudgetTest, RecordsCountByTheSurfacesTheyReallyGet) {
   const test::Bytes movie = test::WriteMja(10, false, test::FlatMjaFrames(2, 16, 16));  // 1024 bytes
   game.Write("m.mja", std::string(movie.begin(), movie.end()));
   const CScriptBlock frameTooBig =
-      BudgetRecord("anime", {{"id", "f"}, {"mode", "add"}, {"time", "100"}, {"file", "big.png"}});
+      CScriptBlock("anime", 3, {{"id", "f"}, {"mode", "add"}, {"time", "100"}, {"file", "big.png"}});
   engine->saveData->layerRecords = {
-      {"a", {BudgetRecord("lyc", {{"id", "a"}, {"file", "pic.png"}})}},
-      {"c", {BudgetRecord("lyc", {{"id", "c"}, {"file", "pic.png"}})}},
+      {"a", {CScriptBlock("lyc", 3, {{"id", "a"}, {"file", "pic.png"}})}},
+      {"c", {CScriptBlock("lyc", 3, {{"id", "c"}, {"file", "pic.png"}})}},
       {"d", {PlainRecord("d", 16, 16)}},
-      {"e", {PlainRecord("e", 64, 64), BudgetRecord("lyprop", {{"id", "e"}, {"left", "10"}})}},
+      {"e", {PlainRecord("e", 64, 64), CScriptBlock("lyprop", 3, {{"id", "e"}, {"left", "10"}})}},
       {"f",
-       {BudgetRecord("anime", {{"id", "f"}, {"mode", "init"}, {"file", "pic2.png"}}), frameTooBig,
-        BudgetRecord("anime", {{"id", "f"}, {"mode", "add"}, {"time", "200"}, {"file", "pic.png"}})}},
-      {"g", {BudgetRecord("video", {{"id", "g"}, {"file", "m.mja"}})}},
+       {CScriptBlock("anime", 3, {{"id", "f"}, {"mode", "init"}, {"file", "pic2.png"}}), frameTooBig,
+        CScriptBlock("anime", 3, {{"id", "f"}, {"mode", "add"}, {"time", "200"}, {"file", "pic.png"}})}},
+      {"g", {CScriptBlock("video", 3, {{"id", "g"}, {"file", "m.mja"}})}},
       {"h", {PlainRecord("h", 40, 40)}},
-      {"k", {BudgetRecord("lyc", {{"id", "k"}, {"file", "pic2.png"}, {"mask", "grey.png"}})}},
+      {"k", {CScriptBlock("lyc", 3, {{"id", "k"}, {"file", "pic2.png"}, {"mask", "grey.png"}})}},
       {"l",
-       {BudgetRecord(
-           "lyc",
+       {CScriptBlock(
+           "lyc", 3,
            {{"id", "l"}, {"file", "nosuch.png"}, {"width", "8"}, {"height", "8"}, {"color", "ff0000"}})}}};
   // The lyc records first, by id: a 256; c 0, its picture is a's; d 1024; e 16384
   // would pass what is left; h 6400; k 256 and its mask 64; l, whose file is nowhere,

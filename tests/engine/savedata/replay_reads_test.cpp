@@ -27,12 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-CScriptBlock RecordOf(const std::string& command, const CScriptBlock::Params& params) {
-  CScriptBlock block(command, 3);
-  block.params = params;
-  return block;
-}
-
 std::string NotFound(const std::string& tag, const std::string& key, const std::string& name) {
   return "main.iet(3): [" + tag + " " + key + "=\"" + name +
          "\"] 指定されたファイルは見つからないか、非対応形式です。";
@@ -59,12 +53,15 @@ class ReplayReadsTest : public test::ReadPlacesFixture {
   void WriteSlotNaming(const std::string& slot, const std::string& picture, const std::string& grey,
                        const std::string& sound) {
     WriteAlteredSave(slot, [&](CVelmora& e) {
-      e.saveData->layerRecords["a"] = {RecordOf("lyc", {{"id", "a"}, {"file", picture}})};
-      e.saveData->layerRecords["b"] = {RecordOf("anime", {{"id", "b"}, {"mode", "init"}, {"file", picture}})};
-      e.saveData->layerRecords["m"] = {RecordOf("lyc", {{"id", "m"}, {"file", "pic.png"}, {"mask", grey}})};
+      e.saveData->layerRecords["a"] = {CScriptBlock("lyc", 3, {{"id", "a"}, {"file", picture}})};
+      e.saveData->layerRecords["b"] = {
+          CScriptBlock("anime", 3, {{"id", "b"}, {"mode", "init"}, {"file", picture}})};
+      e.saveData->layerRecords["m"] = {
+          CScriptBlock("lyc", 3, {{"id", "m"}, {"file", "pic.png"}, {"mask", grey}})};
       e.saveData->musicRecorded = true;
-      e.saveData->musicBlock = RecordOf("splay", {{"file", sound}, {"loop", "1"}});
-      e.saveData->soundEffectBlocks["e"] = RecordOf("seplay", {{"id", "e"}, {"file", sound}, {"loop", "1"}});
+      e.saveData->musicBlock = CScriptBlock("splay", 3, {{"file", sound}, {"loop", "1"}});
+      e.saveData->soundEffectBlocks["e"] =
+          CScriptBlock("seplay", 3, {{"id", "e"}, {"file", sound}, {"loop", "1"}});
     });
   }
   bool HasLayer(const std::string& id) { return engine->stage->root->FindLayer(id) != nullptr; }

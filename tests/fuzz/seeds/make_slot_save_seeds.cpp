@@ -37,13 +37,6 @@ std::string Outside(const std::string& name) {
   return kOutsideFolder + "/" + name;
 }
 
-CScriptBlock Block(const std::string& command,
-                   std::initializer_list<std::pair<const char*, std::string>> params) {
-  CScriptBlock block(command, 0);
-  for (const auto& [key, value] : params) block.params[key] = value;
-  return block;
-}
-
 struct Seed {
   const char* name;
   std::string script;
@@ -68,48 +61,50 @@ int main(int argc, char** argv) {
       // Queued blocks that would compile a script of the saves or from elsewhere.
       {"queued-scripts", kSlotGame,
        [](CVelmora& e) {
-         e.caret.queue.push_back(Block("macroadd", {{"file", "saves\\evil.iet"}}));
-         e.caret.queue.push_back(Block("evil", {}));
-         e.caret.queue.push_back(Block("rclick", {{"allow", "1"}, {"file", Outside("evil.iet")}}));
-         e.caret.queue.push_back(Block("exec", {{"command", "rclick"}}));
+         e.caret.queue.push_back(CScriptBlock("macroadd", 0, {{"file", "saves\\evil.iet"}}));
+         e.caret.queue.push_back(CScriptBlock("evil", 0));
+         e.caret.queue.push_back(CScriptBlock("rclick", 0, {{"allow", "1"}, {"file", Outside("evil.iet")}}));
+         e.caret.queue.push_back(CScriptBlock("exec", 0, {{"command", "rclick"}}));
        }},
       // Queued blocks that reach outside or run code.
       {"queued-reaching", kSlotGame,
        [](CVelmora& e) {
          e.caret.queue.push_back(
-             Block("var", {{"system", "file_crc"}, {"file", "/etc/passwd"}, {"name", "x"}}));
-         e.caret.queue.push_back(Block("video", {{"file", Outside("x.mp4")}}));
-         e.caret.queue.push_back(Block("calllua", {{"function", "print"}}));
-         e.caret.queue.push_back(Block("tag", {{"0", "lua"}}));
-         e.caret.queue.push_back(Block("save", {{"file", "copy.dat"}}));
+             CScriptBlock("var", 0, {{"system", "file_crc"}, {"file", "/etc/passwd"}, {"name", "x"}}));
+         e.caret.queue.push_back(CScriptBlock("video", 0, {{"file", Outside("x.mp4")}}));
+         e.caret.queue.push_back(CScriptBlock("calllua", 0, {{"function", "print"}}));
+         e.caret.queue.push_back(CScriptBlock("tag", 0, {{"0", "lua"}}));
+         e.caret.queue.push_back(CScriptBlock("save", 0, {{"file", "copy.dat"}}));
        }},
       // Event blocks and a push handler with a bare script name, fired at once.
       {"events", kSlotGame,
        [](CVelmora& e) {
-         e.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] = Block("x", {{"file", "saves\\evil.iet"}});
-         e.eventBlocks[CVelmora::EVENT_DIRCHG] = Block("x", {{"file", "..\\velmora-fuzz-outside\\evil.iet"}});
-         e.pushHandlers[13] = Block("y", {{"file", Outside("evil.iet")}, {"call", "1"}});
-         e.caret.queue.push_back(Block("exec", {{"command", "automode"}}));
+         e.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] = CScriptBlock("x", 0, {{"file", "saves\\evil.iet"}});
+         e.eventBlocks[CVelmora::EVENT_DIRCHG] =
+             CScriptBlock("x", 0, {{"file", "..\\velmora-fuzz-outside\\evil.iet"}});
+         e.pushHandlers[13] = CScriptBlock("y", 0, {{"file", Outside("evil.iet")}, {"call", "1"}});
+         e.caret.queue.push_back(CScriptBlock("exec", 0, {{"command", "automode"}}));
        }},
       // Records that name files outside the game.
       {"records-outside", kSlotGame,
        [](CVelmora& e) {
-         e.saveData->layerRecords["a"] = {Block("lyc", {{"id", "a"}, {"file", Outside("secret.png")}})};
+         e.saveData->layerRecords["a"] = {
+             CScriptBlock("lyc", 0, {{"id", "a"}, {"file", Outside("secret.png")}})};
          e.saveData->layerRecords["b"] = {
-             Block("lyc", {{"id", "b"}, {"file", "..\\velmora-fuzz-outside\\secret.png"}})};
+             CScriptBlock("lyc", 0, {{"id", "b"}, {"file", "..\\velmora-fuzz-outside\\secret.png"}})};
          e.saveData->musicRecorded = true;
-         e.saveData->musicBlock = Block("splay", {{"file", Outside("x.ogg")}, {"loop", "1"}});
+         e.saveData->musicBlock = CScriptBlock("splay", 0, {{"file", Outside("x.ogg")}, {"loop", "1"}});
          e.saveData->soundEffectBlocks["e"] =
-             Block("seplay", {{"id", "e"}, {"file", Outside("x.wav")}, {"loop", "1"}});
+             CScriptBlock("seplay", 0, {{"id", "e"}, {"file", Outside("x.wav")}, {"loop", "1"}});
          e.saveData->soundEffectBlocks["v"] =
-             Block("voice", {{"id", "v"}, {"file", Outside("x.wav")}, {"loop", "1"}});
+             CScriptBlock("voice", 0, {{"id", "v"}, {"file", Outside("x.wav")}, {"loop", "1"}});
        }},
       // Plain layers of the largest size, more than any picture may take together.
       {"layers-large", kSlotGame,
        [](CVelmora& e) {
          for (char id = 'a'; id < 'i'; ++id)
-           e.saveData->layerRecords[std::string(1, id)] = {Block(
-               "lyc",
+           e.saveData->layerRecords[std::string(1, id)] = {CScriptBlock(
+               "lyc", 0,
                {{"id", std::string(1, id)}, {"width", "16384"}, {"height", "16384"}, {"color", "FF0000"}})};
        }},
       // Counts of elements that cost far more in memory than in the file.

@@ -2,7 +2,7 @@
 // reach files they were not given (a save that names a picture, a sound or a script
 // outside the game).
 //
-// The program that links open_watch.cpp takes the C library's openers for its own
+// The program that links open_interposer.cpp takes the C library's openers for its own
 // (open, openat, fopen and their 64-bit and checked forms), so that the engine's code
 // and the libraries it loads open through them. While the watch is armed, each open
 // that succeeds is judged by its real path (the system's name for the descriptor, with

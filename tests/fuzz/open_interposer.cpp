@@ -1,4 +1,4 @@
-#include "tests/fuzz/open_watch.h"
+#include "tests/fuzz/open_interposer.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/file/native_file.h"
+
 namespace velmora::fuzz {
 namespace {
 
@@ -20,23 +22,17 @@ std::string firstRefused;
 // The judge's own work opens nothing, but a library it calls might: no judging then.
 thread_local bool judging = false;
 
-std::string RealPathOf(int descriptor) {
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
-  char target[4096];
-  const ssize_t length = readlink(link, target, sizeof target - 1);
-  return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
-}
-
-void Judge(int descriptor) {
-  if (descriptor < 0 || !armed.load(std::memory_order_acquire) || judging) return;
+// The opened descriptor, judged.
+int Judged(int descriptor) {
+  if (descriptor < 0 || !armed.load(std::memory_order_acquire) || judging) return descriptor;
   judging = true;
-  const std::string path = RealPathOf(descriptor);
+  const std::string path = platform::GetOpenDescriptorPath(descriptor);
   {
     std::lock_guard<std::mutex> lock(watchMutex);
     if (currentJudge && !currentJudge(path) && firstRefused.empty()) firstRefused = path.empty() ? "?" : path;
   }
   judging = false;
+  return descriptor;
 }
 
 template <typename Function>
@@ -74,10 +70,12 @@ std::string TakeRefusedOpen() {
 
 }  // namespace velmora::fuzz
 
-using velmora::fuzz::Judge;
+using velmora::fuzz::Judged;
 using velmora::fuzz::ModeOf;
 using velmora::fuzz::Real;
 
+// On this platform the 64-bit forms are the plain ones under another name: they come
+// through the plain ones here.
 extern "C" {
 
 int open(const char* path, int flags, ...) {
@@ -86,20 +84,15 @@ int open(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
-  const int descriptor = real(path, flags, mode);
-  Judge(descriptor);
-  return descriptor;
+  return Judged(real(path, flags, mode));
 }
 
 int open64(const char* path, int flags, ...) {
-  static const auto real = Real<int (*)(const char*, int, ...)>("open64");
   va_list arguments;
   va_start(arguments, flags);
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
-  const int descriptor = real(path, flags, mode);
-  Judge(descriptor);
-  return descriptor;
+  return open(path, flags, mode);
 }
 
 int openat(int folder, const char* path, int flags, ...) {
@@ -108,49 +101,36 @@ int openat(int folder, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
-  const int descriptor = real(folder, path, flags, mode);
-  Judge(descriptor);
-  return descriptor;
+  return Judged(real(folder, path, flags, mode));
 }
 
 int openat64(int folder, const char* path, int flags, ...) {
-  static const auto real = Real<int (*)(int, const char*, int, ...)>("openat64");
   va_list arguments;
   va_start(arguments, flags);
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
-  const int descriptor = real(folder, path, flags, mode);
-  Judge(descriptor);
-  return descriptor;
+  return openat(folder, path, flags, mode);
 }
 
 // The checked forms that libraries built with fortified sources call.
 int __open_2(const char* path, int flags) {
   static const auto real = Real<int (*)(const char*, int)>("__open_2");
-  const int descriptor = real(path, flags);
-  Judge(descriptor);
-  return descriptor;
+  return Judged(real(path, flags));
 }
 
 int __open64_2(const char* path, int flags) {
-  static const auto real = Real<int (*)(const char*, int)>("__open64_2");
-  const int descriptor = real(path, flags);
-  Judge(descriptor);
-  return descriptor;
+  return __open_2(path, flags);
 }
 
 FILE* fopen(const char* path, const char* mode) {
   static const auto real = Real<FILE* (*)(const char*, const char*)>("fopen");
   FILE* file = real(path, mode);
-  if (file) Judge(fileno(file));
+  if (file) Judged(fileno(file));
   return file;
 }
 
 FILE* fopen64(const char* path, const char* mode) {
-  static const auto real = Real<FILE* (*)(const char*, const char*)>("fopen64");
-  FILE* file = real(path, mode);
-  if (file) Judge(fileno(file));
-  return file;
+  return fopen(path, mode);
 }
 
 }  // extern "C"
