@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "classes/file/cpackfile.h"
+#include "classes/graphics/csurface.h"
 #include "platform/audio/audio_system.h"
 #include "tests/support/pack_writer.h"
 
@@ -42,6 +43,15 @@ std::vector<std::string> ReadPlacesFixture::OutsideNames(const std::string& file
   const std::string folder = outside.path().filename().string();
   return {outside.Game(file), "..\\" + folder + "\\" + file, "../" + folder + "/" + file, "linkdir\\" + file,
           "leak_" + file};
+}
+
+std::string ReadPlacesFixture::TopLeftPixels() {
+  engine->Draw();
+  CSurface picture;
+  CaptureScreen(picture);
+  std::string pixels;
+  for (int32_t y = 0; y < 16; ++y) pixels.append(reinterpret_cast<const char*>(picture.GetRow(y)), 4 * 32);
+  return pixels;
 }
 
 }  // namespace velmora::test

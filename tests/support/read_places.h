@@ -29,6 +29,9 @@ class ReadPlacesFixture : public EngineFixture {
   // The names of a file outside: absolute, climbing out with "..", through the folder
   // link and as a link itself.
   std::vector<std::string> OutsideNames(const std::string& file) const;
+  // The pixels of the top left of the screen drawn now (16 rows of 32), where the
+  // tests' text stands.
+  std::string TopLeftPixels();
 
   TempDir saves;
   TempDir outside;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "classes/file/cpackfile.h"
-#include "classes/graphics/csurface.h"
 #include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
 #include "platform/audio/audio_system.h"
@@ -105,7 +104,7 @@ TEST_F(ReplayReadsTest, RecordsNamingTheGamesTheSavesAndTheArchivesFilesLoadThem
 }
 
 // A page whose font a save names: one outside draws as a face that is nowhere.
-class ReplayFontTest : public ReplayReadsTest {
+class ReplayFontTest : public test::OnBothRenderers<ReplayReadsTest> {
  protected:
   // The top left of the screen after loading a save whose page is set in `face`.
   std::string LoadedPageWith(const std::string& face) {
@@ -116,16 +115,11 @@ class ReplayFontTest : public ReplayReadsTest {
     });
     Tag("load", {{"file", "font.dat"}});
     RunFrames(10);
-    engine->Draw();
-    CSurface picture;
-    CaptureScreen(picture);
-    std::string pixels;
-    for (int32_t y = 0; y < 16; ++y) pixels.append(reinterpret_cast<const char*>(picture.GetRow(y)), 4 * 32);
-    return pixels;
+    return TopLeftPixels();
   }
 };
 
-TEST_F(ReplayFontTest, APageFontOutsideDrawsAsAFaceThatIsNowhere) {
+TEST_P(ReplayFontTest, APageFontOutsideDrawsAsAFaceThatIsNowhere) {
   test::WriteCellsFont(game);
   test::WriteCellsFont(outside);
   Start(
@@ -142,6 +136,8 @@ TEST_F(ReplayFontTest, APageFontOutsideDrawsAsAFaceThatIsNowhere) {
     EXPECT_TRUE(LoadedPageWith(face) == nowhere);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, ReplayFontTest, test::BothRenderers(), test::RendererName);
 
 }  // namespace
 }  // namespace velmora

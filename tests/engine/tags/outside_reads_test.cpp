@@ -10,7 +10,6 @@
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/file/cpackfile.h"
-#include "classes/graphics/csurface.h"
 #include "engine/cvelmora.h"
 #include "platform/audio/audio_system.h"
 #include "tests/support/cells_font.h"
@@ -133,7 +132,7 @@ TEST_F(OutsideReadsTest, ScriptsLuaAndCopiesOutsideAreNotRead) {
 }
 
 // The text a face draws at the top left of the screen.
-class OutsideFontTest : public OutsideReadsTest {
+class OutsideFontTest : public test::OnBothRenderers<OutsideReadsTest> {
  protected:
   std::string DrawnWith(const std::string& face) {
     engine.reset();
@@ -142,19 +141,11 @@ class OutsideFontTest : public OutsideReadsTest {
                                test::kKa + "[stop]\n");
     EXPECT_FALSE(Start());
     RunFrames(10);
-    engine->Draw();
-    CSurface picture;
-    CaptureScreen(picture);
-    std::string pixels;
-    for (int32_t y = 0; y < 16; ++y) {
-      const uint8_t* row = picture.GetRow(y);
-      pixels.append(reinterpret_cast<const char*>(row), 4 * 32);
-    }
-    return pixels;
+    return TopLeftPixels();
   }
 };
 
-TEST_F(OutsideFontTest, AFontOutsideDrawsAsAFaceThatIsNowhere) {
+TEST_P(OutsideFontTest, AFontOutsideDrawsAsAFaceThatIsNowhere) {
   test::WriteCellsFont(game);
   test::WriteCellsFont(outside);
   const std::string cells = DrawnWith("cells");
@@ -170,6 +161,8 @@ TEST_F(OutsideFontTest, AFontOutsideDrawsAsAFaceThatIsNowhere) {
   fs::create_symlink(outside.path() / "cells_8.rft", game.path() / "leak_8.rft");
   EXPECT_TRUE(DrawnWith("leak") == nowhere);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, OutsideFontTest, test::BothRenderers(), test::RendererName);
 
 }  // namespace
 }  // namespace velmora
