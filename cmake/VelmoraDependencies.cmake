@@ -15,4 +15,6 @@ find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Boost REQUIRED)
+# The system's cryptography library: the signature that marks the engine's own saves.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)

@@ -1,5 +1,4 @@
 // Script loading: each file is compiled once and kept by the name it was found under.
-#include "classes/file/gamepaths.h"
 #include "engine/cmainwindow.h"
 #include "engine/compiler/ccompiledscript.h"
 #include "engine/cvelmora.h"
@@ -14,19 +13,18 @@ bool CVelmora::LoadScript(std::string& name) {
     name += ".iet";
     return false;
   }
-  // Names come from scripts and from save files: whatever path leads here, only the
-  // game's own scripts are compiled, and so only their Lua runs.
-  if (!IsGameScriptName(name)) {
-    Log(1, "%s: ゲームのスクリプトではないため、読み込みません。", name.c_str());
-    return true;
-  }
   CCompiledScript compiled;
   const auto runLua = [this](const std::string& chunk, std::string& error) {
     if (!lua->DoString(chunk)) return false;
     error = lua->lastError;
     return true;
   };
-  if (compiled.Load(name, charsetKind, runLua)) return true;
+  // Names come from scripts and from save files: whatever path leads here, only the
+  // game's own scripts are compiled, and so only their Lua runs.
+  if (compiled.Load(name, charsetKind, runLua)) {
+    if (compiled.refused) Log(1, "%s: ゲームのスクリプトではないため、読み込みません。", name.c_str());
+    return true;
+  }
   cursorScript_ = CursorScriptCache();
   // What was held for an earlier script of this name belongs to other blocks.
   DropHeldBlocks(&name);

@@ -57,11 +57,13 @@ bool IsBelowNative(const std::string& path, const std::string& folder) {
   return path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
-// True when `path` lies strictly below `folder` (both absolute, engine form).
-bool IsBelow(const Components& path, const std::string& folder) {
+// True when `path` lies strictly below `folder` (both absolute, engine form), or, with
+// `orAt`, is the folder itself.
+bool IsBelow(const Components& path, const std::string& folder, bool orAt = false) {
   if (!IsAbsolute(folder)) return false;
   Components base;
-  if (!Resolve(folder, base) || path.size() <= base.size()) return false;
+  if (!Resolve(folder, base) || path.size() < base.size() || (path.size() == base.size() && !orAt))
+    return false;
   for (size_t i = 0; i < base.size(); ++i) {
     if (path[i] != base[i]) return false;
   }
@@ -148,12 +150,19 @@ bool IsGameScriptName(const std::string& name) {
   if (saveFolder.empty()) return true;
   const std::string gameFolder = GameFolder();
   const std::string nativeSaves = platform::ResolveNativePath(saveFolder);
-  // Saves kept in the game folder itself leave every script where it was.
-  if (nativeSaves == platform::ResolveNativePath(gameFolder)) return true;
+  const std::string nativeGame = platform::ResolveNativePath(gameFolder);
+  // Saves kept in the game folder itself, or in a folder that holds it, leave every
+  // script where it was.
+  if (!nativeSaves.empty() && (nativeSaves == nativeGame || IsBelowNative(nativeGame, nativeSaves)))
+    return true;
+  // Otherwise nothing in the save folder is a script, not even the folder's own name
+  // (which an opener would make a file of by adding ".iet").
   const std::string absolute = gameFolder + "\\" + name;
   Components resolved;
   Resolve(absolute, resolved);
-  return !IsBelow(resolved, saveFolder) && !IsBelowNative(platform::ResolveNativePath(absolute), nativeSaves);
+  const std::string native = platform::ResolveNativePath(absolute);
+  return !IsBelow(resolved, saveFolder, true) &&
+         (nativeSaves.empty() || (native != nativeSaves && !IsBelowNative(native, nativeSaves)));
 }
 
 }  // namespace velmora

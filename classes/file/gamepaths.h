@@ -44,8 +44,9 @@ bool IsGameFileName(const std::string& name);
 
 // True when `name` may be loaded as one of the game's own scripts: a game file name
 // (IsGameFileName), where the scripts lie loose or in the archives, that does not lead
-// into a save folder of the game's own ("SaveDataPath" elsewhere than the game folder),
-// whose files come from players and from servers.
+// into a save folder of the game's own ("SaveDataPath" neither the game folder nor a
+// folder that holds it), whose files come from players and from servers, nor names
+// that folder itself.
 bool IsGameScriptName(const std::string& name);
 
 }  // namespace velmora

@@ -7,11 +7,9 @@ namespace velmora {
 
 bool CCompiledScript::Load(std::string& name, int32_t charsetKind, const LuaRunner& runLua) {
   std::string text;
-  if (ReadScriptSource(name, text)) {
-    std::string withExtension = name + ".iet";
-    if (ReadScriptSource(withExtension, text)) return true;
-    name = withExtension;
-  }
+  const ScriptLookup found = FindScriptSource(name, text);
+  refused = found == ScriptLookup::kRefused;
+  if (found != ScriptLookup::kFound) return true;
   Compile(name, text, charsetKind, runLua);
   return false;
 }

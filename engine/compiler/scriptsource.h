@@ -9,4 +9,16 @@ namespace velmora {
 // True when the file cannot be opened; `bytes` is then left empty.
 bool ReadScriptSource(const std::string& name, std::string& bytes);
 
+enum class ScriptLookup {
+  kFound,    // `name` names the script found, and `text` holds it
+  kMissing,  // no file opens under the name, with ".iet" or without
+  kRefused,  // what the name leads to is no script of the game's
+};
+
+// Finds the script `name`, else `name` + ".iet" (which then replaces `name`), as the
+// engine compiles scripts: a name is opened only when it is one of the game's script
+// names (IsGameScriptName), checked as it is opened, ".iet" added; and a file that
+// begins with a save file's header is a save, never a script, whatever its name.
+ScriptLookup FindScriptSource(std::string& name, std::string& text);
+
 }  // namespace velmora

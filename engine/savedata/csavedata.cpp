@@ -16,6 +16,7 @@
 #include "engine/savedata/csavefolderscope.h"
 #include "engine/savedata/ctweeninfoserializer.h"
 #include "engine/savedata/globaldata.h"
+#include "engine/savedata/savemark.h"
 #include "platform/file/native_file.h"
 
 namespace velmora {
@@ -77,9 +78,10 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
       // (a hook's).
       if (name == "saveg.dat" || name == "system.dat" || readingState_) return true;
       readingState_ = true;
+      const Origin origin = mark_.IsOwn(bytes.data(), bytes.size()) ? Origin::kOwn : Origin::kForeign;
       CSerializer archive;
       archive.SetData(payload, payloadSize);
-      const bool refused = ReadState(archive, name);
+      const bool refused = ReadState(archive, name, origin);
       readingState_ = false;
       // The state read rebuilt the screen, even in part: it is drawn whole again.
       MarkScreenChanged();
@@ -153,9 +155,14 @@ bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, 
   CallHook(engine_->luaOnSave, "onSave", name);
   std::string header;
   CSaveFileHeader(kind).AppendTo(header);
+  const bool marked = kind == 'S' && serializer && TakeMarkKey();
+  if (marked) CSaveMark::Reserve(*serializer);
   const CBinaryStream::CMemoryInfo* archive = serializer ? serializer->GetData() : nullptr;
   // A file that no load would read back would only take the place of one that can be.
   if (archive && archive->size > kMaxFileSize - header.size()) return true;
+  const size_t markAt = marked && archive ? CSaveMark::Find(archive->data, archive->size) : CSaveMark::kNone;
+  const Sha256Digest mark =
+      markAt == CSaveMark::kNone ? Sha256Digest{} : mark_.Sign(header, archive->data, archive->size, markAt);
   CSaveFolderScope folder(true, CSaveFolderScope::Queued::kIgnore);
   // A save folder that cannot be made takes nothing; the game folder is not its stand-in.
   if (!folder.Entered() && !CDynamicVariables::GetInstance()->GetString("SaveDataPath").empty()) return true;
@@ -165,17 +172,52 @@ bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, 
   const std::string path = platform::ToAbsoluteNativePath(name);
   if (writing == Writing::kNow) {
     CSaveFileQueue::WaitForAll();
+    if (RefusesToReplace(name)) return true;
     CReplacingFile file;
-    return file.Open(name) || file.Write(header.data(), header.size()) ||
-           (archive && file.Write(archive->data, archive->size)) || file.Commit();
+    if (file.Open(name) || file.Write(header.data(), header.size())) return true;
+    if (archive) {
+      const size_t split = markAt == CSaveMark::kNone ? archive->size : markAt;
+      if (file.Write(archive->data, split)) return true;
+      if (split != archive->size &&
+          (file.Write(mark.data(), mark.size()) ||
+           file.Write(archive->data + split + mark.size(), archive->size - split - mark.size())))
+        return true;
+    }
+    return file.Commit();
   }
   queue_->WaitFor(path);
+  if (RefusesToReplace(name)) return true;
   auto file = std::make_unique<CReplacingFile>();
   if (file->Open(name)) return true;
   std::vector<uint8_t> bytes(header.begin(), header.end());
   if (archive) bytes.insert(bytes.end(), archive->data, archive->data + archive->size);
+  if (markAt != CSaveMark::kNone) std::copy(mark.begin(), mark.end(), bytes.begin() + header.size() + markAt);
   queue_->Push(path, name, std::move(file), std::move(bytes));
   return false;
+}
+
+bool CSaveData::TakeMarkKey() {
+  const CSaveMark::Key key = mark_.TakeKeyForMarking();
+  if (key == CSaveMark::Key::kReady) return true;
+  // Said once: every save of the run is written the same way.
+  if (!markKeyReported_) {
+    markKeyReported_ = true;
+    const std::string path = platform::FromNativePath(CSaveMark::KeyPath());
+    if (key == CSaveMark::Key::kInsideGame) {
+      engine_->Log(1,
+                   "%s: 鍵の置き場所がゲームかセーブのフォルダの中にあるため、セーブデータに印を付けません。",
+                   path.c_str());
+    } else {
+      engine_->Log(1, "%s: 鍵を作れないため、セーブデータに印を付けません。", path.c_str());
+    }
+  }
+  return false;
+}
+
+bool CSaveData::RefusesToReplace(const std::string& name) {
+  if (!HoldsOtherThanASave(name)) return false;
+  engine_->Log(1, "%s: セーブデータではないファイルのため、上書きしません。", name.c_str());
+  return true;
 }
 
 void CSaveData::ReportFailedWrites() {

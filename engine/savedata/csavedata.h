@@ -23,6 +23,7 @@
 
 #include "classes/text/cfontproperty.h"
 #include "engine/cscriptblock.h"
+#include "engine/savedata/savemark.h"
 
 namespace velmora {
 
@@ -66,20 +67,27 @@ class CSaveData {
   // Fills the archive with the game state; the call stack's frames are stamped with
   // the blocks they return to first.
   void WriteState(CSerializer& into, bool withBacklog);
+  // Where a game state comes from: a save the engine wrote itself, which carries this
+  // user's mark (savemark.h) and comes back whole, or one from anywhere else, which
+  // comes back as data only (savedstatefilter.h).
+  enum class Origin { kOwn, kForeign };
   // Restores the game from a game-state archive read from the file `name`: the engine
   // starts afresh, takes the saved state and replays the records. True, with the game
-  // unchanged, when the archive is not whole or names scripts outside the game.
-  bool ReadState(CSerializer& from, const std::string& name);
+  // unchanged, when the archive is not whole or its cursor or calls name a script that
+  // is not the game's.
+  bool ReadState(CSerializer& from, const std::string& name, Origin origin);
   // Writes saveg.dat and then system.dat; unless forced, only when a "g." variable
   // changed since the last write. A failed write is logged; one of saveg.dat keeps
   // that change marked, so that the next chance writes it again.
   void SaveGlobalData(bool force, Writing writing = Writing::kNow);
   // Calls the Lua handler onSave, when set, with {"file" = name}, then writes the
   // header of `kind` and the serializer's archive as `name` in the save folder,
-  // creating its folders. True when the file could not be written (the old one then
-  // stays); nothing is reported. A file over kMaxFileSize, which no load reads, is not
-  // written. In the background only a failure to start the file is told here; the rest
-  // is logged later (see Writing).
+  // creating its folders; a game state ('S') carries this user's mark. True when the
+  // file could not be written (the old one then stays); nothing is reported but a file
+  // in the way that is no save (a script, a picture, the program), which is never
+  // replaced. A file over kMaxFileSize, which no load reads, is not written. In the
+  // background only a failure to start the file is told here; the rest is logged later
+  // (see Writing).
   bool WriteSaveFile(const std::string& name, CSerializer* serializer, char kind,
                      Writing writing = Writing::kNow);
   // A variable holds at most 16 MiB of text, and a save a few such texts at most
@@ -146,8 +154,16 @@ class CSaveData {
   // its change marked, so that the next chance writes it again.
   void ReportFailedWrites();
 
+  // The key to mark a game state with, made when there is none; the first time it
+  // cannot be had is logged. False: the save goes unmarked.
+  bool TakeMarkKey();
+  // True, logged, when `name` in the save folder holds a file that is no save.
+  bool RefusesToReplace(const std::string& name);
+
   CVelmora* engine_;
   bool readingState_ = false;
+  CSaveMark mark_;
+  bool markKeyReported_ = false;
   std::unique_ptr<CSaveFileQueue> queue_;
 };
 

@@ -1,6 +1,9 @@
 #include "engine/savedata/csavefileheader.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "platform/file/native_file.h"
 
 namespace velmora {
 namespace {
@@ -26,6 +29,18 @@ void CSaveFileHeader::AppendTo(std::string& out) const {
   out.push_back(kind);
   const uint32_t raw = static_cast<uint32_t>(version);
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((raw >> shift) & 0xFF));
+}
+
+bool HoldsOtherThanASave(const std::string& name) {
+  const platform::FileInfo info = platform::GetFileInfo(name);
+  if (!info.exists || info.isDirectory || info.size == 0) return false;
+  FILE* file = platform::OpenFile(name, "rb");
+  // A file that cannot be read cannot be told to be a save.
+  if (!file) return true;
+  char head[sizeof(kMagic)] = {};
+  const size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  return got == 0 || std::memcmp(head, kMagic, got) != 0;
 }
 
 }  // namespace velmora

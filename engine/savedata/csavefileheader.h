@@ -28,4 +28,10 @@ class CSaveFileHeader {
   int32_t version = kVersion;
 };
 
+// True when the file `name` (taken in the current folder) holds something other than a
+// save file, which no save may replace: a file that is not empty and does not begin
+// with the magic. An empty file, or one cut short within the magic, is a save that was
+// never finished. Nothing there, or a folder, holds nothing of the kind.
+bool HoldsOtherThanASave(const std::string& name);
+
 }  // namespace velmora

@@ -3,9 +3,10 @@
 // in the restoring state.
 //
 // The file is read once, apart from the running game: one that lacks the cursor or
-// the variables, is not whole, asks for more than the engine ever holds, or names
-// scripts outside the game is refused before anything changes, and the game goes on
-// as it was. Only then is the state read moved into the game.
+// the variables, is not whole, asks for more than the engine ever holds, or runs in
+// scripts that are not the game's is refused before anything changes, and the game
+// goes on as it was. Only then is what the save may bring (savedstatefilter.h) moved
+// into the game.
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -26,8 +27,6 @@
 namespace velmora {
 namespace {
 
-constexpr int32_t kCaretField = 3;
-
 // Reads the fields into the staged state; the call stack no deeper than the engine
 // ever calls, telling when it claims more.
 struct StagedFieldReader {
@@ -43,10 +42,12 @@ struct StagedFieldReader {
   }
 };
 
-// Moves every field that the archive holds from the staged state into the engine and
-// the records; a field it lacks keeps what the engine's start gave it, as it always
-// did. Both walks visit the same fields in the same order with the same types.
-void TakeStagedFields(CGameState& staged, const CSerializer& from, CVelmora& engine, CSaveData& records) {
+// Moves every field that the archive holds and the filter lets the save bring from the
+// staged state into the engine and the records; a field it lacks keeps what the
+// engine's start gave it, as it always did. Both walks visit the same fields in the
+// same order with the same types.
+void TakeStagedFields(CGameState& staged, const CSerializer& from, const CSavedStateFilter& filter,
+                      CVelmora& engine, CSaveData& records) {
   struct Member {
     const std::type_info* type;
     void* value;
@@ -60,7 +61,7 @@ void TakeStagedFields(CGameState& staged, const CSerializer& from, CVelmora& eng
     using Value = std::remove_reference_t<decltype(target)>;
     const Member& member = members.at(next++);
     if (*member.type != typeid(Value)) std::abort();
-    if (from.HasField(id)) target = std::move(*static_cast<Value*>(member.value));
+    if (from.HasField(id) && filter.Takes(id)) target = std::move(*static_cast<Value*>(member.value));
   });
 }
 
@@ -73,7 +74,7 @@ const CVelmora::TweenInfos& TweensOf(const std::map<std::string, CVelmora::Tween
 
 }  // namespace
 
-bool CSaveData::ReadState(CSerializer& from, const std::string& name) {
+bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin origin) {
   CVelmora& engine = *engine_;
   // Every save the engine writes holds both; a game restarted without its variables'
   // quote characters would read its texts wrongly from then on.
@@ -81,7 +82,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name) {
     engine.Log(1, "%s: 壊れているため、読み込みません。", name.c_str());
     return true;
   }
-  CSavedStateFilter filter(engine, name);
+  CSavedStateFilter filter(engine, name, origin);
   CGameState staged;
   // A load replaces the keys of the roles, not the wheel flags that the game set.
   *staged.keyConfig = *engine.keyConfig;
@@ -97,6 +98,9 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name) {
   from.Read(attached, kAttachedMessageLayersField);
   CBackLog backlog(&engine);
   from.Read(backlog, kBacklogField);
+  // The mark was judged with the file; read here, a file cut inside it is told as such.
+  std::string mark;
+  from.Read(mark, CSaveMark::kField);
   if (callsTooDeep) {
     engine.Log(1, "%s: 呼び出しが%u段を超えるため、読み込みません。", name.c_str(),
                static_cast<unsigned>(CVelmora::kMaxCallDepth));
@@ -107,14 +111,14 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name) {
     return true;
   }
   if (filter.Refuses(staged)) return true;
+  filter.Admit(staged);
 
   // The file is sound: the game starts afresh and takes what was read.
   // The old backlog goes only once the pages are replayed: the fonts it holds open are
   // those the saved pages use, and a font file read anew costs more than the replay.
   const std::shared_ptr<CBackLog> previousBacklog = engine.backlog;
   engine.Init();
-  TakeStagedFields(staged, from, engine, *this);
-  filter.DropFromEngine(*this);
+  TakeStagedFields(staged, from, filter, engine, *this);
   engine.variables = std::move(variables);
   ReadSaveFile("saveg.dat");
   ReadSaveFile("system.dat");

@@ -149,4 +149,21 @@ constexpr int32_t kVariablesField = 30;
 constexpr int32_t kBacklogField = 31;
 constexpr int32_t kAttachedMessageLayersField = 64;
 
+// Fields that the reader and its filter name.
+constexpr int32_t kCaretField = 3;
+constexpr int32_t kCallStackField = 4;
+constexpr int32_t kDebugModeField = 9;
+constexpr int32_t kDebugLevelField = 39;
+constexpr int32_t kPageBlocksField = 24;
+constexpr int32_t kLayerRecordsField = 26;
+constexpr int32_t kMusicBlockField = 29;
+constexpr int32_t kSoundEffectsField = 53;
+constexpr int32_t kPushHandlersField = 56;
+constexpr int32_t kPageStartSettingsField = 66;
+constexpr int32_t kPendingSettingsField = 67;
+// The field of an event block (CVelmora::EVENT_...).
+constexpr int32_t EventBlockField(int32_t event) {
+  return event == CVelmora::EVENT_DIRCHG ? 33 : 40 + event;
+}
+
 }  // namespace velmora

@@ -1,79 +1,99 @@
 // What a slot save may bring into the running game.
 //
-// A save file is outside data: players pass saves around and the save transfer brings
-// them over plain HTTP. Loading one must run no code and reach nothing outside the
-// game that the game's own scripts would not. So:
-// - the scripts that the cursor, the call stack, the macro list and the right-click
-//   script name must be the game's own (IsGameScriptName); a save naming others is
-//   refused whole (one holding more calls than the engine ever makes is refused as it
-//   is read);
-// - the replay runs only what the recorders can have written: layer records of the
-//   layer, layer-event and video tags that record themselves, page blocks of the
-//   message, font, text-tween, link, glyph and voice tags, sound records of the music
-//   and effect tags;
-// - a block that runs later (an event or push handler, a layer-event binding, a link)
-//   and whose command or handler runs Lua or native code or reaches outside the game,
-//   and any block queued on a cursor but the page breaks the engine queues itself, is
-//   kept only when a block with the same command and parameters stands in the game's
-//   own scripts; one that names a script (to jump to, to call, to add as a macro file
-//   or as the right-click script) must name one of the game's;
-// - a Lua handler name must not lead to a built-in function.
-// Whatever is dropped is logged with the save file's name.
+// A save the engine wrote itself (its mark tells, savemark.h) is the player's own game
+// and comes back whole: every queued block, handler, record and setting. A save from
+// anywhere else (a server, another player, another machine, an older build, a forged
+// file) is outside data: it comes back as data (variables, settings, pictures, text,
+// sound and positions) and runs nothing that the game's scripts would not:
+// - a block of an inert tag (inerttags.h: one that only shows, moves, sounds, sets
+//   variables or text, or moves the cursor) comes back as the save holds it;
+// - any other block comes back only as a literal copy of a block of the game's own
+//   scripts (gameblockindex.h); an event or push handler is judged by what it runs, its
+//   handler and its jump;
+// - a script that a block jumps to must be an ".iet" file of the game's;
+// - its debug mode and level are not taken, and a Lua handler name that leads to a
+//   built-in function is dropped.
+// For saves of either kind:
+// - the scripts that the cursor and the calls name must be scripts of the game's, as
+//   the engine would open them (FindScriptSource); a save naming another is refused
+//   whole. A refused macro file or right-click script falls back to the engine's own.
+// - a cursor saved in a state that would wait for what the loaded game does not have
+//   (a wait without its end, a transition, a movie, a dialog) runs on from its place.
+// Whatever is dropped or replaced is logged under the save file's name.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "engine/cblockqueue.h"
 #include "engine/cscriptblock.h"
+#include "engine/savedata/csavedata.h"
 
 namespace velmora {
 
+class CBlockQueue;
+class CGameBlockIndex;
 class CVelmora;
-class CSaveData;
 struct CGameState;
 
 class CSavedStateFilter {
  public:
-  CSavedStateFilter(CVelmora& engine, std::string saveName);
+  CSavedStateFilter(CVelmora& engine, std::string saveName, CSaveData::Origin origin);
   ~CSavedStateFilter();
   CSavedStateFilter(const CSavedStateFilter&) = delete;
   CSavedStateFilter& operator=(const CSavedStateFilter&) = delete;
 
   // True, logged, when the state read from the file cannot be loaded at all.
   bool Refuses(const CGameState& state);
-  // Drops, logging each, what the save may not bring from the engine's members and the
-  // records just read into them.
-  void DropFromEngine(CSaveData& records);
+  // Makes the state read what the game may take, logging what it drops or replaces,
+  // before anything of the running game changes.
+  void Admit(CGameState& state);
+  // False for a field of the archive that this save does not bring.
+  bool Takes(int32_t field) const;
 
  private:
-  // A record of a kind that no recorder writes: logged, and true.
-  bool RefuseUnrecorded(const CScriptBlock& block);
-  // What holds a block that runs later: a record of the screen (a layer binding, a
-  // link), an event block or push handler (which jumps to its "file" whatever its
-  // command), or a cursor's queue (which runs whatever it holds).
-  enum class Holder { kRecord, kEvent, kQueue };
-  // A block that runs later, kept (true) or dropped with a log line.
-  bool AdmitsLater(const CScriptBlock& block, Holder holder);
-  // A block of the game's own scripts has the block's command (or handler) and
-  // parameters; with `scriptFile`, whatever its "file".
-  bool IsGameBlock(const CScriptBlock& block, bool scriptFile);
-  void LoadGameBlocks();
-  void LogDropped(const CScriptBlock& block, const char* message);
-  // Keeps in each list the blocks of the tags that write it, as far as AdmitsLater
-  // lets them.
-  void KeepRecorded(std::map<std::string, std::vector<CScriptBlock>>& lists,
-                    const std::set<std::string>& recorders);
-  void DropFromQueue(CBlockQueue& queue);
-  void DropHandlerName(std::string& name);
+  // How a block is run: by itself (queued, replayed), or, for an event block or a push
+  // handler, through its jump and its handler only.
+  enum class Holder { kRuns, kEvent };
+
+  enum class Script {
+    kGame,     // a script of the game's
+    kMissing,  // no file of the name, which may be a script's
+    kRefused,  // no script of the game's, or not one that a save of this origin may name
+  };
+  Script FindScript(const std::string& name);
+  // True when a block or a setting may name `name` as a script: it is none that is
+  // refused (FindScript). An empty name names none.
+  bool IsScript(const std::string& name);
+  // True when the cursor or a call may stand in `name`: a script of the game's, or, for
+  // the player's own save, one that is gone.
+  bool RunsIn(const std::string& name);
+  // A block that the save may bring back (true), or one dropped (logged under `field`).
+  bool Admits(const CScriptBlock& block, Holder holder, int32_t field);
+  void AdmitCursors(CGameState& state);
+  void AdmitNames(CGameState& state);
+  void AdmitQueue(CBlockQueue& queue, int32_t field);
+  void AdmitLists(std::map<std::string, std::vector<CScriptBlock>>& lists, int32_t field);
+  void AdmitBlocks(std::map<std::string, CScriptBlock>& blocks, int32_t field);
+  void AdmitHandlerName(std::string& name);
+  void Drop(int32_t field, const CScriptBlock& block, const char* message);
+  // Logs what was dropped: a line per block, or one with the count for a field that
+  // lost many.
+  void LogDropped();
 
   CVelmora& engine_;
   std::string saveName_;
-  // Every block of the game's own scripts, gathered at the first question.
-  std::unique_ptr<std::vector<CScriptBlock>> gameBlocks_;
+  CSaveData::Origin origin_;
+  std::map<std::string, Script> scripts_;
+  std::unique_ptr<CGameBlockIndex> index_;
+  // Per field: how many blocks were dropped, and the log lines of the first few.
+  struct Dropped {
+    size_t count = 0;
+    std::vector<std::string> lines;
+  };
+  std::map<int32_t, Dropped> dropped_;
 };
 
 }  // namespace velmora

@@ -275,7 +275,11 @@ FILE* CreateNewFile(const std::string& name) {
 }
 
 std::string ResolveNativePath(const std::string& name) {
-  std::string native = ToNativePath(name);
+  return ResolveLinuxPath(ToNativePath(name));
+}
+
+std::string ResolveLinuxPath(const std::string& path) {
+  std::string native = path;
   if (native.empty() || native[0] != '/') {
     char current[PATH_MAX];
     if (!getcwd(current, sizeof current)) return std::string();

@@ -62,6 +62,8 @@ FILE* CreateNewFile(const std::string& name);
 // written, with "." and ".." taken by their names. Empty when the part that exists
 // cannot be resolved (a link that leads nowhere, a loop of links).
 std::string ResolveNativePath(const std::string& name);
+// The same for a Linux path (UTF-8), taken in the current folder when relative.
+std::string ResolveLinuxPath(const std::string& path);
 
 struct FileInfo {
   bool exists = false;

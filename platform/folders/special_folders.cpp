@@ -144,4 +144,8 @@ std::string GetSpecialFolder(int csidl) {
   return std::string();
 }
 
+std::string GetUserDataFolder() {
+  return BaseDirectory("XDG_DATA_HOME", HomeFolder(), ".local/share");
+}
+
 }  // namespace velmora::platform

@@ -18,4 +18,9 @@ namespace velmora::platform {
 // no counterpart here or the home folder is unknown.
 std::string GetSpecialFolder(int csidl);
 
+// The user's own data folder ($XDG_DATA_HOME, else ~/.local/share; Linux form, no
+// trailing "/"), where programs keep what belongs to the user rather than to a game;
+// empty when the home folder is unknown.
+std::string GetUserDataFolder();
+
 }  // namespace velmora::platform

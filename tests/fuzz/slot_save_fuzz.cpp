@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "classes/file/gamepaths.h"
+#include "engine/savedata/savemark.h"
 #include "tests/fuzz/open_interposer.h"
 #include "tests/fuzz/slot_save.h"
 
@@ -35,7 +36,7 @@ const char* const kReachingTags[] = {"lua",      "calllua", "callnative",  "file
 // the system's settings and the process's own files.
 const char* const kSystemPrefixes[] = {"/usr/",      "/etc/fonts/", "/etc/ld.so", "/etc/localtime",
                                        "/proc/",     "/sys/",       "/dev/",      "/var/cache/fontconfig/",
-                                       "/etc/drirc", "/run/"};
+                                       "/etc/drirc", "/run/",       "/etc/ssl/"};
 
 bool IsBelow(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
@@ -53,6 +54,8 @@ class Watched {
     if (!game_.engine()) Fail("the game did not start", "");
     PrepareFolders();
     gameFolder_ = std::filesystem::canonical(".").string();
+    // The key that tells the player's own saves.
+    keyPath_ = CSaveMark::KeyPath();
     // The libraries' caches (fontconfig's among them).
     if (const char* home = std::getenv("HOME")) caches_.push_back(std::string(home) + "/.cache/");
     if (const char* cache = std::getenv("XDG_CACHE_HOME")) caches_.push_back(std::string(cache) + "/");
@@ -86,7 +89,7 @@ class Watched {
   bool MayOpen(const std::string& path) const {
     // Pipes, sockets and other descriptors without a file.
     if (path.empty() || path[0] != '/' || path.rfind("/memfd:", 0) == 0) return true;
-    if (IsBelow(path, gameFolder_)) return true;
+    if (IsBelow(path, gameFolder_) || path == keyPath_) return true;
     for (const std::string& cache : caches_)
       if (path.rfind(cache, 0) == 0) return true;
     for (const char* prefix : kSystemPrefixes)
@@ -96,6 +99,7 @@ class Watched {
 
   TextStateEngine game_;
   std::string gameFolder_;
+  std::string keyPath_;
   std::vector<std::string> caches_;
   std::vector<std::string> unknownLines_;
 };

@@ -98,17 +98,24 @@ void EngineFixture::Tag(const std::string& command, const CScriptBlock::Params& 
   engine->ProcessTag(block, engineIssued);
 }
 
-void EngineFixture::WriteAlteredSave(const std::string& name, const std::function<void(CVelmora&)>& change) {
+void EngineFixture::WriteAlteredSave(const std::string& name, const std::function<void(CVelmora&)>& change,
+                                     CSaveData::Origin origin) {
   CSerializer before;
   engine->saveData->WriteState(before, true);
   change(*engine);
   CSerializer state;
   engine->saveData->WriteState(state, true);
-  EXPECT_FALSE(engine->saveData->WriteSaveFile(name, &state, 'S')) << name;
+  {
+    TempDir otherUser;
+    const std::string keyFolder =
+        origin == CSaveData::Origin::kForeign ? otherUser.Native() : userData.Native();
+    ScopedEnv keyHome("XDG_DATA_HOME", keyFolder.c_str());
+    EXPECT_FALSE(engine->saveData->WriteSaveFile(name, &state, 'S')) << name;
+  }
   const CBinaryStream::CMemoryInfo* old = before.GetData();
   CSerializer reader;
   reader.SetData(old->data, old->size);
-  EXPECT_FALSE(engine->saveData->ReadState(reader, "before"));
+  EXPECT_FALSE(engine->saveData->ReadState(reader, "before", CSaveData::Origin::kOwn));
   Log();
 }
 

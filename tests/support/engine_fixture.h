@@ -32,8 +32,10 @@
 #include <vector>
 
 #include "engine/cvelmora.h"
+#include "engine/savedata/csavedata.h"
 #include "platform/clock/clock.h"
 #include "platform/console/console.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora {
@@ -88,11 +90,17 @@ class EngineFixture : public ::testing::Test {
   // issued by the engine itself when `engineIssued`.
   void Tag(const std::string& command, const CScriptBlock::Params& params = {}, bool engineIssued = false,
            int32_t line = 3);
-  // Writes the slot save `name` (in the save folder) with the engine's own writer after
+  // Writes the slot save `name` (in the save folder) with the engine's writer after
   // `change` made the state what the test needs (hostile, say), then puts the running
-  // game back as it was; the log of that is dropped.
-  void WriteAlteredSave(const std::string& name, const std::function<void(CVelmora&)>& change);
+  // game back as it was; the log of that is dropped. The save is marked under the key of
+  // another user, as a save from elsewhere is (kForeign), or under this user's, as the
+  // player's own game (kOwn).
+  void WriteAlteredSave(const std::string& name, const std::function<void(CVelmora&)>& change,
+                        CSaveData::Origin origin = CSaveData::Origin::kForeign);
 
+  // The user's data folder, where the key of the player's own saves lives: the test's.
+  TempDir userData;
+  ScopedEnv userDataHome{"XDG_DATA_HOME", userData.Native().c_str()};
   TempDir game;
   ScopedCurrentDir inside{game.path()};
   platform::ScopedFakeClock clock;

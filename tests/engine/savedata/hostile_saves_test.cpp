@@ -11,6 +11,7 @@
 
 #include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
+#include "engine/savedata/savemark.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/movie_writer.h"
 #include "tests/support/open_watch.h"
@@ -81,9 +82,11 @@ TEST_F(HostileSavesTest, ASaveCutOrDamagedAnywhereIsRefusedAndTheGameGoesOnUncha
     Tag("load", {{"file", "cut.dat"}});
     ASSERT_EQ(engine->variables->GetString("v"), "now") << length;
   }
-  // A length inside that claims more than the file holds.
+  // A length inside that claims more than the file holds: the mark's, the last field.
   std::string corrupt = whole;
-  corrupt.replace(corrupt.size() - 4, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+  const size_t markAt = CSaveMark::Find(reinterpret_cast<const uint8_t*>(whole.data()) + 8, whole.size() - 8);
+  ASSERT_NE(markAt, CSaveMark::kNone);
+  corrupt.replace(8 + markAt - 4, 4, std::string("\xFF\xFF\xFF\x7F", 4));
   game.Write("corrupt.dat", corrupt);
   Log();
   EXPECT_EQ(Load("corrupt.dat"), (Lines{"corrupt.dat: 壊れているため、読み込みません。"}));
@@ -106,19 +109,40 @@ TEST_F(HostileSavesTest, ScriptsOutsideTheGameOrInItsSaveFolderRefuseTheSave) {
       {"cursor climbing out", [](CVelmora& e) { e.caret.file = "..\\evil.iet"; }, "..\\evil.iet"},
       {"call stack absolute", [](CVelmora& e) { e.callStack.emplace_back("/tmp/evil.iet", 0); },
        "/tmp/evil.iet"},
-      {"macro in the save folder", [](CVelmora& e) { e.macroFiles.push_back("saves\\evil.iet"); },
-       "saves\\evil.iet"},
-      {"right-click script with a drive", [](CVelmora& e) { e.rclickFile = "C:\\evil.iet"; }, "C:\\evil.iet"},
+      {"cursor in the save folder", [](CVelmora& e) { e.caret.file = "saves\\evil.iet"; }, "saves\\evil.iet"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.description);
-    WriteAlteredSave("h.dat", c.change);
-    EXPECT_EQ(Load("h.dat"),
-              (Lines{"h.dat: ゲームの外のスクリプト " + c.named + " を指すため、読み込みません。"}));
-    EXPECT_EQ(engine->caret.file, "main.iet");
-    RunFrames(2);
-    EXPECT_EQ(engine->variables->Find("t.ran"), nullptr);
+  for (CSaveData::Origin origin : {CSaveData::Origin::kForeign, CSaveData::Origin::kOwn}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.description);
+      WriteAlteredSave("h.dat", c.change, origin);
+      EXPECT_EQ(Load("h.dat"),
+                (Lines{"h.dat: ゲームの外のスクリプト " + c.named + " を指すため、読み込みません。"}));
+      EXPECT_EQ(engine->caret.file, "main.iet");
+      RunFrames(2);
+      EXPECT_EQ(engine->variables->Find("t.ran"), nullptr);
+    }
   }
+}
+
+TEST_F(HostileSavesTest, RefusedMacroAndRightClickScriptsFallBackToTheEngines) {
+  std::filesystem::create_directory(game.path() / "saves");
+  Set("SaveDataPath", game.Game("saves"));
+  Start("[stop]\n");
+  game.Write("extra.iet", "*m\n[return]\n");
+  WriteAlteredSave("h.dat", [](CVelmora& e) {
+    e.macroFiles = {"macro.iet", "extra.iet", "saves\\evil.iet"};
+    e.rclickFile = "C:\\evil.iet";
+  });
+  EXPECT_EQ(
+      Load("h.dat"),
+      (Lines{"h.dat: 右クリックのスクリプト C:\\evil.iet はゲームのスクリプトではないため、rclick.iet "
+             "を使います。",
+             "h.dat: マクロのファイル saves\\evil.iet はゲームのスクリプトではないため、使いません。"}));
+  EXPECT_EQ(engine->macroFiles, (std::vector<std::string>{"macro.iet", "extra.iet"}));
+  EXPECT_EQ(engine->rclickFile, "rclick.iet");
+  WriteAlteredSave("h.dat", [](CVelmora& e) { e.macroFiles = {"/tmp/evil.iet"}; });
+  Load("h.dat");
+  EXPECT_EQ(engine->macroFiles, (std::vector<std::string>{"macro.iet"}));
 }
 
 TEST_F(HostileSavesTest, BlocksThatRunCodeLaterAreKeptOnlyWhenTheGameHasThem) {
@@ -154,9 +178,9 @@ TEST_F(HostileSavesTest, BlocksThatRunCodeLaterAreKeptOnlyWhenTheGameHasThem) {
       << log.size();
   EXPECT_TRUE(has("[setonpush handler=\"httpget\"] ゲームのスクリプトにないタグ"));
   EXPECT_TRUE(has("[calllua function=\"mark\"] ゲームのスクリプトにないタグ"));
-  EXPECT_TRUE(has("[calllua id=\"x\"] セーブデータから再実行できないタグ"));
+  EXPECT_TRUE(has("[calllua id=\"x\"] ゲームのスクリプトにないタグ"));
   EXPECT_TRUE(has("[setonclick handler=\"callnative\" id=\"x\"] ゲームのスクリプトにないタグ"));
-  EXPECT_TRUE(has("[file mode=\"copy\"] セーブデータから再実行できないタグ"));
+  EXPECT_TRUE(has("[file mode=\"copy\"] ゲームのスクリプトにないタグ"));
   EXPECT_TRUE(has("[link file=\"..\\away.iet\"] ゲームの外のスクリプトを指す"));
   EXPECT_TRUE(has("[Lua] os.exit はスクリプトの関数ではない"));
 
@@ -209,7 +233,7 @@ class ForeignScriptsTest : public HostileSavesTest {
   }
 };
 
-TEST_F(ForeignScriptsTest, QueuedBlocksComeBackOnlyWhenTheGameOrTheEngineQueuesThem) {
+TEST_F(ForeignScriptsTest, QueuedBlocksFromElsewhereComeBackWhenInertOrTheGamesOwn) {
   Start("[stop]\n*own\n[video file=intro.mp4]\n");
   const std::string outside = (game.path() / "saves" / "evil.iet").string();
   WriteAlteredSave("h.dat", [&outside](CVelmora& e) {
@@ -234,13 +258,14 @@ TEST_F(ForeignScriptsTest, QueuedBlocksComeBackOnlyWhenTheGameOrTheEngineQueuesT
   const Lines log = Load("h.dat");
   EXPECT_TRUE(Logged(log, "[macroadd file=\"saves\\evil.iet\"] ゲームの外のスクリプトを指す"));
   EXPECT_TRUE(Logged(log, "ゲームの外のスクリプトを指す")) << log.size();
-  for (const char* dropped : {"[exec command=\"rclick\"]", "[evil]", "[var file=\"/etc/passwd\"",
-                              "[video file=\"/tmp/away.mp4\"]", "[save file=\"copy.dat\"]"})
+  for (const char* dropped :
+       {"[exec command=\"rclick\"]", "[evil]", "[var file=\"/etc/passwd\"", "[save file=\"copy.dat\"]"})
     EXPECT_TRUE(Logged(log, std::string(dropped))) << dropped;
+  // A movie only shows: it comes back, and the opener keeps it in the game folder.
   std::vector<std::string> kept;
   for (const CScriptBlock& block : engine->caret.queue) kept.push_back(block.command);
-  EXPECT_EQ(kept, (std::vector<std::string>{"video", "@", "rp", "print"}));
-  EXPECT_EQ(engine->caret.queue.front().params.at("file"), "intro.mp4");
+  EXPECT_EQ(kept, (std::vector<std::string>{"video", "video", "@", "rp", "print"}));
+  EXPECT_EQ(engine->caret.queue[1].params.at("file"), "intro.mp4");
   EXPECT_TRUE(engine->macroFiles.empty() || engine->macroFiles.back() != "saves\\evil.iet");
   engine->caret.queue.clear();
   RunFrames(3);
@@ -368,11 +393,11 @@ TEST_F(HostileSavesTest, AQueuedMovieOutsideTheGameFolderPlaysNothingWhenItRuns)
 
 TEST_F(HostileSavesTest, AFailedWriteKeepsThePreviousSaveAndIsLogged) {
   Start("[stop]\n");
-  game.Write("slot.dat", "previous");
+  game.Write("slot.dat", "BOWprevious");
   std::filesystem::create_directory(game.path() / "slot.dat.tmp");
   Tag("save", {{"file", "slot.dat"}});
   EXPECT_EQ(Log(), (Lines{"slot.dat: 書き込めません。"}));
-  EXPECT_EQ(game.Read("slot.dat"), "previous");
+  EXPECT_EQ(game.Read("slot.dat"), "BOWprevious");
 }
 
 TEST_F(HostileSavesTest, ASaveFolderThatIsGoneIsMadeAgainRatherThanTheGameFolderWritten) {

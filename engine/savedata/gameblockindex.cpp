@@ -1,0 +1,135 @@
+#include "engine/savedata/gameblockindex.h"
+
+#include <cstdint>
+#include <list>
+#include <set>
+
+#include "classes/config/cdynamicvariables.h"
+#include "classes/file/cpackfile.h"
+#include "classes/string/mbstring.h"
+#include "engine/compiler/ccompiledscript.h"
+#include "engine/cvelmora.h"
+#include "engine/savedata/inerttags.h"
+#include "platform/file/native_file.h"
+
+namespace velmora {
+namespace {
+
+// How deep the game folder is searched for its scripts, and how many names at most.
+constexpr int kMaxFolderDepth = 16;
+constexpr size_t kMaxGameFiles = 100000;
+
+bool EndsWith(const std::string& name, const char* extension) {
+  const std::string tail(extension);
+  return name.size() > tail.size() && ToLower(name.substr(name.size() - tail.size())) == tail;
+}
+
+void AppendSized(std::string& key, const std::string& text) {
+  const uint32_t size = static_cast<uint32_t>(text.size());
+  key.append(reinterpret_cast<const char*>(&size), sizeof size);
+  key += text;
+}
+
+// The block as `command` runs it, with its parameters but a "file" that is a script to
+// jump to.
+std::string KeyOf(const std::string& command, const CScriptBlock& block) {
+  const bool fileIsScript = NamesScriptFile(block);
+  std::string key;
+  AppendSized(key, command);
+  for (const auto& [name, value] : block.params) {
+    if (fileIsScript && name == "file") continue;
+    AppendSized(key, name);
+    AppendSized(key, value);
+  }
+  return key;
+}
+
+struct Listing {
+  std::string saveFolder;  // resolved; empty when the saves lie in the game folder
+  std::vector<std::string> scripts;
+  std::vector<std::string> archives;
+  size_t seen = 0;
+};
+
+// The scripts and archives below `folder` (absolute) as relative names under `prefix`,
+// leaving out the save folder.
+void ListFolder(const std::string& folder, const std::string& prefix, int depth, Listing& listing) {
+  if (depth > kMaxFolderDepth) return;
+  for (const std::string& entry : platform::ListDirectory(folder)) {
+    if (++listing.seen > kMaxGameFiles) return;
+    const std::string path = folder + "\\" + entry;
+    const platform::FileInfo info = platform::GetFileInfo(path);
+    if (info.isDirectory) {
+      if (!listing.saveFolder.empty() && platform::ResolveNativePath(path) == listing.saveFolder) continue;
+      ListFolder(path, prefix + entry + "\\", depth + 1, listing);
+    } else if (EndsWith(entry, ".iet")) {
+      listing.scripts.push_back(prefix + entry);
+    } else if (EndsWith(entry, CPackFile::s_packExtension.c_str())) {
+      listing.archives.push_back(prefix + entry);
+    }
+  }
+}
+
+// The script entries of an archive, named as the engine opens them: as they are in the
+// default archive, under the archive's name without its extension in the others.
+void AddArchiveScripts(const std::string& archive, bool isDefault, std::vector<std::string>& names) {
+  std::list<std::string> entries;
+  CPackFile pack;
+  if (pack.GetEntryNames(archive.c_str(), entries)) return;
+  std::string folder = archive;
+  if (EndsWith(folder, CPackFile::s_packExtension.c_str()))
+    folder.resize(folder.size() - CPackFile::s_packExtension.size());
+  for (const std::string& entry : entries)
+    if (EndsWith(entry, ".iet")) names.push_back(isDefault ? entry : folder + "\\" + entry);
+}
+
+}  // namespace
+
+std::vector<std::string> CGameBlockIndex::ListScriptNames() {
+  CDynamicVariables* settings = CDynamicVariables::GetInstance();
+  std::string gameFolder = settings->GetString("GameDataPath");
+  if (gameFolder.empty()) gameFolder = platform::GetCurrentDirectory();
+  const std::string saveFolder = settings->GetString("SaveDataPath");
+  Listing listing;
+  if (!saveFolder.empty()) {
+    listing.saveFolder = platform::ResolveNativePath(saveFolder);
+    if (listing.saveFolder == platform::ResolveNativePath(gameFolder)) listing.saveFolder.clear();
+  }
+  ListFolder(gameFolder, "", 0, listing);
+
+  std::vector<std::string> names = std::move(listing.scripts);
+  const std::string& defaultArchive = CPackFile::s_defaultPackName;
+  if (!defaultArchive.empty()) AddArchiveScripts(defaultArchive, true, names);
+  // Archives the engine opened already (under whatever name), and those it may open.
+  std::set<std::string> archives(listing.archives.begin(), listing.archives.end());
+  for (const auto& [name, entries] : CPackFile::s_packs) archives.insert(name);
+  for (const std::string& archive : archives)
+    if (archive != defaultArchive) AddArchiveScripts(archive, false, names);
+  return names;
+}
+
+CGameBlockIndex::CGameBlockIndex(const CVelmora& engine) {
+  std::set<std::string> compiled;
+  for (const auto& [name, blocks] : engine.scripts) {
+    compiled.insert(name);
+    for (const auto& block : blocks) Add(*block);
+  }
+  for (std::string name : ListScriptNames()) {
+    if (!compiled.insert(name).second) continue;
+    CCompiledScript script;
+    if (script.Load(name, engine.charsetKind, nullptr)) continue;
+    for (const auto& block : script.blocks) Add(*block);
+  }
+}
+
+void CGameBlockIndex::Add(const CScriptBlock& block) {
+  if (!IsInertCommand(block) || !HasInertHandler(block)) keys_.insert(KeyOf(block.command, block));
+  auto handler = block.params.find("handler");
+  if (handler != block.params.end() && !HasInertHandler(block)) keys_.insert(KeyOf(handler->second, block));
+}
+
+bool CGameBlockIndex::Holds(const CScriptBlock& block) const {
+  return keys_.count(KeyOf(block.command, block)) != 0;
+}
+
+}  // namespace velmora
