@@ -1,9 +1,10 @@
 // One script file compiled: what the engine keeps of it and what it must log.
 //
 // Finds the file through the pack archives (adding ".iet" when the name alone is not
-// found), only among the game's own scripts, compiles it and runs its embedded Lua blocks once, in order,
-// before any block of the file executes. The Lua host is reached through a callback, so the compiler does not
-// depend on it; without one the Lua blocks keep their text and nothing runs.
+// found), among the game's own scripts only, compiles it and runs its embedded Lua
+// blocks once, in order, before any block of the file executes. The Lua host is
+// reached through a callback, so the compiler does not depend on it; without one the
+// Lua blocks keep their text and nothing runs.
 #pragma once
 
 #include <cstdint>

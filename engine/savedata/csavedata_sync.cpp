@@ -12,8 +12,10 @@
 // The newer copy wins by its time in seconds (a missing local file has 0). A download
 // goes into a temporary file beside the local one, which takes the local file's place
 // only when the reply arrived whole, with the status 200 and not beginning with "NG":
-// a server's error never costs the player a save. The transfer loads nothing: what it
-// brings is read by the save reader, with its checks, when a script loads it.
+// a server's error never costs the player a save; nor does a download ever replace a
+// file that is no save. The transfer loads nothing and marks nothing: what it brings is
+// read by the save reader, with its checks, when a script loads it, as the player's own
+// save only when it carries this user's mark.
 //
 // The transfer runs to its end inside the tag, polling in 1 ms sleeps. A request that
 // moves no byte for kStallLimitMilliseconds ends, and so does one that a request to
@@ -36,6 +38,7 @@
 #include "classes/system/replacefile.h"
 #include "classes/system/systemutil.h"
 #include "engine/savedata/csavedata.h"
+#include "engine/savedata/csavefileheader.h"
 #include "engine/savedata/csavefolderscope.h"
 #include "platform/charset/charset.h"
 #include "platform/window/window_system.h"
@@ -48,6 +51,7 @@ constexpr char kCommunicationFailed[] = "サーバとの通信中に問題が発
 constexpr char kBadInfoReply[] = "情報取得中にサーバが不正な応答を返しました";
 constexpr char kCannotOpen[] = "指定されたファイルが開けません";
 constexpr char kBadUploadReply[] = "アップロード中にサーバが不正な応答を返しました";
+constexpr char kNotASave[] = "セーブデータではないファイルは上書きしません";
 
 // A server that accepts and never answers must not hold the game for ever; a slow one
 // that keeps moving bytes may take as long as it needs.
@@ -193,6 +197,9 @@ class CSaveTransfer {
   }
 
   std::string Download() {
+    // The server's copy is a save: it never takes the place of a script, a picture or
+    // the program that a script named.
+    if (HoldsOtherThanASave(file_)) return Failure(kNotASave);
     CReplacingFile local;
     if (local.Open(file_)) return Failure(kCannotOpen);
     const CUrl url(Query("down"));

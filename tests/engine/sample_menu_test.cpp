@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "classes/graphics/csurface.h"
 #include "classes/layer/canimationlayer.h"
@@ -173,6 +174,55 @@ TEST_F(SampleMenuTest, StartTellsTheStory) {
   EXPECT_EQ(Engine().backlog->GetPages().size(), 3u);
   EXPECT_EQ(Engine().callStack.size(), 1u);
 }
+
+// The story's save loads to the same screen once the key that marked it is gone (a new
+// user, another machine): what a page shows is data, which a save from elsewhere keeps.
+class SampleSaveTest : public SampleMenuTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SampleSaveTest, TheStorysSaveLoadsToTheSameScreenWithoutItsKey) {
+  Settings().Set("ini.ForceSoftwareRender", GetParam());
+  Open(800, 600);
+  ASSERT_EQ(Engine().stage->softwareRendering, GetParam());
+  WaitForTheMenu();
+  ClickAt(400, 274);
+  for (int page = 0; page < 2; ++page) {
+    FramesUntil(CVelmora::CLICK_WAIT);
+    ReadOn();
+  }
+  FramesUntil(CVelmora::STOP);
+  Frames(60);
+  ClickAt(150, 495);
+  FramesUntil(CVelmora::CLICK_WAIT);
+  ASSERT_TRUE(std::filesystem::exists(game_.path() / "save" / "story.dat"));
+
+  auto loadAndShow = [this](CSurface& shot) {
+    CScriptBlock load("load", 1);
+    load.params["file"] = "story.dat";
+    Engine().ProcessTag(load, false);
+    FramesUntil(CVelmora::CLICK_WAIT);
+    Frames(120);
+    window_->OnDraw();
+    Engine().stage->GetRenderer()->Capture(&shot);
+  };
+  CSurface own;
+  loadAndShow(own);
+  ASSERT_TRUE(PagePrints("波の音"));
+  console_.lines.clear();
+  std::filesystem::remove_all(userData_.path() / "velmora");
+  CSurface foreign;
+  loadAndShow(foreign);
+  EXPECT_TRUE(PagePrints("波の音"));
+  // Nothing of the save was dropped.
+  EXPECT_EQ(console_.lines, std::vector<std::string>{});
+  const test::PictureComparison compared = test::ComparePictures(
+      std::string("sample-foreign-save-") + (GetParam() ? "software" : "hardware"), own, foreign, 0);
+  EXPECT_EQ(compared.pixelsOverTolerance, 0) << "worst " << compared.worst << ", " << compared.writtenTo;
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, SampleSaveTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Software" : "Hardware";
+                         });
 
 TEST_F(SampleMenuTest, TheMenuOffersToContinueOnlyOnceTheStoryWasSaved) {
   Open(800, 600);

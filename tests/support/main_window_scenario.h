@@ -22,6 +22,7 @@
 #include "platform/console/console.h"
 #include "platform/messagebox/message_box.h"
 #include "platform/window/window_types.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_test.h"
 
@@ -75,6 +76,9 @@ class MainWindowScenario : public WindowTest {
   // Draws a frame and reads what the window shows.
   std::shared_ptr<CSurface> Screen();
 
+  // The user's data folder, where the key of the player's own saves lives: the test's.
+  TempDir userData_;
+  ScopedEnv userDataHome_{"XDG_DATA_HOME", userData_.Native().c_str()};
   TempDir game_;
   ScopedCurrentDir inGame_{game_.path()};
   platform::ScopedFakeClock clock_;

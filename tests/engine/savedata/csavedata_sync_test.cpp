@@ -267,6 +267,21 @@ TEST_F(SyncSaveDataTest, AFailedDownloadLeavesTheLocalFileAsItWas) {
   }
 }
 
+TEST_F(SyncSaveDataTest, ADownloadNeverReplacesAFileThatIsNoSave) {
+  // With saves in the game folder, a script names a file that is the game's own.
+  const std::string script = "[stop]\n";
+  WriteLocal("main.iet", script, kOlder);
+  transfer.Store(kApp, kId, "main.iet", kServerBytes, kNewer);
+  EXPECT_EQ(Sync("main.iet"), Message("セーブデータではないファイルは上書きしません"));
+  EXPECT_EQ(Local("main.iet"), script);
+  EXPECT_EQ(transfer.RequestCount(), 1);
+  // An empty file is a save that was never finished.
+  WriteLocal("empty.dat", "", kOlder);
+  transfer.Store(kApp, kId, "empty.dat", kServerBytes, kNewer);
+  EXPECT_EQ(Sync("empty.dat"), "");
+  EXPECT_EQ(Local("empty.dat"), kServerBytes);
+}
+
 TEST_F(SyncSaveDataTest, ADownloadCutShortLeavesTheLocalFileAsItWas) {
   WriteWatchedLocal("save1.dat", kOlder);
   ScriptedPeer peer(

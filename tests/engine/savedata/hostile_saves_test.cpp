@@ -323,6 +323,52 @@ TEST_F(ForeignScriptsTest, NoPathCompilesAScriptFromOutsideTheGame) {
   std::filesystem::remove(game.path() / ".." / "evil.iet");
 }
 
+TEST_F(HostileSavesTest, AValueTheGameComputesMatchesOnlyItsOwnText) {
+  Start("[stop]\n*never\n[openbrowser url=\"$s.homepage\"]\n[calllua function=\"$t.handler\"]\n");
+  WriteAlteredSave("h.dat", [](CVelmora& e) {
+    e.caret.queue.emplace_back("openbrowser", "url", "file:///etc/passwd", 0);
+    e.caret.queue.emplace_back("openbrowser", "url", "$s.homepage", 3);
+    e.caret.queue.emplace_back("calllua", "function", "os.execute", 0);
+    e.caret.queue.emplace_back("calllua", "function", "$t.handler", 4);
+  });
+  const Lines log = Load("h.dat");
+  EXPECT_EQ(log, (Lines{"h.dat(0): [openbrowser url=\"file:///etc/passwd\"] "
+                        "ゲームのスクリプトにないタグのため、セーブデータから受け取りません。",
+                        "h.dat(0): [calllua function=\"os.execute\"] "
+                        "ゲームのスクリプトにないタグのため、セーブデータから受け取りません。"}));
+  ASSERT_EQ(engine->caret.queue.size(), 2u);
+  EXPECT_EQ(engine->caret.queue[0].params.at("url"), "$s.homepage");
+  EXPECT_EQ(engine->caret.queue[1].params.at("function"), "$t.handler");
+  engine->caret.queue.clear();
+}
+
+TEST_F(HostileSavesTest, AWaitWithoutItsEndRunsOnAndOnlyTheOwnSaveTakesItsDebugging) {
+  Start("[stop]\n");
+  for (CSaveData::Origin origin : {CSaveData::Origin::kForeign, CSaveData::Origin::kOwn}) {
+    const bool own = origin == CSaveData::Origin::kOwn;
+    SCOPED_TRACE(own ? "own" : "from elsewhere");
+    WriteAlteredSave(
+        "w.dat",
+        [](CVelmora& e) {
+          // A wait for a sound, saved without anything to end it.
+          e.caret.SetStatus(CVelmora::WAIT);
+          e.callStack.assign(1, CCaret("main.iet", 0));
+          e.callStack[0].SetStatus(CVelmora::WAIT);
+          e.debugMode = 2;
+          e.debugLevel = 3;
+        },
+        origin);
+    Load("w.dat");
+    EXPECT_EQ(engine->GetStatus(), CVelmora::RUNNING);
+    ASSERT_EQ(engine->callStack.size(), 1u);
+    EXPECT_EQ(engine->callStack[0].status, CVelmora::RUNNING);
+    EXPECT_EQ(engine->debugMode, own ? 2 : 1);
+    EXPECT_EQ(engine->debugLevel, own ? 3 : 1);
+    engine->debugMode = 1;
+    engine->debugLevel = 1;
+  }
+}
+
 TEST_F(HostileSavesTest, AQueueLongerThanTheEngineMakesIsRefusedAsItIsRead) {
   Start("[stop]\n");
   engine->variables->SetString("v", "now");
