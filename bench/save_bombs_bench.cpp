@@ -210,13 +210,15 @@ BENCHMARK(BM_LoadEightLargestPlainLayers)->Iterations(1)->Unit(benchmark::kMilli
 //
 // The log case runs some 3 million blocks in one frame, traced at level 3, in debug
 // mode 2 without a debugger, beside the same run in debug mode 0: the goal is a peak
-// within the waiting log's bound (CVelmora::kPendingLogBytes) of mode 0's peak.
+// within the waiting log's bound (CVelmora::kPendingLogBytes) of mode 0's peak, with
+// 64 KiB for the line being formatted.
 // ---------------------------------------------------------------------------------------
 namespace {
 namespace tweens {
 
 constexpr size_t kShowRecords = 20000;
 constexpr double kGoalExtraBytes = 1024.0 * kMiB;
+constexpr double kLineBytes = 64.0 * 1024.0;
 
 using velmora::CTextLayer;
 
@@ -254,6 +256,7 @@ std::string PageSave(const std::string& script, size_t records, int32_t& charact
   characters = engine.stage->currentMessageLayer->GetCharacterCount();
   engine.showTweens[""] = CVelmora::TweenInfos(records, Fade());
   const std::string bytes = velmora::test::MakeSave(engine);
+  std::filesystem::remove("page.iet");
   engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
   velmora::CSaveFileQueue::WaitForAll();
   EndTweens();
@@ -380,7 +383,7 @@ void BM_LogOf3MillionBlocksWithoutADebugger(benchmark::State& state) {
   state.counters["base_peak_MB"] = silent.peakBytes / kMiB;
   state.counters["x_base_peak"] = waiting.peakBytes / silent.peakBytes;
   state.counters["log_held_MB"] = static_cast<double>(held) / kMiB;
-  const double goalPeak = silent.peakBytes + static_cast<double>(CVelmora::kPendingLogBytes) + 64 * 1024;
+  const double goalPeak = silent.peakBytes + static_cast<double>(CVelmora::kPendingLogBytes) + kLineBytes;
   state.counters["goal_peak_MB"] = goalPeak / kMiB;
   state.counters["within_goal"] = waiting.peakBytes <= goalPeak ? 1.0 : 0.0;
   engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);

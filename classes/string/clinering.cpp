@@ -12,6 +12,8 @@ void CLineRing::Append(std::string_view text) {
     text.remove_prefix(text.size() - capacity_);
   }
   if (ring_.size() < capacity_) {
+    // The whole ring at once: growing it by doubling would hold twice its size at the end.
+    if (ring_.capacity() < capacity_) ring_.reserve(capacity_);
     if (size_ + text.size() <= capacity_) {
       ring_.append(text);
       size_ += text.size();
@@ -29,7 +31,14 @@ void CLineRing::Append(std::string_view text) {
 
 void CLineRing::DropOldest(size_t bytes) {
   size_t dropped = std::min(bytes, size_);
-  while (dropped < size_ && At(dropped - 1) != '\n') ++dropped;
+  // On to the end of the line in which the cut falls, a stretch of the ring at a time.
+  while (dropped < size_ && At(dropped - 1) != '\n') {
+    const size_t at = (start_ + dropped) % capacity_;
+    const size_t stretch = std::min(size_ - dropped, capacity_ - at);
+    const char* from = &ring_[at];
+    const void* lineEnd = std::memchr(from, '\n', stretch);
+    dropped += lineEnd ? static_cast<size_t>(static_cast<const char*>(lineEnd) - from) + 1 : stretch;
+  }
   start_ = (start_ + dropped) % capacity_;
   size_ -= dropped;
 }

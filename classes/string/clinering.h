@@ -1,8 +1,8 @@
 // Lines of text kept within a number of bytes: when a new line would pass it, the
 // oldest whole lines go first, so that what is held is always the newest part, in order.
 //
-// The bytes live in one ring that grows with the text up to the bound and then stays:
-// appending past it only moves the ring's start, never allocates.
+// The bytes live in one ring of the full size, taken at the first line and kept: once
+// it is full, appending only moves the ring's start and never allocates.
 #pragma once
 
 #include <cstddef>
