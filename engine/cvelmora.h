@@ -229,9 +229,9 @@ class CVelmora {
 
   // How many records a character-tween list (scetween) holds. Every record moves every
   // character of a page, and a game moves a character through a handful of them (a
-  // fade, a slide, a scale, one per property at most six at once); 256 is far above
-  // that. 256 records over a page of 400 characters start some 100,000 tweens, within
-  // a page's bound (CTextLayer::kMaxCharTweensPerPage).
+  // fade, a slide, a scale; there are six properties): 256 is far above that. 256
+  // records over a page of 400 characters start some 100,000 tweens, within a page's
+  // bound (CTextLayer::kMaxCharTweensPerPage).
   static constexpr size_t kMaxTweenRecordsPerList = 256;
 
   // True on failure (file or label missing, or for Call a full call stack), changing
