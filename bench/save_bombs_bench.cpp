@@ -18,7 +18,9 @@
 
 #include "bench/allocation_counter.h"
 #include "bench/bench_game.h"
+#include "bench/bench_text_page.h"
 #include "classes/config/cdynamicvariables.h"
+#include "classes/tween/tweenregistry.h"
 #include "engine/savedata/csavefilequeue.h"
 #include "tests/support/save_bombs.h"
 
@@ -193,5 +195,203 @@ void BM_LoadEightLargestPlainLayers(benchmark::State& state) {
   RunCase(state, "bomb.dat", bytes);
 }
 BENCHMARK(BM_LoadEightLargestPlainLayers)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Character tweens over a page, and the log that waits for a debugger.
+//
+// A page of 400 characters in the benchmark's CJK font (bench_text_page.h), shown with a
+// show list of 20,000 records: loaded from a save that holds the list (field 59) and
+// replays the page, and built by a script's scetween tags before scein shows the page.
+// Each is measured as the loads above, beside the normal save's load; the goal: within
+// 2 s at a peak of at most the baseline's plus 8 times the file's (the script's) size
+// plus 1 GiB.
+//
+// The log case runs some 3 million blocks in one frame, traced at level 3, in debug
+// mode 2 without a debugger, beside the same run in debug mode 0: the goal is a peak
+// within the waiting log's bound (CVelmora::kPendingLogBytes) of mode 0's peak, with
+// 64 KiB for the line being formatted.
+// ---------------------------------------------------------------------------------------
+namespace {
+namespace tweens {
+
+constexpr size_t kShowRecords = 20000;
+constexpr double kGoalExtraBytes = 1024.0 * kMiB;
+constexpr double kLineBytes = 64.0 * 1024.0;
+
+using velmora::CTextLayer;
+
+CTextLayer::CTweenInfo Fade() {
+  CTextLayer::CTweenInfo fade;
+  fade.property = CTextLayer::CTweenInfo::PROPERTY_ALPHA;
+  fade.offset = -255;
+  fade.duration = 1000;
+  return fade;
+}
+
+// The page's tags: the font, then its 400 characters printed unit by unit.
+std::string PageScript(const std::string& fontPath) {
+  std::string script =
+      "[fontdefault face=\"" + fontPath + "\" size=20 left=40 top=40 width=720 height=520]\n[fontinit]\n";
+  for (const auto& [text, ruby] : velmora::bench::MakePage().units)
+    script += "[print data=\"" + text + "\"]\n";
+  return script;
+}
+
+// The tweens still registered end, so that one case's tweens are not held in the next.
+void EndTweens() {
+  velmora::UpdateTweens(1);
+  velmora::UpdateTweens(1u << 30);
+}
+
+// The engine's state with the page printed and a show list of `records` fades, as a
+// save; the game then goes back to the normal save.
+std::string PageSave(const std::string& script, size_t records, int32_t& characters) {
+  CVelmora& engine = *Setup().game.engine;
+  WriteFile("page.iet", script + "[stop]\n");
+  engine.Jump("page.iet", "");
+  engine.SetState(CVelmora::RUNNING);
+  engine.Update(0);
+  characters = engine.stage->currentMessageLayer->GetCharacterCount();
+  engine.showTweens[""] = CVelmora::TweenInfos(records, Fade());
+  const std::string bytes = velmora::test::MakeSave(engine);
+  std::filesystem::remove("page.iet");
+  engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
+  velmora::CSaveFileQueue::WaitForAll();
+  EndTweens();
+  return bytes;
+}
+
+void ReportWithinGoal(benchmark::State& state, const LoadCost& cost, double fileBytes, int32_t characters) {
+  Report(state, cost, fileBytes);
+  const LoadCost& base = Setup().Baseline();
+  const double goalPeak = base.peakBytes + kGoalBytesPerFileByte * fileBytes + kGoalExtraBytes;
+  state.counters["characters"] = characters;
+  state.counters["goal_peak_MB"] = goalPeak / kMiB;
+  state.counters["within_goal"] =
+      cost.milliseconds <= kGoalSeconds * 1000.0 && cost.peakBytes <= goalPeak ? 1.0 : 0.0;
+}
+
+bool Ready(benchmark::State& state, const std::string& fontPath) {
+  if (Setup().ok && !fontPath.empty()) return true;
+  state.SkipWithError("the game did not start, or no CJK font file was found through fontconfig");
+  return false;
+}
+
+// The save: the page replayed on load is shown with the saved show list.
+void BM_LoadShowListOf20000OverAPageOf400(benchmark::State& state) {
+  const std::string fontPath = velmora::bench::FontPath();
+  if (!Ready(state, fontPath)) return;
+  int32_t characters = 0;
+  const std::string bytes = PageSave(PageScript(fontPath), kShowRecords, characters);
+  WriteFile("tweens.dat", bytes);
+  LoadCost cost;
+  for (auto _ : state) {
+    cost = Setup().Load("tweens.dat");
+    EndTweens();
+  }
+  ReportWithinGoal(state, cost, static_cast<double>(bytes.size()), characters);
+  std::filesystem::remove("tweens.dat");
+}
+BENCHMARK(BM_LoadShowListOf20000OverAPageOf400)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The script: 20,000 scetween tags fill the show list, the page is printed, and scein
+// shows it again with the list; compiled and run in one frame.
+void BM_ScriptShowListOf20000OverAPageOf400(benchmark::State& state) {
+  const std::string fontPath = velmora::bench::FontPath();
+  if (!Ready(state, fontPath)) return;
+  BombBench& bench = Setup();
+  CVelmora& engine = *bench.game.engine;
+  std::string script = "[scetween mode=init type=show]\n";
+  for (size_t n = 0; n < kShowRecords; ++n)
+    script += "[scetween mode=add type=show param=alpha diff=-255 time=1000]\n";
+  script += PageScript(fontPath) + "[scein]\n[stop]\n";
+  WriteFile("tweens.iet", script);
+  LoadCost cost;
+  int32_t characters = 0;
+  for (auto _ : state) {
+    velmora::CSaveFileQueue::WaitForAll();
+    velmora::bench::ResetPeakHeldBytes();
+    const int64_t before = velmora::bench::HeldBytesOfThisThread();
+    const auto start = std::chrono::steady_clock::now();
+    engine.Jump("tweens.iet", "");
+    engine.SetState(CVelmora::RUNNING);
+    engine.Update(0);
+    engine.Draw();
+    cost.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
+    characters = engine.stage->currentMessageLayer->GetCharacterCount();
+    if (engine.GetStatus() != CVelmora::STOP) state.SkipWithError("the script did not reach its stop");
+    engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
+    velmora::CSaveFileQueue::WaitForAll();
+    EndTweens();
+  }
+  ReportWithinGoal(state, cost, static_cast<double>(script.size()), characters);
+  std::filesystem::remove("tweens.iet");
+}
+BENCHMARK(BM_ScriptShowListOf20000OverAPageOf400)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// About 3 million blocks in one frame: a million rounds of three.
+const char kBlocksScript[] =
+    "[var name=t.i data=0]\n*round\n[var name=t.i data=$t.i+1]\n[if estimate=$t.i<1000000]\n"
+    "[jump label=round]\n[/if]\n[stop]\n";
+
+// Runs the blocks traced at level 3 in the debug mode: its time and peak.
+LoadCost RunBlocksInDebugMode(CVelmora& engine, int32_t mode) {
+  engine.debugMode = mode;
+  engine.debugLevel = 3;
+  velmora::bench::ResetPeakHeldBytes();
+  const int64_t before = velmora::bench::HeldBytesOfThisThread();
+  const auto start = std::chrono::steady_clock::now();
+  engine.Jump("blocks.iet", "");
+  engine.SetState(CVelmora::RUNNING);
+  engine.Update(0);
+  LoadCost cost;
+  cost.milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
+  engine.debugMode = 0;
+  engine.debugLevel = 0;
+  return cost;
+}
+
+void BM_LogOf3MillionBlocksWithoutADebugger(benchmark::State& state) {
+  BombBench& bench = Setup();
+  if (!bench.ok) {
+    state.SkipWithError("the game did not start");
+    return;
+  }
+  CVelmora& engine = *bench.game.engine;
+  WriteFile("blocks.iet", kBlocksScript);
+  // The first run compiles the script and warms what both find ready.
+  RunBlocksInDebugMode(engine, 0);
+  LoadCost waiting;
+  LoadCost silent;
+  size_t held = 0;
+  for (auto _ : state) {
+    silent = RunBlocksInDebugMode(engine, 0);
+    waiting = RunBlocksInDebugMode(engine, 2);
+    held = engine.pendingDebuggerLog.size();
+    engine.pendingDebuggerLog.clear();
+  }
+  if (engine.debugger) state.SkipWithError("a debugger channel was open");
+  state.counters["ms"] = waiting.milliseconds;
+  state.counters["peak_MB"] = waiting.peakBytes / kMiB;
+  state.counters["base_ms"] = silent.milliseconds;
+  state.counters["base_peak_MB"] = silent.peakBytes / kMiB;
+  state.counters["x_base_peak"] = waiting.peakBytes / silent.peakBytes;
+  state.counters["log_held_MB"] = static_cast<double>(held) / kMiB;
+  const double goalPeak = silent.peakBytes + static_cast<double>(CVelmora::kPendingLogBytes) + kLineBytes;
+  state.counters["goal_peak_MB"] = goalPeak / kMiB;
+  state.counters["within_goal"] = waiting.peakBytes <= goalPeak ? 1.0 : 0.0;
+  engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
+  velmora::CSaveFileQueue::WaitForAll();
+  std::filesystem::remove("blocks.iet");
+}
+BENCHMARK(BM_LogOf3MillionBlocksWithoutADebugger)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace tweens
 
 }  // namespace

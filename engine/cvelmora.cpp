@@ -1,5 +1,7 @@
 #include "engine/cvelmora.h"
 
+#include <string>
+
 #include "classes/gui/win32/cinput.h"
 #include "classes/sound/cdxsound.h"
 #include "classes/string/sametext.h"
@@ -48,8 +50,10 @@ CVelmora::~CVelmora() {
 }
 
 void CVelmora::SayGoodbyeToDebugger() {
-  if (debugMode == 2 && !pendingDebuggerLog.empty())
-    debugger->Send(pendingDebuggerLog.c_str(), static_cast<uint32_t>(pendingDebuggerLog.size() + 1));
+  if (debugMode == 2 && !pendingDebuggerLog.empty()) {
+    const std::string lines = pendingDebuggerLog.Take();
+    debugger->Send(lines.c_str(), static_cast<uint32_t>(lines.size() + 1));
+  }
   debugger->Send("EXIT", 5);
   // While the debugger still owes a reply, the last lines and "EXIT" only wait in the
   // queue: a first frame that drew slowly can end the game before that reply came.

@@ -46,6 +46,7 @@
 #include "classes/sound/csoundloaders.h"
 #include "classes/sound/csoundmanager.h"
 #include "classes/sound/isoundplayerfactory.h"
+#include "classes/string/clinering.h"
 #include "classes/text/cfontproperty.h"
 #include "classes/text/ctextlayer.h"
 #include "classes/tween/ctweenqueue.h"
@@ -225,6 +226,13 @@ class CVelmora {
   // recursion unwinds.
   static constexpr size_t kMaxCallDepth = 10000;
   bool IsCallStackFull() const { return callStack.size() >= kMaxCallDepth; }
+
+  // How many records a character-tween list (scetween) holds. Every record moves every
+  // character of a page, and a game moves a character through a handful of them (a
+  // fade, a slide, a scale; there are six properties): 256 is far above that. 256
+  // records over a page of 400 characters start some 100,000 tweens, within a page's
+  // bound (CTextLayer::kMaxCharTweensPerPage).
+  static constexpr size_t kMaxTweenRecordsPerList = 256;
 
   // True on failure (file or label missing, or for Call a full call stack), changing
   // nothing.
@@ -410,7 +418,11 @@ class CVelmora {
   int32_t rclickCallDepth = 0;
   int32_t autoSaveMode = 0;
   std::array<char, 10240> logBuffer{};
-  std::string pendingDebuggerLog;
+  // In debug mode 2, the log lines that wait for the debugger channel (sent once per
+  // frame while it is open): only the newest 1 MiB, so that a game that runs without
+  // the channel, or writes millions of lines in one frame, keeps no more.
+  static constexpr size_t kPendingLogBytes = size_t{1} << 20;
+  CLineRing pendingDebuggerLog{kPendingLogBytes};
   int32_t debugMode = 0;
   int32_t debugLevel = 0;
   std::string dialogResultVariable;

@@ -23,7 +23,7 @@ void CVelmora::Log(int level, const char* format, ...) {
     platform::WriteConsole(line);
   } else if (debugMode == 2) {
     // Sent by the frame update once the debugger channel is open.
-    pendingDebuggerLog += line;
+    pendingDebuggerLog.Append(line);
   }
 }
 

@@ -1,6 +1,7 @@
 // The frame update: the services' per-frame work, the play-mode keys and the state
 // machine, which in the running state executes blocks until one changes the state.
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "classes/text/clinkabletextlayer.h"
@@ -24,8 +25,8 @@ void CVelmora::Update(uint32_t now) {
   se->Update();
   if (debugMode == 2 && debugger) {
     if (!pendingDebuggerLog.empty()) {
-      debugger->Send(pendingDebuggerLog.c_str(), static_cast<uint32_t>(pendingDebuggerLog.size() + 1));
-      pendingDebuggerLog.clear();
+      const std::string lines = pendingDebuggerLog.Take();
+      debugger->Send(lines.c_str(), static_cast<uint32_t>(lines.size() + 1));
     }
     debugger->Update();
   }

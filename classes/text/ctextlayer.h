@@ -13,6 +13,7 @@
 // Game thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -127,8 +128,17 @@ class CTextLayer : public CDisplayObject {
   virtual void Clear(const TweenInfos& pageOut);
   virtual void Clear() { Clear(TweenInfos()); }
 
+  // The most character tweens that the runs of one page start (records x characters).
+  // A game's page holds a few hundred characters moved through one to three records;
+  // a full-HD page in a small font, some 4,000 through a handful: 20,000 tweens. The
+  // bound is six times that, and keeps a page's tweens near 40 MB and their frame step
+  // short, where records x characters alone reach gigabytes.
+  static constexpr size_t kMaxCharTweensPerPage = size_t{1} << 17;
+
   // Reveals the page's characters with every record of `tweens`. With keep, only the
-  // characters printed since the last run move; otherwise the whole page.
+  // characters printed since the last run move; otherwise the whole page. The records
+  // that would start tweens past kMaxCharTweensPerPage, and those after them, start
+  // none.
   virtual void StartCharTweens(const TweenInfos& tweens, bool keep);
   // Every running character tween jumps to its end.
   virtual void AbortTweens();
@@ -189,7 +199,8 @@ class CTextLayer : public CDisplayObject {
   bool FitsAfter(int32_t& x, int32_t width) const;
   // Breaks the line before `block` and places it on the next line.
   bool BreakLineBefore(BlockPtr block);
-  // Runs `tweens` over the page's blocks from character `first` on, into `ids`.
+  // Runs `tweens` over the page's blocks from character `first` on, into `ids`, as long
+  // as `ids` stays within kMaxCharTweensPerPage.
   void RunTweens(const TweenInfos& tweens, int32_t first, std::unordered_set<int32_t>& ids);
   void DropOutgoingPage();
 

@@ -149,6 +149,11 @@ void CTextLayer::RunTweens(const TweenInfos& tweens, int32_t first, std::unorder
     std::shuffle(shuffledBlocks.begin(), shuffledBlocks.end(), bits);
   }
   for (const CTweenInfo& info : tweens) {
+    // A record starts at most one tween per block, or per character and ruby character.
+    const bool moves =
+        info.property >= CTweenInfo::PROPERTY_X && info.property <= CTweenInfo::PROPERTY_ROTATE;
+    const size_t most = !moves ? 0 : info.entire ? blockOrders.size() : charOrders.size() + rubyOrders.size();
+    if (ids.size() + most > kMaxCharTweensPerPage) break;
     std::deque<int32_t> orders = info.random ? (info.entire ? shuffledBlocks : shuffledChars)
                                              : (info.entire ? blockOrders : charOrders);
     std::deque<float> rubyQueue = info.random ? shuffledRuby : rubyOrders;

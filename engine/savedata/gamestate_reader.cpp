@@ -23,6 +23,7 @@
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/gamestatefields.h"
 #include "engine/savedata/savedstatefilter.h"
+#include "engine/savedata/savedtweenlists.h"
 
 namespace velmora {
 namespace {
@@ -112,6 +113,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   }
   if (filter.Refuses(staged)) return true;
   filter.Admit(staged);
+  TrimSavedTweenLists(engine, staged, backlog, name);
 
   // The file is sound: the game starts afresh and takes what was read.
   // The old backlog goes only once the pages are replayed: the fonts it holds open are

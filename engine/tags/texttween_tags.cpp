@@ -50,6 +50,12 @@ void CVelmora::TagSceTween(CScriptBlock& block, bool) {
     return;
   }
   if (mode != "add") return;
+  TweenInfos* list = TextTweenList(type);
+  if (list && list->size() >= kMaxTweenRecordsPerList) {
+    Log(1, "%s(%d): [scetween] type=%s の設定が%u件に達しているため、追加しません。", caret.file.c_str(),
+        block.line, type.c_str(), static_cast<unsigned>(kMaxTweenRecordsPerList));
+    return;
+  }
 
   CTextLayer::CTweenInfo info;
   SetProperty(ParamText(block, "param"), info);
@@ -71,7 +77,7 @@ void CVelmora::TagSceTween(CScriptBlock& block, bool) {
   info.random = ParamOn(block, "randomdelay");
   info.out = !(type == "in" || type == "show" || type == "backlog_down_in" || type == "backlog_up_in");
   info.yoyo = 0;
-  if (TweenInfos* list = TextTweenList(type)) list->push_back(info);
+  if (list) list->push_back(info);
 }
 
 void CVelmora::ShowPageWith(const TweenInfos& tweens, CScriptBlock& block, bool engineIssued) {

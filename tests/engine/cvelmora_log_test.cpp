@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,26 @@ TEST_F(CVelmoraLogTest, OnlyDebugModeOneWritesToTheConsole) {
   engine->Log(0, "one");
   engine->Log(0, "two");
   EXPECT_TRUE(console.lines.empty());
-  EXPECT_EQ(engine->pendingDebuggerLog, "one\ntwo\n");
+  EXPECT_EQ(engine->pendingDebuggerLog.Contents(), "one\ntwo\n");
+}
+
+// Until a debugger channel takes them, the lines wait in memory: only the newest
+// mebibyte of them, whole lines in order.
+TEST_F(CVelmoraLogTest, TheLogWaitingForTheDebuggerKeepsOnlyItsNewestMebibyte) {
+  engine->debugMode = 2;
+  const std::string padding(1014, '.');
+  auto line = [&padding](int n) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%08d ", n);
+    return number + padding + "\n";  // 1 KiB
+  };
+  constexpr int kLines = 3 * 1024;
+  for (int n = 0; n < kLines; ++n) engine->Log(0, "%08d %s", n, padding.c_str());
+  std::string newest;
+  for (int n = kLines - 1024; n < kLines; ++n) newest += line(n);
+  ASSERT_EQ(newest.size(), CVelmora::kPendingLogBytes);
+  EXPECT_EQ(engine->pendingDebuggerLog.size(), newest.size());
+  EXPECT_TRUE(engine->pendingDebuggerLog.Contents() == newest);
 }
 
 TEST_F(CVelmoraLogTest, ShiftJisScriptTextReachesTheConsoleAsUtf8) {

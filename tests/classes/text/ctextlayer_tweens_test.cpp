@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "classes/text/clinkabletextlayer.h"
 #include "classes/text/ctextline.h"
 #include "classes/tween/tweenregistry.h"
 #include "tests/classes/text/text_page.h"
+#include "tests/support/tween_ids.h"
 
 namespace velmora::test {
 namespace {
@@ -290,6 +292,29 @@ TEST_F(CTextLayerTweensTest, AbortingJumpsEveryCharacterToItsEnd) {
   // An empty list shows the text complete at once.
   layer->StartCharTweens({}, false);
   EXPECT_TRUE(layer->IsCharTweensFinished());
+}
+
+// However many records run over a page, in one run or in runs that keep, the page
+// starts no more tweens than its bound: a record that would pass it, and those after
+// it, start none.
+TEST_F(CTextLayerTweensTest, APageStartsNoMoreTweensThanItsBound) {
+  constexpr int32_t kCharacters = 1024;  // 64 to a line, 16 lines
+  constexpr size_t kFit = CTextLayer::kMaxCharTweensPerPage / kCharacters;
+  const CTextLayer::TweenInfos records(kFit + 10, Record(Info::PROPERTY_ALPHA, -255, 100));
+  std::string half;
+  for (int32_t n = 0; n < kCharacters / 2; ++n) half += kA;
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "runs that keep" : "one run");
+    auto layer = MakeLayer(9 * 64, 16 * 16);
+    const int32_t before = NextTweenId();
+    layer->Print(half.c_str());
+    if (keep) layer->StartCharTweens(records, true);
+    layer->Print(half.c_str());
+    ASSERT_EQ(layer->GetCharacterCount(), kCharacters);
+    layer->StartCharTweens(records, keep);
+    EXPECT_EQ(static_cast<size_t>(NextTweenId() - before - 1), CTextLayer::kMaxCharTweensPerPage);
+    ClearTweens();
+  }
 }
 
 }  // namespace

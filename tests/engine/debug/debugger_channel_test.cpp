@@ -66,6 +66,26 @@ TEST_F(DebuggerChannelTest, WithoutADebuggerTheChannelIsUnusableAndTheLogIsStill
   EXPECT_TRUE(engine->pendingDebuggerLog.empty());
 }
 
+TEST_F(DebuggerChannelTest, TheLogWrittenBeforeTheChannelOpensReachesItAsItsNewestMebibyte) {
+  // A block that takes all that can wait.
+  test::TestDebugger debugger(CVelmora::kPendingLogBytes * 2);
+  StartWith("[stop]\n");
+  // Debug mode 2 without the debug tag opens no channel: 3 MiB of lines wait.
+  engine->debugMode = 2;
+  const std::string padding(1018, '.');
+  for (int n = 0; n < 3 * 1024; ++n) engine->Log(0, "%04d %s", n, padding.c_str());
+  ASSERT_EQ(engine->debugger, nullptr);
+  Tag("debug", {{"mode", "2"}});
+  RunFrames(1);
+  debugger.Poll();
+  std::string newest;
+  for (int n = 2 * 1024; n < 3 * 1024; ++n) newest += std::to_string(n) + " " + padding + "\n";
+  const Messages requests = debugger.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].size(), newest.size() + 1);
+  EXPECT_TRUE(requests[0] == newest + "\0"s);
+}
+
 TEST_F(DebuggerChannelTest, TheEngineSaysExitWhenItGoesAwayUnlessAReplyIsStillPending) {
   {
     test::TestDebugger debugger;

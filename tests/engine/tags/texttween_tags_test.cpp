@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/cvelmora.h"
@@ -103,6 +104,32 @@ TEST_F(TextTweenTagsTest, TypesNameTheListsOfTheCurrentLayerAndOfTheBacklog) {
   Tag("chgmsg", {{"id", "third"}});
   Tag("scetween", {{"mode", "init"}, {"type", "in"}});
   EXPECT_TRUE(engine->charInTweens.at("third").empty());
+}
+
+TEST_F(TextTweenTagsTest, AListKeepsItsFirstRecordsUpToTheBoundAndLogsEachOneBeyond) {
+  const size_t bound = CVelmora::kMaxTweenRecordsPerList;
+  const std::pair<std::string, const CVelmora::TweenInfos*> lists[] = {
+      {"in", &engine->charInTweens[""]},
+      {"out", &engine->charOutTweens[""]},
+      {"show", &engine->showTweens[""]},
+      {"hide", &engine->hideTweens[""]},
+      {"backlog_up_in", &engine->backlog->GetTweenList(true, false)}};
+  for (const auto& [type, listOfType] : lists) {
+    SCOPED_TRACE(type);
+    Tag("scetween", {{"mode", "init"}, {"type", type}});
+    for (size_t n = 0; n < bound + 2; ++n)
+      Tag("scetween", {{"mode", "add"}, {"type", type}, {"param", "left"}, {"diff", std::to_string(n)}});
+    const CVelmora::TweenInfos& list = *listOfType;
+    ASSERT_EQ(list.size(), bound);
+    EXPECT_EQ(list.back().offset, static_cast<int32_t>(bound - 1));
+    const std::string line = "main.iet(3): [scetween] type=" + type + " の設定が" + std::to_string(bound) +
+                             "件に達しているため、追加しません。";
+    EXPECT_EQ(LogWith("[scetween]"), std::vector<std::string>(2, line));
+  }
+  // A list emptied takes records again.
+  Tag("scetween", {{"mode", "init"}, {"type", "show"}});
+  Tag("scetween", {{"mode", "add"}, {"type", "show"}});
+  EXPECT_EQ(engine->showTweens[""].size(), 1u);
 }
 
 // The tests that compare the screen run on both renderers.
