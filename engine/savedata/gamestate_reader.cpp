@@ -21,6 +21,7 @@
 #include "engine/cvelmorakeyconfig.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/gamestatefields.h"
+#include "engine/savedata/replaybudget.h"
 #include "engine/savedata/savedstatefilter.h"
 
 namespace velmora {
@@ -143,6 +144,8 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name) {
     engine.ProcessTag(block, true);
   }
 
+  // Pages and records replay within one budget of pixels.
+  CReplayBudget budget(replayBudgetLimit);
   const std::string current = engine.currentMessageLayerName;
   for (const auto& [layer, blocks] : std::map<std::string, std::vector<CScriptBlock>>(pageBlocks)) {
     stage.AddMessageLayer(layer, 0);
@@ -155,7 +158,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name) {
       } else if (block.command == "sceout") {
         shown = false;
       } else {
-        engine.ProcessTag(block, true);
+        ReplayPageBlock(engine, block, budget, name);
       }
     }
     CTextLayer& text = *stage.currentMessageLayer;
@@ -170,7 +173,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name) {
   engine.currentMessageLayerName = current;
   engine.variables->SetString("s.current_message_layer", current);
 
-  ReplayRecords(name);
+  ReplayRecords(name, budget);
   for (const auto& [layer, glyph] : engine.glyphs) {
     for (const std::string* path : {&glyph.linePath, &glyph.pagePath}) {
       if (path->empty()) continue;
