@@ -12,9 +12,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/allocation_counter.h"
 #include "bench/bench_game.h"
@@ -22,6 +25,7 @@
 #include "classes/config/cdynamicvariables.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/savedata/csavefilequeue.h"
+#include "tests/support/image_writers.h"
 #include "tests/support/save_bombs.h"
 
 namespace {
@@ -195,6 +199,151 @@ void BM_LoadEightLargestPlainLayers(benchmark::State& state) {
   RunCase(state, "bomb.dat", bytes);
 }
 BENCHMARK(BM_LoadEightLargestPlainLayers)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------
+// What a replay makes beyond the first picture: linked characters of page text, and
+// edited copies of one shared picture. The replay may take one picture's budget
+// (1 GiB) on top of the goal above.
+
+constexpr double kReplayBudgetBytes = 1024.0 * kMiB;
+
+// What writing the budget's bytes into memory new to the process costs on this machine,
+// measured once: the least time a replay that makes that many pixels can take.
+double FreshBudgetMilliseconds() {
+  static const double milliseconds = [] {
+    constexpr size_t kBlock = 4u << 20;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    const auto start = std::chrono::steady_clock::now();
+    for (double written = 0; written < kReplayBudgetBytes; written += kBlock) {
+      blocks.emplace_back(new char[kBlock]);
+      std::memset(blocks.back().get(), 0x40, kBlock);
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }();
+  return milliseconds;
+}
+
+void ReportWithinReplayBudget(benchmark::State& state, const LoadCost& cost, double fileBytes) {
+  Report(state, cost, fileBytes);
+  state.counters["fresh_1GiB_ms"] = FreshBudgetMilliseconds();
+  const double goalPeak =
+      Setup().Baseline().peakBytes + kGoalBytesPerFileByte * fileBytes + kReplayBudgetBytes;
+  state.counters["goal_peak_MB"] = goalPeak / kMiB;
+  state.counters["within_goal"] =
+      cost.milliseconds <= kGoalSeconds * 1000.0 && cost.peakBytes <= goalPeak ? 1.0 : 0.0;
+}
+
+// Loads `bytes` as a save once per iteration and reports the last load.
+void RunReplayCase(benchmark::State& state, const std::string& bytes) {
+  BombBench& bench = Setup();
+  WriteFile("replay.dat", bytes);
+  LoadCost cost;
+  for (auto _ : state) cost = bench.Load("replay.dat");
+  ReportWithinReplayBudget(state, cost, static_cast<double>(bytes.size()));
+  std::filesystem::remove("replay.dat");
+}
+
+// The tags of a page whose linked characters each asked for a hit area of about
+// 1 GiB: spacing below and between the rows as far as a page may set them.
+std::vector<CScriptBlock> LinkedCharacterTags(int characters) {
+  return {CScriptBlock("font", 1, {{"kerning", "2000"}, {"spacemiddle", "65536"}, {"spacebottom", "65536"}}),
+          CScriptBlock("link", 1, {{"label", "wait"}, {"file", "main.iet"}}),
+          CScriptBlock("print", 1, {{"data", std::string(static_cast<size_t>(characters), 'A')}}),
+          CScriptBlock("/link", 1)};
+}
+
+// The same tags as script text, for the size of the script.
+std::string LinkedCharacterScript(int characters) {
+  return "[font kerning=2000 spacemiddle=65536 spacebottom=65536][link label=wait][print data=" +
+         std::string(static_cast<size_t>(characters), 'A') + "][/link]\n";
+}
+
+// A save whose current page holds the linked characters.
+void BM_LoadLinkedCharactersFromASave(benchmark::State& state) {
+  BombBench& bench = Setup();
+  if (!bench.ok) return RunCase(state, "", "");
+  CVelmora& engine = *bench.game.engine;
+  std::vector<CScriptBlock>& page = engine.saveData->pageBlocks[""];
+  const std::vector<CScriptBlock> kept = page;
+  const std::vector<CScriptBlock> tags = LinkedCharacterTags(static_cast<int>(state.range(0)));
+  page.insert(page.end(), tags.begin(), tags.end());
+  const std::string bytes = velmora::test::MakeSave(engine);
+  page = kept;
+  RunReplayCase(state, bytes);
+}
+BENCHMARK(BM_LoadLinkedCharactersFromASave)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The game's own script writes the linked characters: the tags run as its script runs
+// them, and the frame after them is drawn; the goal counts the script's size as the
+// file's.
+void BM_LinkedCharactersFromAScript(benchmark::State& state) {
+  BombBench& bench = Setup();
+  if (!bench.ok) return RunCase(state, "", "");
+  CVelmora& engine = *bench.game.engine;
+  const int characters = static_cast<int>(state.range(0));
+  const std::vector<CScriptBlock> tags = LinkedCharacterTags(characters);
+  LoadCost cost;
+  for (auto _ : state) {
+    velmora::bench::ResetPeakHeldBytes();
+    const int64_t before = velmora::bench::HeldBytesOfThisThread();
+    const auto start = std::chrono::steady_clock::now();
+    for (const CScriptBlock& tag : tags) engine.ProcessTag(tag, false);
+    engine.Draw();
+    cost.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
+    engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
+    velmora::CSaveFileQueue::WaitForAll();
+  }
+  ReportWithinReplayBudget(state, cost, static_cast<double>(LinkedCharacterScript(characters).size()));
+}
+BENCHMARK(BM_LinkedCharactersFromAScript)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Layers that each show one shared picture of 1024 x 1024 (4 MiB) and edit it, so
+// that each edits a copy of its own.
+void AddEditedLayers(CVelmora& engine, int layers, bool asScript) {
+  WriteFile("edited.png", velmora::test::FlatPng(1024, 1024, false, 0x40));
+  for (int i = 0; i < layers; ++i) {
+    const std::string id = "edited." + std::to_string(i);
+    const CScriptBlock shown("lyc", 1, {{"id", id}, {"file", "edited.png"}});
+    const CScriptBlock edited("lyedit", 1, {{"id", id}, {"mode", "negative"}});
+    if (asScript) {
+      engine.ProcessTag(shown, false);
+      engine.ProcessTag(edited, false);
+    } else {
+      engine.saveData->layerRecords[id] = {shown, edited};
+    }
+  }
+}
+
+// A save with the records of the edited layers, made by hand or written by the
+// engine after its script made them (making them is not measured: it asks for every
+// copy, as the game's own script may).
+void BM_LoadEditedCopies(benchmark::State& state, bool fromAScript) {
+  BombBench& bench = Setup();
+  if (!bench.ok) return RunCase(state, "", "");
+  CVelmora& engine = *bench.game.engine;
+  const int layers = static_cast<int>(state.range(0));
+  AddEditedLayers(engine, layers, fromAScript);
+  const std::string bytes = velmora::test::MakeSave(engine);
+  if (fromAScript) {
+    engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
+    velmora::CSaveFileQueue::WaitForAll();
+  } else {
+    for (int i = 0; i < layers; ++i) engine.saveData->layerRecords.erase("edited." + std::to_string(i));
+  }
+  RunReplayCase(state, bytes);
+}
+BENCHMARK_CAPTURE(BM_LoadEditedCopies, from_a_save, false)
+    ->Arg(300)
+    ->Arg(500)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadEditedCopies, from_a_script, true)
+    ->Arg(300)
+    ->Arg(500)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

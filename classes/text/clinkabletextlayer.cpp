@@ -1,5 +1,6 @@
 #include "classes/text/clinkabletextlayer.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -128,12 +129,18 @@ CLinkableTextLayer::CLinkableOneChar::CLinkableOneChar(CLinkableTextLayer& layer
     : CTextChar(layer, code, ruby) {
   if (!layer.linkOpen_ || !layer.surfaceFactory_ || !layer.GetLayerFactory()) return;
   const CProperty& property = layer.GetProperty();
-  const int32_t width = GetAdvance();
-  const int32_t height = ruby ? property.rubysize + property.spacetop
-                              : property.size + property.spacemiddle + property.spacebottom;
+  // Nothing past the text area can be clicked: kerning and spacing as large as a save
+  // or a script may set them would otherwise ask for a gigabyte a character.
+  const int32_t width = std::min(GetAdvance(), property.width);
+  const int32_t height = std::min(ruby ? property.rubysize + property.spacetop
+                                       : property.size + property.spacemiddle + property.spacebottom,
+                                  property.height);
+  const int32_t pixelBytes = BytesPerPixel(ISurface::PIXEL_A8R8G8B8);
   // A character without extent (no glyph, or kerning or spacing eating it up) cannot
-  // be hit.
-  if (width <= 0 || height <= 0) return;
+  // be hit; one larger than any surface gets none either, and weighs nothing.
+  if (width <= 0 || height <= 0 || !FitsSurface(width, height, pixelBytes)) return;
+  IPixelBudget* budget = layer.GetPixelBudget();
+  if (budget && budget->Take(int64_t{width} * height * pixelBytes, {})) return;
   std::shared_ptr<ISurface> surface = layer.surfaceFactory_->Create();
   if (!surface || surface->Init(width, height, ISurface::PIXEL_A8R8G8B8, 0)) return;
   surface->Lock();

@@ -75,7 +75,7 @@ class CLinkableTextLayer : public CTextLayer {
 class CLinkableTextLayer::CLinkableOneChar : public CTextChar {
  public:
   // While `layer` has a link open, the character gets a hit area over its advance and
-  // its row of the block.
+  // its row of the block, no wider and no higher than the layer's text area.
   CLinkableOneChar(CLinkableTextLayer& layer, uint16_t code, bool ruby);
   ~CLinkableOneChar() override;
 

@@ -10,16 +10,19 @@ CTextChar::CTextChar(CTextLayer& layer, uint16_t code, bool ruby) : index_(layer
   if (layer.renderer_ && layer.layerFactory_) {
     const CFontRenderer::CClippedSurface glyph =
         layer.renderer_->GetGlyph(code, property.color, property.shadowcolor, property.outlinecolor);
+    const CRect& cell = glyph.GetRect();
     // A cell without extent would clip nothing, and the layer would show the whole page.
-    if (!glyph.IsEmpty() && glyph.GetRect().GetWidth() > 0 && glyph.GetRect().GetHeight() > 0) {
-      glyph_ = layer.layerFactory_->Create();
-      glyph_->SetSurface(glyph.GetSurface());
-      glyph_->SetClip(glyph.GetRect());
-      glyph_->SetBlendMode(property.layermode);
+    if (!glyph.IsEmpty() && cell.GetWidth() > 0 && cell.GetHeight() > 0) {
       // Per-character scaling and rotation turn the glyph about its centre.
-      SetAnchorX(glyph_->GetWidth() / 2);
-      SetAnchorY(glyph_->GetHeight() / 2);
-      advance_ = glyph_->GetWidth() + (ruby ? property.rubykerning : property.kerning);
+      SetAnchorX(cell.GetWidth() / 2);
+      SetAnchorY(cell.GetHeight() / 2);
+      advance_ = cell.GetWidth() + (ruby ? property.rubykerning : property.kerning);
+      if (!layer.pixelBudget_ || !layer.pixelBudget_->Take(0, {glyph.GetSurface()})) {
+        glyph_ = layer.layerFactory_->Create();
+        glyph_->SetSurface(glyph.GetSurface());
+        glyph_->SetClip(cell);
+        glyph_->SetBlendMode(property.layermode);
+      }
     }
   }
   ++layer.characterCount_;

@@ -27,6 +27,7 @@
 
 #include "classes/font/cfontrenderer.h"
 #include "classes/graphics/ilayerfactory.h"
+#include "classes/graphics/ipixelbudget.h"
 #include "classes/layer/cdisplayobject.h"
 #include "classes/text/ctextproperty.h"
 
@@ -164,6 +165,11 @@ class CTextLayer : public CDisplayObject {
   int32_t GetCharacterCount() const { return characterCount_; }
   // Null goes back to the layer's own generator.
   void SetRandomEngine(RandomEngine* engine) { randomEngine_ = engine ? engine : &ownRandomEngine_; }
+  // While set (not owned; a copy of the layer has none), every character made weighs
+  // by it the glyph page it shows and the hit area a link gives it before it gets
+  // them, and goes without what finds no room: it keeps its place in the layout.
+  void SetPixelBudget(IPixelBudget* budget) { pixelBudget_ = budget; }
+  IPixelBudget* GetPixelBudget() const { return pixelBudget_; }
 
  protected:
   // For Clone: a layer without renderer or factory that prints nothing visible.
@@ -230,6 +236,7 @@ class CTextLayer : public CDisplayObject {
   std::unordered_set<int32_t> pageOutTweenIds_;
   RandomEngine ownRandomEngine_;
   RandomEngine* randomEngine_ = &ownRandomEngine_;
+  IPixelBudget* pixelBudget_ = nullptr;
 };
 
 // One registered tween of a character's or block's property (a CTweenInfo PROPERTY);

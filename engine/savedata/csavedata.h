@@ -15,18 +15,21 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "classes/graphics/isurface.h"
 #include "classes/text/cfontproperty.h"
 #include "engine/cscriptblock.h"
 #include "engine/savedata/savemark.h"
 
 namespace velmora {
 
+class CReplayBudget;
 class CSaveFileQueue;
 class CSerializer;
 class CVelmora;
@@ -117,12 +120,18 @@ class CSaveData {
   void EraseRecordsBelow(const std::string& path);
   // Runs every record again with the engine's own flag set, ids in key order: the
   // "lyc" records first, so that every layer exists before anything refers to it,
-  // then all the others, within a budget of pixels (replaybudget.h); what is dropped
-  // is logged under the name of the save `saveName`.
+  // then all the others, within a budget of pixels (replaybudget.h): `budget`, which a
+  // load shares with its pages, or one of replayBudgetLimit. What is dropped is logged
+  // under the name of the save `saveName`.
   void ReplayRecords(const std::string& saveName);
+  void ReplayRecords(const std::string& saveName, CReplayBudget& budget);
   // Moves each return position of the call stack to its stamped block when the
   // script changed since the save, logging each repair and each failure.
   void RepairCallStack();
+
+  // The limit of the budget of pixels within which each load replays its pages and
+  // records (replaybudget.h): ISurface::MAX_BYTES, one picture's worth, unless set.
+  int64_t replayBudgetLimit = ISurface::MAX_BYTES;
 
   // Replay records: per layer id, the tags that made and changed the layer, in order.
   std::map<std::string, std::vector<CScriptBlock>> layerRecords;

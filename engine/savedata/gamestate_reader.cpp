@@ -22,6 +22,7 @@
 #include "engine/cvelmorakeyconfig.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/gamestatefields.h"
+#include "engine/savedata/replaybudget.h"
 #include "engine/savedata/savedstatefilter.h"
 #include "engine/savedata/savedtweenlists.h"
 
@@ -149,6 +150,8 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
     engine.ProcessTag(block, true);
   }
 
+  // Pages and records replay within one budget of pixels.
+  CReplayBudget budget(replayBudgetLimit);
   const std::string current = engine.currentMessageLayerName;
   for (const auto& [layer, blocks] : std::map<std::string, std::vector<CScriptBlock>>(pageBlocks)) {
     stage.AddMessageLayer(layer, 0);
@@ -161,7 +164,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
       } else if (block.command == "sceout") {
         shown = false;
       } else {
-        engine.ProcessTag(block, true);
+        ReplayPageBlock(engine, block, budget, name);
       }
     }
     CTextLayer& text = *stage.currentMessageLayer;
@@ -176,7 +179,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   engine.currentMessageLayerName = current;
   engine.variables->SetString("s.current_message_layer", current);
 
-  ReplayRecords(name);
+  ReplayRecords(name, budget);
   for (const auto& [layer, glyph] : engine.glyphs) {
     for (const std::string* path : {&glyph.linePath, &glyph.pagePath}) {
       if (path->empty()) continue;

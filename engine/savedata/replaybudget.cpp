@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "classes/layer/canimationlayer.h"
+#include "classes/text/ctextlayer.h"
 #include "engine/cvelmora.h"
 #include "engine/tags/plainlayer.h"
 #include "engine/tags/tagparams.h"
@@ -30,6 +32,40 @@ void AddPicturesOf(const std::shared_ptr<IDisplayObject>& object, CReplayBudget:
   }
 }
 
+// The bytes of the copy that an edit makes: a layer edits a copy of its own when its
+// picture is shared through the surface manager (TagLyEdit).
+int64_t EditCopyBytes(CVelmora& engine, const CScriptBlock& block) {
+  std::shared_ptr<CLayerSet> node = engine.stage->root->Find(ParamText(block, "id"));
+  std::shared_ptr<ISurface> picture = node ? node->GetSurface() : nullptr;
+  if (!picture || engine.stage->surfaceManager->GetRefCount(picture.get()) <= 0) return 0;
+  return picture->GetSize();
+}
+
+// The log text of what the budget left out, in the game's character set: `format`
+// (UTF-8) with the limit in MiB.
+std::string PastBudgetText(const char* format, const CReplayBudget& budget) {
+  char message[200];
+  std::snprintf(message, sizeof message, format, static_cast<int>((budget.Limit() + (1 << 20) - 1) >> 20));
+  return platform::Utf8ToGameText(message);
+}
+
+// Gives a text layer (when there is one) the budget, and takes it off again however
+// the tag ends.
+class PixelBudgetScope {
+ public:
+  PixelBudgetScope(std::shared_ptr<CTextLayer> layer, IPixelBudget& budget) : layer_(std::move(layer)) {
+    if (layer_) layer_->SetPixelBudget(&budget);
+  }
+  ~PixelBudgetScope() {
+    if (layer_) layer_->SetPixelBudget(nullptr);
+  }
+  PixelBudgetScope(const PixelBudgetScope&) = delete;
+  PixelBudgetScope& operator=(const PixelBudgetScope&) = delete;
+
+ private:
+  std::shared_ptr<CTextLayer> layer_;
+};
+
 void EraseOne(std::vector<CScriptBlock>& records, const CScriptBlock& block) {
   for (auto record = records.begin(); record != records.end(); ++record) {
     if (*record == block) {
@@ -43,13 +79,17 @@ void EraseOne(std::vector<CScriptBlock>& records, const CScriptBlock& block) {
 
 bool CReplayBudget::Take(int64_t bytes, const Surfaces& surfaces) {
   const int64_t left = limit_ - used_;
-  if (bytes < 0 || bytes > left) return true;
+  bool passes = bytes < 0 || bytes > left;
   std::set<std::shared_ptr<ISurface>> fresh;
   int64_t total = bytes;
-  for (const std::shared_ptr<ISurface>& surface : surfaces) {
-    if (!surface || counted_.count(surface) || !fresh.insert(surface).second) continue;
-    total += surface->GetSize();
-    if (total > left) return true;
+  for (auto surface = surfaces.begin(); surface != surfaces.end() && !passes; ++surface) {
+    if (!*surface || counted_.count(*surface) || !fresh.insert(*surface).second) continue;
+    total += (*surface)->GetSize();
+    passes = total > left;
+  }
+  if (passes) {
+    ++refusals_;
+    return true;
   }
   used_ += total;
   counted_.insert(fresh.begin(), fresh.end());
@@ -78,6 +118,7 @@ bool ReplayWithinBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudg
     for (const std::shared_ptr<ISurface>& picture : held) pictures.Release(picture.get());
     return dropped;
   }
+  if (block.command == "lyedit" && budget.Take(EditCopyBytes(engine, block))) return true;
   engine.ProcessTag(block, true);
   if (block.command != "video") return false;
   // An MJA layer gets its picture when the movie opens: weighed then, and taken away
@@ -93,12 +134,26 @@ bool ReplayWithinBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudg
   return true;
 }
 
+bool ReplayPageBlock(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget,
+                     const std::string& saveName) {
+  const int64_t refusals = budget.Refusals();
+  {
+    // The layer the block writes to: no page tag changes the current one.
+    PixelBudgetScope weighed(engine.stage->currentMessageLayer, budget);
+    engine.ProcessTag(block, true);
+  }
+  if (budget.Refusals() == refusals) return false;
+  const std::string line = block.MakeErrorMessage(
+      saveName,
+      PastBudgetText("画像が合わせて%dMBを超えるため、セーブデータから文字やリンクの一部を作りません。",
+                     budget));
+  engine.Log(1, "%s", line.c_str());
+  return true;
+}
+
 void ReplayLayerRecords(CVelmora& engine, CReplayBudget& budget, const std::string& saveName) {
-  char message[160];
-  std::snprintf(message, sizeof message,
-                "レイヤーの画像が合わせて%dMBを超えるため、セーブデータから実行しません。",
-                static_cast<int>((budget.Limit() + (1 << 20) - 1) >> 20));
-  const std::string pastBudget = platform::Utf8ToGameText(message);
+  const std::string pastBudget =
+      PastBudgetText("レイヤーの画像が合わせて%dMBを超えるため、セーブデータから実行しません。", budget);
   // The replayed tags record nothing, but a handler may still reach the map: run
   // copies.
   std::map<std::string, std::vector<CScriptBlock>>& records = engine.saveData->layerRecords;

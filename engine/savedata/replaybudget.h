@@ -1,11 +1,15 @@
-// The replay of a save's layer records within a budget of pixels: the pictures that the
-// records create together stay within the largest picture (ISurface::MAX_BYTES). A save
-// is outside data: a kilobyte of records can ask for eight plain layers of the largest
-// size, 8 GiB of pixels, which no game of the engine's draws at once.
+// The replay of a save's page blocks and layer records within one budget of pixels:
+// everything they make together stays within the largest picture (ISurface::MAX_BYTES)
+// unless the save data sets another limit. A save is outside data: a kilobyte of
+// records can ask for eight plain layers of the largest size, 8 GiB of pixels, and a
+// few page blocks for a gigabyte of hit area for each linked character.
 //
-// What a record creates is what it really gets: a plain layer by its size, weighed
-// before it is made; pictures, masks and animation frames by their surfaces, each once
-// however many layers show it; an MJA layer by the picture its movie opens into.
+// What a block makes is what it really gets, weighed before it is made: a plain layer
+// by its size; pictures, masks and animation frames by their surfaces, each once
+// however many layers show it; the copy that an edit makes of a shared picture by the
+// picture's size; an MJA layer by the picture its movie opens into (weighed once it
+// opened); the characters of page text by their glyph pages, each once, and their
+// links' hit areas.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/graphics/ipixelbudget.h"
 #include "classes/graphics/isurface.h"
 
 namespace velmora {
@@ -21,26 +26,35 @@ namespace velmora {
 class CScriptBlock;
 class CVelmora;
 
-class CReplayBudget {
+class CReplayBudget : public IPixelBudget {
  public:
-  using Surfaces = std::vector<std::shared_ptr<ISurface>>;
-
   explicit CReplayBudget(int64_t limit = ISurface::MAX_BYTES) : limit_(limit) {}
 
   // Takes `bytes` of pixels not counted before, together with those of the surfaces
   // not counted yet. True, taking nothing, when they would pass the limit. A counted
   // surface is held until the budget goes, so that no other picture takes its place
   // (and its count) meanwhile.
-  bool Take(int64_t bytes, const Surfaces& surfaces = {});
+  bool Take(int64_t bytes, const Surfaces& surfaces = {}) override;
   // The bytes taken so far.
   int64_t Used() const { return used_; }
   int64_t Limit() const { return limit_; }
+  // How many takes it turned away so far.
+  int64_t Refusals() const { return refusals_; }
 
  private:
   int64_t limit_;
   int64_t used_ = 0;
+  int64_t refusals_ = 0;
   std::set<std::shared_ptr<ISurface>> counted_;
 };
+
+// Runs one page block of the current message layer as the engine's own tag, its
+// characters weighed as they are made (CTextLayer::SetPixelBudget): what finds no room
+// is left out, a character keeping its place. True when something was, logged under
+// the name of the save `saveName`; the block stays in the page, whose replay leaves out
+// the same again.
+bool ReplayPageBlock(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget,
+                     const std::string& saveName);
 
 // Runs one layer record as the engine's own tag, unless what it creates would pass the
 // budget. True when it was dropped: nothing of it stays.

@@ -62,7 +62,11 @@ void CSaveData::EraseRecordsBelow(const std::string& path) {
 }
 
 void CSaveData::ReplayRecords(const std::string& saveName) {
-  CReplayBudget budget;
+  CReplayBudget budget(replayBudgetLimit);
+  ReplayRecords(saveName, budget);
+}
+
+void CSaveData::ReplayRecords(const std::string& saveName, CReplayBudget& budget) {
   ReplayLayerRecords(*engine_, budget, saveName);
 }
 

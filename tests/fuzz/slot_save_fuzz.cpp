@@ -10,7 +10,10 @@
 //   themselves in Lua when compiled; the engine's scripts must all be the game's);
 // - run a tag that runs code or reaches outside: the game has none of them, and here
 //   their names lead to the unknown-tag path, whose log line tells that one was run.
-// Memory and time per input are bounded by the fuzzer's limits (tools/fuzz.sh).
+// Memory and time per input are bounded by the fuzzer's limits (tools/fuzz.sh). The
+// replay of a save runs within 64 MiB of pixels instead of the engine's gigabyte, so
+// that an input that fills the budget stays well inside them and passing them tells
+// of a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +66,7 @@ class Watched {
     for (const char* name : kReachingTags)
       unknownLines_.push_back(std::string("[") + name + "] 未知のタグ、または未定義のマクロです。");
     game_.KeepLog();
+    engine().saveData->replayBudgetLimit = int64_t{64} << 20;
   }
 
   CVelmora& engine() { return *game_.engine(); }

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "classes/graphics/csurface.h"
+#include "classes/graphics/ipixelbudget.h"
 #include "classes/gui/win32/cinput.h"
 #include "classes/gui/win32/cwindow.h"
 #include "classes/tween/tweenregistry.h"
@@ -220,6 +224,128 @@ TEST_F(CLinkableTextLayerTest, CharactersWithoutExtentGetNoHitArea) {
     layer->EnableLinks();
     layer->DisableLinks();
     EXPECT_EQ(clicks_[0], 0);
+  }
+}
+
+// Makes the hit areas' surfaces and keeps every one, so that a test sees those of
+// characters whose block found no room on the page too.
+class KeptHitAreaSurfaces : public ISurfaceFactory {
+ public:
+  std::shared_ptr<ISurface> Create() override {
+    made.push_back(std::make_shared<CSurface>());
+    return made.back();
+  }
+  std::vector<std::shared_ptr<ISurface>> made;
+};
+
+TEST_F(CLinkableTextLayerTest, AHitAreaIsNoLargerThanTheTextArea) {
+  // A text character with its ruby, in a text area of 60 x 48.
+  const struct {
+    const char* name;
+    int32_t kerning;
+    int32_t spacetop;
+    int32_t spacemiddle;
+    int32_t spacebottom;
+    int32_t textWidth, textHeight, rubyWidth, rubyHeight;
+  } cases[] = {
+      {"inside the area", 1, 1, 1, 2, 9, 11, 4, 5},
+      {"kerning past the width", 100, 1, 1, 2, 60, 11, 4, 5},
+      {"spacing past the height", 1, 1, 60, 2, 9, 48, 4, 5},
+      {"spacing above the ruby past the height", 1, 100, 1, 2, 9, 11, 4, 48},
+      {"as far as a save may ask", 2000, 500, 3000, 1000, 60, 48, 4, 48},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeptHitAreaSurfaces kept;
+    auto layer = MakeLayer(60, 48, &kept);
+    CTextLayer::CProperty& p = layer->GetProperty();
+    p.kerning = c.kerning;
+    p.spacetop = c.spacetop;
+    p.spacemiddle = c.spacemiddle;
+    p.spacebottom = c.spacebottom;
+    layer->BeginLink([this] { ++clicks_[0]; });
+    layer->AddText(kA, kKa);
+    ASSERT_EQ(kept.made.size(), 2u);
+    EXPECT_EQ(kept.made[0]->GetWidth(), c.textWidth);
+    EXPECT_EQ(kept.made[0]->GetHeight(), c.textHeight);
+    EXPECT_EQ(kept.made[1]->GetWidth(), c.rubyWidth);
+    EXPECT_EQ(kept.made[1]->GetHeight(), c.rubyHeight);
+  }
+}
+
+// Refuses the glyph pages, the hit areas, or both, and keeps what it was asked.
+class RefusingPixelBudget : public IPixelBudget {
+ public:
+  RefusingPixelBudget(bool refusesPages, bool refusesHitAreas)
+      : refusesPages_(refusesPages), refusesHitAreas_(refusesHitAreas) {}
+  bool Take(int64_t bytes, const Surfaces& surfaces) override {
+    if (!surfaces.empty()) {
+      ++pagesAsked;
+      return refusesPages_;
+    }
+    hitAreaBytesAsked.push_back(bytes);
+    return refusesHitAreas_;
+  }
+  int pagesAsked = 0;
+  std::vector<int64_t> hitAreaBytesAsked;
+
+ private:
+  bool refusesPages_;
+  bool refusesHitAreas_;
+};
+
+// Where each character of the page stands: its block's place and its own in the block.
+std::vector<std::pair<int32_t, int32_t>> CharPlaces(CTextLayer& layer) {
+  layer.Arrange();
+  std::vector<std::pair<int32_t, int32_t>> places;
+  for (const auto& line : layer.GetLines()) {
+    for (const auto& block : line->GetBlocks()) {
+      for (const auto* list : {&block->GetChars(), &block->GetRubyChars()}) {
+        for (const auto& c : *list)
+          places.emplace_back(line->GetX() + block->GetX() + c->GetLayoutX(),
+                              line->GetY() + block->GetY() + c->GetLayoutY());
+      }
+    }
+  }
+  return places;
+}
+
+TEST_F(CLinkableTextLayerTest, ACharacterGoesWithoutWhatItsBudgetRefusesAndKeepsItsPlace) {
+  const auto unweighed = MakeLinkedPage();
+  const std::vector<std::pair<int32_t, int32_t>> places = CharPlaces(*unweighed);
+  const struct {
+    const char* name;
+    bool refusesPages;
+    bool refusesHitAreas;
+  } cases[] = {
+      {"room for all", false, false},
+      {"no room for hit areas", false, true},
+      {"no room for glyph pages", true, false},
+      {"no room at all", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefusingPixelBudget budget(c.refusesPages, c.refusesHitAreas);
+    auto layer = MakeLayer(60, 48);
+    layer->SetPixelBudget(&budget);
+    layer->BeginLink([this] { ++clicks_[0]; });
+    layer->Print((kA + kI).c_str());
+    layer->BeginLink([this] { ++clicks_[1]; });
+    layer->AddText(kU, kKa);
+    layer->EndLink();
+    layer->Print(kE.c_str());
+    layer->SetPixelBudget(nullptr);
+    // Every character asked for its glyph's page, every linked one for its hit area.
+    EXPECT_EQ(budget.pagesAsked, 5);
+    EXPECT_EQ(budget.hitAreaBytesAsked,
+              (std::vector<int64_t>{9 * 11 * 4, 9 * 11 * 4, 9 * 11 * 4, 4 * 5 * 4}));
+    const std::vector<Char*> chars = PageChars(*layer);
+    ASSERT_EQ(chars.size(), 5u);
+    for (size_t i = 0; i < chars.size(); ++i) {
+      EXPECT_EQ(chars[i]->GetGlyphLayer() != nullptr, !c.refusesPages) << i;
+      EXPECT_EQ(chars[i]->GetHitArea() != nullptr, i < 4 && !c.refusesHitAreas) << i;
+    }
+    EXPECT_EQ(CharPlaces(*layer), places);
   }
 }
 

@@ -64,10 +64,12 @@ std::shared_ptr<ILayer> TextPage::MakeMark() {
   return mark;
 }
 
-std::shared_ptr<CLinkableTextLayer> TextPage::MakeLayer(int32_t width, int32_t height) {
+std::shared_ptr<CLinkableTextLayer> TextPage::MakeLayer(int32_t width, int32_t height,
+                                                        ISurfaceFactory* hitAreas) {
   std::vector<std::shared_ptr<CFont>> fonts = {std::make_shared<CRenderedFont>(&loaders_, &files_)};
   auto renderer = std::make_shared<CFontRenderer>(std::move(fonts), &surfaces_);
-  auto layer = std::make_shared<CLinkableTextLayer>(std::move(renderer), &layers_, &surfaces_);
+  auto layer =
+      std::make_shared<CLinkableTextLayer>(std::move(renderer), &layers_, hitAreas ? hitAreas : &surfaces_);
   CTextLayer::CProperty& p = layer->GetProperty();
   p.face = p.rubyface = face_;
   p.size = 8;

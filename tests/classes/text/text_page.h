@@ -51,8 +51,9 @@ class TextPage {
   std::shared_ptr<ILayer> MakeMark();
   // A new message layer over the test font in the small test property: text size 8,
   // ruby 4, 1 pixel above and between the rows, 2 below, kerning 1; the text area at
-  // (2, 3), `width` x `height`.
-  std::shared_ptr<CLinkableTextLayer> MakeLayer(int32_t width, int32_t height);
+  // (2, 3), `width` x `height`. Its links' hit areas are made by `hitAreas` when given.
+  std::shared_ptr<CLinkableTextLayer> MakeLayer(int32_t width, int32_t height,
+                                                ISurfaceFactory* hitAreas = nullptr);
   // Draws the layer into a black picture of the size given.
   std::shared_ptr<CSurface> DrawLayer(CTextLayer& layer, int32_t width, int32_t height);
   // A black picture with the glyphs drawn in white (254 after the normal blend) where

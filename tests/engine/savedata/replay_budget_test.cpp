@@ -240,17 +240,47 @@ TEST_F(ReplayBudgetTest, RecordsCountByTheSurfacesTheyReallyGet) {
   EXPECT_EQ(inUse("big.png"), 0);
 }
 
+TEST_F(ReplayBudgetTest, EachEditedCopyOfASharedPictureCountsAsAPictureOfItsOwn) {
+  game.Write("pic.png", test::FlatPng(8, 8, false, 0x40));  // 256 bytes
+  for (int i = 0; i < 6; ++i) {
+    const std::string id = "l" + std::to_string(i);
+    engine->saveData->layerRecords[id] = {CScriptBlock("lyc", 3, {{"id", id}, {"file", "pic.png"}}),
+                                          CScriptBlock("lyedit", 3, {{"id", id}, {"mode", "negative"}})};
+  }
+  // The shared picture once, then a copy of it for each edit while there is room:
+  // three of the six.
+  CReplayBudget budget(4 * 256);
+  ReplayLayerRecords(*engine, budget, "edit.dat");
+  EXPECT_EQ(budget.Used(), 4 * 256);
+  const std::string past = "] レイヤーの画像が合わせて1MBを超えるため、セーブデータから実行しません。";
+  EXPECT_EQ(Log(), (Lines{"edit.dat(3): [lyedit id=\"l3\" mode=\"negative\"" + past,
+                          "edit.dat(3): [lyedit id=\"l4\" mode=\"negative\"" + past,
+                          "edit.dat(3): [lyedit id=\"l5\" mode=\"negative\"" + past}));
+  CSurfaceManager& pictures = *engine->stage->surfaceManager;
+  const std::shared_ptr<ISurface> shared = pictures.GetLoaded().at("pic.png");
+  EXPECT_EQ(pictures.GetRefCount(shared.get()), 3);
+  for (int i = 0; i < 6; ++i) {
+    const std::string id = "l" + std::to_string(i);
+    SCOPED_TRACE(id);
+    const bool edited = i < 3;
+    ASSERT_TRUE(HasLayer(id));
+    EXPECT_EQ(engine->stage->root->Find(id)->GetSurface() != shared, edited);
+    EXPECT_EQ(engine->saveData->layerRecords[id].size(), edited ? 2u : 1u);
+  }
+}
+
 TEST_F(ReplayBudgetTest, TheGamesOwnLayersReplayAsTheyWereSaved) {
   game.Write("pic.png", test::FlatPng(8, 8, false, 0x40));
   game.Write("main.iet",
              "[lyc id=bg width=800 height=600 color=000000][lyc id=p file=pic.png]"
              "[anime id=f mode=init file=pic.png][anime id=f mode=add time=100 file=pic.png]"
-             "[lyprop id=p alpha=100][save file=s.dat][stop]\n");
+             "[lyprop id=p alpha=100][lyc id=q file=pic.png][lyedit id=q mode=negative]"
+             "[save file=s.dat][stop]\n");
   engine.reset();
   ASSERT_FALSE(Start());
   RunFrames(2);
   const auto saved = engine->saveData->layerRecords;
-  ASSERT_EQ(saved.size(), 3u);
+  ASSERT_EQ(saved.size(), 4u);
   Log();
   Tag("load", {{"file", "s.dat"}});
   EXPECT_EQ(Log(), Lines{});
