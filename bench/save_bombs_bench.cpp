@@ -23,6 +23,7 @@
 #include "bench/bench_game.h"
 #include "bench/bench_text_page.h"
 #include "classes/config/cdynamicvariables.h"
+#include "classes/system/ctimer.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/savedata/csavefilequeue.h"
 #include "tests/support/image_writers.h"
@@ -542,5 +543,140 @@ void BM_LogOf3MillionBlocksWithoutADebugger(benchmark::State& state) {
 BENCHMARK(BM_LogOf3MillionBlocksWithoutADebugger)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace tweens
+
+// --- Parameters of many leading "$" -------------------------------------------------
+// Each "$" is one more round of evaluation; the variable's value is its own name, a
+// long one, so that run round by round each dollar evaluates that name again. The
+// parameter is half dollars, half the name, and the file holds the name about four
+// times in all (twice as the variable, once in the parameter). From a save: a print
+// queued on the cursor, which the frame after the load runs, and a replayed lyc
+// record; from a script: a block of a script the game jumps to, after a block that
+// sets the variable. Each case times the load (or the jump) with the frame after it
+// and takes its peak, as above; the argument is about the file's size.
+
+struct DollarChain {
+  std::string name;   // the variable, whose value is this name
+  std::string value;  // the parameter
+};
+
+// A chain for a file of about `fileBytes` bytes.
+DollarChain MakeDollarChain(size_t fileBytes) {
+  DollarChain chain;
+  chain.name = std::string(fileBytes / 4, 'v');
+  chain.value = std::string(fileBytes / 4, '$') + chain.name;
+  return chain;
+}
+
+// `run` once per iteration, measured as BombBench::Load measures a load, with the
+// frame after it; `tookValue` then tells whether the block got the chain's value. The
+// game goes back to the normal save, unmeasured.
+template <typename Run, typename Check>
+void RunChainCase(benchmark::State& state, double fileBytes, Run run, Check tookValue) {
+  BombBench& bench = Setup();
+  CVelmora& engine = *bench.game.engine;
+  LoadCost cost;
+  for (auto _ : state) {
+    velmora::CSaveFileQueue::WaitForAll();
+    velmora::bench::ResetPeakHeldBytes();
+    const int64_t before = velmora::bench::HeldBytesOfThisThread();
+    const auto start = std::chrono::steady_clock::now();
+    run(engine);
+    engine.Update(velmora::CTimer::GetInstance()->GetTime());
+    engine.Draw();
+    cost.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
+    if (!tookValue(engine)) state.SkipWithError("the block did not get the chain's value");
+    engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
+    velmora::CSaveFileQueue::WaitForAll();
+  }
+  Report(state, cost, fileBytes);
+}
+
+// Loads a save of the game with the chain's variable and `add` done to the engine
+// (undone again once saved).
+template <typename Add, typename Undo, typename Check>
+void RunSavedChainCase(benchmark::State& state, const DollarChain& chain, Add add, Undo undo,
+                       Check tookValue) {
+  CVelmora& engine = *Setup().game.engine;
+  engine.variables->SetString(chain.name, chain.name);
+  add(engine);
+  const std::string bytes = velmora::test::MakeSave(engine);
+  undo(engine);
+  engine.variables->Erase(chain.name);
+  WriteFile("chain.dat", bytes);
+  RunChainCase(
+      state, static_cast<double>(bytes.size()),
+      [](CVelmora& engine) {
+        engine.ProcessTag(CScriptBlock("load", 1, {{"file", "chain.dat"}}), false);
+      },
+      tookValue);
+  std::filesystem::remove("chain.dat");
+}
+
+void BM_DollarChainQueuedOnTheCursor(benchmark::State& state) {
+  if (!Setup().ok) return RunCase(state, "", "");
+  const DollarChain chain = MakeDollarChain(static_cast<size_t>(state.range(0)));
+  RunSavedChainCase(
+      state, chain,
+      [&chain](CVelmora& engine) {
+        engine.caret.queue.push_back(CScriptBlock("print", "data", chain.value, 1));
+      },
+      [](CVelmora& engine) { engine.caret.queue.clear(); },
+      // The print ran (a name this long is more than a page: it shows nothing).
+      [&chain](CVelmora& engine) {
+        return engine.caret.queue.empty() && engine.variables->GetString(chain.name) == chain.name;
+      });
+}
+BENCHMARK(BM_DollarChainQueuedOnTheCursor)
+    ->Arg(250 << 10)
+    ->Arg(1600 << 10)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DollarChainInALayerRecord(benchmark::State& state) {
+  if (!Setup().ok) return RunCase(state, "", "");
+  const DollarChain chain = MakeDollarChain(static_cast<size_t>(state.range(0)));
+  RunSavedChainCase(
+      state, chain,
+      [&chain](CVelmora& engine) {
+        engine.saveData->layerRecords["chain"] = {CScriptBlock("lyc", 1,
+                                                               {{"id", "chain"},
+                                                                {"width", "64"},
+                                                                {"height", "48"},
+                                                                {"color", "FF0000"},
+                                                                {"left", chain.value}})};
+      },
+      [](CVelmora& engine) { engine.saveData->layerRecords.erase("chain"); },
+      [](CVelmora& engine) { return engine.stage->root->Find("chain") != nullptr; });
+}
+BENCHMARK(BM_DollarChainInALayerRecord)
+    ->Arg(250 << 10)
+    ->Arg(1600 << 10)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DollarChainInAScript(benchmark::State& state) {
+  if (!Setup().ok) return RunCase(state, "", "");
+  const DollarChain chain = MakeDollarChain(static_cast<size_t>(state.range(0)));
+  const std::string script = "[var name=" + chain.name + " data=" + chain.name + "]\n[var name=t.x data=\"" +
+                             chain.value + "\"]\n[stop]\n";
+  // A name of its own: the engine keeps the scripts it compiled.
+  const std::string file = "chain" + std::to_string(state.range(0)) + ".iet";
+  WriteFile(file, script);
+  RunChainCase(
+      state, static_cast<double>(script.size()),
+      [&file](CVelmora& engine) {
+        engine.Jump(file, "");
+        engine.SetState(CVelmora::RUNNING);
+      },
+      [&chain](CVelmora& engine) { return engine.variables->GetString("t.x") == chain.name; });
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_DollarChainInAScript)
+    ->Arg(250 << 10)
+    ->Arg(1600 << 10)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -511,6 +511,8 @@ class CVelmora {
   // A handler for tags whose subsystem has not arrived: the message for tags without
   // a handler.
   void LogNoHandler(const CScriptBlock& block);
+  // The block does not run: the program is ending.
+  void LogClosing(const CScriptBlock& block);
   // The block's call was refused because the call stack is full.
   void LogCallTooDeep(const CScriptBlock& block);
   // A text grew beyond the variables' limit, in the block when one is given, which then

@@ -2,8 +2,10 @@
 // the call of the bound handler, or of the macro of that name.
 #include <algorithm>
 
+#include "classes/script/evaluationchain.h"
 #include "classes/string/sametext.h"
 #include "engine/cvelmora.h"
+#include "platform/window/window_system.h"
 
 namespace velmora {
 namespace {
@@ -12,6 +14,13 @@ namespace {
 // (the only "key" of the var tag).
 bool IsSecret(const CScriptBlock& block, const std::string& key) {
   return (block.command == "unison" && key == "pass") || (block.command == "var" && key == "key");
+}
+
+// A long chain of "$" rounds gives way to a request to end the program (a signal, or
+// the window closed): the frame loop then ends the program as a close does.
+bool CloseRequested() {
+  platform::ReadWindowEvents();
+  return platform::IsCloseRequestPending();
 }
 
 }  // namespace
@@ -43,7 +52,16 @@ void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
     } else {
       expression = variables->EvaluateText(value.substr(dollars));
     }
-    for (size_t i = 1; i < dollars; ++i) expression = variables->EvaluateText(expression);
+    if (dollars > 1) {
+      EvaluationChain chain(*variables, CloseRequested);
+      expression = chain.Run(std::move(expression), dollars - 1);
+      if (chain.Stopped()) {
+        // What the rounds refused was refused for a block that does not run.
+        variables->TakeTextLimitReached();
+        LogClosing(block);
+        return;
+      }
+    }
     value = std::move(expression);
     if (shown) traced += "(" + (secret ? "****" : value) + ")";
   }
@@ -103,6 +121,11 @@ void CVelmora::LogTextTooLong(const CScriptBlock* block, bool blockSkipped) {
     Log(1, "%s(%d): [%s] 文字列が%uバイトを超えるため、変数に代入しませんでした。", caret.file.c_str(),
         block->line, block->command.c_str(), limit);
   }
+}
+
+void CVelmora::LogClosing(const CScriptBlock& block) {
+  Log(1, "%s(%d): [%s] 終了が求められたため、タグを実行しません。", caret.file.c_str(), block.line,
+      block.command.c_str());
 }
 
 void CVelmora::LogCallTooDeep(const CScriptBlock& block) {

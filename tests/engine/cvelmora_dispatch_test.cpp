@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/cvelmora.h"
+#include "platform/window/window_system.h"
 #include "tests/support/engine_fixture.h"
 
 namespace velmora {
@@ -39,6 +40,33 @@ TEST_F(CVelmoraDispatchTest, DollarValuesAreEvaluatedOncePerLeadingDollar) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(Received(c.value), c.received);
   }
+}
+
+TEST_F(CVelmoraDispatchTest, LongDollarChainsGiveTheValueOfEveryRoundWithoutRunningThemAll) {
+  // Variables that name themselves or each other, as a save or a script may hold them:
+  // evaluated round by round, each of these chains would read gigabytes.
+  const std::string self = "self" + std::string(65536, 'z');
+  const std::string a = "a" + std::string(65536, 'z');
+  const std::string b = "b" + std::string(65536, 'z');
+  engine->variables->SetString(self, self);
+  engine->variables->SetString(a, b);
+  engine->variables->SetString(b, a);
+  const std::string dollars(1000000, '$');
+  EXPECT_EQ(Received(dollars + self), self);
+  EXPECT_EQ(Received(dollars + a), a);
+  EXPECT_EQ(Received("$" + dollars + a), b);
+}
+
+TEST_F(CVelmoraDispatchTest, AChainOfDollarsGivesWayToARequestToCloseAndItsBlockDoesNotRun) {
+  engine->debugLevel = 1;
+  // Each round adds a kilobyte: the chain never repeats.
+  engine->variables->SetString("v", "v+'");
+  engine->variables->SetString("w", std::string(1024, 'a') + "'+w");
+  platform::PostWindowMessage(nullptr, platform::WM_CLOSE, 0, 0);
+  engine->ProcessTag(CScriptBlock("m", "p", std::string(200, '$') + "v+'a'+w", 9), false);
+  platform::DiscardPendingMessages();
+  EXPECT_TRUE(engine->callStack.empty());
+  EXPECT_EQ(Log(), (std::vector<std::string>{"main.iet(9): [m] 終了が求められたため、タグを実行しません。"}));
 }
 
 TEST_F(CVelmoraDispatchTest, TheTraceShowsParametersAsWrittenAndTheirExpansions) {

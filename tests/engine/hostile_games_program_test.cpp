@@ -177,5 +177,27 @@ TEST_F(HostileGameTest, LoopsThatNeverWaitStillEndWhenTheProgramIsAskedTo) {
   }
 }
 
+// A parameter whose "$" rounds never repeat is given up on SIGTERM too, and the program
+// ends as a close ends it. The Lua function says it is about to run the tag; nothing
+// between that and the rounds looks for the request, so the signal comes while they run.
+TEST_F(HostileGameTest, AParameterEvaluatedWithoutEndStillEndsWhenTheProgramIsAskedTo) {
+  WriteIni();
+  // Each round adds a kilobyte.
+  Write("main.iet", "[var name=v data=\"v+'\"]\n[var name=w data=\"" + std::string(1024, 'a') +
+                        "'+w\"]\n[var name=g.count data=5]\n"
+                        "[lua]\nfunction evaluate(lua)\n  lua:debug('evaluating')\n"
+                        "  lua:tag{ 'var', name = 't.x', data = \"" +
+                        std::string(20000, '$') + "v+'a'+w\" }\nend\n[/lua]\n[calllua function=evaluate]\n");
+  test::EngineProcess engine(game);
+  ASSERT_TRUE(engine.WaitForOutput("Lua: evaluating\n"));
+  engine.Signal(SIGTERM);
+  const test::EngineRun run = engine.Wait();
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.Lines(),
+            (Lines{"Lua: evaluating", "main.iet(-1): [var] 終了が求められたため、タグを実行しません。"}));
+  EXPECT_TRUE(fs::exists(game / "saves/saveg.dat"));
+}
+
 }  // namespace
 }  // namespace velmora

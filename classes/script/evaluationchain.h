@@ -1,0 +1,69 @@
+// The value of a tag parameter that begins with "$": the text after the dollars is
+// evaluated, and each further dollar evaluates the previous round's result as an
+// expression again.
+//
+// The value is the one that running every round gives, without running them all.
+// Within a chain a round's result depends on its text alone (an evaluation only adds
+// the variables it names, each as 0, which reads as it read when absent), so a round
+// that gives back its own text gives it for ever, and a result met again repeats the
+// rounds since its first time: the rounds left are then counted modulo that period.
+// Results are recognised by a hash, but a repetition is only believed once the text
+// kept aside at the hash's match comes back byte for byte one period later; a hash
+// that collides costs rounds, never a wrong value. A chain so runs each round's text
+// at most about three times, and keeps at most three texts and a hash per round.
+//
+// A long chain looks, after every so many bytes evaluated, whether it is asked to
+// stop (the program is ending); it then gives up, and its value is the empty text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "classes/script/ccompute.h"
+
+namespace velmora {
+
+class EvaluationChain {
+ public:
+  // True when the chain is to give up.
+  using StopCheck = std::function<bool()>;
+
+  // Chains of up to this many rounds are simply run: repetitions are looked for only in
+  // longer ones, where skipping rounds can save more than hashing costs.
+  static constexpr size_t kRoundsRunPlainly = 16;
+  // The work between two looks at the stop check: bytes evaluated, each round counted
+  // as at least kRoundCost of them.
+  static constexpr size_t kWorkBetweenStopChecks = size_t{1} << 20;
+  static constexpr size_t kRoundCost = 64;
+
+  EvaluationChain(CCompute& store, StopCheck stopRequested)
+      : store_(store), stopRequested_(std::move(stopRequested)) {}
+
+  // What `rounds` rounds make of `text`, each evaluating the previous one's result
+  // (CCompute::EvaluateText); the empty text when the chain gave up.
+  std::string Run(std::string text, size_t rounds);
+
+  // The last Run gave up on a stop request.
+  bool Stopped() const { return stopped_; }
+  // What the last Run did: the rounds it evaluated, and the bytes of their texts.
+  size_t RoundsEvaluated() const { return roundsEvaluated_; }
+  uint64_t BytesEvaluated() const { return bytesEvaluated_; }
+
+ private:
+  // Counts a round over `textSize` bytes; true when the chain is to give up.
+  bool CountRound(size_t textSize);
+
+  CCompute& store_;
+  StopCheck stopRequested_;
+  bool stopped_ = false;
+  size_t roundsEvaluated_ = 0;
+  uint64_t bytesEvaluated_ = 0;
+  size_t workSinceStopCheck_ = 0;
+  // The round at which each result's hash was first met.
+  std::unordered_map<uint64_t, size_t> firstRoundByHash_;
+};
+
+}  // namespace velmora
