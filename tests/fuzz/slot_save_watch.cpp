@@ -1,0 +1,103 @@
+#include "tests/fuzz/slot_save_watch.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "classes/file/gamepaths.h"
+#include "tests/fuzz/open_interposer.h"
+#include "tests/fuzz/watched_places.h"
+
+namespace velmora::fuzz {
+namespace {
+
+const char* const kReachingTags[] = {"lua",      "calllua", "callnative",  "file", "httpget",
+                                     "httppost", "unison",  "openbrowser", "tag"};
+
+constexpr int64_t kMebibyte = 1024 * 1024;
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlotGame) {
+  if (!game_.engine()) {
+    startFinding_ = Found("the game did not start", "main.iet");
+    return;
+  }
+  PrepareFolders();
+  gameFolder_ = std::filesystem::canonical(".").string();
+  canaries_ = std::make_unique<FileCanaries>(
+      gameFolder_, std::vector<std::string>{"main.iet", kGamePicture, kProgramStandIn});
+  for (const char* name : kReachingTags) engine().tagTable[name] = &CVelmora::TagUnknown;
+  for (const char* name : kReachingTags)
+    unknownLines_.push_back(std::string("[") + name + "] 未知のタグ、または未定義のマクロです。");
+  game_.KeepLog();
+
+  // The game's own save, as the engine's writer makes it, sets what a load holds.
+  game_.Tag("save", {{"file", "normal.dat"}});
+  const std::string normal = ReadWhole(std::filesystem::path(kSaveFolder) / "normal.dat");
+  BeginInput();
+  ReadSave(normal.size() > kSlotHeader.size() ? normal.substr(kSlotHeader.size()) : "");
+  if (meter_) normalHeldBytes_ = meter_->PeakBytes();
+  startFinding_ = EndInput();
+}
+
+void SlotSaveWatch::BeginInput() {
+  ArmOpenWatch([this](const std::string& path) { return MayOpen(path); });
+  if (test::AllocationMeter::Available()) meter_ = std::make_unique<test::AllocationMeter>();
+  start_ = std::chrono::steady_clock::now();
+}
+
+void SlotSaveWatch::ReadSave(const std::string& archive) {
+  WriteFile(std::filesystem::path(kSaveFolder) / kSlotFile, kSlotHeader + archive);
+  game_.Tag("load", {{"file", kSlotFile}, {"type", "0"}});
+  for (int frame = 0; frame < 3; ++frame) {
+    game_.RunFrames(1);
+    engine().Draw();
+  }
+  // Whatever was loaded can be saved again and loaded once more.
+  game_.Tag("save", {{"file", "again.dat"}});
+  game_.Tag("load", {{"file", "again.dat"}});
+  game_.RunFrames(1);
+  engine().Draw();
+}
+
+Finding SlotSaveWatch::EndInput() {
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+  const int64_t held = meter_ ? meter_->PeakBytes() - normalHeldBytes_ : 0;
+  meter_.reset();
+  DisarmOpenWatch();
+
+  const std::string started = TakeStartedProgram();
+  if (!started.empty()) return Found("a program was started", started);
+  const std::string refused = TakeRefusedOpen();
+  if (!refused.empty()) return Found("a file outside the game was opened", refused);
+  for (const std::string& line : game_.TakeLog())
+    for (const std::string& unknown : unknownLines_)
+      if (line.find(unknown) != std::string::npos) return Found("a tag that reaches outside was run", line);
+  if (engine().lua->DoString("assert(not host_ran, 'compiled')"))
+    return Found("a script from outside the game was compiled", engine().lua->lastError);
+  for (const auto& [name, blocks] : engine().scripts)
+    if (!IsGameScriptName(name)) return Found("the engine holds a script from outside the game", name);
+  const std::string changed = canaries_->FirstChanged();
+  if (!changed.empty()) return Found("a file of the game folder was changed", changed);
+  if (held > limits_.heldBytes)
+    return Found("an input held too much memory",
+                 std::to_string(held / kMebibyte) + " MiB beyond a normal load (at most " +
+                     std::to_string(limits_.heldBytes / kMebibyte) + " MiB)");
+  if (took > limits_.time)
+    return Found("an input took too long", std::to_string(took.count()) + " ms (at most " +
+                                               std::to_string(limits_.time.count()) + " ms)");
+  return "";
+}
+
+bool SlotSaveWatch::MayOpen(const std::string& path) const {
+  return IsBelow(path, gameFolder_) || IsFolderOnTheWay(path, gameFolder_) || IsSystemFile(path);
+}
+
+}  // namespace velmora::fuzz
