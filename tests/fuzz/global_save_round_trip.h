@@ -1,7 +1,7 @@
 // What the global save files' target checks of each input (saveg.dat, kind 'G', and
 // system.dat, kind 'X'): a file that is refused leaves nothing read, and a file that
-// is read comes back the same, its already-read record and its variables, after it is
-// written again and read once more.
+// is read comes back the same, its already-read record and the variables of its kind,
+// after it is written again and read once more.
 #pragma once
 
 #include <cstddef>
@@ -35,18 +35,22 @@ inline std::string WriteGlobalData(char kind, const ReadBlockRecord& record,
   return data ? std::string(reinterpret_cast<const char*>(data->data), data->size) : std::string();
 }
 
-// The first variable whose text differs between the two stores (or that only one
-// holds), "" when none.
-inline std::string FirstDifferentVariable(const CVelmoraVariables& first, const CVelmoraVariables& second) {
+// The first variable of those whose names begin with `prefix` whose text differs
+// between the two stores (or that only one holds), "" when none.
+inline std::string FirstDifferentVariable(const CVelmoraVariables& first, const CVelmoraVariables& second,
+                                          const std::string& prefix) {
   std::map<std::string, std::string> before, after;
   first.GetAll(before);
   second.GetAll(after);
+  const auto kept = [&prefix](const std::string& name) {
+    return name.compare(0, prefix.size(), prefix) == 0;
+  };
   for (const auto& [name, text] : before) {
     const auto again = after.find(name);
-    if (again == after.end() || again->second != text) return name;
+    if (kept(name) && (again == after.end() || again->second != text)) return name;
   }
   for (const auto& [name, text] : after)
-    if (!before.count(name)) return name;
+    if (kept(name) && !before.count(name)) return name;
   return "";
 }
 
@@ -63,7 +67,7 @@ inline Finding CheckGlobalSaveRoundTrip(const uint8_t* data, size_t size, const 
       return Found("a refused file left a record read", std::to_string(record.GetSets().size()) + " scripts");
     if (!variables.GetTable().empty())
       return Found("a refused file left variables read",
-                   FirstDifferentVariable(variables, CVelmoraVariables()));
+                   FirstDifferentVariable(variables, CVelmoraVariables(), ""));
     return "";
   }
   if (header.kind != 'G' && header.kind != 'X') return "";
@@ -76,7 +80,10 @@ inline Finding CheckGlobalSaveRoundTrip(const uint8_t* data, size_t size, const 
     return Found("a file written again is refused", std::to_string(again.size()) + " bytes");
   if (secondRecord != record)
     return Found("the record read differs after writing and reading again", std::string(1, header.kind));
-  const std::string variable = FirstDifferentVariable(variables, secondVariables);
+  // The writer keeps the variables of the file's kind ("g." in saveg.dat, "s." in
+  // system.dat) and no others.
+  const std::string variable =
+      FirstDifferentVariable(variables, secondVariables, header.kind == 'G' ? "g." : "s.");
   if (!variable.empty()) return Found("a variable read differs after writing and reading again", variable);
   return "";
 }

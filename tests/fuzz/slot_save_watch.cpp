@@ -1,5 +1,6 @@
 #include "tests/fuzz/slot_save_watch.h"
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,11 +38,15 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
     unknownLines_.push_back(std::string("[") + name + "] 未知のタグ、または未定義のマクロです。");
   game_.KeepLog();
 
-  // The game's own save, as the engine's writer makes it, sets what a load holds.
+  // The game's own save, as the engine's writer makes it, sets what a load holds. The
+  // first one is not measured: the first frames drawn make the renderer's programs.
   game_.Tag("save", {{"file", "normal.dat"}});
   const std::string normal = ReadWhole(std::filesystem::path(kSaveFolder) / "normal.dat");
+  const std::string archive = normal.size() > kSlotHeader.size() ? normal.substr(kSlotHeader.size()) : "";
+  ReadSave(archive);
+  game_.TakeLog();
   BeginInput();
-  ReadSave(normal.size() > kSlotHeader.size() ? normal.substr(kSlotHeader.size()) : "");
+  ReadSave(archive);
   if (meter_) normalHeldBytes_ = meter_->PeakBytes();
   startFinding_ = EndInput();
 }
@@ -50,6 +55,7 @@ void SlotSaveWatch::BeginInput() {
   ArmOpenWatch([this](const std::string& path) { return MayOpen(path); });
   if (test::AllocationMeter::Available()) meter_ = std::make_unique<test::AllocationMeter>();
   start_ = std::chrono::steady_clock::now();
+  processorStart_ = std::clock();
 }
 
 void SlotSaveWatch::ReadSave(const std::string& archive) {
@@ -69,6 +75,8 @@ void SlotSaveWatch::ReadSave(const std::string& archive) {
 Finding SlotSaveWatch::EndInput() {
   const auto took =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+  const std::chrono::milliseconds worked(static_cast<int64_t>(std::clock() - processorStart_) * 1000 /
+                                         CLOCKS_PER_SEC);
   const int64_t held = meter_ ? meter_->PeakBytes() - normalHeldBytes_ : 0;
   meter_.reset();
   DisarmOpenWatch();
@@ -90,6 +98,10 @@ Finding SlotSaveWatch::EndInput() {
     return Found("an input held too much memory",
                  std::to_string(held / kMebibyte) + " MiB beyond a normal load (at most " +
                      std::to_string(limits_.heldBytes / kMebibyte) + " MiB)");
+  if (worked > limits_.processorTime)
+    return Found("an input took too long", std::to_string(worked.count()) +
+                                               " ms of processor time (at most " +
+                                               std::to_string(limits_.processorTime.count()) + " ms)");
   if (took > limits_.time)
     return Found("an input took too long", std::to_string(took.count()) + " ms (at most " +
                                                std::to_string(limits_.time.count()) + " ms)");

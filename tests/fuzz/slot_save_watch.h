@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,10 +28,14 @@ namespace velmora::fuzz {
 class SlotSaveWatch {
  public:
   struct Limits {
-    // Several times what an input with the game's own save takes (its two loads, the
-    // frames and a save: 100 to 250 ms in the sanitizer build); a tenth of the
+    // The processor time of the process: several times what an input with the game's
+    // own save takes (its two loads, the frames and a save: 100 to 200 ms in the
+    // sanitizer build). A machine busy with other work stretches the time that passes,
+    // not this.
+    std::chrono::milliseconds processorTime{1000};
+    // The time that passes, for an input that waits rather than works: half the
     // fuzzer's own limit, which is there for hangs.
-    std::chrono::milliseconds time{1000};
+    std::chrono::milliseconds time{5000};
     // The heap that an input may hold beyond what a load of the game's own save held:
     // the replay of a save's layer records may make pictures of up to the largest
     // picture's size together (CReplayBudget; a picture is held once, its drawing
@@ -65,6 +70,7 @@ class SlotSaveWatch {
   std::unique_ptr<FileCanaries> canaries_;
   std::unique_ptr<test::AllocationMeter> meter_;
   std::chrono::steady_clock::time_point start_;
+  std::clock_t processorStart_ = 0;
   int64_t normalHeldBytes_ = 0;
   Finding startFinding_;
 };

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,10 +45,12 @@ void ExpectFinding(const Finding& finding, const std::string& expected) {
       << finding << "\nexpected: " << expected;
 }
 
-// The target's limits, but for the memory: a modest allocation passes it.
+// The target's limits, but for the memory and the time that passes: a modest
+// allocation and a short wait pass them.
 SlotSaveWatch::Limits SmallLimits() {
   SlotSaveWatch::Limits limits;
   limits.heldBytes = 64 * 1024 * 1024;
+  limits.time = std::chrono::milliseconds(300);
   return limits;
 }
 
@@ -78,8 +81,15 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
          EXPECT_EQ(held.back(), 1);
        },
        "an input held too much memory: *"},
-      {"time passed", [](SlotSaveWatch&) { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); },
-       "an input took too long: *"},
+      {"processor time spent",
+       [](SlotSaveWatch&) {
+         const std::clock_t start = std::clock();
+         while (std::clock() - start < CLOCKS_PER_SEC * 11 / 10) {
+         }
+       },
+       "an input took too long: * ms of processor time (at most 1000 ms)"},
+      {"time waited", [](SlotSaveWatch&) { std::this_thread::sleep_for(std::chrono::milliseconds(400)); },
+       "an input took too long: * ms (at most 300 ms)"},
   };
   for (const BadInput& input : inputs) {
     SCOPED_TRACE(input.name);
