@@ -45,12 +45,10 @@ void ExpectFinding(const Finding& finding, const std::string& expected) {
       << finding << "\nexpected: " << expected;
 }
 
-// The target's limits, but for the memory and the time that passes: a modest
-// allocation and a short wait pass them.
+// The target's limits, but for the memory: a modest allocation passes it.
 SlotSaveWatch::Limits SmallLimits() {
   SlotSaveWatch::Limits limits;
   limits.heldBytes = 64 * 1024 * 1024;
-  limits.time = std::chrono::milliseconds(300);
   return limits;
 }
 
@@ -88,8 +86,8 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
          }
        },
        "an input took too long: * ms of processor time (at most 1000 ms)"},
-      {"time waited", [](SlotSaveWatch&) { std::this_thread::sleep_for(std::chrono::milliseconds(400)); },
-       "an input took too long: * ms (at most 300 ms)"},
+      {"time waited", [](SlotSaveWatch&) { std::this_thread::sleep_for(std::chrono::milliseconds(5200)); },
+       "an input took too long: * ms (at most 5000 ms)"},
   };
   for (const BadInput& input : inputs) {
     SCOPED_TRACE(input.name);

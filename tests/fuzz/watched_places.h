@@ -1,7 +1,7 @@
 // Where the watched fuzz targets may open files besides the data they were given: what
 // the system, the libraries and the engine's own start-up read (fonts, drivers, the
-// system's settings, the process's own files, the libraries' caches) and the movie
-// module beside the program.
+// system's settings, the process's own files, the libraries' caches), the program's
+// own file and the movie module beside it.
 #pragma once
 
 #include <cstdlib>
@@ -38,6 +38,8 @@ inline bool IsSystemFile(const std::string& realPath) {
     if (const char* cache = std::getenv("XDG_CACHE_HOME")) found.push_back(std::string(cache) + "/");
     std::error_code failed;
     const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", failed);
+    // The sanitizers' symbolizer reads the program itself.
+    if (!failed) found.push_back(program.string());
     if (!failed) found.push_back((program.parent_path() / platform::video::kMovieModuleName).string());
     return found;
   }();
