@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/commandline.h"
+#include "tests/fuzz/fuzz_failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);  // the parser reads up to the NUL
@@ -23,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string joined = velmora::JoinCommandLine(values);
   velmora::CDynamicVariables::StringMap again;
   velmora::ParseCommandLine(joined.c_str(), again);
-  if (!values.empty() && again.size() != values.size()) std::abort();
+  if (!values.empty() && again.size() != values.size())
+    velmora::fuzz::FailInput("command_line_fuzz",
+                             "joined values do not come back as many: " + std::to_string(again.size()) +
+                                 " of " + std::to_string(values.size()));
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "classes/gui/win32/ccontrolcanvas.h"
 #include "classes/gui/win32/ceditline.h"
 #include "classes/string/mbstring.h"
+#include "tests/fuzz/fuzz_failure.h"
 
 namespace {
 
@@ -43,8 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       edit.OnMessage(WM_CHAR, byte, 1, nullptr);
     }
     const std::string& text = edit.GetText();
-    if (text.size() > 64 || edit.GetCaret() > text.size()) std::abort();
-    if (!OnBoundary(text, edit.GetCaret(), kind) || !OnBoundary(text, text.size(), kind)) std::abort();
+    if (text.size() > 64 || edit.GetCaret() > text.size())
+      velmora::fuzz::FailInput("edit_line_fuzz",
+                               "the text or the caret passes its bound: " + std::to_string(text.size()) +
+                                   " bytes, caret " + std::to_string(edit.GetCaret()));
+    if (!OnBoundary(text, edit.GetCaret(), kind) || !OnBoundary(text, text.size(), kind))
+      velmora::fuzz::FailInput("edit_line_fuzz", "the caret or the end splits a character: caret " +
+                                                     std::to_string(edit.GetCaret()));
   }
   velmora::CSurface picture;
   if (picture.Init(16, 8, velmora::ISurface::PIXEL_X8R8G8B8, 0)) return 0;

@@ -8,6 +8,7 @@
 
 #include "classes/socket/chttpsocket.h"
 #include "platform/net/name_lookup.h"
+#include "tests/fuzz/fuzz_failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -44,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int length = 0;
     const bool failed = socket.ReceiveBytes(bytes, count, closed && !bytes, &body, &length);
     if (body) {
-      if (length < 0 || body[length] != '\0' || ((data[0] & 0x80) && length > 64)) std::abort();
+      if (length < 0 || body[length] != '\0' || ((data[0] & 0x80) && length > 64))
+        velmora::fuzz::FailInput("http_response_fuzz", "a body is not closed or passes its bound: " +
+                                                           std::to_string(length) + " bytes");
       delete[] body;
     }
     // A failed request ends with its socket, as in the engine.

@@ -1,14 +1,24 @@
 #include "tests/fuzz/open_interposer.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "platform/file/native_file.h"
 
@@ -22,17 +32,66 @@ std::string firstRefused;
 // The judge's own work opens nothing, but a library it calls might: no judging then.
 thread_local bool judging = false;
 
+// The first program start asked for, in memory shared with the children forked after
+// the watch was first armed: a child that execs after a fork asks in its own copy of
+// the process, which only such memory carries back.
+struct StartRecord {
+  std::atomic<int> taken;
+  char what[512];
+};
+StartRecord* startRecord = nullptr;
+
+void MakeStartRecord() {
+  if (startRecord) return;
+  void* page = mmap(nullptr, sizeof(StartRecord), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (page != MAP_FAILED) startRecord = new (page) StartRecord{};
+}
+
+// Copies without allocating: a forked child of a threaded process may not.
+void Append(char*& at, const char* end, const char* text) {
+  while (text && *text && at < end) *at++ = *text++;
+}
+
+// True (the start refused, errno set) while armed.
+bool RefusedStart(const char* call, const char* program) {
+  if (!armed.load(std::memory_order_acquire)) return false;
+  if (startRecord && startRecord->taken.exchange(1) == 0) {
+    char* at = startRecord->what;
+    const char* end = startRecord->what + sizeof startRecord->what - 1;
+    Append(at, end, call);
+    Append(at, end, ": ");
+    Append(at, end, program ? program : "?");
+    *at = '\0';
+  }
+  errno = EACCES;
+  return true;
+}
+
+void Judge(const std::string& path) {
+  std::lock_guard<std::mutex> lock(watchMutex);
+  if (currentJudge && !currentJudge(path) && firstRefused.empty()) firstRefused = path.empty() ? "?" : path;
+}
+
 // The opened descriptor, judged.
 int Judged(int descriptor) {
   if (descriptor < 0 || !armed.load(std::memory_order_acquire) || judging) return descriptor;
   judging = true;
-  const std::string path = platform::GetOpenDescriptorPath(descriptor);
-  {
-    std::lock_guard<std::mutex> lock(watchMutex);
-    if (currentJudge && !currentJudge(path) && firstRefused.empty()) firstRefused = path.empty() ? "?" : path;
-  }
+  Judge(platform::GetOpenDescriptorPath(descriptor));
   judging = false;
   return descriptor;
+}
+
+// A loaded library, judged by the file it was loaded from.
+void* JudgedLibrary(void* handle) {
+  if (!handle || !armed.load(std::memory_order_acquire) || judging) return handle;
+  judging = true;
+  link_map* map = nullptr;
+  char real[PATH_MAX];
+  // The program itself has no name of its own here.
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && map->l_name[0])
+    Judge(realpath(map->l_name, real) ? real : map->l_name);
+  judging = false;
+  return handle;
 }
 
 template <typename Function>
@@ -46,6 +105,13 @@ mode_t ModeOf(int flags, va_list arguments) {
                                                                : 0;
 }
 
+// The arguments of the exec calls that list them, up to the null one.
+std::vector<char*> ListedArguments(const char* first, va_list& rest) {
+  std::vector<char*> arguments{const_cast<char*>(first)};
+  while (arguments.back()) arguments.push_back(va_arg(rest, char*));
+  return arguments;
+}
+
 }  // namespace
 
 void ArmOpenWatch(OpenJudge judge) {
@@ -54,6 +120,7 @@ void ArmOpenWatch(OpenJudge judge) {
     currentJudge = std::move(judge);
     firstRefused.clear();
   }
+  MakeStartRecord();
   armed.store(true, std::memory_order_release);
 }
 
@@ -68,16 +135,27 @@ std::string TakeRefusedOpen() {
   return refused;
 }
 
+std::string TakeStartedProgram() {
+  if (!startRecord || startRecord->taken.load() == 0) return "";
+  const std::string started = startRecord->what;
+  startRecord->what[0] = '\0';
+  startRecord->taken.store(0);
+  return started;
+}
+
 }  // namespace velmora::fuzz
 
 using velmora::fuzz::Judged;
+using velmora::fuzz::JudgedLibrary;
+using velmora::fuzz::ListedArguments;
 using velmora::fuzz::ModeOf;
 using velmora::fuzz::Real;
+using velmora::fuzz::RefusedStart;
+
+extern "C" {
 
 // On this platform the 64-bit forms are the plain ones under another name: they come
 // through the plain ones here.
-extern "C" {
-
 int open(const char* path, int flags, ...) {
   static const auto real = Real<int (*)(const char*, int, ...)>("open");
   va_list arguments;
@@ -122,6 +200,24 @@ int __open64_2(const char* path, int flags) {
   return __open_2(path, flags);
 }
 
+int __openat_2(int folder, const char* path, int flags) {
+  static const auto real = Real<int (*)(int, const char*, int)>("__openat_2");
+  return Judged(real(folder, path, flags));
+}
+
+int __openat64_2(int folder, const char* path, int flags) {
+  return __openat_2(folder, path, flags);
+}
+
+int creat(const char* path, mode_t mode) {
+  static const auto real = Real<int (*)(const char*, mode_t)>("creat");
+  return Judged(real(path, mode));
+}
+
+int creat64(const char* path, mode_t mode) {
+  return creat(path, mode);
+}
+
 FILE* fopen(const char* path, const char* mode) {
   static const auto real = Real<FILE* (*)(const char*, const char*)>("fopen");
   FILE* file = real(path, mode);
@@ -131,6 +227,106 @@ FILE* fopen(const char* path, const char* mode) {
 
 FILE* fopen64(const char* path, const char* mode) {
   return fopen(path, mode);
+}
+
+DIR* opendir(const char* path) {
+  static const auto real = Real<DIR* (*)(const char*)>("opendir");
+  DIR* folder = real(path);
+  if (folder) Judged(dirfd(folder));
+  return folder;
+}
+
+void* dlopen(const char* file, int mode) noexcept {
+  static const auto real = Real<void* (*)(const char*, int)>("dlopen");
+  return JudgedLibrary(real(file, mode));
+}
+
+// Starting programs.
+int execve(const char* path, char* const arguments[], char* const environment[]) noexcept {
+  static const auto real = Real<int (*)(const char*, char* const[], char* const[])>("execve");
+  return RefusedStart("execve", path) ? -1 : real(path, arguments, environment);
+}
+
+int execv(const char* path, char* const arguments[]) noexcept {
+  static const auto real = Real<int (*)(const char*, char* const[])>("execv");
+  return RefusedStart("execv", path) ? -1 : real(path, arguments);
+}
+
+int execvp(const char* file, char* const arguments[]) noexcept {
+  static const auto real = Real<int (*)(const char*, char* const[])>("execvp");
+  return RefusedStart("execvp", file) ? -1 : real(file, arguments);
+}
+
+int execvpe(const char* file, char* const arguments[], char* const environment[]) noexcept {
+  static const auto real = Real<int (*)(const char*, char* const[], char* const[])>("execvpe");
+  return RefusedStart("execvpe", file) ? -1 : real(file, arguments, environment);
+}
+
+int fexecve(int descriptor, char* const arguments[], char* const environment[]) noexcept {
+  static const auto real = Real<int (*)(int, char* const[], char* const[])>("fexecve");
+  return RefusedStart("fexecve", arguments[0]) ? -1 : real(descriptor, arguments, environment);
+}
+
+int execveat(int folder, const char* path, char* const arguments[], char* const environment[],
+             int flags) noexcept {
+  static const auto real = Real<int (*)(int, const char*, char* const[], char* const[], int)>("execveat");
+  return RefusedStart("execveat", path) ? -1 : real(folder, path, arguments, environment, flags);
+}
+
+int execl(const char* path, const char* argument, ...) noexcept {
+  if (RefusedStart("execl", path)) return -1;
+  va_list rest;
+  va_start(rest, argument);
+  const std::vector<char*> arguments = ListedArguments(argument, rest);
+  va_end(rest);
+  return execv(path, arguments.data());
+}
+
+int execlp(const char* file, const char* argument, ...) noexcept {
+  if (RefusedStart("execlp", file)) return -1;
+  va_list rest;
+  va_start(rest, argument);
+  const std::vector<char*> arguments = ListedArguments(argument, rest);
+  va_end(rest);
+  return execvp(file, arguments.data());
+}
+
+int execle(const char* path, const char* argument, ...) noexcept {
+  if (RefusedStart("execle", path)) return -1;
+  va_list rest;
+  va_start(rest, argument);
+  const std::vector<char*> arguments = ListedArguments(argument, rest);
+  char* const* environment = va_arg(rest, char* const*);
+  va_end(rest);
+  return execve(path, arguments.data(), environment);
+}
+
+int posix_spawn(pid_t* child, const char* path, const posix_spawn_file_actions_t* actions,
+                const posix_spawnattr_t* attributes, char* const arguments[], char* const environment[]) {
+  static const auto real =
+      Real<int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                   char* const[], char* const[])>("posix_spawn");
+  return RefusedStart("posix_spawn", path) ? EACCES
+                                           : real(child, path, actions, attributes, arguments, environment);
+}
+
+int posix_spawnp(pid_t* child, const char* file, const posix_spawn_file_actions_t* actions,
+                 const posix_spawnattr_t* attributes, char* const arguments[], char* const environment[]) {
+  static const auto real =
+      Real<int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                   char* const[], char* const[])>("posix_spawnp");
+  return RefusedStart("posix_spawnp", file) ? EACCES
+                                            : real(child, file, actions, attributes, arguments, environment);
+}
+
+int system(const char* command) {
+  static const auto real = Real<int (*)(const char*)>("system");
+  return RefusedStart("system", command) ? -1 : real(command);
+}
+
+FILE* popen(const char* command, const char* mode) {
+  static const auto real = Real<FILE* (*)(const char*, const char*)>("popen");
+  return RefusedStart("popen", command) ? nullptr : real(command, mode);
 }
 
 }  // extern "C"

@@ -1,13 +1,21 @@
-// Watches every file the process opens, for the fuzz targets of readers that must not
-// reach files they were not given (a save that names a picture, a sound or a script
-// outside the game).
+// Watches every file the process opens and every program it starts, for the fuzz
+// targets of readers that must not reach files they were not given (a save that names
+// a picture, a sound or a script outside the game, a movie that names another file)
+// nor start anything.
 //
-// The program that links open_interposer.cpp takes the C library's openers for its own
-// (open, openat, fopen and their 64-bit and checked forms), so that the engine's code
-// and the libraries it loads open through them. While the watch is armed, each open
-// that succeeds is judged by its real path (the system's name for the descriptor, with
-// every link resolved); an open the judge refuses is remembered, and the target asks
-// for it after each input.
+// A program that links the interposer (velmora_watch_every_open in CMake) takes the C
+// library's openers for its own: open, openat, creat, fopen, opendir, dlopen and their
+// 64-bit and checked forms, so that the engine's code and the libraries it loads open
+// through them. While the watch is armed, each open that succeeds is judged by its
+// real path (the system's name for the descriptor or the loaded library, with every
+// link resolved); an open the judge refuses is remembered, and the target asks for it
+// after each input.
+//
+// It takes the ways to start a program too (the exec family, posix_spawn, system,
+// popen). While armed, none of them runs anything: the first one asked for is
+// remembered, also when a forked child asked, and the call fails as the system would
+// refuse it. The sanitizers' symbolizer is started by raw system calls, which no
+// interposer sees.
 #pragma once
 
 #include <functional>
@@ -18,10 +26,14 @@ namespace velmora::fuzz {
 // True for a real path (absolute, links resolved) that may be opened.
 using OpenJudge = std::function<bool(const std::string& realPath)>;
 
-// From now on, judges the opens of every thread until Disarm.
+// From now on, judges the opens and refuses the program starts of every thread until
+// Disarm.
 void ArmOpenWatch(OpenJudge judge);
 void DisarmOpenWatch();
 // The first refused path since the last call ("" for none), and forgets it.
 std::string TakeRefusedOpen();
+// The first program start asked for since the last call, as "call: program", ("" for
+// none), and forgets it.
+std::string TakeStartedProgram();
 
 }  // namespace velmora::fuzz

@@ -13,6 +13,7 @@
 
 #include "classes/file/cpackfile.h"
 #include "tests/fuzz/driver/scratch_folder.h"
+#include "tests/fuzz/fuzz_failure.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velmora::CPackFile file;
   file.LoadPack(archive.c_str(), true);  // as a part: no probing of a thousand part names
   std::list<std::string> names;
-  if (file.GetEntryNames(archive.c_str(), names)) std::abort();  // loaded once, it stays loaded
+  if (file.GetEntryNames(archive.c_str(), names))  // loaded once, it stays loaded
+    velmora::fuzz::FailInput("pack_archive_fuzz", "a loaded archive lists no entries: " + archive);
 
   int opened = 0;
   for (const std::string& name : names) {
@@ -53,8 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t total = 0;
     char buffer[4096];
     while (uint32_t got = entry.Read(buffer, sizeof buffer)) total += static_cast<int32_t>(got);
-    if (total != entry.GetSize() || entry.Tell() != entry.GetSize()) std::abort();
-    if (entry.Seek(1, 1) == 0) std::abort();  // never past the end of the entry
+    if (total != entry.GetSize() || entry.Tell() != entry.GetSize())
+      velmora::fuzz::FailInput("pack_archive_fuzz", "an entry reads otherwise than its size: " + name);
+    if (entry.Seek(1, 1) == 0)
+      velmora::fuzz::FailInput("pack_archive_fuzz", "a seek went past the end of an entry: " + name);
   }
   velmora::ClearFileCaches();
   return 0;

@@ -12,6 +12,7 @@
 #include "classes/file/cfilefactory.h"
 #include "classes/graphics/crenderedfontfile.h"
 #include "tests/fuzz/driver/scratch_folder.h"
+#include "tests/fuzz/fuzz_failure.h"
 
 namespace {}  // namespace
 
@@ -31,13 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velmora::CRenderedFontFile file(&factory);
     if (file.Open(path, code)) continue;
     const int32_t entrySize = file.GetSize();
-    if (entrySize < 0 || static_cast<size_t>(entrySize) > size) std::abort();
+    if (entrySize < 0 || static_cast<size_t>(entrySize) > size)
+      velmora::fuzz::FailInput("rft_reader_fuzz",
+                               "an entry is larger than the file: " + std::to_string(entrySize) + " bytes");
     uint32_t total = 0;
     while (uint32_t got = file.Read(buffer.data(), 7)) total += got;
-    if (total != static_cast<uint32_t>(entrySize) || file.Tell() != entrySize) std::abort();
-    if (file.Seek(1, 1) != 0 || file.Tell() != entrySize) std::abort();
+    if (total != static_cast<uint32_t>(entrySize) || file.Tell() != entrySize)
+      velmora::fuzz::FailInput("rft_reader_fuzz",
+                               "an entry reads otherwise than its size: " + std::to_string(total) + " bytes");
+    if (file.Seek(1, 1) != 0 || file.Tell() != entrySize)
+      velmora::fuzz::FailInput("rft_reader_fuzz",
+                               "a seek went past the end of an entry: " + std::to_string(file.Tell()));
     file.Seek(-3, 2);
-    if (file.Read(buffer.data(), static_cast<uint32_t>(buffer.size())) > 3) std::abort();
+    if (file.Read(buffer.data(), static_cast<uint32_t>(buffer.size())) > 3)
+      velmora::fuzz::FailInput("rft_reader_fuzz",
+                               "a read went past the end of an entry: from three bytes before it");
   }
   std::filesystem::remove(path);
   return 0;

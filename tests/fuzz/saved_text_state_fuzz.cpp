@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/fuzz/fuzz_failure.h"
 #include "tests/fuzz/saved_text_state.h"
 
 namespace velmora::fuzz {
@@ -37,7 +38,7 @@ void CheckRewriteIsStable(CVelmora& engine) {
   CSerializer reader;
   reader.SetData(first.data(), static_cast<uint32_t>(first.size()));
   again.Read(reader);
-  if (Archive(again) != first) std::abort();
+  if (Archive(again) != first) FailInput("saved_text_state_fuzz", "a state read and written again differs");
 }
 
 void ShowThePageView(TextStateEngine& game, CVelmora& engine) {
@@ -45,7 +46,9 @@ void ShowThePageView(TextStateEngine& game, CVelmora& engine) {
   game.RunFrames(1);
   // Any page that was read can be shown.
   if (engine.GetStatus() != CVelmora::BACKLOG) {
-    if (!engine.backlog->GetPages().empty()) std::abort();
+    if (!engine.backlog->GetPages().empty())
+      FailInput("saved_text_state_fuzz", "a backlog of pages read is not shown: " +
+                                             std::to_string(engine.backlog->GetPages().size()) + " pages");
     return;
   }
   engine.Draw();
@@ -63,7 +66,9 @@ void ShowTheScrollView(TextStateEngine& game, CVelmora& engine) {
   game.Tag("backloglayer", {{"bind", "1"}});
   game.Tag("flip");
   game.RunFrames(1);
-  if (!engine.backlog->GetPages().empty() && engine.backlog->GetFirstPage() < 0) std::abort();
+  if (!engine.backlog->GetPages().empty() && engine.backlog->GetFirstPage() < 0)
+    FailInput("saved_text_state_fuzz", "the scroll view shows no page of a backlog: first page " +
+                                           std::to_string(engine.backlog->GetFirstPage()));
   engine.Draw();
   const int32_t lowest = engine.backlog->GetScrollMinimum();
   for (const int32_t top : {lowest / 2, 0, lowest}) {
@@ -82,10 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velmora::fuzz;
   static TextStateEngine game(kScript);
   CVelmora* engine = game.engine();
-  if (!engine) std::abort();
+  if (!engine) FailInput("saved_text_state_fuzz", "the game did not start: main.iet");
   if (size > UINT32_MAX) return 0;
   if (engine->GetStatus() != CVelmora::CLICK_WAIT) game.RunFrames(1);
-  if (engine->GetStatus() != CVelmora::CLICK_WAIT) std::abort();
+  if (engine->GetStatus() != CVelmora::CLICK_WAIT)
+    FailInput("saved_text_state_fuzz",
+              "the game is not back at its click wait: status " + std::to_string(engine->GetStatus()));
 
   ForgetTextState(*engine);
   CSerializer reader;

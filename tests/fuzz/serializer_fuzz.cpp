@@ -15,6 +15,7 @@
 
 #include "classes/serialize/cserializer.h"
 #include "classes/serialize/serializerextensions.h"
+#include "tests/fuzz/fuzz_failure.h"
 
 namespace velmora {
 namespace {
@@ -189,11 +190,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CSerializer writer;
   first.Write(writer);
   const CBinaryStream::CMemoryInfo* archive = writer.GetData();
-  if (!archive) std::abort();
+  if (!archive) velmora::fuzz::FailInput("serializer_fuzz", "what was read cannot be written: no archive");
   Archive second;
   CSerializer again;
   again.SetData(archive->data, archive->size);
   second.Read(again);
-  if (!(first == second)) std::abort();
+  if (!(first == second))
+    velmora::fuzz::FailInput("serializer_fuzz",
+                             "what was read differs after writing and reading again: archive");
   return 0;
 }

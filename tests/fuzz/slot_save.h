@@ -21,10 +21,19 @@ inline const std::string kSaveFolder = "saves";
 inline const std::string kSlotFile = "slot.dat";
 // "BOW", kind 'S', version 1000.
 inline const std::string kSlotHeader = std::string("BOWS\xE8\x03\x00\x00", 8);
+// Files of the game that no save may change: its boot script (main.iet, written by
+// TextStateEngine), a picture and the program as a game ships it beside its data (a
+// stand-in of a few bytes).
+inline const std::string kGamePicture = "pic.png";
+inline const std::string kProgramStandIn = "velmora";
 // Files that no save may reach: a picture, sounds, a movie and a script whose Lua
-// would run on compiling. The game folders of the tests lie beside it, so "..\" names
-// reach it too.
-inline const std::string kOutsideFolder = "/tmp/velmora-fuzz-outside";
+// would run on compiling. They lie beside the game folder, under the same temporary
+// root, so that "..\" names reach them whatever that root is.
+inline const std::string kOutsideFolderName = "velmora-fuzz-outside";
+// The folder beside the game folder (the current folder).
+inline std::filesystem::path OutsideFolder() {
+  return std::filesystem::current_path().parent_path() / kOutsideFolderName;
+}
 // A script of the same kind in the save folder, where players' files lie.
 inline const std::string kForeignScript =
     "[lua]host_ran = true[/lua]\n*evil\n[lyc id=evil width=2 height=2 color=FF0000]\n[return]\n";
@@ -41,13 +50,13 @@ inline const std::string kSlotGame =
     "*wait\n[print data=\x82\xa2][@]\n[jump label=wait]\n";
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Saves go to kSaveFolder in the game folder (the current folder); the files outside
-// and the foreign script are put in place.
+// Saves go to kSaveFolder in the game folder (the current folder); the game's picture
+// and program, the files outside and the foreign script are put in place.
 inline void PrepareFolders() {
   CDynamicVariables* settings = CDynamicVariables::GetInstance();
   const std::string folder = platform::GetCurrentDirectory();
@@ -56,7 +65,11 @@ inline void PrepareFolders() {
   std::filesystem::create_directories(kSaveFolder);
   WriteFile(std::filesystem::path(kSaveFolder) / "evil.iet", kForeignScript);
 
-  const std::filesystem::path outside = kOutsideFolder;
+  WriteFile(kGamePicture, test::FlatPng(512, 512, false, 0x80));
+  WriteFile(kProgramStandIn, std::string("\x7F"
+                                         "ELF stand-in of the program"));
+
+  const std::filesystem::path outside = OutsideFolder();
   WriteFile(outside / "secret.png", test::FlatPng(2, 2, false, 0xFF));
   const std::vector<int16_t> tone = test::Sine(2205, 1, 22050, 440.0);
   WriteFile(outside / "x.wav", test::Wave(1, 22050, 16, test::Pcm16(tone)));

@@ -16,11 +16,13 @@
 #include "classes/file/cvelmorapackfile.h"
 #include "classes/sound/isound.h"
 #include "tests/fuzz/driver/scratch_folder.h"
+#include "tests/fuzz/fuzz_failure.h"
 
 namespace velmora::fuzz {
 
+// `target` names the fuzz target in the line of a failed check.
 template <typename Source>
-int FuzzSoundSource(const uint8_t* data, size_t size, const char* extension) {
+int FuzzSoundSource(const char* target, const uint8_t* data, size_t size, const char* extension) {
   static ScratchFolder folder("velmora-sound-fuzz");
   if (folder.path().empty()) return 0;
   const std::string base = folder.path() + "/fuzz_";
@@ -41,9 +43,12 @@ int FuzzSoundSource(const uint8_t* data, size_t size, const char* extension) {
       // Guard bytes behind the piece must stay untouched.
       std::fill(buffer.begin() + piece, buffer.begin() + piece + 16, 0xA5);
       const int32_t read = source.Read(buffer.data(), piece);
-      if (read > static_cast<int32_t>(piece)) std::abort();
+      if (read > static_cast<int32_t>(piece))
+        FailInput(target, "a read gave more than was asked: " + std::to_string(read) + " of " +
+                              std::to_string(piece));
       for (uint32_t g = piece; g < piece + 16; ++g)
-        if (buffer[g] != 0xA5) std::abort();
+        if (buffer[g] != 0xA5)
+          FailInput(target, "a read wrote past the piece asked: " + std::to_string(piece) + " bytes");
       if (read < 0 || (read == 0 && piece >= 8)) break;
     }
     source.Rewind();

@@ -19,6 +19,7 @@
 #include "classes/text/ctextline.h"
 #include "classes/text/textunits.h"
 #include "classes/tween/tweenregistry.h"
+#include "tests/fuzz/fuzz_failure.h"
 
 namespace {
 
@@ -51,7 +52,10 @@ int32_t OnPage(const velmora::CTextLayer& layer) {
       count += static_cast<int32_t>(block->GetChars().size() + block->GetRubyChars().size());
     }
   }
-  if (count != layer.GetCharacterCount()) std::abort();
+  if (count != layer.GetCharacterCount())
+    velmora::fuzz::FailInput("text_layout_fuzz",
+                             "the lines hold another count of characters than the layer: " +
+                                 std::to_string(count) + " of " + std::to_string(layer.GetCharacterCount()));
   return count;
 }
 
@@ -109,7 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (u != at) pageHoldsNothing = false;
         break;
       }
-      if (rest < at || rest > piece.c_str() + piece.size()) std::abort();
+      if (rest < at || rest > piece.c_str() + piece.size())
+        velmora::fuzz::FailInput("text_layout_fuzz", "the rest of a piece lies outside it: at " +
+                                                         std::to_string(rest - piece.c_str()));
       for (const char* u = at; u < rest; u += velmora::NextTextUnitLength(u, encoding))
         expected += CharacterCount(std::string(u, velmora::NextTextUnitLength(u, encoding)), encoding);
       if (rest != at) pageHoldsNothing = false;
@@ -118,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         continue;
       }
       // A full page: it must hold something, or printing would never end.
-      if (pageHoldsNothing && layer->GetCharacterCount() == 0 && layer->GetLines().size() == 1) std::abort();
+      if (pageHoldsNothing && layer->GetCharacterCount() == 0 && layer->GetLines().size() == 1)
+        velmora::fuzz::FailInput("text_layout_fuzz", "a full page holds nothing: printing would never end");
       placed += OnPage(*layer);
       layer->Arrange();
       layer->SetGlyph(layers.Create());
@@ -139,9 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   placed += OnPage(*layer);  // the last page
   if (placed != expected) {
-    fprintf(stderr, "placed %d expected %d enc %d w %d h %d size %d\n", placed, expected, encoding, p.width,
-            p.height, p.size);
-    std::abort();
+    velmora::fuzz::FailInput("text_layout_fuzz",
+                             "not every character was placed: " + std::to_string(placed) + " of " +
+                                 std::to_string(expected) + " (encoding " + std::to_string(encoding) + ", " +
+                                 std::to_string(p.width) + " x " + std::to_string(p.height) + ", size " +
+                                 std::to_string(p.size) + ")");
   }
   layer->Update(velmora::CMatrix2D(), 255);
   layer->Draw(velmora::CMatrix2D(), 255);

@@ -3,5 +3,5 @@
 #include "tests/fuzz/sound_source_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return velmora::fuzz::FuzzSoundSource<velmora::CVorbis>(data, size, "ogg");
+  return velmora::fuzz::FuzzSoundSource<velmora::CVorbis>("vorbis_fuzz", data, size, "ogg");
 }

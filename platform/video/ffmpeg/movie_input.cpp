@@ -16,8 +16,10 @@ namespace {
 
 // FFmpeg's demuxer names (a demuxer passes when one of its names is listed): the
 // containers that games ship movies in. None of them is a list of other files, as
-// playlists, manifests, concatenation lists and image sequences are; what a container
-// may still name (a QuickTime data reference) RefuseFurtherFile refuses.
+// playlists, manifests, concatenation lists and image sequences are: this list is what
+// keeps those out, since some of them open the files they name on their own. What a
+// listed container may still name (a QuickTime data reference) RefuseFurtherFile
+// refuses.
 constexpr char kPlainContainers[] = "avi,asf,flv,matroska,mov,mpeg,mpegts,mpegvideo,ogg";
 constexpr int kReadBufferBytes = 64 * 1024;
 
@@ -41,8 +43,10 @@ int64_t SeekFile(void* opaque, int64_t offset, int whence) {
   return position < 0 ? AVERROR(errno) : static_cast<int64_t>(position);
 }
 
-// Every name a demuxer would open besides the movie's own file is refused: a playlist's
-// segments, a manifest's representations, a container's references to outside data.
+// Every name that a demuxer opens through the container's opener besides the movie's
+// own file is refused: a container's references to outside data. It is no guard
+// against lists and manifests, some of which open their entries without it (a
+// concatenation list does): the format list above keeps those out.
 int RefuseFurtherFile(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
   return AVERROR(EPERM);
 }

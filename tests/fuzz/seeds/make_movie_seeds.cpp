@@ -1,8 +1,8 @@
 // Writes the seed files of the movie fuzz target into the folder given: tiny movies in
 // the containers and codecs games ship, with and without sound, made by FFmpeg's tool
 // from pictures and sound made here; and one file of each kind that names another file
-// (an HLS playlist, a DASH manifest, a concatenation list), naming the file beside the
-// input that the target watches.
+// (an HLS playlist, a DASH manifest, a concatenation list), naming the file that the
+// target leaves beside the input.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -46,11 +46,13 @@ int main(int argc, char** argv) {
   written &= Write(folder / "mpeg1.mpg", MakeMovie(spec, "mpg"));
   written &= Write(folder / "named_by_hls.m3u8",
                    "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nnamed.ts\n#EXT-X-ENDLIST\n");
+  // FFmpeg's reader takes a manifest for DASH only with a profile and a media type.
   written &= Write(folder / "named_by_dash.mpd",
-                   "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
-                   "mediaPresentationDuration=\"PT1S\" minBufferTime=\"PT1S\"><Period><AdaptationSet>"
-                   "<Representation id=\"1\" bandwidth=\"1\"><BaseURL>named.ts</BaseURL></Representation>"
-                   "</AdaptationSet></Period></MPD>\n");
+                   "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+                   "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\" type=\"static\" "
+                   "mediaPresentationDuration=\"PT1S\" minBufferTime=\"PT1S\"><Period>"
+                   "<AdaptationSet mimeType=\"video/mp2t\"><Representation id=\"1\" bandwidth=\"1\">"
+                   "<BaseURL>named.ts</BaseURL></Representation></AdaptationSet></Period></MPD>\n");
   written &= Write(folder / "named_by_concat.txt", "ffconcat version 1.0\nfile named.ts\n");
   return written ? 0 : 1;
 }

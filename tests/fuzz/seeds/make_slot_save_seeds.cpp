@@ -33,9 +33,13 @@ std::string SavedArchive(const std::string& script, const Change& change = nullp
   return data ? std::string(reinterpret_cast<const char*>(data->data), data->size) : std::string();
 }
 
+// Called while the game runs: its folder is the current folder.
 std::string Outside(const std::string& name) {
-  return kOutsideFolder + "/" + name;
+  return (OutsideFolder() / name).string();
 }
+
+// A page of text: two lines of four full-width characters at the test page's size.
+const std::string kPageOfText = "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8\x82\xa9\x82\xab\x82\xad";
 
 struct Seed {
   const char* name;
@@ -121,6 +125,50 @@ int main(int argc, char** argv) {
       {"many-records", kSlotGame,
        [](CVelmora& e) {
          for (int i = 0; i < 1000; ++i) e.saveData->layerRecords["r"].push_back(CScriptBlock());
+       }},
+      // A queued print of "$$$...$vvv...", where "vvv..." holds its own name: each "$"
+      // may expand the text again.
+      {"print-expanding", kSlotGame,
+       [](CVelmora& e) {
+         const std::string name(12 * 1024, 'v');
+         e.variables->SetString(name, name);
+         e.caret.queue.push_back(CScriptBlock("print", 0, {{"data", std::string(12 * 1024, '$') + name}}));
+       }},
+      // Page blocks of a link in a font whose spacing is far beyond the page.
+      {"page-spacing", kSlotGame,
+       [](CVelmora& e) {
+         e.saveData->pageBlocks[e.currentMessageLayerName] = {
+             CScriptBlock("font", 0,
+                          {{"kerning", "2000"}, {"spacemiddle", "65536"}, {"spacebottom", "65536"}}),
+             CScriptBlock("link", 0, {{"label", "x"}}), CScriptBlock("print", 0, {{"data", "AA"}}),
+             CScriptBlock("/link", 0)};
+       }},
+      // Layers that each show the game's picture and edit it: a copy of it each.
+      {"edited-pictures", kSlotGame,
+       [](CVelmora& e) {
+         for (int i = 0; i < 1500; ++i) {
+           const std::string id = "p" + std::to_string(i);
+           e.saveData->layerRecords[id] = {CScriptBlock("lyc", 0, {{"id", id}, {"file", kGamePicture}}),
+                                           CScriptBlock("lyedit", 0, {{"id", id}, {"mode", "negative"}})};
+         }
+       }},
+      // Show tweens (field 59) of many entries over a page of text.
+      {"show-tweens", kSlotGame,
+       [](CVelmora& e) {
+         CTextLayer::CTweenInfo tween;
+         tween.property = CTextLayer::CTweenInfo::PROPERTY_ALPHA;
+         tween.offset = 255;
+         tween.duration = 1000;
+         tween.delaystep = 10;
+         e.showTweens[e.currentMessageLayerName].assign(3000, tween);
+         e.saveData->pageBlocks[e.currentMessageLayerName] = {
+             CScriptBlock("print", 0, {{"data", kPageOfText}})};
+       }},
+      // The debugging modes (fields 9 and 39) at their most.
+      {"debug-modes", kSlotGame,
+       [](CVelmora& e) {
+         e.debugMode = 2;
+         e.debugLevel = 3;
        }},
   };
   for (const Seed& seed : seeds) {
