@@ -40,9 +40,10 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
   for (const char* name : kReachingTags)
     unknownLines_.push_back(std::string("[") + name + "] 未知のタグ、または未定義のマクロです。");
   game_.KeepLog();
-  // A replay within 64 MiB of pixels rather than the engine's gigabyte: an input that
-  // fills the budget stays well inside the limits, and passing them tells of a fault.
-  engine().saveData->replayBudgetLimit = int64_t{64} << 20;
+  // A replay within 32 MiB of pixels rather than the engine's gigabyte: an input that
+  // fills the budget (twice: it is loaded, saved and loaded again) stays well inside
+  // the limits, and passing them tells of a fault.
+  engine().saveData->replayBudgetLimit = int64_t{32} << 20;
 
   // The game's own save, as the engine's writer makes it, sets what a load holds. The
   // first one is not measured: the first frames drawn make the renderer's programs.
