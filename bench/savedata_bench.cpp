@@ -1,9 +1,10 @@
 // Slot saves of a rich scene: 200 layers with their replay records (made, moved,
 // faded, edited, bound to a click), 101 backlog pages of the benchmark font and 2000
 // variables.
-// - saving it (the state gathered, written through a temporary file that reaches the
-//   disk, renamed) beside gathering the same state and writing its bytes with a plain
-//   write; the fsync that the safe write adds is measured on its own;
+// - saving it (the state gathered, marked, written through a temporary file that
+//   reaches the disk, renamed) beside gathering the same state and writing its bytes
+//   with a plain write; the fsync that the safe write adds, and the mark (the key read,
+//   the file signed), are measured on their own;
 // - loading it (file read, checked, the game reset, the records replayed, the first
 //   frame drawn) beside running the same tags as a script does and drawing the frame;
 // - the frame in which the script enters a click wait with automatic saving mode 2
@@ -26,7 +27,9 @@
 #include "bench/bench_text_page.h"
 #include "classes/serialize/cserializer.h"
 #include "classes/tween/tweenregistry.h"
+#include "engine/savedata/csavefileheader.h"
 #include "engine/savedata/csavefilequeue.h"
+#include "engine/savedata/savemark.h"
 
 namespace {
 
@@ -136,11 +139,27 @@ void BM_SaveRichScene(benchmark::State& state) {
                 (4 * kRounds);
       }
     }
+    // What the mark adds to each save: the key read from the user's data folder, the
+    // mark's field found in the archive and the whole file signed.
+    velmora::CSerializer marked;
+    engine.saveData->WriteState(marked, true);
+    velmora::CSaveMark::Reserve(marked);
+    const auto* archive = marked.GetData();
+    std::string header;
+    velmora::CSaveFileHeader('S').AppendTo(header);
+    velmora::CSaveMark mark;
+    const double marking = MillisecondsEach(20, [&] {
+      mark.TakeKeyForMarking();
+      const size_t at = velmora::CSaveMark::Find(archive->data, archive->size);
+      benchmark::DoNotOptimize(mark.Sign(header, archive->data, archive->size, at));
+    });
     state.counters["save_ms"] = save;
     state.counters["base_ms"] = plain;
     state.counters["fsync_ms"] = sync;
     state.counters["x_base"] = save / plain;
     state.counters["x_base_without_fsync"] = (save - sync) / plain;
+    state.counters["mark_ms"] = marking;
+    state.counters["mark_share_of_save"] = marking / save;
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }

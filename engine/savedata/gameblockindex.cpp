@@ -1,8 +1,10 @@
 #include "engine/savedata/gameblockindex.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <set>
+#include <string_view>
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/file/cpackfile.h"
@@ -30,18 +32,30 @@ void AppendSized(std::string& key, const std::string& text) {
   key += text;
 }
 
-// The block as `command` runs it, with its parameters but a "file" that is a script to
-// jump to.
-std::string KeyOf(const std::string& command, const CScriptBlock& block) {
+// The block as `command` runs it, with its parameters but a "file" that names a script,
+// into `key`; or its hash, without the key made.
+void KeyOf(const std::string& command, const CScriptBlock& block, std::string& key) {
   const bool fileIsScript = NamesScriptFile(block);
-  std::string key;
+  key.clear();
   AppendSized(key, command);
   for (const auto& [name, value] : block.params) {
     if (fileIsScript && name == "file") continue;
     AppendSized(key, name);
     AppendSized(key, value);
   }
-  return key;
+}
+
+size_t HashOf(const std::string& command, const CScriptBlock& block) {
+  const bool fileIsScript = NamesScriptFile(block);
+  std::hash<std::string_view> hash;
+  size_t result = hash(command);
+  auto mix = [&result](size_t piece) { result = (result ^ piece) * 0x9E3779B97F4A7C15ull; };
+  for (const auto& [name, value] : block.params) {
+    if (fileIsScript && name == "file") continue;
+    mix(hash(name));
+    mix(hash(value) + 1);
+  }
+  return result;
 }
 
 struct Listing {
@@ -108,28 +122,50 @@ std::vector<std::string> CGameBlockIndex::ListScriptNames() {
   return names;
 }
 
-CGameBlockIndex::CGameBlockIndex(const CVelmora& engine) {
+CGameBlockIndex::CGameBlockIndex(const CVelmora& engine, const std::vector<const CScriptBlock*>& asked) {
+  for (const CScriptBlock* block : asked) {
+    KeyOf(block->command, *block, key_);
+    if (!asked_.emplace(key_, false).second) continue;
+    askedHashes_.insert(HashOf(block->command, *block));
+    if (std::find(commands_.begin(), commands_.end(), block->command) == commands_.end())
+      commands_.push_back(block->command);
+  }
+  if (asked_.empty()) return;
   std::set<std::string> compiled;
   for (const auto& [name, blocks] : engine.scripts) {
     compiled.insert(name);
-    for (const auto& block : blocks) Add(*block);
+    for (const auto& block : blocks) Look(*block);
   }
   for (std::string name : ListScriptNames()) {
     if (!compiled.insert(name).second) continue;
     CCompiledScript script;
     if (script.Load(name, engine.charsetKind, nullptr)) continue;
-    for (const auto& block : script.blocks) Add(*block);
+    for (const auto& block : script.blocks) Look(*block);
   }
 }
 
-void CGameBlockIndex::Add(const CScriptBlock& block) {
-  if (!IsInertCommand(block) || !HasInertHandler(block)) keys_.insert(KeyOf(block.command, block));
+void CGameBlockIndex::Look(const CScriptBlock& block) {
+  LookAs(block.command, block);
+  // A handler runs with the parameters of the block that names it.
   auto handler = block.params.find("handler");
-  if (handler != block.params.end() && !HasInertHandler(block)) keys_.insert(KeyOf(handler->second, block));
+  if (handler != block.params.end()) LookAs(handler->second, block);
+}
+
+void CGameBlockIndex::LookAs(const std::string& command, const CScriptBlock& block) {
+  // A few commands are asked for, and most blocks have none of them; of those that
+  // have, the hash tells most apart before the key is made.
+  if (std::find(commands_.begin(), commands_.end(), command) == commands_.end()) return;
+  if (!askedHashes_.count(HashOf(command, block))) return;
+  KeyOf(command, block, key_);
+  auto found = asked_.find(key_);
+  if (found != asked_.end()) found->second = true;
 }
 
 bool CGameBlockIndex::Holds(const CScriptBlock& block) const {
-  return keys_.count(KeyOf(block.command, block)) != 0;
+  std::string key;
+  KeyOf(block.command, block, key);
+  auto found = asked_.find(key);
+  return found != asked_.end() && found->second;
 }
 
 }  // namespace velmora

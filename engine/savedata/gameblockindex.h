@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -20,13 +21,16 @@ class CVelmora;
 
 class CGameBlockIndex {
  public:
-  explicit CGameBlockIndex(const CVelmora& engine);
+  // Looks for the `asked` blocks in the game's scripts: only the blocks of the game with
+  // an asked block's command (or handler) are compared, so that a few thousand asked
+  // blocks cost little more than compiling the scripts.
+  CGameBlockIndex(const CVelmora& engine, const std::vector<const CScriptBlock*>& asked);
 
-  // True when a block of the game's scripts has the block's command, or runs it as its
-  // handler, with exactly its parameters: a value the game computes ("$...") matches
-  // only the same text. A "file" that names a script to jump to (NamesScriptFile) is left
+  // True when a block of the game's scripts has the asked block's command, or runs it
+  // as its handler, with exactly its parameters: a value the game computes ("$...")
+  // matches only the same text. A "file" that names a script (NamesScriptFile) is left
   // out: the recording tags add it beside a label, and the caller checks it as a
-  // script's name.
+  // script's name. An unasked block is held by nothing.
   bool Holds(const CScriptBlock& block) const;
 
   // The names of the game's script files that the engine can open: loose ones, and
@@ -34,9 +38,16 @@ class CGameBlockIndex {
   static std::vector<std::string> ListScriptNames();
 
  private:
-  void Add(const CScriptBlock& block);
+  void Look(const CScriptBlock& block);
+  void LookAs(const std::string& command, const CScriptBlock& block);
 
-  std::unordered_set<std::string> keys_;
+  // Per asked block (by its key): whether the game holds it.
+  std::unordered_map<std::string, bool> asked_;
+  // The commands of the asked blocks: only game blocks that run one are compared.
+  std::vector<std::string> commands_;
+  // The hashes of their keys, which most game blocks with an asked command miss.
+  std::unordered_set<size_t> askedHashes_;
+  std::string key_;
 };
 
 }  // namespace velmora

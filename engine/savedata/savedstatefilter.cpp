@@ -57,31 +57,41 @@ void CSavedStateFilter::Admit(CGameState& state) {
   AdmitNames(state);
   AdmitCursors(state);
   if (origin_ == CSaveData::Origin::kForeign) {
-    AdmitQueue(state.caret.queue, kCaretField);
-    for (CCaret& frame : state.callStack) AdmitQueue(frame.queue, kCallStackField);
-    for (int32_t event = 0; event < CVelmora::EVENT_BLOCK_COUNT; ++event) {
-      CScriptBlock& block = state.eventBlocks[static_cast<size_t>(event)];
-      if (!block.command.empty() && !Admits(block, Holder::kEvent, EventBlockField(event)))
-        block = CScriptBlock();
-    }
-    for (auto handler = state.pushHandlers.begin(); handler != state.pushHandlers.end();)
-      handler = Admits(handler->second, Holder::kEvent, kPushHandlersField)
-                    ? std::next(handler)
-                    : state.pushHandlers.erase(handler);
-    AdmitLists(state.pageBlocks, kPageBlocksField);
-    AdmitBlocks(state.pageStartSettings, kPageStartSettingsField);
-    AdmitBlocks(state.pendingSettings, kPendingSettingsField);
-    AdmitLists(state.layerRecords, kLayerRecordsField);
-    AdmitBlocks(state.soundEffectBlocks, kSoundEffectsField);
-    if (state.musicRecorded && !Admits(state.musicBlock, Holder::kRuns, kMusicBlockField)) {
-      state.musicRecorded = false;
-      state.musicBlock = CScriptBlock();
-    }
+    // The acting blocks are gathered first, so that the game's scripts are searched
+    // once for all of them; then each block is judged.
+    asking_ = true;
+    AdmitHeldBlocks(state);
+    index_ = std::make_unique<CGameBlockIndex>(engine_, asked_);
+    asked_.clear();
+    asking_ = false;
+    AdmitHeldBlocks(state);
     for (std::string* name : {&state.luaOnEnterFrame, &state.luaOnClickWaitIn, &state.luaOnClickWaitOut,
                               &state.luaOnSave, &state.luaOnLoad})
       AdmitHandlerName(*name);
   }
   LogDropped();
+}
+
+void CSavedStateFilter::AdmitHeldBlocks(CGameState& state) {
+  AdmitQueue(state.caret.queue, kCaretField);
+  for (CCaret& frame : state.callStack) AdmitQueue(frame.queue, kCallStackField);
+  for (int32_t event = 0; event < CVelmora::EVENT_BLOCK_COUNT; ++event) {
+    CScriptBlock& block = state.eventBlocks[static_cast<size_t>(event)];
+    if (!block.command.empty() && !Admits(block, Holder::kEvent, EventBlockField(event)))
+      block = CScriptBlock();
+  }
+  for (auto handler = state.pushHandlers.begin(); handler != state.pushHandlers.end();)
+    handler = Admits(handler->second, Holder::kEvent, kPushHandlersField) ? std::next(handler)
+                                                                          : state.pushHandlers.erase(handler);
+  AdmitLists(state.pageBlocks, kPageBlocksField);
+  AdmitBlocks(state.pageStartSettings, kPageStartSettingsField);
+  AdmitBlocks(state.pendingSettings, kPendingSettingsField);
+  AdmitLists(state.layerRecords, kLayerRecordsField);
+  AdmitBlocks(state.soundEffectBlocks, kSoundEffectsField);
+  if (state.musicRecorded && !Admits(state.musicBlock, Holder::kRuns, kMusicBlockField)) {
+    state.musicRecorded = false;
+    state.musicBlock = CScriptBlock();
+  }
 }
 
 void CSavedStateFilter::AdmitNames(CGameState& state) {
@@ -156,12 +166,15 @@ bool CSavedStateFilter::Admits(const CScriptBlock& block, Holder holder, int32_t
   auto file = block.params.find("file");
   if (file != block.params.end() && (holder == Holder::kEvent || NamesScriptFile(block)) &&
       !IsScript(file->second)) {
-    Drop(field, block, kNotAGameScript);
-    return false;
+    if (!asking_) Drop(field, block, kNotAGameScript);
+    return asking_;
   }
   const bool inert = (holder == Holder::kEvent || IsInertCommand(block)) && HasInertHandler(block);
   if (inert) return true;
-  if (!index_) index_ = std::make_unique<CGameBlockIndex>(engine_);
+  if (asking_) {
+    asked_.push_back(&block);
+    return true;
+  }
   if (index_->Holds(block)) return true;
   Drop(field, block, kNotAGameBlock);
   return false;

@@ -73,6 +73,8 @@ class CSavedStateFilter {
   // A block that the save may bring back (true), or one dropped (logged under `field`).
   bool Admits(const CScriptBlock& block, Holder holder, int32_t field);
   void AdmitCursors(CGameState& state);
+  // Every block of the state that runs later, by its holder.
+  void AdmitHeldBlocks(CGameState& state);
   void AdmitNames(CGameState& state);
   void AdmitQueue(CBlockQueue& queue, int32_t field);
   void AdmitLists(std::map<std::string, std::vector<CScriptBlock>>& lists, int32_t field);
@@ -88,6 +90,10 @@ class CSavedStateFilter {
   CSaveData::Origin origin_;
   std::map<std::string, Script> scripts_;
   std::unique_ptr<CGameBlockIndex> index_;
+  // While asking, Admits keeps every block and gathers the acting ones in asked_ for the
+  // index to look for.
+  bool asking_ = false;
+  std::vector<const CScriptBlock*> asked_;
   // Per field: how many blocks were dropped, and the log lines of the first few.
   struct Dropped {
     size_t count = 0;
