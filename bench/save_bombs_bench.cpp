@@ -679,4 +679,27 @@ BENCHMARK(BM_DollarChainInAScript)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// --- Message layers by name ----------------------------------------------------------
+// A save's page blocks are kept per message layer, by its name, and loading makes every
+// layer the page blocks, the page-start stacks and the list of layers in the tree name:
+// many names of a few bytes each ask for many layers.
+
+void BM_LoadPagesOfManyMessageLayers(benchmark::State& state) {
+  BombBench& bench = Setup();
+  if (!bench.ok) return RunCase(state, "", "");
+  CVelmora& engine = *bench.game.engine;
+  const int layers = static_cast<int>(state.range(0));
+  for (int i = 0; i < layers; ++i)
+    engine.saveData->pageBlocks["m" + std::to_string(i)] = {CScriptBlock("print", 1, {{"data", "a"}})};
+  const std::string bytes = velmora::test::MakeSave(engine);
+  engine.saveData->pageBlocks.clear();
+  // The layers are the page text's: the replay's allowance holds for them.
+  RunReplayCase(state, bytes);
+}
+BENCHMARK(BM_LoadPagesOfManyMessageLayers)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

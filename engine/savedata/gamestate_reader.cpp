@@ -24,6 +24,7 @@
 #include "engine/savedata/gamestatefields.h"
 #include "engine/savedata/replaybudget.h"
 #include "engine/savedata/savedstatefilter.h"
+#include "engine/savedata/savedmessagelayers.h"
 #include "engine/savedata/savedtweenlists.h"
 
 namespace velmora {
@@ -115,6 +116,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   if (filter.Refuses(staged)) return true;
   filter.Admit(staged);
   TrimSavedTweenLists(engine, staged, backlog, name);
+  TrimSavedMessageLayers(engine, staged, attached, name);
 
   // The file is sound: the game starts afresh and takes what was read.
   // The old backlog goes only once the pages are replayed: the fonts it holds open are
