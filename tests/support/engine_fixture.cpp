@@ -40,6 +40,12 @@ EngineFixture::~EngineFixture() {
   platform::SetGameCharsetKind(0);
 }
 
+void EngineFixture::KeepSavesInTheGameFolder() {
+  Set("SaveDataPath", game.Game());
+  Set("GameDataPath", game.Game());
+  Set("ini.DebugLevel", 1);
+}
+
 void EngineFixture::Set(const std::string& name, int32_t value) {
   CDynamicVariables::GetInstance()->Set(name, value);
 }

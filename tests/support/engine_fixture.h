@@ -73,6 +73,9 @@ class EngineFixture : public ::testing::Test {
   // A pixel of the frame drawn last (0xRRGGBB); -1 outside it.
   int32_t ScreenPixel(int32_t x, int32_t y);
 
+  // The game folder is the save folder too (the engine's default), and only messages of
+  // level 1 are logged.
+  void KeepSavesInTheGameFolder();
   // Sets a setting of the configuration store ("ini.DebugLevel", ...).
   void Set(const std::string& name, int32_t value);
   void Set(const std::string& name, const std::string& value);

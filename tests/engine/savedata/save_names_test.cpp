@@ -23,9 +23,7 @@ const char kMarkingScript[] = "[lua]host_ran = true[/lua]\n[stop]\n";
 class SaveNamesTest : public test::EngineFixture {
  protected:
   void SetUp() override {
-    Set("GameDataPath", game.Game());
-    Set("SaveDataPath", game.Game());
-    Set("ini.DebugLevel", 1);
+    KeepSavesInTheGameFolder();
   }
   void Start(const std::string& script) {
     game.Write("main.iet", script);

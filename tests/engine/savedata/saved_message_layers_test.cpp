@@ -17,9 +17,7 @@ using Lines = std::vector<std::string>;
 class SavedMessageLayersTest : public test::EngineFixture {
  protected:
   void SetUp() override {
-    Set("SaveDataPath", game.Game());
-    Set("GameDataPath", game.Game());
-    Set("ini.DebugLevel", 1);
+    KeepSavesInTheGameFolder();
     StartStopped();
     engine->debugLevel = 1;
     Log();

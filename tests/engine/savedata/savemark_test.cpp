@@ -30,9 +30,7 @@ int ModeOf(const std::filesystem::path& path) {
 class SaveMarkTest : public test::EngineFixture {
  protected:
   void SetUp() override {
-    Set("SaveDataPath", game.Game());
-    Set("GameDataPath", game.Game());
-    Set("ini.DebugLevel", 1);
+    KeepSavesInTheGameFolder();
     game.Write("main.iet", "[stop]\n");
     ASSERT_FALSE(Start());
     ASSERT_FALSE(engine->lua->DoString("function mark(host) host:tag{'var', name='t.ran', data='1'} end"));
