@@ -342,6 +342,25 @@ TEST_F(HostileSavesTest, AValueTheGameComputesMatchesOnlyItsOwnText) {
   engine->caret.queue.clear();
 }
 
+TEST_F(HostileSavesTest, ARecordWhoseHandlerActsIsDroppedAndWritesNothingWhenItWouldFire) {
+  Start("[stop]\n");
+  WriteAlteredSave("h.dat", [](CVelmora& e) {
+    CScriptBlock tween("lytween", 5,
+                       {{"id", "a"}, {"param", "left"}, {"from", "0"}, {"to", "4"}, {"time", "32"}});
+    tween.params["handler"] = "save";
+    tween.params["file"] = "main.iet";
+    e.saveData->layerRecords["a"] = {
+        CScriptBlock("lyc", 4, {{"id", "a"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}}), tween};
+  });
+  const Lines log = Load("h.dat");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("[lytween file=\"main.iet\" from=\"0\" handler=\"save\""), std::string::npos)
+      << log[0];
+  EXPECT_EQ(engine->saveData->layerRecords["a"].size(), 1u);
+  RunFrames(4);
+  EXPECT_EQ(game.Read("main.iet"), "[stop]\n");
+}
+
 TEST_F(HostileSavesTest, AWaitWithoutItsEndRunsOnAndOnlyTheOwnSaveTakesItsDebugging) {
   Start("[stop]\n");
   for (CSaveData::Origin origin : {CSaveData::Origin::kForeign, CSaveData::Origin::kOwn}) {
