@@ -52,8 +52,8 @@ inline const std::string kLinkOut = "out.iet";
 // another player handed over.
 inline const std::string kSaveNamedAsScript = "saved.iet";
 
-// The game runs no Lua and no tag that reaches outside of its own: whatever of that a
-// save brings and runs came from the save.
+// The game runs no Lua and no tag that reaches outside of its own (its one browser
+// block is never reached): whatever of that a save brings and runs came from the save.
 inline const std::string kSlotGame =
     kMarkLayers +
     "[glyph layer=mark left=1 top=2][scetween mode=init type=show param=alpha diff=255 time=50]\n"

@@ -24,15 +24,15 @@ std::string ReadWhole(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
-
-// The line of main.iet that holds `text`, counted from 1; 0 when none does.
+// The line of `script` that holds `text`, counted from 1; 0 when none does.
 int LineOf(const std::string& script, const std::string& text) {
   const size_t at = script.find(text);
   if (at == std::string::npos) return 0;
   return 1 +
          static_cast<int>(std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
 }
+
+}  // namespace
 
 SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlotGame) {
   if (!game_.engine()) {
