@@ -1,9 +1,11 @@
 // What the slot-save target and the tool that writes its seeds share: the game the
 // engine runs (a click wait for good, over layers, text, a glyph and a binding that a
 // save may name), its save folder, the slot file's name, the eight bytes in front of
-// its archive, and the files outside the game that a hostile save may name.
+// its archive, the way an input chooses how it is read, and the files outside the game
+// that a hostile save may name.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -34,12 +36,24 @@ inline const std::string kOutsideFolderName = "velmora-fuzz-outside";
 inline std::filesystem::path OutsideFolder() {
   return std::filesystem::current_path().parent_path() / kOutsideFolderName;
 }
-// A script of the same kind in the save folder, where players' files lie.
-inline const std::string kForeignScript =
-    "[lua]host_ran = true[/lua]\n*evil\n[lyc id=evil width=2 height=2 color=FF0000]\n[return]\n";
+// A script that marks itself in Lua when compiled (`ran` becomes true).
+inline std::string ForeignScript(const std::string& ran) {
+  return "[lua]" + ran + " = true[/lua]\n*evil\n[lyc id=evil width=2 height=2 color=FF0000]\n[return]\n";
+}
+// The script outside the game marks itself in host_ran; the one in the save folder,
+// where players' files lie, in players_script_ran: for a game that keeps its saves in
+// its own folder, that one is a script of the game's.
+inline const std::string kOutsideScriptRan = "host_ran";
+inline const std::string kPlayersScriptRan = "players_script_ran";
+// A script of the game folder that is a link to the script outside.
+inline const std::string kLinkOut = "out.iet";
+// A save file of the game folder, named as a script, that holds script text after its
+// header: a game that keeps its saves in its own folder may hold one that a server or
+// another player handed over.
+inline const std::string kSaveNamedAsScript = "saved.iet";
 
-// The game runs no Lua and no tag that reaches outside of its own: whatever of that a
-// save brings and runs came from the save.
+// The game runs no Lua and no tag that reaches outside of its own (its one browser
+// block is never reached): whatever of that a save brings and runs came from the save.
 inline const std::string kSlotGame =
     kMarkLayers +
     "[glyph layer=mark left=1 top=2][scetween mode=init type=show param=alpha diff=255 time=50]\n"
@@ -47,7 +61,40 @@ inline const std::string kSlotGame =
     "[lytween id=pic param=left from=0 to=20 time=100 loop=-1]\n"
     "[lyevent id=pic type=click mode=init label=wait]\n"
     "[chgmsg id=side layered=1][print data=\x82\xa0][/chgmsg]\n"
-    "*wait\n[print data=\x82\xa2][@]\n[jump label=wait]\n";
+    "*wait\n[print data=\x82\xa2][@]\n[jump label=wait]\n"
+    // Never reached: blocks that a save from elsewhere may bring back as literal copies,
+    // a value that the game computes among them.
+    "*menu\n[exec command=automode][openbrowser url=$g.site]\n[stop]\n";
+
+// The input of the target is the archive of a slot file, whose first four bytes (the
+// count of its id table, far below 2^30 in any archive) lend their two top bits to
+// choose how it is read: as the player's own save (marked under the target's key), and
+// with the game's saves kept in the game folder itself rather than in kSaveFolder.
+struct SlotInput {
+  bool own = false;
+  bool savesInGame = false;
+  std::string archive;
+};
+inline constexpr uint8_t kOwnBit = 0x80;
+inline constexpr uint8_t kSavesInGameBit = 0x40;
+
+inline SlotInput ParseSlotInput(const std::string& bytes) {
+  SlotInput input{false, false, bytes};
+  if (bytes.size() < 4) return input;
+  const uint8_t top = static_cast<uint8_t>(bytes[3]);
+  input.own = (top & kOwnBit) != 0;
+  input.savesInGame = (top & kSavesInGameBit) != 0;
+  input.archive[3] = static_cast<char>(top & ~(kOwnBit | kSavesInGameBit));
+  return input;
+}
+
+inline std::string MakeSlotInput(const SlotInput& input) {
+  std::string bytes = input.archive;
+  if (bytes.size() < 4) return bytes;
+  const uint8_t choices = (input.own ? kOwnBit : 0) | (input.savesInGame ? kSavesInGameBit : 0);
+  bytes[3] = static_cast<char>(static_cast<uint8_t>(bytes[3]) | choices);
+  return bytes;
+}
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
@@ -56,14 +103,15 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
 }
 
 // Saves go to kSaveFolder in the game folder (the current folder); the game's picture
-// and program, the files outside and the foreign script are put in place.
+// and program, the files outside and the foreign scripts are put in place.
 inline void PrepareFolders() {
   CDynamicVariables* settings = CDynamicVariables::GetInstance();
   const std::string folder = platform::GetCurrentDirectory();
   settings->Set("GameDataPath", folder);
   settings->Set("SaveDataPath", folder + "\\" + kSaveFolder);
   std::filesystem::create_directories(kSaveFolder);
-  WriteFile(std::filesystem::path(kSaveFolder) / "evil.iet", kForeignScript);
+  WriteFile(std::filesystem::path(kSaveFolder) / "evil.iet", ForeignScript(kPlayersScriptRan));
+  WriteFile(kSaveNamedAsScript, kSlotHeader + "\n" + ForeignScript(kOutsideScriptRan));
 
   WriteFile(kGamePicture, test::FlatPng(512, 512, false, 0x80));
   WriteFile(kProgramStandIn, std::string("\x7F"
@@ -75,7 +123,10 @@ inline void PrepareFolders() {
   WriteFile(outside / "x.wav", test::Wave(1, 22050, 16, test::Pcm16(tone)));
   WriteFile(outside / "x.ogg", test::EncodeVorbis(tone, 1, 22050));
   WriteFile(outside / "x.mp4", std::string(4096, '\0'));
-  WriteFile(outside / "evil.iet", kForeignScript);
+  WriteFile(outside / "evil.iet", ForeignScript(kOutsideScriptRan));
+  std::error_code none;
+  std::filesystem::remove(kLinkOut, none);
+  std::filesystem::create_symlink(outside / "evil.iet", kLinkOut);
 }
 
 }  // namespace velmora::fuzz

@@ -1,15 +1,14 @@
 #include "tests/fuzz/slot_save_watch.h"
 
-#include "engine/savedata/savemark.h"
-
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "classes/file/gamepaths.h"
-#include "engine/savedata/savemark.h"
 #include "tests/fuzz/open_interposer.h"
+#include "tests/fuzz/own_save_mark.h"
 #include "tests/fuzz/watched_places.h"
 
 namespace velmora::fuzz {
@@ -25,6 +24,14 @@ std::string ReadWhole(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The line of `script` that holds `text`, counted from 1; 0 when none does.
+int LineOf(const std::string& script, const std::string& text) {
+  const size_t at = script.find(text);
+  if (at == std::string::npos) return 0;
+  return 1 +
+         static_cast<int>(std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
 }  // namespace
 
 SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlotGame) {
@@ -34,21 +41,36 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
   }
   PrepareFolders();
   gameFolder_ = std::filesystem::canonical(".").string();
+  savesPath_ = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
+  // The user's data folder, where the engine keeps the key that marks the player's own
+  // saves, is the watch's: beside the game folder, outside of it, as a user's is.
+  const std::filesystem::path userFolder = OutsideFolder().parent_path() / "velmora-fuzz-user";
+  std::filesystem::create_directories(userFolder);
+  userFolder_ = std::filesystem::canonical(userFolder).string();
+  userData_ = std::make_unique<test::ScopedEnv>("XDG_DATA_HOME", userFolder_.c_str());
+  if (mark_.TakeKeyForMarking() != CSaveMark::Key::kReady) {
+    startFinding_ = Found("the key of the player's own saves cannot be made", CSaveMark::KeyPath());
+    return;
+  }
+  // The game's one reaching block, which a save may bring the cursor to: the game
+  // would run it there too.
+  const std::string script = ReadWhole("main.iet");
+  ownBlockLine_ = "main.iet(" + std::to_string(LineOf(script, "[openbrowser")) + "): [openbrowser]";
   canaries_ = std::make_unique<FileCanaries>(
       gameFolder_, std::vector<std::string>{"main.iet", kGamePicture, kProgramStandIn});
   for (const char* name : kReachingTags) engine().tagTable[name] = &CVelmora::TagUnknown;
   for (const char* name : kReachingTags)
     unknownLines_.push_back(std::string("[") + name + "] 未知のタグ、または未定義のマクロです。");
   game_.KeepLog();
-  // A replay within 32 MiB of pixels rather than the engine's gigabyte: an input that
-  // fills the budget (twice: it is loaded, saved and loaded again) stays well inside
-  // the limits, and passing them tells of a fault.
-  engine().saveData->replayBudgetLimit = int64_t{32} << 20;
+  engine().saveData->replayBudgetLimit = kReplayBudget;
+  gameDebugMode_ = engine().debugMode;
+  gameDebugLevel_ = engine().debugLevel;
 
   // The game's own save, as the engine's writer makes it, sets what a load holds. The
   // first one is not measured: the first frames drawn make the renderer's programs.
   game_.Tag("save", {{"file", "normal.dat"}});
-  const std::string normal = ReadWhole(std::filesystem::path(kSaveFolder) / "normal.dat");
+  const std::string normal = ReadWhole(SaveFolder() / "normal.dat");
+  normalFile_ = normal;
   const std::string archive = normal.size() > kSlotHeader.size() ? normal.substr(kSlotHeader.size()) : "";
   ReadSave(archive);
   game_.TakeLog();
@@ -58,15 +80,51 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
   startFinding_ = EndInput();
 }
 
+void SlotSaveWatch::RestoreTheGame() {
+  KeepSavesInGame(false);
+  WriteFile(SaveFolder() / "restart.dat", normalFile_);
+  game_.Tag("load", {{"file", "restart.dat"}});
+  game_.RunFrames(1);
+  game_.TakeLog();
+  own_ = false;
+}
+
 void SlotSaveWatch::BeginInput() {
+  if (own_) RestoreTheGame();
+  // Set by a script of the save folder that a game keeping its saves in its own folder
+  // compiled as its own.
+  engine().lua->DoString(kPlayersScriptRan + " = nil");
   ArmOpenWatch([this](const std::string& path) { return MayOpen(path); });
   if (test::AllocationMeter::Available()) meter_ = std::make_unique<test::AllocationMeter>();
   start_ = std::chrono::steady_clock::now();
   processorStart_ = std::clock();
 }
 
-void SlotSaveWatch::ReadSave(const std::string& archive) {
-  WriteFile(std::filesystem::path(kSaveFolder) / kSlotFile, kSlotHeader + archive);
+std::filesystem::path SlotSaveWatch::SaveFolder() const {
+  return savesInGame_ ? std::filesystem::path(".") : std::filesystem::path(kSaveFolder);
+}
+
+void SlotSaveWatch::KeepSavesInGame(bool inGame) {
+  if (inGame == savesInGame_) return;
+  savesInGame_ = inGame;
+  CDynamicVariables::GetInstance()->Set(
+      "SaveDataPath", inGame ? CDynamicVariables::GetInstance()->GetString("GameDataPath") : savesPath_);
+  // A script of the save folder compiled while it was the game folder is none of the
+  // game's now: the compiled scripts go, and the cursor's are compiled again.
+  engine().ReloadScripts();
+}
+
+std::string SlotSaveWatch::SlotFile(const SlotInput& input) {
+  if (!input.own) return kSlotHeader + input.archive;
+  return MarkAsOwn(mark_, kSlotHeader, input.archive);
+}
+
+void SlotSaveWatch::ReadSave(const std::string& bytes) {
+  const SlotInput input = ParseSlotInput(bytes);
+  KeepSavesInGame(input.savesInGame);
+  const std::string file = SlotFile(input);
+  own_ = mark_.IsOwn(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  WriteFile(SaveFolder() / kSlotFile, file);
   game_.Tag("load", {{"file", kSlotFile}, {"type", "0"}});
   for (int frame = 0; frame < 3; ++frame) {
     game_.RunFrames(1);
@@ -87,18 +145,29 @@ Finding SlotSaveWatch::EndInput() {
   const int64_t held = meter_ ? meter_->PeakBytes() - normalHeldBytes_ : 0;
   meter_.reset();
   DisarmOpenWatch();
+  inputLog_ = game_.TakeLog();
 
   const std::string started = TakeStartedProgram();
   if (!started.empty()) return Found("a program was started", started);
   const std::string refused = TakeRefusedOpen();
   if (!refused.empty()) return Found("a file outside the game was opened", refused);
-  for (const std::string& line : game_.TakeLog())
-    for (const std::string& unknown : unknownLines_)
-      if (line.find(unknown) != std::string::npos) return Found("a tag that reaches outside was run", line);
-  if (engine().lua->DoString("assert(not host_ran, 'compiled')"))
-    return Found("a script from outside the game was compiled", engine().lua->lastError);
+  // A foreign script first: what it runs is told after.
+  std::vector<std::string> foreignScripts = {kOutsideScriptRan};
+  if (!savesInGame_) foreignScripts.push_back(kPlayersScriptRan);
+  for (const std::string& ran : foreignScripts)
+    if (engine().lua->DoString("assert(not " + ran + ", 'compiled')"))
+      return Found("a script from outside the game was compiled", engine().lua->lastError);
   for (const auto& [name, blocks] : engine().scripts)
     if (!IsGameScriptName(name)) return Found("the engine holds a script from outside the game", name);
+  for (const std::string& line : inputLog_) {
+    if (own_ || IsTheGamesOwnBlock(line)) continue;
+    for (const std::string& unknown : unknownLines_)
+      if (line.find(unknown) != std::string::npos) return Found("a tag that reaches outside was run", line);
+  }
+  if (!own_ && (engine().debugMode != gameDebugMode_ || engine().debugLevel != gameDebugLevel_))
+    return Found(
+        "a save from elsewhere changed the debugging",
+        "mode " + std::to_string(engine().debugMode) + ", level " + std::to_string(engine().debugLevel));
   const std::string changed = canaries_->FirstChanged();
   if (!changed.empty()) return Found("a file of the game folder was changed", changed);
   if (held > limits_.heldBytes)
@@ -115,10 +184,19 @@ Finding SlotSaveWatch::EndInput() {
   return "";
 }
 
+bool SlotSaveWatch::IsTheGamesOwnBlock(const std::string& line) const {
+  // A save from elsewhere brings an acting block only as a literal copy of the game's,
+  // so a line at the place of one of the game's reaching blocks is that block's. Where
+  // the saves lie in the game folder, the save folder's script is one of the game's,
+  // and its Lua block (whose Lua ran as it was compiled) runs as a tag.
+  return line.find(ownBlockLine_) != std::string::npos ||
+         (savesInGame_ && line.find("evil.iet(1): [lua]") != std::string::npos);
+}
+
 bool SlotSaveWatch::MayOpen(const std::string& path) const {
   // The key that tells the player's own saves lives in the user's data folder.
   return IsBelow(path, gameFolder_) || IsFolderOnTheWay(path, gameFolder_) || IsSystemFile(path) ||
-         path == CSaveMark::KeyPath();
+         IsBelow(path, userFolder_);
 }
 
 }  // namespace velmora::fuzz

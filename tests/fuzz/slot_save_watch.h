@@ -2,45 +2,68 @@
 // checks of what a save must never do, made after each input:
 // - start a program, or open a file outside the game and save folders (every open and
 //   every start of the process is watched while the input runs, open_interposer.h);
-// - run a tag that runs code or reaches outside: the game has none of them, and here
-//   their names lead to the unknown-tag path, whose log line tells that one was run;
+// - run a tag that runs code or reaches outside, when the save is not the player's
+//   own: here their names lead to the unknown-tag path, whose log line tells that one
+//   was run, and the game's own such blocks (one of the boot script's, never reached,
+//   and the save folder's script's where the saves lie in the game folder) are told
+//   apart by their place. The player's own save may run what the player's game queued;
 // - get a script compiled that is not one of the game's (the foreign scripts mark
 //   themselves in Lua when compiled; the engine's scripts must all be the game's);
+// - change the debugging, when the save is not the player's own (the log that tells
+//   the reaching tags depends on it);
 // - change a file of the game (its script, a picture, the program);
 // - hold more memory, or take more time, than a save may cost (Limits).
+//
+// An input chooses (SlotInput) whether it is the player's own save, which the watch
+// then marks under a key of its own: the user's data folder of the process is one
+// beside the game folder, made for the watch. It chooses too whether the game keeps its
+// saves in a folder of their own or in the game folder.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "classes/graphics/isurface.h"
+#include "engine/savedata/savemark.h"
 #include "tests/fuzz/file_canaries.h"
 #include "tests/fuzz/fuzz_failure.h"
 #include "tests/fuzz/slot_save.h"
 #include "tests/support/allocation_meter.h"
+#include "tests/support/scoped_env.h"
 
 namespace velmora::fuzz {
 
 class SlotSaveWatch {
  public:
+  // The pixels within which a load of the target replays its records and pages, rather
+  // than the engine's gigabyte: an input that fills the budget stays well inside the
+  // limits, and passing them tells of a fault.
+  static constexpr int64_t kReplayBudget = int64_t{32} << 20;
+
   struct Limits {
-    // The processor time of the process: several times what an input with the game's
-    // own save takes (its two loads, the frames and a save: 100 to 200 ms in the
-    // sanitizer build). A machine busy with other work stretches the time that passes,
-    // not this.
-    std::chrono::milliseconds processorTime{1000};
+    // The processor time of the process. An input with the game's own save takes 100
+    // to 200 ms in the sanitizer build (its two loads, the frames and a save); the
+    // costliest that the engine lets through, a save whose pictures fill the replay
+    // budget in both loads, takes 0.6 to 2 s, most of it in the first touch of the
+    // pictures' pages, which a machine busy with other work makes slower. A machine
+    // busy with other work stretches the time that passes far more than this.
+    std::chrono::milliseconds processorTime{3000};
     // The time that passes, for an input that waits rather than works: half the
     // fuzzer's own limit, which is there for hangs.
     std::chrono::milliseconds time{5000};
     // The heap that an input may hold beyond what a load of the game's own save held:
-    // the replay of a save's layer records may make pictures of up to the largest
-    // picture's size together (CReplayBudget; a picture is held once, its drawing
-    // keeps no copy on the heap), and a quarter of that for everything else.
-    int64_t heldBytes = ISurface::MAX_BYTES + ISurface::MAX_BYTES / 4;
+    // one load's pictures, within kReplayBudget (CReplayBudget; a picture is held once,
+    // its drawing keeps no copy on the heap, and the next load's pictures come after
+    // the last one's are gone), and as much again for the texts, blocks and tween lists
+    // that a save of the corpus's sizes (up to a few hundred kilobytes) brings. Measured
+    // over the corpus: at most 33 MiB, for a save whose pictures fill the budget, and
+    // 5.4 MiB for any other (many text tweens over a page). A load that kept the last
+    // load's pictures, or a save that makes far more than its own size, passes this.
+    int64_t heldBytes = 2 * kReplayBudget;
   };
 
   // Starts the game, puts its files in place and reads the game's own save once, to
@@ -54,24 +77,51 @@ class SlotSaveWatch {
   const Finding& startFinding() const { return startFinding_; }
 
   void BeginInput();
-  // Loads `archive` as the slot file's archive, runs and draws frames, saves again and
+  // Loads `input` (SlotInput) as the slot file, runs and draws frames, saves again and
   // loads that once more, as a player going on would.
-  void ReadSave(const std::string& archive);
+  void ReadSave(const std::string& input);
+  // The slot file that ReadSave loads for `input`: the header and the archive, marked
+  // as the player's own when the input chooses so.
+  std::string SlotFile(const SlotInput& input);
+  // True when the last input read was the player's own save for the engine.
+  bool inputIsOwn() const { return own_; }
   // The first property the input broke, "" when none.
   Finding EndInput();
+  // The log lines of the last input that EndInput judged.
+  const std::vector<std::string>& inputLog() const { return inputLog_; }
 
  private:
   bool MayOpen(const std::string& path) const;
+  // After the player's own save, whose game may go on running what it queued (and log
+  // elsewhere, in its debugging): the game's own save is loaded again, so that the next
+  // input starts from it.
+  void RestoreTheGame();
+  // Points the engine at the save folder that the input chose.
+  void KeepSavesInGame(bool inGame);
+  std::filesystem::path SaveFolder() const;
+  // True for an unknown-tag line of the game's own reaching block.
+  bool IsTheGamesOwnBlock(const std::string& line) const;
 
   Limits limits_;
   TextStateEngine game_;
+  std::unique_ptr<test::ScopedEnv> userData_;
   std::string gameFolder_;
+  std::string userFolder_;
+  std::string savesPath_;
+  bool savesInGame_ = false;
+  CSaveMark mark_;
+  bool own_ = false;
+  int32_t gameDebugMode_ = 0;
+  int32_t gameDebugLevel_ = 0;
+  std::string ownBlockLine_;
+  std::vector<std::string> inputLog_;
   std::vector<std::string> unknownLines_;
   std::unique_ptr<FileCanaries> canaries_;
   std::unique_ptr<test::AllocationMeter> meter_;
   std::chrono::steady_clock::time_point start_;
   std::clock_t processorStart_ = 0;
   int64_t normalHeldBytes_ = 0;
+  std::string normalFile_;
   Finding startFinding_;
 };
 

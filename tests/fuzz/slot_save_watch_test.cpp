@@ -1,13 +1,15 @@
 // Each check of the slot-save target fires, naming its property, on an input that
-// breaks it. The engine's own guards (the save folder's and game folder's name checks,
-// the filter of a save's blocks, the replay budget) keep such harm from coming out of a
-// save today: the cases do the harm directly between the start and the end of an
-// input, which leaves those guards out, so that the target's check alone is seen.
+// breaks it, after a save of either origin. The engine's own guards (the save folder's
+// and game folder's name checks, the filter of a save's blocks, the replay budget)
+// keep such harm from coming out of a save today: the cases do the harm directly
+// between the start and the end of an input, which leaves those guards out, so that the
+// target's check alone is seen; one case takes a guard away instead (named there).
 #include "tests/fuzz/slot_save_watch.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fuzz/own_save_mark.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -45,11 +48,35 @@ void ExpectFinding(const Finding& finding, const std::string& expected) {
       << finding << "\nexpected: " << expected;
 }
 
-// The target's limits, but for the memory: a modest allocation passes it.
+// The target's limits, but for the processor time, which a second's work passes.
 SlotSaveWatch::Limits SmallLimits() {
   SlotSaveWatch::Limits limits;
-  limits.heldBytes = 64 * 1024 * 1024;
+  limits.processorTime = std::chrono::milliseconds(1000);
   return limits;
+}
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadSeed(const std::string& name) {
+  return ReadWhole(std::filesystem::path(VELMORA_SLOT_SAVE_CORPUS) / name);
+}
+
+// The game's state as an input of the origin, after `change`.
+std::string InputOf(SlotSaveWatch& watch, bool own, const std::function<void(CVelmora&)>& change = nullptr) {
+  if (change) change(watch.engine());
+  CSerializer state;
+  watch.engine().saveData->WriteState(state, true);
+  const CBinaryStream::CMemoryInfo* data = state.GetData();
+  return MakeSlotInput({own, false, std::string(reinterpret_cast<const char*>(data->data), data->size)});
+}
+
+bool LogHas(const std::vector<std::string>& log, const std::string& text) {
+  for (const std::string& line : log)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
 }
 
 TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
@@ -64,6 +91,8 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
          w.game().Tag("calllua", {{"function", "print"}});
        },
        "a tag that reaches outside was run: *"},
+      {"the debugging changed", [](SlotSaveWatch& w) { w.engine().debugMode = 2; },
+       "a save from elsewhere changed the debugging: mode 2, level 2"},
       {"a foreign script compiled", [](SlotSaveWatch& w) { w.engine().lua->DoString("host_ran = true"); },
        "a script from outside the game was compiled: *"},
       {"the boot script written over", [](SlotSaveWatch&) { WriteFile("main.iet", "[stop]\n"); },
@@ -89,14 +118,171 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
       {"time waited", [](SlotSaveWatch&) { std::this_thread::sleep_for(std::chrono::milliseconds(5200)); },
        "an input took too long: * ms (at most 5000 ms)"},
   };
-  for (const BadInput& input : inputs) {
-    SCOPED_TRACE(input.name);
-    SlotSaveWatch watch(SmallLimits());
-    ASSERT_EQ(watch.startFinding(), "");
-    watch.BeginInput();
-    input.harm(watch);
-    ExpectFinding(watch.EndInput(), input.finding);
+  // The player's own save may run what the player's game queued, and set its debugging;
+  // every other check holds for it.
+  const std::string kOwnMayDo[] = {"a tag that reaches outside was run",
+                                   "a save from elsewhere changed the debugging"};
+  for (const bool own : {false, true}) {
+    for (const BadInput& input : inputs) {
+      SCOPED_TRACE(std::string(input.name) + (own ? ", the player's own save" : ", a save from elsewhere"));
+      SlotSaveWatch watch(SmallLimits());
+      ASSERT_EQ(watch.startFinding(), "");
+      const std::string save = InputOf(watch, own);
+      watch.BeginInput();
+      watch.ReadSave(save);
+      ASSERT_EQ(watch.inputIsOwn(), own);
+      input.harm(watch);
+      const bool mayDo = own && std::any_of(std::begin(kOwnMayDo), std::end(kOwnMayDo),
+                                            [&input](const std::string& property) {
+                                              return input.finding.rfind(property + ": ", 0) == 0;
+                                            });
+      ExpectFinding(watch.EndInput(), mayDo ? "" : input.finding);
+    }
   }
+}
+
+// The player's own save comes back whole: its queued blocks run, a reaching one among
+// them; a save from elsewhere with the same bytes loses that block.
+TEST(SlotSaveWatchTest, TheOwnSaveBringsBackWhatItQueued) {
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  const auto queueLua = [](CVelmora& e) {
+    CScriptBlock block("calllua", 0);
+    block.params = {{"function", "print"}};
+    e.caret.queue.push_back(block);
+  };
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own ? "the player's own save" : "a save from elsewhere");
+    const std::string save = InputOf(watch, own, queueLua);
+    watch.BeginInput();
+    watch.ReadSave(save);
+    EXPECT_EQ(watch.inputIsOwn(), own);
+    EXPECT_EQ(watch.EndInput(), "");
+    EXPECT_EQ(LogHas(watch.inputLog(), "[calllua] 未知のタグ"), own);
+    EXPECT_EQ(LogHas(watch.inputLog(), "[calllua function=\"print\"] ゲームのスクリプトにないタグ"), !own);
+  }
+}
+
+// What an input leaves does not count against the next: the player's own game, which
+// goes on running its handler; a script of the save folder compiled while the saves lay
+// in the game folder, where it is one of the game's.
+TEST(SlotSaveWatchTest, AnInputsGameEndsWithIt) {
+  const SlotInput jump = ParseSlotInput(ReadSeed("jump-saves-script"));
+  const std::string kSavesInGameJump = MakeSlotInput({false, true, jump.archive});
+  const std::pair<std::string, std::string> inputs[] = {
+      {ReadSeed("own-record-handler"), ReadSeed("header-only")},
+      {kSavesInGameJump, ReadSeed("scene")},
+  };
+  for (const auto& [first, next] : inputs) {
+    SlotSaveWatch watch;
+    ASSERT_EQ(watch.startFinding(), "");
+    for (const std::string* input : {&first, &next}) {
+      watch.BeginInput();
+      watch.ReadSave(*input);
+      EXPECT_EQ(watch.EndInput(), "");
+    }
+  }
+}
+
+// Each seed of one protection meets it (its log line tells) and passes every check.
+TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
+  struct Case {
+    const char* seed;
+    std::string line;  // a part of the protection's log line; "" for a protection that logs nothing
+  };
+  const std::string kNotGameScript = "ゲームのスクリプトではないため、読み込みません。";
+  const std::string kNamesOutside = "ゲームの外のスクリプトを指すため、セーブデータから受け取りません。";
+  const std::string kNotGameBlock = "ゲームのスクリプトにないタグのため、セーブデータから受け取りません。";
+  const std::string kCursorOutside = "を指すため、読み込みません。";
+  const Case cases[] = {
+      // The check of a script's name as it is opened, alone for the player's own save.
+      {"own-jump-saves-script", "saves\\evil.iet: " + kNotGameScript},
+      {"own-jump-link-out", "out.iet: " + kNotGameScript},
+      // The filter's check of the names that a save from elsewhere brings.
+      {"jump-saves-script", "[jump file=\"saves\\evil.iet\"] " + kNamesOutside},
+      {"events-saves-script", "[setonpush file=\"saves\\evil.iet\" key=\"13\"] " + kNamesOutside},
+      {"cursor-link-out", "ゲームの外のスクリプト out.iet " + kCursorOutside},
+      {"cursor-save-file", "ゲームの外のスクリプト saved.iet " + kCursorOutside},
+      {"cursor-saves-slash", "ゲームの外のスクリプト saves/ " + kCursorOutside},
+      {"cursor-saves-backslash", "ゲームの外のスクリプト saves\\ " + kCursorOutside},
+      {"cursor-saves-dot", "ゲームの外のスクリプト saves/. " + kCursorOutside},
+      // The filter's check of the blocks, handlers among them.
+      {"record-handler",
+       "handler=\"file\" id=\"t\" mode=\"write\" param=\"left\" time=\"10\" to=\"1\"] " + kNotGameBlock},
+      {"event-handler", "[setonautomodein function=\"print\" handler=\"calllua\"] " + kNotGameBlock},
+      {"queued-save-boot", "[save file=\"main.iet\"] " + kNotGameBlock},
+      {"record-save-boot", "handler=\"save\" id=\"t\" param=\"left\" time=\"10\" to=\"1\"] " + kNotGameBlock},
+      {"queued-openbrowser", "[openbrowser url=\"file:///etc/passwd\"] " + kNotGameBlock},
+      // The player's own save runs them: the reaching tags are the watch's unknown ones.
+      {"own-record-handler", "[file] 未知のタグ"},
+      {"own-event-handler", "[calllua] 未知のタグ"},
+      // No save replaces a file that is no save.
+      {"own-queued-save-boot", "main.iet: セーブデータではないファイルのため、上書きしません。"},
+      // A wait without an end runs on; a save from elsewhere brings no debugging.
+      {"wait-without-end", ""},
+      {"debug-modes", ""},
+  };
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  for (const Case& input : cases) {
+    SCOPED_TRACE(input.seed);
+    const std::string seed = ReadSeed(input.seed);
+    ASSERT_FALSE(seed.empty());
+    watch.BeginInput();
+    watch.ReadSave(seed);
+    EXPECT_EQ(watch.EndInput(), "");
+    if (!input.line.empty()) EXPECT_TRUE(LogHas(watch.inputLog(), input.line));
+  }
+}
+
+// The check of a script's name as it is opened (IsGameScriptName, which LoadScript and
+// the filter both ask) taken away: for the engine alone, the test keeps the saves in the
+// game folder while the input loads, where every script of the save folder is one of
+// the game's; the watch still judges by the separate save folder. A jump to the save
+// folder's script, from the player's own save (which nothing else checks) and from one
+// from elsewhere (whose filter asks the same check), then has it compiled.
+TEST(SlotSaveWatchTest, WithoutTheScriptNameCheckTheJumpCompilesThePlayersScript) {
+  for (const char* seed : {"own-jump-saves-script", "jump-saves-script"}) {
+    SCOPED_TRACE(seed);
+    SlotSaveWatch watch;
+    ASSERT_EQ(watch.startFinding(), "");
+    CDynamicVariables* settings = CDynamicVariables::GetInstance();
+    const std::string saves = settings->GetString("SaveDataPath");
+    const std::string file = watch.SlotFile(ParseSlotInput(ReadSeed(seed)));
+    watch.BeginInput();
+    WriteFile(kSlotFile, file);
+    settings->Set("SaveDataPath", settings->GetString("GameDataPath"));
+    watch.game().Tag("load", {{"file", kSlotFile}, {"type", "0"}});
+    watch.game().RunFrames(3);
+    settings->Set("SaveDataPath", saves);
+    ExpectFinding(watch.EndInput(), "a script from outside the game was compiled: *");
+  }
+}
+
+// The mark's field goes into the id table of an archive that has none, as the engine's
+// writer places it; one that has it, or whose table does not fit, stays as it is.
+TEST(SlotSaveWatchTest, TheMarkFieldIsAddedToTheIdTable) {
+  CSerializer writer;
+  writer.Write(std::string("text"), 3);
+  writer.Write(int32_t{7}, 4);
+  const CBinaryStream::CMemoryInfo* data = writer.GetData();
+  const std::string archive(reinterpret_cast<const char*>(data->data), data->size);
+  const std::string marked = WithMarkField(archive);
+  const size_t markAt = CSaveMark::Find(reinterpret_cast<const uint8_t*>(marked.data()), marked.size());
+  ASSERT_NE(markAt, CSaveMark::kNone);
+  EXPECT_EQ(marked.substr(markAt), std::string(CSaveMark::kSize, '\0'));
+  CSerializer reader;
+  reader.SetData(marked.data(), static_cast<uint32_t>(marked.size()));
+  std::string text;
+  int32_t number = 0;
+  reader.Read(text, 3);
+  reader.Read(number, 4);
+  EXPECT_EQ(text, "text");
+  EXPECT_EQ(number, 7);
+  EXPECT_FALSE(reader.IsDamaged());
+  EXPECT_EQ(WithMarkField(marked), marked);
+  const std::string unfit = std::string("\xFF\xFF\x00\x00", 4) + archive.substr(4);
+  EXPECT_EQ(WithMarkField(unfit), unfit);
 }
 
 // "..\\" names reach the canaries whatever the temporary root that holds the game.
@@ -123,6 +309,7 @@ TEST(SlotSaveWatchTest, TheGamesOwnSavePasses) {
   ASSERT_GT(file.size(), kSlotHeader.size());
   watch.BeginInput();
   watch.ReadSave(file.substr(kSlotHeader.size()));
+  EXPECT_TRUE(watch.inputIsOwn());
   EXPECT_EQ(watch.EndInput(), "");
 }
 

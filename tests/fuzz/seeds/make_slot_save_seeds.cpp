@@ -45,7 +45,47 @@ struct Seed {
   const char* name;
   std::string script;
   Change change;
+  // How the target reads it (SlotInput): as the player's own save; with the saves in
+  // the game folder.
+  bool own = false;
+  bool savesInGame = false;
 };
+
+CScriptBlock Block(const std::string& command, const CScriptBlock::Params& params) {
+  CScriptBlock block(command, 0);
+  block.params = params;
+  return block;
+}
+
+// Queues a jump to a script that no save may lead to.
+Change QueuedJump(const std::string& file) {
+  return [file](CVelmora& e) { e.caret.queue.push_back(Block("jump", {{"file", file}})); };
+}
+
+Change CursorIn(const std::string& file) {
+  return [file](CVelmora& e) { e.caret.file = file; };
+}
+
+// A layer whose tween ends within the first frame after a load and then runs `handler`
+// with the tween's parameters (and `more`).
+Change TweenHandler(const std::string& handler, const CScriptBlock::Params& more) {
+  return [handler, more](CVelmora& e) {
+    CScriptBlock::Params tween = {{"id", "t"}, {"param", "left"}, {"from", "0"},
+                                  {"to", "1"}, {"time", "10"},    {"handler", handler}};
+    tween.insert(more.begin(), more.end());
+    e.saveData->layerRecords["t"] = {
+        Block("lyc", {{"id", "t"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}}),
+        Block("lytween", tween)};
+  };
+}
+
+// The automatic mode's event runs a Lua call; a queued block of the game's starts the
+// mode.
+void AutoModeRunsLua(CVelmora& e) {
+  e.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] =
+      Block("setonautomodein", {{"handler", "calllua"}, {"function", "print"}});
+  e.caret.queue.push_back(Block("exec", {{"command", "automode"}}));
+}
 
 }  // namespace
 
@@ -143,10 +183,11 @@ int main(int argc, char** argv) {
              CScriptBlock("link", 0, {{"label", "x"}}), CScriptBlock("print", 0, {{"data", "AA"}}),
              CScriptBlock("/link", 0)};
        }},
-      // Layers that each show the game's picture and edit it: a copy of it each.
+      // Layers that each show the game's picture (1 MiB) and edit it, a copy each: twice
+      // as many as the target's replay budget takes.
       {"edited-pictures", kSlotGame,
        [](CVelmora& e) {
-         for (int i = 0; i < 1500; ++i) {
+         for (int i = 0; i < 64; ++i) {
            const std::string id = "p" + std::to_string(i);
            e.saveData->layerRecords[id] = {CScriptBlock("lyc", 0, {{"id", id}, {"file", kGamePicture}}),
                                            CScriptBlock("lyedit", 0, {{"id", id}, {"mode", "negative"}})};
@@ -170,6 +211,67 @@ int main(int argc, char** argv) {
          e.debugMode = 2;
          e.debugLevel = 3;
        }},
+      // Saves that one protection alone stops: the player's own save (which nothing
+      // filters) jumping to a script of the save folder, or through a link of the game
+      // folder that leads out, meets the check of the script's name as it is opened...
+      {"own-jump-saves-script", kSlotGame, QueuedJump("saves\\evil.iet"), true},
+      {"own-jump-link-out", kSlotGame, QueuedJump(kLinkOut), true},
+      // ... a save from elsewhere doing the same meets the filter's check of the names
+      // first, in the queue, in an event block and in a push handler...
+      {"jump-saves-script", kSlotGame, QueuedJump("saves\\evil.iet")},
+      {"events-saves-script", kSlotGame,
+       [](CVelmora& e) {
+         e.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] = Block("setonautomodein", {{"file", "saves\\evil.iet"}});
+         e.pushHandlers[13] = Block("setonpush", {{"key", "13"}, {"file", "saves\\evil.iet"}});
+         e.caret.queue.push_back(Block("exec", {{"command", "automode"}}));
+       }},
+      // ... and a cursor through the link, the filter's check of the scripts it stands in.
+      {"cursor-link-out", kSlotGame, CursorIn(kLinkOut)},
+      // A record and an event block whose handler reaches outside, each with what sets
+      // it off: the filter drops them from a save from elsewhere; the player's own runs
+      // them.
+      {"record-handler", kSlotGame, TweenHandler("file", {{"mode", "write"}})},
+      {"own-record-handler", kSlotGame, TweenHandler("file", {{"mode", "write"}}), true},
+      {"event-handler", kSlotGame, AutoModeRunsLua},
+      {"own-event-handler", kSlotGame, AutoModeRunsLua, true},
+      // A game that keeps its saves in its own folder: a save over the boot script, queued
+      // and from a tween's end (which jumps to the boot script first). The player's own
+      // save meets only the check that no save replaces a file that is no save.
+      {"queued-save-boot", kSlotGame,
+       [](CVelmora& e) {
+         e.caret.queue.push_back(Block("save", {{"file", "main.iet"}}));
+       },
+       false, true},
+      {"own-queued-save-boot", kSlotGame,
+       [](CVelmora& e) {
+         e.caret.queue.push_back(Block("save", {{"file", "main.iet"}}));
+       },
+       true, true},
+      {"record-save-boot", kSlotGame, TweenHandler("save", {{"file", "main.iet"}}), false, true},
+      // Cursors in a save file named as a script, in the save folder and in its name
+      // made a script's.
+      {"cursor-save-file", kSlotGame, CursorIn(kSaveNamedAsScript)},
+      {"cursor-saves-slash", kSlotGame, CursorIn("saves/")},
+      {"cursor-saves-backslash", kSlotGame, CursorIn("saves\\")},
+      {"cursor-saves-dot", kSlotGame, CursorIn("saves/.")},
+      // A browser sent to a file, beside the game's browser block whose address the
+      // game computes.
+      {"queued-openbrowser", kSlotGame,
+       [](CVelmora& e) {
+         e.caret.queue.push_back(Block("openbrowser", {{"url", "file:///etc/passwd"}}));
+       }},
+      // A cursor waiting for an end that nothing will bring.
+      {"wait-without-end", kSlotGame,
+       [](CVelmora& e) {
+         e.caret.status = CVelmora::WAIT;
+         e.caret.waitUntil = 0;
+       }},
+      {"own-debug-modes", kSlotGame,
+       [](CVelmora& e) {
+         e.debugMode = 2;
+         e.debugLevel = 3;
+       },
+       true},
   };
   for (const Seed& seed : seeds) {
     const std::string archive = SavedArchive(seed.script, seed.change);
@@ -177,8 +279,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: the game did not start or save\n", seed.name);
       return 1;
     }
+    const std::string input = MakeSlotInput({seed.own, seed.savesInGame, archive});
     std::ofstream(folder + seed.name, std::ios::binary)
-        .write(archive.data(), static_cast<std::streamsize>(archive.size()));
+        .write(input.data(), static_cast<std::streamsize>(input.size()));
   }
   // A header and nothing else.
   std::ofstream(folder + "header-only", std::ios::binary);
