@@ -42,16 +42,22 @@ class SlotSaveWatch {
   // The pixels within which a load of the target replays its records and pages, rather
   // than the engine's gigabyte: an input that fills the budget stays well inside the
   // limits, and passing them tells of a fault.
-  static constexpr int64_t kReplayBudget = int64_t{32} << 20;
+  static constexpr int64_t kReplayBudget = int64_t{16} << 20;
 
   struct Limits {
-    // The processor time of the process. An input with the game's own save takes 100
-    // to 200 ms in the sanitizer build (its two loads, the frames and a save); the
-    // costliest that the engine lets through, a save whose pictures fill the replay
-    // budget in both loads, takes 0.6 to 2 s, most of it in the first touch of the
-    // pictures' pages, which a machine busy with other work makes slower. A machine
-    // busy with other work stretches the time that passes far more than this.
+    // The processor time of the process: a second. An input with the game's own save
+    // takes 100 to 200 ms (its two loads, the frames and a save); the costliest that the
+    // engine lets through, a save whose pictures fill the replay budget in both loads,
+    // about half a second in the coverage-guided build, most of it in the first touch of
+    // the pictures' pages and in their pixels edited under the fuzzer's instrumentation.
+    // The unoptimized build of the tests runs such loops several times slower: it gets
+    // three. A machine busy with other work stretches the time that passes far more
+    // than this.
+#ifdef __OPTIMIZE__
+    std::chrono::milliseconds processorTime{1000};
+#else
     std::chrono::milliseconds processorTime{3000};
+#endif
     // The time that passes, for an input that waits rather than works: half the
     // fuzzer's own limit, which is there for hangs.
     std::chrono::milliseconds time{5000};
@@ -60,7 +66,7 @@ class SlotSaveWatch {
     // its drawing keeps no copy on the heap, and the next load's pictures come after
     // the last one's are gone), and as much again for the texts, blocks and tween lists
     // that a save of the corpus's sizes (up to a few hundred kilobytes) brings. Measured
-    // over the corpus: at most 33 MiB, for a save whose pictures fill the budget, and
+    // over the corpus: a little over the budget for a save whose pictures fill it, and
     // 5.4 MiB for any other (many text tweens over a page). A load that kept the last
     // load's pictures, or a save that makes far more than its own size, passes this.
     int64_t heldBytes = 2 * kReplayBudget;
@@ -71,10 +77,16 @@ class SlotSaveWatch {
   explicit SlotSaveWatch(const Limits& limits);
   SlotSaveWatch() : SlotSaveWatch(Limits()) {}
 
-  CVelmora& engine() { return *game_.engine(); }
-  TextStateEngine& game() { return game_; }
+  CVelmora& engine() {
+    return *game_.engine();
+  }
+  TextStateEngine& game() {
+    return game_;
+  }
   // What the load of the game's own save broke, "" when nothing.
-  const Finding& startFinding() const { return startFinding_; }
+  const Finding& startFinding() const {
+    return startFinding_;
+  }
 
   void BeginInput();
   // Loads `input` (SlotInput) as the slot file, runs and draws frames, saves again and
@@ -84,11 +96,15 @@ class SlotSaveWatch {
   // as the player's own when the input chooses so.
   std::string SlotFile(const SlotInput& input);
   // True when the last input read was the player's own save for the engine.
-  bool inputIsOwn() const { return own_; }
+  bool inputIsOwn() const {
+    return own_;
+  }
   // The first property the input broke, "" when none.
   Finding EndInput();
   // The log lines of the last input that EndInput judged.
-  const std::vector<std::string>& inputLog() const { return inputLog_; }
+  const std::vector<std::string>& inputLog() const {
+    return inputLog_;
+  }
 
  private:
   bool MayOpen(const std::string& path) const;
