@@ -7,13 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/gui/win32/cinput.h"
 #include "engine/cvelmora.h"
 #include "platform/file/native_file.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace velmora::bench {
 
@@ -22,12 +23,6 @@ class BenchGame {
   explicit BenchGame(const std::string& mainScript, const std::string& macroScript = "") {
     std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
     folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    // The user's data folder, where the key that marks the engine's own saves lives: the
-    // benchmark's own, beside the game, never the real one.
-    std::string userPattern = (std::filesystem::temp_directory_path() / "velmora-bench-user-XXXXXX").string();
-    userData_ = mkdtemp(userPattern.data()) ? userPattern : std::string();
-    if (const char* previous = getenv("XDG_DATA_HOME")) previousUserData_ = previous;
-    setenv("XDG_DATA_HOME", userData_.c_str(), 1);
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
     Write("main.iet", mainScript);
@@ -49,12 +44,6 @@ class BenchGame {
     std::filesystem::current_path(previous_);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
-    std::filesystem::remove_all(userData_, ignored);
-    if (previousUserData_) {
-      setenv("XDG_DATA_HOME", previousUserData_->c_str(), 1);
-    } else {
-      unsetenv("XDG_DATA_HOME");
-    }
   }
 
   std::unique_ptr<CVelmora> engine;
@@ -66,8 +55,10 @@ class BenchGame {
   }
   std::filesystem::path folder_;
   std::filesystem::path previous_;
-  std::filesystem::path userData_;
-  std::optional<std::string> previousUserData_;
+  // The user's data folder, where the key that marks the engine's own saves lives: the
+  // benchmark's own, never the real one.
+  test::TempDir userData_;
+  test::ScopedEnv userDataHome_{"XDG_DATA_HOME", userData_.Native().c_str()};
 };
 
 }  // namespace velmora::bench

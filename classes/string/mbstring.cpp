@@ -109,6 +109,10 @@ std::string ToUpper(const std::string& text) {
   return ChangeCase(text, [](unsigned char byte) { return std::toupper(byte); });
 }
 
+bool HasExtension(const std::string& name, const std::string& extension) {
+  return name.size() > extension.size() && ToLower(name.substr(name.size() - extension.size())) == extension;
+}
+
 void SplitString(const char* text, std::vector<std::string>& out, const std::string& separator,
                  const std::string& escapeChars) {
   out.emplace_back();

@@ -24,6 +24,9 @@ int CharPosition(const char* text, int pos, int charsetKind);
 std::string ToLower(const std::string& text);
 // Upper-cases single-byte characters with the C library's toupper (Shift_JIS rules).
 std::string ToUpper(const std::string& text);
+// True when `name` is longer than `extension` (given in lower case) and ends with it,
+// whatever the case of its single-byte letters: ".IET" is a script's as ".iet" is.
+bool HasExtension(const std::string& name, const std::string& extension);
 
 // Appends the pieces of `text` split at `separator` to `out` (not cleared). A byte of
 // `escapeChars` makes the next byte literal.

@@ -21,11 +21,6 @@ namespace {
 constexpr int kMaxFolderDepth = 16;
 constexpr size_t kMaxGameFiles = 100000;
 
-bool EndsWith(const std::string& name, const char* extension) {
-  const std::string tail(extension);
-  return name.size() > tail.size() && ToLower(name.substr(name.size() - tail.size())) == tail;
-}
-
 void AppendSized(std::string& key, const std::string& text) {
   const uint32_t size = static_cast<uint32_t>(text.size());
   key.append(reinterpret_cast<const char*>(&size), sizeof size);
@@ -33,7 +28,7 @@ void AppendSized(std::string& key, const std::string& text) {
 }
 
 // The block as `command` runs it, with its parameters but a "file" that names a script,
-// into `key`; or its hash, without the key made.
+// into `key`.
 void KeyOf(const std::string& command, const CScriptBlock& block, std::string& key) {
   const bool fileIsScript = NamesScriptFile(block);
   key.clear();
@@ -45,6 +40,7 @@ void KeyOf(const std::string& command, const CScriptBlock& block, std::string& k
   }
 }
 
+// A hash of the same parts as KeyOf takes, without making the key.
 size_t HashOf(const std::string& command, const CScriptBlock& block) {
   const bool fileIsScript = NamesScriptFile(block);
   std::hash<std::string_view> hash;
@@ -76,9 +72,9 @@ void ListFolder(const std::string& folder, const std::string& prefix, int depth,
     if (info.isDirectory) {
       if (!listing.saveFolder.empty() && platform::ResolveNativePath(path) == listing.saveFolder) continue;
       ListFolder(path, prefix + entry + "\\", depth + 1, listing);
-    } else if (EndsWith(entry, ".iet")) {
+    } else if (HasExtension(entry, ".iet")) {
       listing.scripts.push_back(prefix + entry);
-    } else if (EndsWith(entry, CPackFile::s_packExtension.c_str())) {
+    } else if (HasExtension(entry, CPackFile::s_packExtension)) {
       listing.archives.push_back(prefix + entry);
     }
   }
@@ -91,10 +87,10 @@ void AddArchiveScripts(const std::string& archive, bool isDefault, std::vector<s
   CPackFile pack;
   if (pack.GetEntryNames(archive.c_str(), entries)) return;
   std::string folder = archive;
-  if (EndsWith(folder, CPackFile::s_packExtension.c_str()))
+  if (HasExtension(folder, CPackFile::s_packExtension))
     folder.resize(folder.size() - CPackFile::s_packExtension.size());
   for (const std::string& entry : entries)
-    if (EndsWith(entry, ".iet")) names.push_back(isDefault ? entry : folder + "\\" + entry);
+    if (HasExtension(entry, ".iet")) names.push_back(isDefault ? entry : folder + "\\" + entry);
 }
 
 }  // namespace

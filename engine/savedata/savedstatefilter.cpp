@@ -24,10 +24,6 @@ bool IsResumable(CCaret::STATUS status) {
          status == CVelmora::WAIT;
 }
 
-bool EndsWithScriptExtension(const std::string& name) {
-  return name.size() > 4 && ToLower(name.substr(name.size() - 4)) == ".iet";
-}
-
 }  // namespace
 
 CSavedStateFilter::CSavedStateFilter(CVelmora& engine, std::string saveName, CSaveData::Origin origin)
@@ -131,20 +127,23 @@ void CSavedStateFilter::AdmitCursors(CGameState& state) {
 CSavedStateFilter::Script CSavedStateFilter::FindScript(const std::string& name) {
   auto known = scripts_.find(name);
   if (known != scripts_.end()) return known->second;
+  // A script compiled already is the game's; any other is looked for as the engine
+  // opens scripts.
   std::string found = name;
   Script verdict = Script::kGame;
-  if (engine_.scripts.count(name)) {
-  } else if (engine_.scripts.count(name + ".iet")) {
-    found = name + ".iet";
-  } else {
-    std::string text;
-    const ScriptLookup lookup = FindScriptSource(found, text);
-    verdict = lookup == ScriptLookup::kFound     ? Script::kGame
-              : lookup == ScriptLookup::kMissing ? Script::kMissing
-                                                 : Script::kRefused;
+  if (!engine_.scripts.count(name)) {
+    if (engine_.scripts.count(name + ".iet")) {
+      found = name + ".iet";
+    } else {
+      std::string text;
+      const ScriptLookup lookup = FindScriptSource(found, text);
+      verdict = lookup == ScriptLookup::kFound     ? Script::kGame
+                : lookup == ScriptLookup::kMissing ? Script::kMissing
+                                                   : Script::kRefused;
+    }
   }
   // What a save from elsewhere names is a script file of the game's, nothing else.
-  if (origin_ == CSaveData::Origin::kForeign && !EndsWithScriptExtension(found)) verdict = Script::kRefused;
+  if (origin_ == CSaveData::Origin::kForeign && !HasExtension(found, ".iet")) verdict = Script::kRefused;
   scripts_.emplace(name, verdict);
   return verdict;
 }

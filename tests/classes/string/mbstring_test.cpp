@@ -78,6 +78,14 @@ TEST(ToUpper, LeavesDoubleByteCharactersAlone) {
             "A");
 }
 
+TEST(HasExtension, IgnoresTheCaseOfTheNameButNeedsMoreThanTheExtension) {
+  EXPECT_TRUE(HasExtension("story\\ep1.iet", ".iet"));
+  EXPECT_TRUE(HasExtension("MAIN.IeT", ".iet"));
+  EXPECT_FALSE(HasExtension(".iet", ".iet"));
+  EXPECT_FALSE(HasExtension("main.iet.bak", ".iet"));
+  EXPECT_FALSE(HasExtension("et", ".iet"));
+}
+
 TEST(SplitString, SplitsAtSeparatorsHonouringEscapes) {
   struct Case {
     const char* text;

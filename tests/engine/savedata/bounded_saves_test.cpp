@@ -41,9 +41,7 @@ int64_t BytesReadByThisProcess() {
 class BoundedSavesTest : public test::EngineFixture {
  protected:
   void SetUp() override {
-    Set("SaveDataPath", game.Game());
-    Set("GameDataPath", game.Game());
-    Set("ini.DebugLevel", 1);
+    KeepSavesInTheGameFolder();
     game.Write("main.iet", "[lyc id=a width=4 height=4 color=FF0000][var name=v data=1][stop]\n");
     ASSERT_FALSE(EngineFixture::Start());
     RunFrames(1);

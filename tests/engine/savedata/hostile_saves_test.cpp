@@ -24,11 +24,7 @@ using Lines = std::vector<std::string>;
 
 class HostileSavesTest : public test::EngineFixture {
  protected:
-  void SetUp() override {
-    Set("SaveDataPath", game.Game());
-    Set("GameDataPath", game.Game());
-    Set("ini.DebugLevel", 1);
-  }
+  void SetUp() override { KeepSavesInTheGameFolder(); }
   void Start(const std::string& script) {
     game.Write("main.iet", script);
     ASSERT_FALSE(EngineFixture::Start());

@@ -89,9 +89,7 @@ CScriptBlock PlainRecord(const std::string& id, int32_t width, int32_t height) {
 class ReplayBudgetTest : public test::EngineFixture {
  protected:
   void SetUp() override {
-    Set("SaveDataPath", game.Game());
-    Set("GameDataPath", game.Game());
-    Set("ini.DebugLevel", 1);
+    KeepSavesInTheGameFolder();
     game.Write("main.iet", "[stop]\n");
     ASSERT_FALSE(Start());
     RunFrames(1);

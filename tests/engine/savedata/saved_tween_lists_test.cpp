@@ -21,10 +21,7 @@ class SavedTweenListsTest : public test::TextEngineTest {
  protected:
   void SetUp() override {
     TextEngineTest::SetUp();
-    Set("SaveDataPath", game.Game());
-    Set("GameDataPath", game.Game());
-    // Messages without the trace of every block.
-    Set("ini.DebugLevel", 1);
+    KeepSavesInTheGameFolder();
     Run("[print data=" + test::kA + test::kI + "][stop]\n");
     fade_.property = CTextLayer::CTweenInfo::PROPERTY_ALPHA;
     fade_.offset = -255;
