@@ -14,10 +14,10 @@ bool CSurface::Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t
   DetachPixels();
   flags_ = flags;
   const int32_t bytesPerPixel = BytesPerPixel(pixelBits);
-  if (bytesPerPixel == 0 || width < 0 || height < 0) return true;
-  // 64 bits: a header may claim 30000 x 30000, whose byte count wraps 32 bits.
+  // Asked before multiplying: width x height x 4 of two sides near INT32_MAX does not
+  // fit even 64 bits, and a wrapped product would pass for a small picture.
+  if (bytesPerPixel == 0 || !FitsSurface(width, height, bytesPerPixel)) return true;
   const int64_t bytes = int64_t{bytesPerPixel} * width * height;
-  if (bytes > MAX_BYTES) return true;
   if (bytes > 0) {
     // Cleared memory new to the process comes as untouched pages, which cost nothing
     // until drawn on.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "classes/geometry/cpoint.h"
@@ -111,6 +112,60 @@ TEST(CSurface, InitFailsWithoutAllocatingForBadOrHugeSizes) {
   CSurface surface;
   EXPECT_TRUE(surface.Init(16384, 16385, ISurface::PIXEL_A8R8G8B8, 0));
   EXPECT_EQ(ISurface::MAX_BYTES, int64_t{16384} * 16384 * 4);
+}
+
+// Init answers as FitsSurface does for every size, before it multiplies anything, and
+// a surface it answers success for has the size and the pixels it was asked for.
+TEST(CSurface, InitMakesExactlyTheSizesWithinTheBound) {
+  constexpr int32_t kMax = INT32_MAX;
+  struct Case {
+    int32_t width, height;
+    ISurface::PIXEL_BITS pixelBits;
+    bool made;
+  };
+  const Case cases[] = {
+      {kMax, kMax, ISurface::PIXEL_A8R8G8B8, false},  // 4 x w x h passes 2^63
+      {kMax, kMax, ISurface::PIXEL_A8, false},
+      {kMax - 1, kMax, ISurface::PIXEL_X8R8G8B8, false},
+      {kMax, 1, ISurface::PIXEL_A8R8G8B8, false},
+      {1, kMax, ISurface::PIXEL_A8, false},
+      {0, kMax, ISurface::PIXEL_A8R8G8B8, false},  // no bytes, but a side past the bound
+      {kMax, 0, ISurface::PIXEL_A8, false},
+      {INT32_MIN, INT32_MIN, ISurface::PIXEL_A8R8G8B8, false},
+      {-1, -1, ISurface::PIXEL_A8, false},
+      {-5, 0, ISurface::PIXEL_A8, false},
+      {0, 0, ISurface::PIXEL_A8R8G8B8, true},
+      {0, 7, ISurface::PIXEL_A8, true},
+      {1, 1, ISurface::PIXEL_A8, true},
+      {16384, 16384, ISurface::PIXEL_A8R8G8B8, true},  // exactly the bound
+      {16384, 16385, ISurface::PIXEL_A8R8G8B8, false},
+      {32768, 32769, ISurface::PIXEL_A8, false},
+      {1 << 30, 1, ISurface::PIXEL_A8, true},
+      {(1 << 30) + 1, 1, ISurface::PIXEL_A8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " format " << c.pixelBits);
+    CSurface surface;
+    ASSERT_FALSE(surface.Init(2, 2, ISurface::PIXEL_A8R8G8B8, 0));
+    // Cleared memory: the largest cases cost no pages until written.
+    EXPECT_EQ(surface.Init(c.width, c.height, c.pixelBits, ISurface::FLAG_CLEARED), !c.made);
+    EXPECT_EQ(FitsSurface(c.width, c.height, BytesPerPixel(c.pixelBits)), c.made);
+    if (!c.made) {
+      EXPECT_EQ(surface.GetWidth(), 0);
+      EXPECT_EQ(surface.GetHeight(), 0);
+      EXPECT_EQ(surface.GetRow(0), nullptr);
+      EXPECT_EQ(surface.GetSize(), 0);
+      continue;
+    }
+    EXPECT_EQ(surface.GetWidth(), c.width);
+    EXPECT_EQ(surface.GetHeight(), c.height);
+    EXPECT_EQ(surface.GetSize(), int64_t{BytesPerPixel(c.pixelBits)} * c.width * c.height);
+    if (c.width > 0 && c.height > 0) {
+      uint8_t* last = surface.GetRow(c.height - 1);
+      ASSERT_NE(last, nullptr);
+      last[surface.GetPitch() - 1] = 1;  // its own memory, to the last byte
+    }
+  }
 }
 
 TEST(CSurface, EmptyPictureIsValidButHasNoRows) {
