@@ -143,6 +143,8 @@ struct LayerRecord {
     ChannelData data;
   };
   std::vector<Channel> channels;
+  // Whether the layer gets pixels: set by WeighLayers.
+  bool stored = false;
   int32_t blendMode = 0;
   uint8_t opacity = 255;
   std::string name;
@@ -207,8 +209,28 @@ bool LocateChannels(CPsdReader& in, std::vector<LayerRecord>& records) {
   return false;
 }
 
+// Decides which layers get pixels and weighs them before anything is allocated, as
+// the merged image is weighed: a layer's pixels come from channel planes that are all
+// there, so a layer without a plane of colour or alpha has nothing to show and stays
+// empty however large its rectangle, and all the layers of one file together take no
+// more than one picture may. True when they would take more.
+bool WeighLayers(std::vector<LayerRecord>& records) {
+  int64_t total = 0;
+  for (LayerRecord& record : records) {
+    const bool hasPixels = std::any_of(record.channels.begin(), record.channels.end(),
+                                       [](const LayerRecord::Channel& c) { return ChannelByte(c.id) >= 0; });
+    record.stored = record.width > 0 && record.height > 0 && hasPixels;
+    if (!record.stored) continue;
+    constexpr int32_t kBytesPerPixel = 4;
+    if (!FitsSurface(record.width, record.height, kBytesPerPixel)) return true;
+    total += int64_t{kBytesPerPixel} * record.width * record.height;
+    if (total > ISurface::MAX_BYTES) return true;
+  }
+  return false;
+}
+
 bool DecodeLayer(const LayerRecord& record, ISurface& surface, bool unmatte) {
-  if (record.width == 0 || record.height == 0) return false;
+  if (!record.stored) return false;
   bool written[4] = {false, false, false, false};
   surface.Lock();
   if (!surface.GetRow(0)) {
@@ -313,7 +335,7 @@ bool CPsdLoader::LoadLayers(LayerList& layers, int32_t& width, int32_t& height, 
     if (ReadRecord(info, record)) return true;
     records.push_back(std::move(record));
   }
-  if (LocateChannels(info, records)) return true;
+  if (LocateChannels(info, records) || WeighLayers(records)) return true;
 
   for (const LayerRecord& record : records) {
     std::shared_ptr<ILayer> layer = layerFactory->Create();
@@ -325,7 +347,7 @@ bool CPsdLoader::LoadLayers(LayerList& layers, int32_t& width, int32_t& height, 
     layer->SetSurface(surface);
     layer->SetX(record.left);
     layer->SetY(record.top);
-    if (record.width > 0 && record.height > 0) {
+    if (record.stored) {
       const bool opaque = record.channels.size() == 3;
       if (surface->Init(record.width, record.height,
                         opaque ? ISurface::PIXEL_X8R8G8B8 : ISurface::PIXEL_A8R8G8B8, 0) ||

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "classes/graphics/clayerfactory.h"
 #include "classes/graphics/cnullrenderer.h"
 #include "classes/graphics/csurfacefactory.h"
 #include "classes/graphics/psdreader.h"
 #include "tests/classes/graphics/image_test_util.h"
+#include "tests/support/memory_file.h"
+#include "tests/support/weighing_surface_factory.h"
 
 namespace velmora {
 namespace {
@@ -283,6 +290,157 @@ TEST(CPsdLoader, DamagedLayerFilesFailCleanly) {
     }
     return failed;
   });
+}
+
+// Layer weight ----------------------------------------------------------------------
+// The layer reader weighs a file's layers before it allocates them, as the merged
+// image is weighed: a layer takes pixels only from channel data that is all there, and
+// the layers of one file together take no more than one picture may.
+
+using PsdBytes = std::vector<uint8_t>;
+
+void PutBig(PsdBytes& out, uint32_t value, int bytes) {
+  for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+    out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+struct RecordOfLayer {
+  uint32_t top, left, bottom, right;
+  // Channel id and its whole data block (compression, then the plane).
+  std::vector<std::pair<int16_t, PsdBytes>> channels;
+};
+
+// A file of the header and the layer section alone (no merged image): with one record
+// and no channels, 87 bytes.
+PsdBytes LayersOnlyFile(const std::vector<RecordOfLayer>& records) {
+  PsdBytes info;
+  PutBig(info, static_cast<uint32_t>(records.size()), 2);
+  for (const RecordOfLayer& record : records) {
+    for (uint32_t side : {record.top, record.left, record.bottom, record.right}) PutBig(info, side, 4);
+    PutBig(info, static_cast<uint32_t>(record.channels.size()), 2);
+    for (const auto& [id, block] : record.channels) {
+      PutBig(info, static_cast<uint16_t>(id), 2);
+      PutBig(info, static_cast<uint32_t>(block.size()), 4);
+    }
+    for (char c : std::string("8BIMnorm")) info.push_back(static_cast<uint8_t>(c));
+    for (uint8_t b : {255, 0, 0, 0}) info.push_back(b);  // opacity, clipping, flags, filler
+    PutBig(info, 9, 4);                                  // extra data:
+    PutBig(info, 0, 4);                                  // no mask data,
+    PutBig(info, 0, 4);                                  // no blending ranges,
+    info.push_back(0);                                   // an empty name
+  }
+  for (const RecordOfLayer& record : records)
+    for (const auto& channel : record.channels)
+      info.insert(info.end(), channel.second.begin(), channel.second.end());
+
+  PsdBytes file;
+  for (char c : std::string("8BPS")) file.push_back(static_cast<uint8_t>(c));
+  PutBig(file, 1, 2);                                       // version
+  file.insert(file.end(), 6, 0);                            // reserved
+  PutBig(file, 3, 2);                                       // channels
+  PutBig(file, 16, 4);                                      // height
+  PutBig(file, 16, 4);                                      // width
+  PutBig(file, 8, 2);                                       // depth
+  PutBig(file, 3, 2);                                       // RGB
+  PutBig(file, 0, 4);                                       // colour-mode data
+  PutBig(file, 0, 4);                                       // image resources
+  PutBig(file, static_cast<uint32_t>(info.size() + 4), 4);  // layer and mask section
+  PutBig(file, static_cast<uint32_t>(info.size()), 4);      // layer information
+  file.insert(file.end(), info.begin(), info.end());
+  return file;
+}
+
+// A PackBits plane of zeros as small as the reader takes for its size: 128 values per
+// two bytes.
+PsdBytes SmallestPackBitsPlane(uint32_t width, uint32_t height) {
+  const uint32_t runs = (width + 127) / 128;
+  PsdBytes block;
+  PutBig(block, 1, 2);
+  for (uint32_t y = 0; y < height; ++y) PutBig(block, runs * 2, 2);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t r = 0; r < runs; ++r) block.insert(block.end(), {0x81, 0});
+  return block;
+}
+
+struct LayerReading {
+  // Far below what any of the cases would take if allocated, far above what they take.
+  static constexpr double kLimit = 64.0 * 1024 * 1024;
+  LayerReading()
+      : renderer(std::make_shared<CNullRenderer>()), layerFactory(renderer), surfaceFactory(kLimit) {}
+  bool Load(const PsdBytes& bytes) {
+    test::MemoryFile file(bytes);
+    int32_t width = 0, height = 0;
+    return loader.LoadLayers(layers, width, height, &file, &layerFactory, &surfaceFactory);
+  }
+  std::shared_ptr<CNullRenderer> renderer;
+  CLayerFactory layerFactory;
+  test::WeighingSurfaceFactory surfaceFactory;
+  CPsdLoader loader;
+  CPsdLoader::LayerList layers;
+};
+
+// A layer without channels describes no pixel, whatever rectangle it claims: it is
+// read, at its place, without pixels.
+TEST(CPsdLoaderLayerWeight, ALayerWithoutChannelsTakesNoPixelsHoweverLarge) {
+  constexpr uint32_t kMax = 0x7fffffff;
+  const struct {
+    const char* what;
+    RecordOfLayer record;
+    size_t count;
+  } cases[] = {
+      {"the whole int range", {0, 0, kMax, kMax, {}}, 1},
+      {"the largest picture", {0, 0, 16384, 16383, {}}, 1},
+      {"the largest picture, placed", {7, 9, 16384 + 7, 16383 + 9, {}}, 1},
+      {"several records of the largest picture", {0, 0, 16384, 16383, {}}, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PsdBytes file = LayersOnlyFile(std::vector<RecordOfLayer>(c.count, c.record));
+    if (c.count == 1) {
+      EXPECT_EQ(file.size(), 87u);
+    }
+    LayerReading reading;
+    EXPECT_FALSE(reading.Load(file));
+    EXPECT_EQ(reading.surfaceFactory.Asked(), 0);
+    EXPECT_EQ(reading.layers.size(), c.count);
+    for (const auto& [name, layer] : reading.layers) {
+      EXPECT_EQ(layer->GetX(), static_cast<int32_t>(c.record.left));
+      EXPECT_EQ(layer->GetY(), static_cast<int32_t>(c.record.top));
+      ASSERT_NE(layer->GetSurface(), nullptr);
+      EXPECT_EQ(layer->GetSurface()->GetWidth(), 0);
+      EXPECT_EQ(layer->GetSurface()->GetRow(0), nullptr);
+    }
+  }
+}
+
+// Layers whose data is all there are refused together when they would take more than
+// one picture may, before any of them is allocated.
+TEST(CPsdLoaderLayerWeight, TheLayersOfAFileTogetherStayWithinOnePicture) {
+  const RecordOfLayer half{0, 0, 8192, 16384, {{-1, SmallestPackBitsPlane(16384, 8192)}}};
+  const RecordOfLayer pixel{0, 0, 1, 1, {{-1, SmallestPackBitsPlane(1, 1)}}};
+  const RecordOfLayer small{3,
+                            4,
+                            3 + 512,
+                            4 + 1024,
+                            {{-1, SmallestPackBitsPlane(1024, 512)}, {0, SmallestPackBitsPlane(1024, 512)}}};
+  const struct {
+    const char* what;
+    std::vector<RecordOfLayer> records;
+    bool read;
+    double asked;
+  } cases[] = {
+      {"one ordinary layer", {small}, true, 1024.0 * 512 * 4},
+      {"two ordinary layers", {small, pixel, small}, true, 2 * 1024.0 * 512 * 4 + 4},
+      {"two halves and a pixel more than one picture", {half, half, pixel}, false, 0},
+      {"three halves", {half, half, half}, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayerReading reading;
+    EXPECT_EQ(reading.Load(LayersOnlyFile(c.records)), !c.read);
+    EXPECT_EQ(reading.surfaceFactory.Asked(), c.asked);
+    EXPECT_EQ(reading.layers.size(), c.read ? c.records.size() : 0u);
+  }
 }
 
 }  // namespace
