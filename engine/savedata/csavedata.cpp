@@ -18,11 +18,34 @@
 #include "engine/savedata/globaldata.h"
 #include "engine/savedata/savemark.h"
 #include "platform/file/native_file.h"
+#include "platform/file/private_file.h"
 
 namespace velmora {
 namespace {
 
 constexpr size_t kReadPiece = 64u * 1024u;
+
+// Why the key is not the player's alone, as the key's log line says it.
+const char* WhyNotPrivate(platform::PrivacyProblem::Kind kind) {
+  using Kind = platform::PrivacyProblem::Kind;
+  switch (kind) {
+    case Kind::kFileNotRegular:
+      return "鍵が通常のファイルではない（リンクなど）";
+    case Kind::kFileOtherOwner:
+      return "鍵がほかのユーザーのファイルである";
+    case Kind::kFileOpenToOthers:
+      return "鍵にほかのユーザーの権限がある";
+    case Kind::kFolderNotFolder:
+      return "鍵のフォルダーが通常のフォルダーではない（リンクなど）";
+    case Kind::kFolderOtherOwner:
+      return "鍵のフォルダーがほかのユーザーのものである";
+    case Kind::kFolderWritableByOthers:
+      return "鍵のフォルダーにほかのユーザーも書き込める";
+    case Kind::kNone:
+      break;
+  }
+  return "鍵がユーザー本人だけのものではない";
+}
 
 }  // namespace
 
@@ -79,6 +102,8 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
       if (name == "saveg.dat" || name == "system.dat" || readingState_) return true;
       readingState_ = true;
       const Origin origin = mark_.IsOwn(bytes.data(), bytes.size()) ? Origin::kOwn : Origin::kForeign;
+      // The player's own saves loading as outside data is told, with its reason.
+      if (mark_.LastKey() == CSaveMark::Key::kNotPrivate) ReportKey(CSaveMark::Key::kNotPrivate);
       CSerializer archive;
       archive.SetData(payload, payloadSize);
       const bool refused = ReadState(archive, name, origin);
@@ -199,19 +224,31 @@ bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, 
 bool CSaveData::TakeMarkKey() {
   const CSaveMark::Key key = mark_.TakeKeyForMarking();
   if (key == CSaveMark::Key::kReady) return true;
-  // Said once: every save of the run is written the same way.
-  if (!markKeyReported_) {
-    markKeyReported_ = true;
-    const std::string path = platform::FromNativePath(CSaveMark::KeyPath());
-    if (key == CSaveMark::Key::kInsideGame) {
-      engine_->Log(1,
-                   "%s: 鍵の置き場所がゲームかセーブのフォルダの中にあるため、セーブデータに印を付けません。",
-                   path.c_str());
-    } else {
-      engine_->Log(1, "%s: 鍵を作れないため、セーブデータに印を付けません。", path.c_str());
-    }
-  }
+  ReportKey(key);
   return false;
+}
+
+void CSaveData::ReportKey(CSaveMark::Key key) {
+  // Said once: every save of the run is written the same way.
+  if (markKeyReported_ || key == CSaveMark::Key::kReady || key == CSaveMark::Key::kMissing) return;
+  markKeyReported_ = true;
+  // The key lies outside every game: its path is shown as Linux writes it.
+  const std::string path = platform::NativePathForLog(CSaveMark::KeyPath());
+  if (key == CSaveMark::Key::kInsideGame) {
+    engine_->Log(1,
+                 "%s: 鍵の置き場所がゲームかセーブのフォルダの中にあるため、セーブデータに印を付けません。",
+                 path.c_str());
+    return;
+  }
+  if (key != CSaveMark::Key::kNotPrivate) {
+    engine_->Log(1, "%s: 鍵を作れないため、セーブデータに印を付けません。", path.c_str());
+    return;
+  }
+  const platform::PrivacyProblem& problem = mark_.KeyPrivacyProblem();
+  const std::string format = std::string("%s: ") + WhyNotPrivate(problem.kind) +
+                             "ため、鍵を使わず、セーブデータに印を付けません。直すには: %s";
+  const std::string fix = platform::NativePathForLog(problem.fix);
+  engine_->Log(1, format.c_str(), path.c_str(), fix.c_str());
 }
 
 bool CSaveData::RefusesToReplace(const std::string& name) {

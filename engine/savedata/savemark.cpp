@@ -40,16 +40,26 @@ CSaveMark::Key CSaveMark::TakeKeyForMarking() {
 }
 
 CSaveMark::Key CSaveMark::ReadKey(bool make) {
+  lastKey_ = FetchKey(make);
+  return lastKey_;
+}
+
+CSaveMark::Key CSaveMark::FetchKey(bool make) {
   key_.clear();
   const std::string path = KeyPath();
   if (path.empty()) return Key::kCannotMake;
   // A key that players or servers could read or replace beside the saves marks nothing.
   if (IsResolvedPathInsideGameOrSaveFolder(platform::ResolveLinuxPath(path))) return Key::kInsideGame;
   std::string key;
-  switch (platform::ReadPrivateFile(path, kSize, key)) {
+  // A key that others may read could mark their saves as the player's own; one they may
+  // replace would make the player's saves theirs. Like ssh with a private key, such a
+  // key is not used, and no other is made in its place.
+  switch (platform::ReadPrivateFile(path, kSize, key, &problem_)) {
     case platform::PrivateFileRead::kRead:
       key_ = key;
       return Key::kReady;
+    case platform::PrivateFileRead::kNotPrivate:
+      return Key::kNotPrivate;
     case platform::PrivateFileRead::kFailed:
       return Key::kCannotMake;
     case platform::PrivateFileRead::kMissing:
@@ -58,12 +68,20 @@ CSaveMark::Key CSaveMark::ReadKey(bool make) {
   if (!make) return Key::kMissing;
   key.assign(kSize, '\0');
   if (FillWithSecureRandom(&key[0], key.size())) return Key::kCannotMake;
-  const platform::PrivateFileMade made = platform::MakePrivateFile(path, key);
+  const platform::PrivateFileMade made = platform::MakePrivateFile(path, key, &problem_);
+  if (made == platform::PrivateFileMade::kNotPrivate) return Key::kNotPrivate;
   if (made == platform::PrivateFileMade::kFailed) return Key::kCannotMake;
   // Another copy of the engine made it first: its key is the one.
-  if (made == platform::PrivateFileMade::kExists &&
-      platform::ReadPrivateFile(path, kSize, key) != platform::PrivateFileRead::kRead)
-    return Key::kCannotMake;
+  if (made == platform::PrivateFileMade::kExists) {
+    switch (platform::ReadPrivateFile(path, kSize, key, &problem_)) {
+      case platform::PrivateFileRead::kRead:
+        break;
+      case platform::PrivateFileRead::kNotPrivate:
+        return Key::kNotPrivate;
+      default:
+        return Key::kCannotMake;
+    }
+  }
   key_ = key;
   return Key::kReady;
 }

@@ -6,7 +6,9 @@
 // autosave.dat the engine writes carries an HMAC-SHA-256 of the whole file, header
 // included, with the mark's own 32 bytes taken as zeros, under a random key of the
 // user's own: "velmora/save.key" in the user's data folder ($XDG_DATA_HOME, else
-// ~/.local/share), made on the first save, readable by the user alone.
+// ~/.local/share), made on the first save, readable by the user alone. A key that is
+// not private (another's file, a link, open to group or others, in a folder others may
+// write) is not used: saves are then written unmarked and load as outside data.
 //
 // The mark is an ordinary field of the archive (kField, a text of 32 bytes), which a
 // reader that knows nothing of it passes over. A copy of the file (the save transfer
@@ -21,6 +23,7 @@
 #include <string>
 
 #include "classes/crypto/hmacsha256.h"
+#include "platform/file/private_file.h"
 
 namespace velmora {
 
@@ -38,6 +41,7 @@ class CSaveMark {
     kMissing,     // none yet: nothing was ever marked with one
     kCannotMake,  // it cannot be read or made
     kInsideGame,  // the user's data folder lies in the game or the save folder
+    kNotPrivate,  // it, or its folder, is not the user's alone (PrivacyProblem says how)
   };
 
   // Where the key lives (a Linux path); empty when the home folder is unknown.
@@ -46,6 +50,10 @@ class CSaveMark {
   Key TakeKeyForMarking();
   // True when `file` (header and archive) carries a mark made under this user's key.
   bool IsOwn(const uint8_t* file, size_t size);
+  // What the last look for the key found (by TakeKeyForMarking or IsOwn); when it was
+  // kNotPrivate, KeyPrivacyProblem tells why and the command that mends it.
+  Key LastKey() const { return lastKey_; }
+  const platform::PrivacyProblem& KeyPrivacyProblem() const { return problem_; }
 
   // Adds the mark's field, all zeros, to an archive about to be written.
   static void Reserve(CSerializer& archive);
@@ -58,8 +66,11 @@ class CSaveMark {
 
  private:
   Key ReadKey(bool make);
+  Key FetchKey(bool make);
 
   std::string key_;
+  Key lastKey_ = Key::kMissing;
+  platform::PrivacyProblem problem_;
 };
 
 }  // namespace velmora

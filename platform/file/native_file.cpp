@@ -208,6 +208,10 @@ std::string FromNativePath(const std::string& nativePath) {
   return result;
 }
 
+std::string NativePathForLog(const std::string& nativePath) {
+  return Utf8ToGameText(nativePath);
+}
+
 std::string ToAbsoluteNativePath(const std::string& name) {
   std::string native = ToNativePath(name);
   if (native.empty() || native[0] == '/') return native;

@@ -38,6 +38,11 @@ std::string ToAbsoluteNativePath(const std::string& name);
 // and ToNativePath takes names inside them back to them.
 std::string FromNativePath(const std::string& nativePath);
 
+// A Linux path (UTF-8) as log lines show it: in the game's character set, with "/" as
+// Linux writes it. For paths that lie outside every game (the user's data folder),
+// which no game name could reach and which the user types into a shell.
+std::string NativePathForLog(const std::string& nativePath);
+
 // fopen of a game-form name; null on failure, also for anything but a regular file (a
 // folder, a FIFO, a device), which the call never waits for.
 FILE* OpenFile(const std::string& name, const char* mode);

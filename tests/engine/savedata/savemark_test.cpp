@@ -3,8 +3,11 @@
 // save from elsewhere. The key lives in the user's data folder, never in a game's.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,10 +133,111 @@ TEST_F(SaveMarkTest, AKeyThatCannotBeMadeOrWouldLieInTheGameLeavesSavesUnmarkedS
     Tag("save", {{"file", "two.dat"}});
     const Lines log = Log();
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].find(c.logged), std::string::npos) << log[0];
+    // The key's path as Linux writes it: it is typed into a shell, not into a game.
+    EXPECT_EQ(log[0], c.dataFolder + "/velmora/save.key" + c.logged);
     EXPECT_FALSE(std::filesystem::exists(c.dataFolder + "/velmora/save.key"));
     EXPECT_EQ(MarkOf(game.Read("one.dat")), CSaveMark::kNone);
     EXPECT_FALSE(LoadsAsOwn("one.dat"));
+  }
+}
+
+// A key is used only while it is the player's alone, as ssh treats a private key:
+// otherwise saves go unmarked and load as outside data, the key stays as it is, and
+// one line tells where it is and the command that mends it.
+TEST_F(SaveMarkTest, AKeyThatIsNotThePlayersAloneIsNotUsedAndTheFixIsSaidOnce) {
+  namespace fs = std::filesystem;
+  const std::string keyBytes(CSaveMark::kSize, 'k');
+  struct Case {
+    const char* description;
+    std::function<void(const fs::path& folder, const fs::path& key)> make;
+    std::string fix;  // "" for a key that is private and marks
+  };
+  auto write = [&](const fs::path& key, int mode) {
+    std::ofstream(key, std::ios::binary) << keyBytes;
+    chmod(key.c_str(), static_cast<mode_t>(mode));
+  };
+  std::vector<Case> cases = {
+      {"private", [&](const fs::path&, const fs::path& key) { write(key, 0600); }, ""},
+      {"readable by all", [&](const fs::path&, const fs::path& key) { write(key, 0644); }, "chmod 600 '%k'"},
+      {"readable by the group", [&](const fs::path&, const fs::path& key) { write(key, 0640); },
+       "chmod 600 '%k'"},
+      {"writable by others only", [&](const fs::path&, const fs::path& key) { write(key, 0602); },
+       "chmod 600 '%k'"},
+      {"in a folder the group may write",
+       [&](const fs::path& folder, const fs::path& key) {
+         write(key, 0600);
+         chmod(folder.c_str(), 0770);
+       },
+       "chmod 700 '%f'"},
+      {"in a folder all may write, no key yet",
+       [&](const fs::path& folder, const fs::path&) { chmod(folder.c_str(), 0777); }, "chmod 700 '%f'"},
+      {"a link to a private key",
+       [&](const fs::path& folder, const fs::path& key) {
+         write(folder / "real.key", 0600);
+         fs::create_symlink(folder / "real.key", key);
+       },
+       "rm '%k'"},
+  };
+  // Another user's key can be made only by the superuser.
+  if (geteuid() == 0) {
+    cases.push_back({"another user's",
+                     [&](const fs::path&, const fs::path& key) {
+                       write(key, 0600);
+                       ASSERT_EQ(chown(key.c_str(), 65534, 65534), 0);
+                     },
+                     "chown 0 '%k'"});
+    cases.push_back({"in another user's folder",
+                     [&](const fs::path& folder, const fs::path& key) {
+                       write(key, 0600);
+                       ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+                     },
+                     "chown 0 '%f'"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    test::TempDir dataHome;
+    const fs::path folder = dataHome.path() / "velmora";
+    const fs::path key = folder / "save.key";
+    fs::create_directory(folder);
+    chmod(folder.c_str(), 0700);
+    c.make(folder, key);
+    const bool wasLink = fs::is_symlink(key);
+    const bool wasThere = fs::exists(fs::symlink_status(key));
+    engine.reset();  // a new start of the game
+    test::ScopedEnv home("XDG_DATA_HOME", dataHome.Native().c_str());
+    ASSERT_FALSE(Start());
+    engine->caret.queue.emplace_back("calllua", "function", "mark", -1);
+    Tag("save", {{"file", "one.dat"}});
+    Tag("save", {{"file", "two.dat"}});
+    const Lines log = Log();
+    // The load finds the key as the saves did, and says nothing more of it.
+    Tag("load", {{"file", "one.dat"}});
+    for (const std::string& line : Log()) EXPECT_EQ(line.find(key.string()), std::string::npos) << line;
+    const bool own = engine->caret.queue.size() == 1 && engine->caret.queue.front().command == "calllua";
+    if (c.fix.empty()) {
+      EXPECT_EQ(log, Lines{});
+      EXPECT_NE(MarkOf(game.Read("one.dat")), CSaveMark::kNone);
+      EXPECT_TRUE(own);
+      EXPECT_EQ(dataHome.Read("velmora/save.key"), keyBytes);
+      continue;
+    }
+    std::string fix = c.fix;
+    const size_t at = fix.find('%');
+    fix.replace(at, 2, fix[at + 1] == 'k' ? key.string() : folder.string());
+    EXPECT_EQ(MarkOf(game.Read("one.dat")), CSaveMark::kNone);
+    EXPECT_EQ(MarkOf(game.Read("two.dat")), CSaveMark::kNone);
+    EXPECT_FALSE(own);
+    ASSERT_EQ(log.size(), 1u);
+    // The path as Linux writes it, then the command that mends it.
+    EXPECT_EQ(log[0].rfind(key.string() + ": ", 0), 0u) << log[0];
+    EXPECT_NE(log[0].find("セーブデータに印を付けません。直すには: " + fix), std::string::npos) << log[0];
+    EXPECT_EQ(log[0].find('\\'), std::string::npos) << log[0];
+    // No key is made in its place, and a key that was there stays as it was.
+    EXPECT_EQ(fs::exists(fs::symlink_status(key)), wasThere);
+    EXPECT_EQ(fs::is_symlink(key), wasLink);
+    if (wasThere) {
+      EXPECT_EQ(dataHome.Read("velmora/save.key"), keyBytes);
+    }
   }
 }
 
