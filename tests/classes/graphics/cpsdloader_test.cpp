@@ -379,8 +379,8 @@ struct LayerReading {
   CPsdLoader::LayerList layers;
 };
 
-// A layer without channels describes no pixel, whatever rectangle it claims: it is
-// read, at its place, without pixels.
+// A layer without a plane of colour or alpha describes no pixel, whatever rectangle it
+// claims: it is read, at its place, without pixels.
 TEST(CPsdLoaderLayerWeight, ALayerWithoutChannelsTakesNoPixelsHoweverLarge) {
   constexpr uint32_t kMax = 0x7fffffff;
   const struct {
@@ -392,11 +392,15 @@ TEST(CPsdLoaderLayerWeight, ALayerWithoutChannelsTakesNoPixelsHoweverLarge) {
       {"the largest picture", {0, 0, 16384, 16383, {}}, 1},
       {"the largest picture, placed", {7, 9, 16384 + 7, 16383 + 9, {}}, 1},
       {"several records of the largest picture", {0, 0, 16384, 16383, {}}, 12},
+      // A plane that has no place in a pixel (here id 5) describes none either.
+      {"only a plane without a place",
+       {0, 0, 3, 4, {{5, PsdBytes{0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}}},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const PsdBytes file = LayersOnlyFile(std::vector<RecordOfLayer>(c.count, c.record));
-    if (c.count == 1) {
+    if (c.count == 1 && c.record.channels.empty()) {
       EXPECT_EQ(file.size(), 87u);
     }
     LayerReading reading;
