@@ -7,52 +7,18 @@
 
 #include <functional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "classes/serialize/cserializer.h"
-#include "classes/serialize/iserializable.h"
 #include "engine/cvelmora.h"
-#include "engine/savedata/gamestatefields.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/wait_end_save.h"
 
 namespace velmora {
 namespace {
 
-// Far ahead of any clock: 24.8 days after the clock's start.
-constexpr int32_t kFarEnd = 2147482647;
-
-// A cursor as the engine writes it, with a wait's end (field 5) beside it.
-class CursorWithWaitEnd : public ISerializable {
- public:
-  CursorWithWaitEnd(const CCaret& cursor, int32_t end) : cursor_(cursor), end_(end) {}
-  void Save(CSerializer& into) const override {
-    cursor_.Save(into);
-    into.Write(end_, 5);
-  }
-  void Load(CSerializer&) override {}
-
- private:
-  CCaret cursor_;
-  int32_t end_;
-};
-
-// The game state as the engine's writer has it, each cursor with the end `end`.
-void WriteStateWithWaitEnds(CVelmora& engine, CSerializer& into, int32_t end) {
-  VisitGameStateFields(engine, *engine.saveData, [&into, end](int32_t id, const auto& value) {
-    using Value = std::decay_t<decltype(value)>;
-    if constexpr (std::is_same_v<Value, CCaret>) {
-      into.Write(CursorWithWaitEnd(value, end), id);
-    } else if constexpr (std::is_same_v<Value, std::vector<CCaret>>) {
-      std::vector<CursorWithWaitEnd> frames;
-      for (const CCaret& frame : value) frames.emplace_back(frame, end);
-      into.Write(frames, id);
-    } else {
-      into.Write(value, id);
-    }
-  });
-  into.Write(*engine.variables, kVariablesField);
-}
+using test::kFarWaitEnd;
+using test::WriteStateWithWaitEnds;
 
 class SavedWaitEndsTest : public test::EngineFixture {
  protected:
@@ -86,19 +52,19 @@ TEST_F(SavedWaitEndsTest, ARestoredWaitGoesOnAsOneWithoutAnEnd) {
     bool went;
   };
   const Case cases[] = {
-      {"a timed wait", kFarEnd,
+      {"a timed wait", kFarWaitEnd,
        [go](CVelmora& e) {
          e.caret = CCaret("main.iet", go);
          e.caret.SetStatus(CVelmora::WAIT);
        },
        false, 2, true},
-      {"a click wait that the automatic mode advances", kFarEnd,
+      {"a click wait that the automatic mode advances", kFarWaitEnd,
        [go](CVelmora& e) {
          e.caret = CCaret("main.iet", go);
          e.caret.SetStatus(CVelmora::CLICK_WAIT);
        },
        true, 70, true},
-      {"a caller in a timed wait", kFarEnd,
+      {"a caller in a timed wait", kFarWaitEnd,
        [go, back](CVelmora& e) {
          e.caret = CCaret("main.iet", back);
          e.callStack.assign(1, CCaret("main.iet", go));
@@ -141,7 +107,7 @@ TEST_F(SavedWaitEndsTest, AWaitASavedBlockAsksForWaitsAsAsked) {
           e.caret = CCaret("main.iet", go);
           e.caret.queue.emplace_back("wait", "time", "500", 0);
         },
-        origin, [](CVelmora& e, CSerializer& into) { WriteStateWithWaitEnds(e, into, kFarEnd); });
+        origin, [](CVelmora& e, CSerializer& into) { WriteStateWithWaitEnds(e, into, kFarWaitEnd); });
     Tag("load", {{"file", "w.dat"}});
     RunFrames(2);
     EXPECT_EQ(engine->GetStatus(), CVelmora::WAIT);
