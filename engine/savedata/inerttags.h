@@ -6,8 +6,8 @@
 // outside the game (files, the network, the browser), loads or saves, or changes keys,
 // debugging or the engine's modes; so do the var tag's operations on files (and those
 // that a variable chooses, "$" in `system`), and any block whose "handler" is such a
-// tag. The list allows rather than denies: a tag the
-// engine learns later acts until it is added here.
+// tag. The list allows rather than denies: a tag the engine learns later acts until it
+// is added here.
 #pragma once
 
 #include "engine/cscriptblock.h"
