@@ -213,6 +213,10 @@ class CVelmora {
   // Expands the "$" parameters of a copy of the block, traces it, offers it to the
   // Lua tag filter and calls its handler (or runs it as a macro).
   void ProcessTag(CScriptBlock block, bool engineIssued);
+  // The value of an expression for the Lua function var: evaluated within the work
+  // bound of a tag parameter (evaluationwork.h) and giving way to a request to end the
+  // program; the empty text, the bound logged, past it.
+  std::string EvaluateExpression(const std::string& text);
   // Deletes every compiled script and compiles again the files of the call stack and
   // of the cursor, which keep their indices (F5 in debug mode, debugreload tag).
   void ReloadScripts();
@@ -515,6 +519,9 @@ class CVelmora {
   void LogClosing(const CScriptBlock& block);
   // The block's call was refused because the call stack is full.
   void LogCallTooDeep(const CScriptBlock& block);
+  // A parameter's evaluation passed its work bound: the block, when one is given, does
+  // not run; without one, the Lua function var gave the empty text.
+  void LogWorkBoundPassed(const CScriptBlock* block);
   // A text grew beyond the variables' limit, in the block when one is given, which then
   // did not run (blockSkipped) or could not store it.
   void LogTextTooLong(const CScriptBlock* block, bool blockSkipped);
