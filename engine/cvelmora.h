@@ -60,6 +60,7 @@
 #include "engine/http/cvelmorahttp.h"
 #include "engine/lua/clua.h"
 #include "engine/savedata/csavedata.h"
+#include "engine/savedata/foreignloadwork.h"
 #include "engine/savedata/globaldata.h"
 #include "engine/stage/cstage.h"
 #include "engine/tags/var/cvaroperationtable.h"
@@ -391,6 +392,15 @@ class CVelmora {
   std::unique_ptr<CVelmoraVariables> variables;
   std::shared_ptr<CBackLog> backlog;
   std::unique_ptr<CSaveData> saveData;
+  // The budget of the blocks that the last load brought back, when it was a save from
+  // elsewhere (foreignloadwork.h); the loads of such saves are numbered from 1.
+  std::unique_ptr<CForeignLoadWork> foreignLoadWork;
+  uint32_t foreignLoads = 0;
+  // The budget each such load gets: CForeignLoadWork::kLimit unless set.
+  uint64_t foreignLoadWorkLimit = CForeignLoadWork::kLimit;
+  // A load is running the blocks it brought back: a request to end the program is
+  // heard between them.
+  bool replayingLoad = false;
   // Work for the start of the next frame update, such as releasing an object from
   // inside its own callback.
   std::vector<FrameCallback> frameCallbacks;
@@ -522,6 +532,12 @@ class CVelmora {
   // A parameter's evaluation passed its work bound: the block, when one is given, does
   // not run; without one, the Lua function var gave the empty text.
   void LogWorkBoundPassed(const CScriptBlock* block);
+  // The blocks that a save from elsewhere brought back passed their budget at `block`.
+  void LogForeignWorkSpent(const CScriptBlock& block);
+  // The budget the block's run is weighed against, or null when it is not weighed.
+  CForeignLoadWork* ForeignWorkOf(const CScriptBlock& block);
+  // A request to end the program arrived while a load runs its blocks.
+  bool LoadStopRequested();
   // A text grew beyond the variables' limit, in the block when one is given, which then
   // did not run (blockSkipped) or could not store it.
   void LogTextTooLong(const CScriptBlock* block, bool blockSkipped);
@@ -623,6 +639,8 @@ class CVelmora {
   static constexpr size_t kRunCopyShapes = 4;
   std::vector<std::unique_ptr<CScriptBlock>> runCopies_;
   size_t runDepth_ = 0;
+  // Blocks a load ran since it last read the window system's events (LoadStopRequested).
+  uint32_t blocksSinceEventRead_ = 0;
   // A copy of `source` for the life of this object: the copy kept in `held` when its
   // handler only reads it and no outer run uses it, else the copy of the current depth.
   class RunCopy {
