@@ -87,6 +87,11 @@ class Compiler {
   // compile stops at the next character.
   ExpressionWord& NewWord() {
     std::vector<ExpressionWord>& words = *words_;
+    // Filling the storage is work too, and a stop is looked for while it is done.
+    if (!work_.Count(EvaluationWork::kWordCost)) {
+      scratch_ = ExpressionWord();
+      return scratch_;
+    }
     if (words.size() == words.capacity()) {
       const size_t grown = words.empty() ? 4 : 2 * words.capacity();
       if (!work_.Count(kCompiledWordCost * (grown - words.size()))) {
