@@ -1,7 +1,6 @@
 #include "tests/fuzz/slot_save_watch.h"
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -97,7 +96,7 @@ void SlotSaveWatch::BeginInput() {
   ArmOpenWatch([this](const std::string& path) { return MayOpen(path); });
   if (test::AllocationMeter::Available()) meter_ = std::make_unique<test::AllocationMeter>();
   start_ = std::chrono::steady_clock::now();
-  processorStart_ = std::clock();
+  processorTime_ = std::make_unique<InputProcessorTime>();
 }
 
 std::filesystem::path SlotSaveWatch::SaveFolder() const {
@@ -140,8 +139,8 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
 Finding SlotSaveWatch::EndInput() {
   const auto took =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
-  const std::chrono::milliseconds worked(static_cast<int64_t>(std::clock() - processorStart_) * 1000 /
-                                         CLOCKS_PER_SEC);
+  const std::chrono::milliseconds worked =
+      processorTime_ ? processorTime_->Spent() : std::chrono::milliseconds(0);
   const int64_t held = meter_ ? meter_->PeakBytes() - normalHeldBytes_ : 0;
   meter_.reset();
   DisarmOpenWatch();

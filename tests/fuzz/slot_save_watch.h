@@ -22,7 +22,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,6 +30,7 @@
 #include "engine/savedata/savemark.h"
 #include "tests/fuzz/file_canaries.h"
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/input_processor_time.h"
 #include "tests/fuzz/slot_save.h"
 #include "tests/support/allocation_meter.h"
 #include "tests/support/scoped_env.h"
@@ -45,14 +45,15 @@ class SlotSaveWatch {
   static constexpr int64_t kReplayBudget = int64_t{16} << 20;
 
   struct Limits {
-    // The processor time of the process: a second. An input with the game's own save
+    // The processor time of the input (InputProcessorTime: its thread and those it
+    // starts, not the fuzzer's nor other processes'): a second. An input with the game's own save
     // takes 100 to 200 ms (its two loads, the frames and a save); the costliest that the
     // engine lets through, a save whose pictures fill the replay budget in both loads,
     // about half a second in the coverage-guided build, most of it in the first touch of
     // the pictures' pages and in their pixels edited under the fuzzer's instrumentation.
     // The unoptimized build of the tests runs such loops several times slower: it gets
     // three. A machine busy with other work stretches the time that passes far more
-    // than this.
+    // than this; the processor time of the input stays nearly as it is.
 #ifdef __OPTIMIZE__
     std::chrono::milliseconds processorTime{1000};
 #else
@@ -135,7 +136,7 @@ class SlotSaveWatch {
   std::unique_ptr<FileCanaries> canaries_;
   std::unique_ptr<test::AllocationMeter> meter_;
   std::chrono::steady_clock::time_point start_;
-  std::clock_t processorStart_ = 0;
+  std::unique_ptr<InputProcessorTime> processorTime_;
   int64_t normalHeldBytes_ = 0;
   std::string normalFile_;
   Finding startFinding_;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -53,6 +54,18 @@ SlotSaveWatch::Limits SmallLimits() {
   SlotSaveWatch::Limits limits;
   limits.processorTime = std::chrono::milliseconds(1000);
   return limits;
+}
+
+// Works on the calling thread until it has spent `time` of processor time.
+void SpendProcessorTime(std::chrono::milliseconds time) {
+  const auto spent = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  };
+  const auto start = spent();
+  while (spent() - start < time) {
+  }
 }
 
 std::string ReadWhole(const std::filesystem::path& path) {
@@ -108,11 +121,11 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
          EXPECT_EQ(held.back(), 1);
        },
        "an input held too much memory: *"},
-      {"processor time spent",
+      {"processor time spent", [](SlotSaveWatch&) { SpendProcessorTime(std::chrono::milliseconds(1100)); },
+       "an input took too long: * ms of processor time (at most 1000 ms)"},
+      {"processor time spent by a thread that the input started and that has ended",
        [](SlotSaveWatch&) {
-         const std::clock_t start = std::clock();
-         while (std::clock() - start < CLOCKS_PER_SEC * 11 / 10) {
-         }
+         std::thread([] { SpendProcessorTime(std::chrono::milliseconds(1100)); }).join();
        },
        "an input took too long: * ms of processor time (at most 1000 ms)"},
       {"time waited", [](SlotSaveWatch&) { std::this_thread::sleep_for(std::chrono::milliseconds(5200)); },
@@ -139,6 +152,24 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
       ExpectFinding(watch.EndInput(), mayDo ? "" : input.finding);
     }
   }
+}
+
+// The processor time of a thread that was there before the input (the fuzzer's, the
+// sound driver's) is not the input's, however busy it is.
+TEST(SlotSaveWatchTest, AnotherThreadsProcessorTimeIsNotTheInputs) {
+  SlotSaveWatch watch(SmallLimits());
+  ASSERT_EQ(watch.startFinding(), "");
+  std::atomic<bool> inputStarted{false};
+  std::thread busy([&inputStarted] {
+    while (!inputStarted) std::this_thread::yield();
+    SpendProcessorTime(std::chrono::milliseconds(1500));
+  });
+  const std::string save = InputOf(watch, false);
+  watch.BeginInput();
+  inputStarted = true;
+  watch.ReadSave(save);
+  busy.join();
+  EXPECT_EQ(watch.EndInput(), "");
 }
 
 // The player's own save comes back whole: its queued blocks run, a reaching one among

@@ -1,0 +1,42 @@
+// The processor time that one input of a fuzz target spends: that of the thread that
+// runs it and of the threads it starts (the engine's save writer, a movie's decoder),
+// whether they still run or have ended. The rest of the process (the fuzzer's own
+// threads, the sanitizers', the sound driver's, threads that were there before the
+// input) and the other processes of a busy machine are not counted.
+//
+//   InputProcessorTime time;  // on the thread that runs the input
+//   ... the input ...
+//   if (time.Spent() > limit) ...
+//
+// Linux only: the threads are listed in /proc/self/task.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace velmora::fuzz {
+
+class InputProcessorTime {
+ public:
+  // Starts counting now, for the calling thread and the threads started from now on.
+  InputProcessorTime();
+
+  // The time spent since the start. Safe to ask from any thread (a watchdog's) while
+  // the meter lives.
+  std::chrono::milliseconds Spent() const;
+
+ private:
+  struct ThreadStart {
+    pid_t thread;
+    int64_t nanoseconds;
+  };
+  // The process's time since the start (it keeps what ended threads spent) less that
+  // of the threads that were there before the input.
+  int64_t processStart_ = 0;
+  std::vector<ThreadStart> before_;
+};
+
+}  // namespace velmora::fuzz
