@@ -155,21 +155,26 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
 }
 
 // The processor time of a thread that was there before the input (the fuzzer's, the
-// sound driver's) is not the input's, however busy it is.
+// sound driver's) is not the input's, however busy it is while the input runs.
 TEST(SlotSaveWatchTest, AnotherThreadsProcessorTimeIsNotTheInputs) {
   SlotSaveWatch watch(SmallLimits());
   ASSERT_EQ(watch.startFinding(), "");
-  std::atomic<bool> inputStarted{false};
-  std::thread busy([&inputStarted] {
+  std::atomic<bool> inputStarted{false}, busyEnough{false}, inputEnded{false};
+  std::thread busy([&] {
     while (!inputStarted) std::this_thread::yield();
-    SpendProcessorTime(std::chrono::milliseconds(1500));
+    SpendProcessorTime(std::chrono::milliseconds(1200));
+    busyEnough = true;
+    while (!inputEnded) {
+    }
   });
   const std::string save = InputOf(watch, false);
   watch.BeginInput();
   inputStarted = true;
   watch.ReadSave(save);
-  busy.join();
+  while (!busyEnough) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(watch.EndInput(), "");
+  inputEnded = true;
+  busy.join();
 }
 
 // The player's own save comes back whole: its queued blocks run, a reaching one among
