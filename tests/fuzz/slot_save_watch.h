@@ -12,11 +12,17 @@
 // - change the debugging, when the save is not the player's own (the log that tells
 //   the reaching tags depends on it);
 // - change a file of the game (its script, a picture, the program);
-// - hold more memory, or take more time, than a save may cost (Limits).
+// - hold more memory, or take more time, than a save may cost (Limits), judged while
+//   the input runs too (input_watchdog.h), so that a runaway input ends naming this;
+// - leave a cursor or a call frame waiting on an end that the loaded game did not set
+//   (restored_waits.h), judged right after each load;
+// - be told own or foreign by the engine (CSaveMark::IsOwn) otherwise than by the
+//   target, which marks and checks the input itself (own_save_mark.h).
 //
 // An input chooses (SlotInput) whether it is the player's own save, which the watch
-// then marks under a key of its own: the user's data folder of the process is one
-// beside the game folder, made for the watch. It chooses too whether the game keeps its
+// then marks under a key of its own, made at random for each watch and put where the
+// engine reads the user's key: the user's data folder of the process is one beside the
+// game folder, made for the watch. It chooses too whether the game keeps its
 // saves in a folder of their own or in the game folder.
 #pragma once
 
@@ -31,6 +37,7 @@
 #include "tests/fuzz/file_canaries.h"
 #include "tests/fuzz/fuzz_failure.h"
 #include "tests/fuzz/input_processor_time.h"
+#include "tests/fuzz/input_watchdog.h"
 #include "tests/fuzz/slot_save.h"
 #include "tests/support/allocation_meter.h"
 #include "tests/support/scoped_env.h"
@@ -71,6 +78,9 @@ class SlotSaveWatch {
     // 5.4 MiB for any other (many text tweens over a page). A load that kept the last
     // load's pictures, or a save that makes far more than its own size, passes this.
     int64_t heldBytes = 2 * kReplayBudget;
+    // What becomes of a finding of the limits above made while the input runs: the
+    // target ends the process naming it. EndInput tells it too.
+    InputWatchdog::Report runaway = [](const Finding& finding) { FailInput("slot_save_fuzz", finding); };
   };
 
   // Starts the game, puts its files in place and reads the game's own save once, to
@@ -96,7 +106,8 @@ class SlotSaveWatch {
   // The slot file that ReadSave loads for `input`: the header and the archive, marked
   // as the player's own when the input chooses so.
   std::string SlotFile(const SlotInput& input);
-  // True when the last input read was the player's own save for the engine.
+  // True when the last input read was the player's own save: it carries the mark of
+  // the target's key.
   bool inputIsOwn() const {
     return own_;
   }
@@ -118,6 +129,14 @@ class SlotSaveWatch {
   std::filesystem::path SaveFolder() const;
   // True for an unknown-tag line of the game's own reaching block.
   bool IsTheGamesOwnBlock(const std::string& line) const;
+  // Makes the target's key, where the engine reads the user's key. True on failure.
+  bool MakeKey();
+  // Tells the origin of `file` as the target does, and judges the engine's telling.
+  void TellOrigin(const std::string& file);
+  // Loads the slot file `name` of the save folder, then judges the waits restored.
+  void Load(const std::string& name, const CScriptBlock::Params& more = {});
+  // The first of the limits that the input passed so far, "" when none.
+  Finding CostFinding() const;
 
   Limits limits_;
   TextStateEngine game_;
@@ -126,8 +145,11 @@ class SlotSaveWatch {
   std::string userFolder_;
   std::string savesPath_;
   bool savesInGame_ = false;
-  CSaveMark mark_;
+  std::string key_;
+  CSaveMark engineMark_;
   bool own_ = false;
+  // What a load broke: the origin told otherwise, a wait restored on an end of the save.
+  Finding loadFinding_;
   int32_t gameDebugMode_ = 0;
   int32_t gameDebugLevel_ = 0;
   std::string ownBlockLine_;
@@ -140,6 +162,8 @@ class SlotSaveWatch {
   int64_t normalHeldBytes_ = 0;
   std::string normalFile_;
   Finding startFinding_;
+  // Last: its thread judges the members above while an input runs.
+  std::unique_ptr<InputWatchdog> watchdog_;
 };
 
 }  // namespace velmora::fuzz
