@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/script/cvariables.h"
 #include "engine/savedata/savemark.h"
 #include "tests/fuzz/file_canaries.h"
 #include "tests/fuzz/fuzz_failure.h"
@@ -75,9 +76,11 @@ class SlotSaveWatch {
     // the last one's are gone), and as much again for the texts, blocks and tween lists
     // that a save of the corpus's sizes (up to a few hundred kilobytes) brings. Measured
     // over the corpus: a little over the budget for a save whose pictures fill it, and
-    // 5.4 MiB for any other (many text tweens over a page). A load that kept the last
-    // load's pictures, or a save that makes far more than its own size, passes this.
-    int64_t heldBytes = 2 * kReplayBudget;
+    // 5.4 MiB for any other (many text tweens over a page). Beyond that, the texts that
+    // a save's blocks may make within the text limit: three of the largest (a value
+    // kept, an operand and a result being made). A load that kept the last load's
+    // pictures, or a save that makes far more than its own size, passes this.
+    int64_t heldBytes = 2 * kReplayBudget + 3 * static_cast<int64_t>(CVariables::kMaxTextSize);
     // What becomes of a finding of the limits above made while the input runs: the
     // target ends the process naming it. EndInput tells it too.
     InputWatchdog::Report runaway = [](const Finding& finding) { FailInput("slot_save_fuzz", finding); };
