@@ -15,19 +15,23 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/allocation_counter.h"
 #include "bench/bench_game.h"
 #include "bench/bench_text_page.h"
 #include "classes/config/cdynamicvariables.h"
+#include "classes/serialize/cserializer.h"
 #include "classes/system/ctimer.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/savedata/csavefilequeue.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/save_bombs.h"
+#include "tests/support/wait_end_save.h"
 
 namespace {
 
@@ -701,5 +705,123 @@ BENCHMARK(BM_LoadPagesOfManyMessageLayers)
     ->Arg(10000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// --- What a save from elsewhere sets for the game's own blocks --------------------------
+// Saves without the player's mark, each beside the normal save's load, measured as the
+// chain cases are (the load with the frame after it, which runs what the save queued):
+// - a copy of the game's thumbnail block, whose file the save names main.iet by its
+//   variable: the script stays as it was;
+// - a var operation that a variable chooses (file_crc of main.iet), which is not the
+//   game's and is dropped, beside a copy of the game's own save-date block whose file
+//   the save names /etc/hostname: no time;
+// - a cursor in a timed wait whose end the save sets 24.8 days ahead: it runs on in the
+//   frame after the load.
+// The goal of each: within 2 s, at a peak of at most the baseline's plus 8 times the
+// file's size plus the texts that its blocks may make within the text limit (three of
+// 16 MiB); what it takes beyond the baseline is mostly the look through the game's
+// scripts for the blocks that act.
+
+namespace {
+
+constexpr double kTextsBlocksMayMake = 3 * 16 * kMiB;
+
+// The game's own blocks that name a file by a variable, as save screens do.
+const char kVariableNamesScript[] =
+    "*thumb\n[takess][savess file=\"$shot\" width=16 height=12]\n[return]\n"
+    "*date\n[var name=when system=\"$sy\" file=\"$slot\"]\n[return]\n";
+const CScriptBlock kThumbnail("savess", 2, {{"file", "$shot"}, {"width", "16"}, {"height", "12"}});
+const CScriptBlock kSaveDate("var", 4, {{"name", "when"}, {"system", "$sy"}, {"file", "$slot"}});
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Loads `bytes` as a save from elsewhere once per iteration with the frame after it;
+// `check` then tells whether the game went on as it should.
+template <typename Check>
+void RunSetBySaveCase(benchmark::State& state, const std::string& bytes, Check check) {
+  BombBench& bench = Setup();
+  CVelmora& engine = *bench.game.engine;
+  WriteFile("set.dat", bytes);
+  WriteFile("names.iet", kVariableNamesScript);
+  LoadCost cost;
+  for (auto _ : state) {
+    velmora::CSaveFileQueue::WaitForAll();
+    velmora::bench::ResetPeakHeldBytes();
+    const int64_t before = velmora::bench::HeldBytesOfThisThread();
+    const auto start = std::chrono::steady_clock::now();
+    engine.ProcessTag(CScriptBlock("load", 1, {{"file", "set.dat"}}), false);
+    engine.Update(velmora::CTimer::GetInstance()->GetTime());
+    engine.Draw();
+    cost.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
+    if (!check(engine)) state.SkipWithError("the game did not go on as it should");
+    engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
+    velmora::CSaveFileQueue::WaitForAll();
+  }
+  const double fileBytes = static_cast<double>(bytes.size());
+  Report(state, cost, fileBytes);
+  const double goalPeak =
+      Setup().Baseline().peakBytes + kGoalBytesPerFileByte * fileBytes + kTextsBlocksMayMake;
+  state.counters["goal_peak_MB"] = goalPeak / kMiB;
+  state.counters["within_goal"] =
+      cost.milliseconds <= kGoalSeconds * 1000.0 && cost.peakBytes <= goalPeak ? 1.0 : 0.0;
+  std::filesystem::remove("set.dat");
+  std::filesystem::remove("names.iet");
+}
+
+// The engine's state with `queued` on the cursor and the variables set, as a save from
+// elsewhere; the engine is given back its own state.
+std::string SaveQueuing(const std::vector<CScriptBlock>& queued,
+                        const std::vector<std::pair<std::string, std::string>>& variables) {
+  CVelmora& engine = *Setup().game.engine;
+  for (const auto& [name, value] : variables) engine.variables->SetString(name, value);
+  for (const CScriptBlock& block : queued) engine.caret.queue.push_back(block);
+  const std::string bytes = velmora::test::MakeSave(engine);
+  engine.caret.queue.clear();
+  for (const auto& [name, value] : variables) engine.variables->Erase(name);
+  return bytes;
+}
+
+void BM_LoadThumbnailOverTheScript(benchmark::State& state) {
+  if (!Setup().ok) return RunCase(state, "", "");
+  const std::string script = ReadFile("main.iet");
+  RunSetBySaveCase(state, SaveQueuing({CScriptBlock("takess", 0), kThumbnail}, {{"shot", "main.iet"}}),
+                   [&script](CVelmora&) { return ReadFile("main.iet") == script; });
+}
+BENCHMARK(BM_LoadThumbnailOverTheScript)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_LoadFileOperationsByVariables(benchmark::State& state) {
+  if (!Setup().ok) return RunCase(state, "", "");
+  const CScriptBlock crc("var", 0, {{"name", "r"}, {"system", "$sx"}, {"file", "main.iet"}});
+  RunSetBySaveCase(
+      state,
+      SaveQueuing({crc, kSaveDate},
+                  {{"sx", "file_crc"}, {"sy", "file_update_time"}, {"slot", "/etc/hostname"}, {"when", "x"}}),
+      [](CVelmora& engine) {
+        return !engine.variables->Find("r") && engine.variables->Find("when") &&
+               engine.variables->GetString("when").empty();
+      });
+}
+BENCHMARK(BM_LoadFileOperationsByVariables)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_LoadWaitEndedFarAhead(benchmark::State& state) {
+  if (!Setup().ok) return RunCase(state, "", "");
+  CVelmora& engine = *Setup().game.engine;
+  const CVelmora::STATUS status = engine.GetStatus();
+  engine.caret.SetStatus(CVelmora::WAIT);
+  velmora::CSerializer archive;
+  velmora::test::WriteStateWithWaitEnds(engine, archive, velmora::test::kFarWaitEnd);
+  engine.caret.SetStatus(status);
+  const velmora::CBinaryStream::CMemoryInfo* data = archive.GetData();
+  const std::string bytes =
+      velmora::test::SlotSaveFile(std::string(reinterpret_cast<const char*>(data->data), data->size));
+  RunSetBySaveCase(state, bytes, [](CVelmora& engine) { return engine.GetStatus() != CVelmora::WAIT; });
+}
+BENCHMARK(BM_LoadWaitEndedFarAhead)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

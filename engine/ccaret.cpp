@@ -78,7 +78,6 @@ void CCaret::Load(CSerializer& from) {
   ReadStatus(from, 2, previousStatus);
   from.Read(file, 3);
   from.Read(index, 4);
-  from.Read(waitUntil, 5);
   // As any field the archive lacks, a missing queue leaves the one there.
   if (from.HasField(6)) {
     std::vector<CScriptBlock> queued;

@@ -43,8 +43,11 @@ class CCaret : public ISerializable {
   // (transition, hidden window, backlog, video, HTTP, dialog, held by Lua) resumes in
   // the state before it.
   void Save(CSerializer& into) const override;
-  // Also reads field 5, `waitUntil`, when an archive holds it. A queue longer than
-  // kMaxQueuedBlocks is not read and damages the archive.
+  // Field 5, a wait's end, is not taken from any archive: the saver never writes one,
+  // so one there was made by hand, and a clock time from another run means nothing in
+  // this one (a far one held the game for weeks). A cursor restored in a wait goes on
+  // as one without an end does. A queue longer than kMaxQueuedBlocks is not read and
+  // damages the archive.
   void Load(CSerializer& from) override;
 
   // Far more blocks than the engine queues at a time (a page break queues three, an

@@ -59,6 +59,10 @@ class CScriptBlock : public ISerializable {
   // 1-based source line; 0 for blocks the compiler adds for control flow or the engine
   // builds itself, -1 for blocks issued from Lua.
   int32_t line = 0;
+  // The load of a save from elsewhere that brought the block back onto a cursor
+  // (CForeignLoadWork::Load), whose budget its run is weighed against; 0 for any
+  // other block. Not saved: it lives with the load.
+  uint32_t foreignLoad = 0;
 };
 
 }  // namespace velmora

@@ -60,6 +60,7 @@
 #include "engine/http/cvelmorahttp.h"
 #include "engine/lua/clua.h"
 #include "engine/savedata/csavedata.h"
+#include "engine/savedata/foreignloadwork.h"
 #include "engine/savedata/globaldata.h"
 #include "engine/stage/cstage.h"
 #include "engine/tags/var/cvaroperationtable.h"
@@ -213,6 +214,10 @@ class CVelmora {
   // Expands the "$" parameters of a copy of the block, traces it, offers it to the
   // Lua tag filter and calls its handler (or runs it as a macro).
   void ProcessTag(CScriptBlock block, bool engineIssued);
+  // The value of an expression for the Lua function var: evaluated within the work
+  // bound of a tag parameter (evaluationwork.h) and giving way to a request to end the
+  // program; the empty text, the bound logged, past it.
+  std::string EvaluateExpression(const std::string& text);
   // Deletes every compiled script and compiles again the files of the call stack and
   // of the cursor, which keep their indices (F5 in debug mode, debugreload tag).
   void ReloadScripts();
@@ -387,6 +392,15 @@ class CVelmora {
   std::unique_ptr<CVelmoraVariables> variables;
   std::shared_ptr<CBackLog> backlog;
   std::unique_ptr<CSaveData> saveData;
+  // The budget of the blocks that the last load brought back, when it was a save from
+  // elsewhere (foreignloadwork.h); the loads of such saves are numbered from 1.
+  std::unique_ptr<CForeignLoadWork> foreignLoadWork;
+  uint32_t foreignLoads = 0;
+  // The budget each such load gets: CForeignLoadWork::kLimit unless set.
+  uint64_t foreignLoadWorkLimit = CForeignLoadWork::kLimit;
+  // A load is running the blocks it brought back: a request to end the program is
+  // heard between them.
+  bool replayingLoad = false;
   // Work for the start of the next frame update, such as releasing an object from
   // inside its own callback.
   std::vector<FrameCallback> frameCallbacks;
@@ -515,6 +529,15 @@ class CVelmora {
   void LogClosing(const CScriptBlock& block);
   // The block's call was refused because the call stack is full.
   void LogCallTooDeep(const CScriptBlock& block);
+  // A parameter's evaluation passed its work bound: the block, when one is given, does
+  // not run; without one, the Lua function var gave the empty text.
+  void LogWorkBoundPassed(const CScriptBlock* block);
+  // The blocks that a save from elsewhere brought back passed their budget at `block`.
+  void LogForeignWorkSpent(const CScriptBlock& block);
+  // The budget the block's run is weighed against, or null when it is not weighed.
+  CForeignLoadWork* ForeignWorkOf(const CScriptBlock& block);
+  // A request to end the program arrived while a load runs its blocks.
+  bool LoadStopRequested();
   // A text grew beyond the variables' limit, in the block when one is given, which then
   // did not run (blockSkipped) or could not store it.
   void LogTextTooLong(const CScriptBlock* block, bool blockSkipped);
@@ -616,6 +639,8 @@ class CVelmora {
   static constexpr size_t kRunCopyShapes = 4;
   std::vector<std::unique_ptr<CScriptBlock>> runCopies_;
   size_t runDepth_ = 0;
+  // Blocks a load ran since it last read the window system's events (LoadStopRequested).
+  uint32_t blocksSinceEventRead_ = 0;
   // A copy of `source` for the life of this object: the copy kept in `held` when its
   // handler only reads it and no outer run uses it, else the copy of the current depth.
   class RunCopy {

@@ -16,8 +16,8 @@ bool IsSecret(const CScriptBlock& block, const std::string& key) {
   return (block.command == "unison" && key == "pass") || (block.command == "var" && key == "key");
 }
 
-// A long chain of "$" rounds gives way to a request to end the program (a signal, or
-// the window closed): the frame loop then ends the program as a close does.
+// A long evaluation or chain of "$" rounds gives way to a request to end the program (a
+// signal, or the window closed): the frame loop then ends the program as a close does.
 bool CloseRequested() {
   platform::ReadWindowEvents();
   return platform::IsCloseRequestPending();
@@ -31,6 +31,16 @@ void CVelmora::ProcessTag(CScriptBlock block, bool engineIssued) {
 
 void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   if (block.command.empty()) return;
+  // The rest of a load's blocks give way to a request to end the program.
+  if (replayingLoad && LoadStopRequested()) return;
+  CForeignLoadWork* foreign = ForeignWorkOf(block);
+  if (foreign) {
+    if (foreign->Spent()) return;
+    if (!foreign->TakeBlock(block)) {
+      LogForeignWorkSpent(block);
+      return;
+    }
+  }
   // A text refused outside any block (in a Lua handler) is reported now.
   if (variables->TakeTextLimitReached()) LogTextTooLong(nullptr, false);
   const bool trace = debugMode != 0 && debugLevel >= 3 && !engineIssued && !IsCompilerMadeName(block.command);
@@ -44,23 +54,36 @@ void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
     const bool secret = shown && IsSecret(block, key);
     if (shown) traced += " " + key + "=\"" + (secret ? "****" : value) + "\"";
     if (dollars == 0) continue;
+    // Every round of the parameter counts on one meter, which may take no more than
+    // what is left of a foreign load's budget.
+    EvaluationWork work(foreign ? foreign->ParameterBound() : EvaluationWork::kBound, CloseRequested);
     std::string expression;
-    if (held) {
-      std::vector<CCompute::HeldExpression>& expressions = held->expressions;
-      if (expressions.size() <= expanded) expressions.resize(expanded + 1);
-      expression = variables->EvaluateText(value, dollars, expressions[expanded++]);
-    } else {
-      expression = variables->EvaluateText(value.substr(dollars));
-    }
-    if (dollars > 1) {
-      EvaluationChain chain(*variables, CloseRequested);
-      expression = chain.Run(std::move(expression), dollars - 1);
-      if (chain.Stopped()) {
-        // What the rounds refused was refused for a block that does not run.
-        variables->TakeTextLimitReached();
-        LogClosing(block);
-        return;
+    {
+      CCompute::WorkScope scope(*variables, work);
+      if (held) {
+        std::vector<CCompute::HeldExpression>& expressions = held->expressions;
+        if (expressions.size() <= expanded) expressions.resize(expanded + 1);
+        expression = variables->EvaluateText(value, dollars, expressions[expanded++]);
+      } else {
+        expression = variables->EvaluateText(value.substr(dollars));
       }
+      if (dollars > 1 && !work.Ended()) {
+        EvaluationChain chain(*variables, work);
+        expression = chain.Run(std::move(expression), dollars - 1);
+      }
+    }
+    const bool spent = foreign && !foreign->Take(work.Used());
+    if (work.Ended() || spent) {
+      // What the work refused was refused for a block that does not run.
+      variables->TakeTextLimitReached();
+      if (work.Stopped()) {
+        LogClosing(block);
+      } else if (spent) {
+        LogForeignWorkSpent(block);
+      } else {
+        LogWorkBoundPassed(&block);
+      }
+      return;
     }
     value = std::move(expression);
     if (shown) traced += "(" + (secret ? "****" : value) + ")";
@@ -120,6 +143,50 @@ void CVelmora::LogTextTooLong(const CScriptBlock* block, bool blockSkipped) {
   } else {
     Log(1, "%s(%d): [%s] 文字列が%uバイトを超えるため、変数に代入しませんでした。", caret.file.c_str(),
         block->line, block->command.c_str(), limit);
+  }
+}
+
+CForeignLoadWork* CVelmora::ForeignWorkOf(const CScriptBlock& block) {
+  CForeignLoadWork* foreign = foreignLoadWork.get();
+  if (!foreign || !(foreign->replaying || (block.foreignLoad != 0 && block.foreignLoad == foreign->Load())))
+    return nullptr;
+  return foreign;
+}
+
+bool CVelmora::LoadStopRequested() {
+  // Reading the window system's events costs more than a block: a close the player asks
+  // for is looked for every so many blocks, a signal at every one.
+  static constexpr uint32_t kBlocksBetweenEventReads = 64;
+  if (++blocksSinceEventRead_ >= kBlocksBetweenEventReads) {
+    blocksSinceEventRead_ = 0;
+    platform::ReadWindowEvents();
+  }
+  return platform::IsCloseRequestPending();
+}
+
+void CVelmora::LogForeignWorkSpent(const CScriptBlock& block) {
+  Log(1,
+      "%s: [%s] "
+      "外から来たセーブのタグの処理量が合計%uバイトを超えるため、このタグと以降のタグを実行しません。",
+      foreignLoadWork->SaveName().c_str(), block.command.c_str(),
+      static_cast<unsigned>(foreignLoadWork->Limit()));
+}
+
+std::string CVelmora::EvaluateExpression(const std::string& text) {
+  EvaluationWork work(EvaluationWork::kBound, CloseRequested);
+  CCompute::WorkScope scope(*variables, work);
+  std::string value = variables->EvaluateText(text);
+  if (work.OverBound()) LogWorkBoundPassed(nullptr);
+  return value;
+}
+
+void CVelmora::LogWorkBoundPassed(const CScriptBlock* block) {
+  const unsigned bound = static_cast<unsigned>(EvaluationWork::kBound);
+  if (!block) {
+    Log(1, "[Lua] var: 式の処理量が%uバイトを超えるため、計算しませんでした。", bound);
+  } else {
+    Log(1, "%s(%d): [%s] 式の処理量が%uバイトを超えるため、タグを実行しません。", caret.file.c_str(),
+        block->line, block->command.c_str(), bound);
   }
 }
 

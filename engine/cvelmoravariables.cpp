@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "classes/file/gamepaths.h"
 #include "classes/serialize/cserializer.h"
 #include "classes/system/systemutil.h"
 #include "engine/cvelmora.h"
@@ -172,7 +173,10 @@ bool CVelmoraVariables::SetFileUpdateTime(const std::string& name, const std::st
                                           const std::string& format) {
   // A relative name is taken below the save folder, never from the game folder or
   // the archives. Before the first save the folder may not exist: staying in the game
-  // folder would then find a file of the game's instead.
+  // folder would then find a file of the game's instead. A name that leaves the folder
+  // (absolute, "..", a drive, a link the folder holds) has no time, as a slot name
+  // that leaves it is refused: games name the file by variables, which saves set.
+  if (!IsInsideSaveFolder(file)) return true;
   std::tm local{};
   int64_t time = 0;
   {

@@ -68,8 +68,9 @@ class CVelmoraVariables : public CCompute, public ISerializable {
 
   // Stores the last-write time (local time) of `file` in the save folder under
   // `name` as a text, formatted by `format` (FormatSaveFileDate), without the "g."
-  // change mark. True, storing nothing, when the file cannot be opened. The game
-  // folder is the current folder afterwards.
+  // change mark. True, storing nothing, when the file cannot be opened or its name
+  // leaves the save folder (IsInsideSaveFolder). The game folder is the current folder
+  // afterwards.
   bool SetFileUpdateTime(const std::string& name, const std::string& file, const std::string& format);
 
  private:

@@ -4,6 +4,7 @@
 
 #include "classes/base/clong32.h"
 #include "classes/string/mbstring.h"
+#include "classes/string/sametext.h"
 
 namespace velmora {
 namespace {
@@ -47,6 +48,17 @@ void AddOperator(std::vector<CCompute::COneWord>& words, int32_t op) {
 
 bool LastIsValue(const std::vector<CCompute::COneWord>& words) {
   return !words.empty() && words.back().kind == CCompute::COneWord::VALUE;
+}
+
+constexpr uint64_t kWordCost = EvaluationWork::kWordCost;
+
+// The bytes that reading a value as a number, or testing whether it is one, scans: none
+// once the answer is kept.
+uint64_t NumberCost(const CVariant& value) {
+  return value.NumberKnown() ? 0 : value.Text().size();
+}
+uint64_t NumericCost(const CVariant& value) {
+  return value.NumericKnown() ? 0 : value.Text().size();
 }
 
 }  // namespace
@@ -116,9 +128,9 @@ CVariant* CCompute::NewInt(int32_t value) {
   return temporary;
 }
 
-CVariant* CCompute::NewString(const std::string& value) {
+CVariant* CCompute::NewString(std::string&& value) {
   CVariant* temporary = NextTemporary();
-  temporary->SetString(value);
+  temporary->TakeString(std::move(value));
   temporariesHoldText_ = true;
   return temporary;
 }
@@ -140,18 +152,31 @@ void CCompute::FollowQuotesAndCharset() {
   for (char quote : quoteChars_) quotes_.isQuote[static_cast<unsigned char>(quote)] = true;
 }
 
-const ExpressionProgram& CCompute::ProgramOf(const std::string& text) {
+template <typename Evaluation>
+auto CCompute::WithWork(Evaluation evaluation) {
+  if (work_) return evaluation();
+  EvaluationWork work;
+  WorkScope scope(*this, work);
+  return evaluation();
+}
+
+const ExpressionProgram* CCompute::ProgramOf(const std::string& text) {
   FollowQuotesAndCharset();
+  // Looking the text up reads it whole.
+  if (!CountWork(text.size())) return nullptr;
   auto found = programs_.find(text);
-  if (found != programs_.end()) return *found->second;
+  if (found != programs_.end()) return found->second.get();
+  // So does compiling it, before any word is built.
+  if (!CountWork(text.size())) return nullptr;
   std::unique_ptr<ExpressionProgram> program =
-      CompileExpression(text.c_str(), quotes_, charset_, 0, kMaxNesting);
+      CompileExpression(text.c_str(), quotes_, charset_, 0, kMaxNesting, *work_);
+  if (!program) return nullptr;
   if (text.size() > kLongestCachedText) {
     uncachedProgram_ = std::move(program);
-    return *uncachedProgram_;
+    return uncachedProgram_.get();
   }
   if (programs_.size() >= kMostPrograms) programs_.clear();
-  return *programs_.emplace(text, std::move(program)).first->second;
+  return programs_.emplace(text, std::move(program)).first->second.get();
 }
 
 bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** result) {
@@ -161,6 +186,8 @@ bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** resul
   words.clear();
   *result = nullptr;
   for (const ExpressionWord& word : program.words) {
+    // Ended work gives no result, and no scanning either.
+    if (!CountWork(kWordCost)) return true;
     switch (word.kind) {
       case ExpressionWord::LITERAL:
         // Never changed: operations make new values.
@@ -171,6 +198,7 @@ bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** resul
         break;
       case ExpressionWord::NAME:
         if (!word.found || word.foundVersion != LayoutVersion()) {
+          if (!CountWork(word.name.size())) return true;
           word.found = FindOrCreate(word.name);
           word.foundVersion = LayoutVersion();
         }
@@ -179,21 +207,26 @@ bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** resul
       case ExpressionWord::COMPUTED_NAME: {
         std::string name;
         for (const ExpressionWord::Part& part : word.parts) {
+          if (!CountWork(part.text.size())) return true;
           name += part.text;
           CVariant* value = nullptr;
-          if (!part.part || !Run(*part.part, depth + 1, &value) || !value) return false;
-          const std::string text = value->ToString();
+          if (!part.part || !Run(*part.part, depth + 1, &value) || !value) return WorkEnded();
+          const std::string& text = value->Text();
           if (RefuseLongText(name.size() + text.size())) return false;
+          if (!CountWork(text.size())) return true;
           name += text;
         }
         if (word.partsOnly) return true;
         name += word.name;
+        // Copied, then read to be looked up.
+        if (!CountWork(word.name.size() + name.size())) return true;
         AddValue(words, FindOrCreate(name));
         break;
       }
       case ExpressionWord::GROUP: {
         CVariant* value = nullptr;
         if (word.group && !Run(*word.group, depth + 1, &value)) return false;
+        if (WorkEnded()) return true;
         AddValue(words, value);
         break;
       }
@@ -206,29 +239,50 @@ bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** resul
 }
 
 std::string CCompute::EvaluateText(const std::string& text) {
-  const char* position = text.c_str();
-  return TakeText(EvaluateAt(text, &position));
+  return WithWork([&] {
+    const char* position = text.c_str();
+    return TakeText(EvaluateAt(text, &position));
+  });
 }
 
 std::string CCompute::EvaluateText(const std::string& text, size_t from, HeldExpression& held) {
-  FollowQuotesAndCharset();
-  const char* start = text.c_str() + from;
-  const size_t length = text.size() - from;
-  if (!held.program || held.generation != programGeneration_ ||
-      held.text.compare(0, std::string::npos, start, length) != 0) {
-    held.program = CompileExpression(start, quotes_, charset_, 0, kMaxNesting);
-    held.text.assign(start, length);
-    held.generation = programGeneration_;
-  }
-  return TakeText(EvaluateProgram(*held.program, &start));
+  return WithWork([&] {
+    FollowQuotesAndCharset();
+    const char* start = text.c_str() + from;
+    const size_t length = text.size() - from;
+    // Comparing with the held text reads it.
+    if (!CountWork(length)) return TakeText(nullptr);
+    if (!held.program || held.generation != programGeneration_ ||
+        held.text.compare(0, std::string::npos, start, length) != 0) {
+      held.program.reset();
+      held.text.clear();
+      if (!CountWork(length)) return TakeText(nullptr);
+      std::unique_ptr<ExpressionProgram> program =
+          CompileExpression(start, quotes_, charset_, 0, kMaxNesting, *work_);
+      if (!program) return TakeText(nullptr);
+      if (length > kLongestCachedText) {
+        // A long program is not kept with the block: it is freed after this use.
+        uncachedProgram_ = std::move(program);
+        return TakeText(EvaluateProgram(*uncachedProgram_, &start));
+      }
+      held.program = std::move(program);
+      held.text.assign(start, length);
+      held.generation = programGeneration_;
+    }
+    return TakeText(EvaluateProgram(*held.program, &start));
+  });
 }
 
 std::string CCompute::TakeText(const CVariant* result) {
+  // Copying the answer out reads it.
+  if (result && !CountWork(result->Text().size())) result = nullptr;
   // A number is written once, rather than kept in the value and copied from there.
   std::string answer = !result              ? std::string()
                        : result->IsString() ? result->ToString()
                                             : velmora::ToString(result->ToInt());
   FreeTemporaries();
+  // The words of a long expression are as many as its bytes: none stays after its use.
+  uncachedProgram_.reset();
   return answer;
 }
 
@@ -244,11 +298,12 @@ void CCompute::FreeTemporaries() {
 }
 
 CVariant* CCompute::Evaluate(const char** position) {
-  return EvaluateAt(*position, position);
+  return WithWork([&] { return EvaluateAt(*position, position); });
 }
 
 CVariant* CCompute::EvaluateAt(const std::string& text, const char** position) {
-  return EvaluateProgram(ProgramOf(text), position);
+  const ExpressionProgram* program = ProgramOf(text);
+  return program ? EvaluateProgram(*program, position) : nullptr;
 }
 
 CVariant* CCompute::EvaluateProgram(const ExpressionProgram& program, const char** position) {
@@ -258,6 +313,7 @@ CVariant* CCompute::EvaluateProgram(const ExpressionProgram& program, const char
     *position += program.length;
     return result;
   }
+  if (WorkEnded()) return nullptr;
   // What the failed part's value would have made of the rest of the text is
   // decided by scanning it; what ran so far only named variables, which the scan
   // names again in the same order.
@@ -284,6 +340,11 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
   // Phase 1: cut the text into words.
   while (!failed) {
     const char c = *p;
+    // A byte of a name, a word for anything else.
+    if (!CountWork(inName ? 1 : kWordCost)) {
+      failed = true;
+      break;
+    }
     if (inName) {
       if (c == '\0') {
         failed = !endName();
@@ -297,8 +358,8 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
       } else if (c == '(') {
         ++p;
         CVariant* part = EvaluateNested(&p, depth + 1);
-        if (part && !RefuseLongText(name.size() + part->ToString().size())) {
-          name += part->ToString();
+        if (part && !RefuseLongText(name.size() + part->Text().size()) && CountWork(part->Text().size())) {
+          name += part->Text();
         } else {
           failed = true;
         }
@@ -345,10 +406,10 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
     } else if (IsQuote(c)) {
       std::string text;
       if (ReadTextLiteral(&p, &text, quotes_, charset_)) {
-        if (LastIsValue(words)) {
+        if (LastIsValue(words) || !CountWork(text.size())) {
           failed = true;
         } else {
-          AddValue(words, NewString(text));
+          AddValue(words, NewString(std::move(text)));
         }
       }
     } else if (int32_t op = GetOperator(&p)) {
@@ -359,6 +420,7 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
       } else {
         ++p;
         AddValue(words, EvaluateNested(&p, depth + 1));
+        failed = WorkEnded();
       }
     } else if (c == ')') {
       ++p;
@@ -414,6 +476,10 @@ CVariant* CCompute::Reduce(WordList& words) {
 }
 
 CVariant* CCompute::Apply(int32_t op, const CVariant& left, const CVariant& right) {
+  // What each operation reads is counted before it is read; a number is scanned from a
+  // text once and then kept in the value.
+  const auto countNumbers = [&] { return CountWork(kWordCost + NumberCost(left) + NumberCost(right)); };
+  if (op != OP_ADD && op != OP_EQ && op != OP_NE && !countNumbers()) return nullptr;
   switch (op) {
     case OP_MUL:
       return NewInt(WrappingMul(left.ToInt(), right.ToInt()));
@@ -426,15 +492,25 @@ CVariant* CCompute::Apply(int32_t op, const CVariant& left, const CVariant& righ
       return NewInt(op == OP_DIV ? l / r : l % r);
     }
     case OP_ADD: {
-      if (left.IsNumeric() && right.IsNumeric()) return NewInt(WrappingAdd(left.ToInt(), right.ToInt()));
-      const size_t size = left.ToString().size() + right.ToString().size();
+      if (!CountWork(NumericCost(left) + NumericCost(right))) return nullptr;
+      if (left.IsNumeric() && right.IsNumeric()) {
+        if (!countNumbers()) return nullptr;
+        return NewInt(WrappingAdd(left.ToInt(), right.ToInt()));
+      }
+      const std::string& leftText = left.Text();
+      const std::string& rightText = right.Text();
+      const size_t size = leftText.size() + rightText.size();
       if (RefuseLongText(size)) return nullptr;
       if (temporaryTextSize_ + size > kMaxTemporaryTextSize) {
         textLimitReached_ = true;
         return nullptr;
       }
+      if (!CountWork(kWordCost + size)) return nullptr;
       temporaryTextSize_ += size;
-      return NewString(left.ToString() + right.ToString());
+      std::string joined;
+      joined.reserve(size);
+      joined.append(leftText).append(rightText);
+      return NewString(std::move(joined));
     }
     case OP_SUB:
       return NewInt(WrappingSub(left.ToInt(), right.ToInt()));
@@ -448,8 +524,18 @@ CVariant* CCompute::Apply(int32_t op, const CVariant& left, const CVariant& righ
       return NewInt(left.ToInt() >= right.ToInt());
     case OP_EQ:
     case OP_NE: {
-      bool equal = (left.IsString() || right.IsString()) ? left.ToString() == right.ToString()
-                                                         : left.ToInt() == right.ToInt();
+      bool equal;
+      if (left.IsString() || right.IsString()) {
+        // In place: texts of different lengths differ without a byte read.
+        const std::string& leftText = left.Text();
+        const std::string& rightText = right.Text();
+        const bool sameSize = leftText.size() == rightText.size();
+        if (!CountWork(kWordCost + (sameSize ? leftText.size() : 0))) return nullptr;
+        equal = sameSize && SameText(leftText, rightText);
+      } else {
+        if (!countNumbers()) return nullptr;
+        equal = left.ToInt() == right.ToInt();
+      }
       return NewInt(equal == (op == OP_EQ));
     }
     case OP_AND:

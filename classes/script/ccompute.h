@@ -18,6 +18,12 @@
 //
 // Each expression text is cut into words once and kept (ExpressionProgram); later
 // evaluations of the same text only look its names up and compute.
+//
+// Compiling and evaluating count their work (evaluationwork.h) on the meter of the
+// WorkScope in force, or on a fresh meter of the default bound for each EvaluateText
+// outside any scope. An expression whose work passes the bound gives no result; one too
+// long for it is refused before it is compiled, and a long compiled program is freed
+// after its use.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +35,7 @@
 #include <vector>
 
 #include "classes/script/cvariables.h"
+#include "classes/script/evaluationwork.h"
 #include "classes/script/expressionprogram.h"
 
 namespace velmora {
@@ -92,6 +99,22 @@ class CCompute : public CVariables {
   // characters or another charset; so a place that evaluates one text looks nothing up.
   std::string EvaluateText(const std::string& text, size_t from, HeldExpression& held);
 
+  // While it lives, every evaluation of the store counts its work on `work` (the
+  // rounds of a "$" chain share one meter). Scopes nest; the inner one counts.
+  class WorkScope {
+   public:
+    WorkScope(CCompute& store, EvaluationWork& work) : store_(store), outer_(store.work_) {
+      store.work_ = &work;
+    }
+    ~WorkScope() { store_.work_ = outer_; }
+    WorkScope(const WorkScope&) = delete;
+    WorkScope& operator=(const WorkScope&) = delete;
+
+   private:
+    CCompute& store_;
+    EvaluationWork* outer_;
+  };
+
   // The operator at *position, moving past it; OP_NONE (position unchanged) if none.
   static int32_t GetOperator(const char** position);
   // The named variable (innermost scope first in the engine's store), created with
@@ -111,8 +134,15 @@ class CCompute : public CVariables {
   // Starts a new generation of programs when the quote characters or the charset
   // changed since the programs were compiled.
   void FollowQuotesAndCharset();
-  // The program of the expression text, compiled on its first use.
-  const ExpressionProgram& ProgramOf(const std::string& text);
+  // The program of the expression text, compiled on its first use; null when the work
+  // passed its bound.
+  const ExpressionProgram* ProgramOf(const std::string& text);
+  // Counts work on the meter in force; false when the work is to end.
+  bool CountWork(uint64_t bytes) { return work_->Count(bytes); }
+  bool WorkEnded() const { return work_->Ended(); }
+  // The default meter for work begun outside any WorkScope.
+  template <typename Evaluation>
+  auto WithWork(Evaluation evaluation);
   // Evaluate of a compiled program of the text at *position.
   CVariant* EvaluateProgram(const ExpressionProgram& program, const char** position);
   // The result as text, and the temporaries freed.
@@ -129,7 +159,7 @@ class CCompute : public CVariables {
   CVariant* Reduce(WordList& words);
   CVariant* Apply(int32_t op, const CVariant& left, const CVariant& right);
   CVariant* NewInt(int32_t value);
-  CVariant* NewString(const std::string& value);
+  CVariant* NewString(std::string&& value);
 
   // Values made during an evaluation; a deque keeps their addresses stable. Their texts
   // together may hold a few of the longest texts, so that a long chain of joins cannot
@@ -162,6 +192,7 @@ class CCompute : public CVariables {
   std::unique_ptr<ExpressionProgram> uncachedProgram_;
   static constexpr size_t kMostPrograms = 4096;
   static constexpr size_t kLongestCachedText = 4096;
+  EvaluationWork* work_ = nullptr;
   // Word lists by nesting depth, kept so that an evaluation allocates none.
   std::vector<std::unique_ptr<WordList>> wordLists_;
 };

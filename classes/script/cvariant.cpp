@@ -1,5 +1,7 @@
 #include "classes/script/cvariant.h"
 
+#include <utility>
+
 #include "classes/base/clong32.h"
 #include "classes/string/mbstring.h"
 #include "classes/string/sametext.h"
@@ -42,6 +44,14 @@ void CVariant::SetString(const std::string& text) {
   text_ = text;
   isString_ = true;
   cached_ = false;
+  numeric_ = Numeric::kUnknown;
+}
+
+void CVariant::TakeString(std::string&& text) {
+  text_ = std::move(text);
+  isString_ = true;
+  cached_ = false;
+  numeric_ = Numeric::kUnknown;
 }
 
 void CVariant::SetInt(int32_t number) {
@@ -52,6 +62,11 @@ void CVariant::SetInt(int32_t number) {
 
 bool CVariant::IsNumeric() const {
   if (!isString_) return true;
+  if (numeric_ == Numeric::kUnknown) numeric_ = ScanNumeric() ? Numeric::kYes : Numeric::kNo;
+  return numeric_ == Numeric::kYes;
+}
+
+bool CVariant::ScanNumeric() const {
   if (text_.empty()) return false;
   size_t i = 0;
   bool hex = false;

@@ -2,8 +2,9 @@
 //
 // One representation is authoritative (the one last assigned); the other is
 // produced on the first read that asks for it and kept until the next assignment,
-// so repeated reads of a variable convert once. Scripts see no type tag: operations
-// read a value as a text or as a number as they need it.
+// so repeated reads of a variable convert once; whether a text is numeric is kept
+// the same way. Scripts see no type tag: operations read a value as a text or as a
+// number as they need it.
 #pragma once
 
 #include <cstdint>
@@ -32,14 +33,27 @@ class CVariant final {
   // after "0x"); the empty text is not numeric, a lone "-" or "0x" is.
   virtual bool IsNumeric() const;
 
- private:
-  // The text, made from the number on the first read that asks for it.
+  // The text in place, made from the number on the first read that asks for it: for
+  // reads that must not copy a long text (measuring it, comparing it, joining it).
   const std::string& Text() const;
+  // SetString without copying the text.
+  void TakeString(std::string&& text);
+  // Whether ToInt and IsNumeric would answer from what is kept, without reading the
+  // text again: work that counts what it scans counts the text only when not.
+  bool NumberKnown() const { return !isString_ || cached_; }
+  bool NumericKnown() const { return !isString_ || numeric_ != Numeric::kUnknown; }
+
+ private:
+  enum class Numeric : int8_t { kUnknown, kNo, kYes };
+
   // ToInt of the text.
   int32_t ReadNumber() const;
+  // IsNumeric of the text.
+  bool ScanNumeric() const;
 
   bool isString_ = false;
   mutable bool cached_ = false;
+  mutable Numeric numeric_ = Numeric::kUnknown;
   mutable std::string text_;
   mutable int32_t number_ = 0;
 };

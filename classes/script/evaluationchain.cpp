@@ -7,8 +7,16 @@ namespace velmora {
 
 std::string EvaluationChain::Run(std::string text, size_t rounds) {
   stopped_ = false;
+  overBound_ = false;
   roundsEvaluated_ = 0;
   bytesEvaluated_ = 0;
+  if (sharedWork_) return RunRounds(std::move(text), rounds, *sharedWork_);
+  EvaluationWork work(EvaluationWork::kBound, stopRequested_);
+  return RunRounds(std::move(text), rounds, work);
+}
+
+std::string EvaluationChain::RunRounds(std::string text, size_t rounds, EvaluationWork& work) {
+  CCompute::WorkScope scope(store_, work);
   bool track = rounds > kRoundsRunPlainly;
   if (track) firstRoundByHash_.clear();
   // The text of round `keptAt`, whose hash was met before, `period` rounds earlier: the
@@ -20,6 +28,7 @@ std::string EvaluationChain::Run(std::string text, size_t rounds) {
   for (size_t round = 0; round < rounds; ++round) {
     if (waiting && round == keptAt + period) {
       waiting = false;
+      if (CountRound(text.size(), work)) return std::string();
       if (text == kept) {
         // From keptAt on, results repeat every `period` rounds (or every divisor of it).
         rounds = round + (rounds - round) % period;
@@ -29,8 +38,10 @@ std::string EvaluationChain::Run(std::string text, size_t rounds) {
       }
     }
     if (track && !waiting) {
+      if (CountRound(text.size(), work)) return std::string();
       const auto [first, isNew] = firstRoundByHash_.emplace(std::hash<std::string_view>()(text), round);
       if (!isNew) {
+        if (CountRound(text.size(), work)) return std::string();
         kept = text;
         keptAt = round;
         period = round - first->second;
@@ -38,7 +49,10 @@ std::string EvaluationChain::Run(std::string text, size_t rounds) {
       }
     }
     std::string next = store_.EvaluateText(text);
-    if (CountRound(text.size())) return std::string();
+    ++roundsEvaluated_;
+    bytesEvaluated_ += text.size();
+    // Comparing the result with the text reads it.
+    if (CountRound(std::min(next.size(), text.size()), work)) return std::string();
     // Every further round would give the same text again.
     if (next == text) break;
     text = std::move(next);
@@ -46,14 +60,11 @@ std::string EvaluationChain::Run(std::string text, size_t rounds) {
   return text;
 }
 
-bool EvaluationChain::CountRound(size_t textSize) {
-  ++roundsEvaluated_;
-  bytesEvaluated_ += textSize;
-  workSinceStopCheck_ += std::max(textSize, kRoundCost);
-  if (workSinceStopCheck_ < kWorkBetweenStopChecks) return false;
-  workSinceStopCheck_ = 0;
-  stopped_ = stopRequested_ && stopRequested_();
-  return stopped_;
+bool EvaluationChain::CountRound(size_t textSize, EvaluationWork& work) {
+  if (work.Count(std::max<uint64_t>(textSize, kRoundCost))) return false;
+  stopped_ = work.Stopped();
+  overBound_ = work.OverBound();
+  return true;
 }
 
 }  // namespace velmora

@@ -12,8 +12,11 @@
 // that collides costs rounds, never a wrong value. A chain so runs each round's text
 // at most about three times, and keeps at most three texts and a hash per round.
 //
-// A long chain looks, after every so many bytes evaluated, whether it is asked to
-// stop (the program is ending); it then gives up, and its value is the empty text.
+// All the rounds count their work on one meter (evaluationwork.h), the chain's own
+// reading of the texts (hashing, comparing, keeping one aside) included, and every
+// round at least kRoundCost: a chain whose text grows every round without repeating
+// ends at the bound. Past the bound, or when asked to stop (the program is ending), the
+// chain gives up, and its value is the empty text.
 #pragma once
 
 #include <cstddef>
@@ -34,34 +37,39 @@ class EvaluationChain {
   // Chains of up to this many rounds are simply run: repetitions are looked for only in
   // longer ones, where skipping rounds can save more than hashing costs.
   static constexpr size_t kRoundsRunPlainly = 16;
-  // The work between two looks at the stop check: bytes evaluated, each round counted
-  // as at least kRoundCost of them.
-  static constexpr size_t kWorkBetweenStopChecks = size_t{1} << 20;
-  static constexpr size_t kRoundCost = 64;
+  // The work between two looks at the stop check.
+  static constexpr size_t kWorkBetweenStopChecks = EvaluationWork::kWorkBetweenStopChecks;
+  static constexpr size_t kRoundCost = EvaluationWork::kWordCost;
 
+  // Each Run counts on a meter of its own, of the default bound.
   EvaluationChain(CCompute& store, StopCheck stopRequested)
       : store_(store), stopRequested_(std::move(stopRequested)) {}
+  // Runs count on `work`, which the first round of a parameter counted on too.
+  EvaluationChain(CCompute& store, EvaluationWork& work) : store_(store), sharedWork_(&work) {}
 
   // What `rounds` rounds make of `text`, each evaluating the previous one's result
   // (CCompute::EvaluateText); the empty text when the chain gave up.
   std::string Run(std::string text, size_t rounds);
 
-  // The last Run gave up on a stop request.
+  // The last Run gave up on a stop request, or past the work's bound.
   bool Stopped() const { return stopped_; }
+  bool OverBound() const { return overBound_; }
   // What the last Run did: the rounds it evaluated, and the bytes of their texts.
   size_t RoundsEvaluated() const { return roundsEvaluated_; }
   uint64_t BytesEvaluated() const { return bytesEvaluated_; }
 
  private:
+  std::string RunRounds(std::string text, size_t rounds, EvaluationWork& work);
   // Counts a round over `textSize` bytes; true when the chain is to give up.
-  bool CountRound(size_t textSize);
+  bool CountRound(size_t textSize, EvaluationWork& work);
 
   CCompute& store_;
   StopCheck stopRequested_;
+  EvaluationWork* sharedWork_ = nullptr;
   bool stopped_ = false;
+  bool overBound_ = false;
   size_t roundsEvaluated_ = 0;
   uint64_t bytesEvaluated_ = 0;
-  size_t workSinceStopCheck_ = 0;
   // The round at which each result's hash was first met.
   std::unordered_map<uint64_t, size_t> firstRoundByHash_;
 };

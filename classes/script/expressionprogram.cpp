@@ -15,8 +15,8 @@ bool IsHexLetter(char c) {
 // without looking anything up.
 class Compiler {
  public:
-  Compiler(const QuoteTable& quotes, int32_t charset, int maxNesting)
-      : quotes_(quotes), charset_(charset), maxNesting_(maxNesting) {}
+  Compiler(const QuoteTable& quotes, int32_t charset, int maxNesting, EvaluationWork& work)
+      : quotes_(quotes), charset_(charset), maxNesting_(maxNesting), work_(work) {}
 
   std::unique_ptr<ExpressionProgram> Compile(const char* text, int depth) {
     if (depth > maxNesting_) return nullptr;
@@ -24,7 +24,7 @@ class Compiler {
     words_ = &program->words;
     const char* p = text;
     bool done = false;
-    while (!done) {
+    while (!done && !work_.Ended()) {
       const char c = *p;
       if (inName_) {
         done = ScanName(&p, depth);
@@ -42,12 +42,12 @@ class Compiler {
             Fail();
             done = true;
           } else {
-            words_->emplace_back().kind = ExpressionWord::LITERAL;
+            NewWord().kind = ExpressionWord::LITERAL;
             words_->back().literal.SetString(literal);
           }
         }
       } else if (int32_t op = CCompute::GetOperator(&p)) {
-        ExpressionWord& word = words_->emplace_back();
+        ExpressionWord& word = NewWord();
         word.kind = ExpressionWord::OPERATOR;
         word.op = op;
       } else if (c == '(') {
@@ -58,7 +58,7 @@ class Compiler {
           ++p;
           std::unique_ptr<ExpressionProgram> group = Nested(p, depth);
           if (group) p += group->length;
-          ExpressionWord& word = words_->emplace_back();
+          ExpressionWord& word = NewWord();
           word.kind = ExpressionWord::GROUP;
           word.group = std::move(group);
         }
@@ -77,12 +77,19 @@ class Compiler {
 
  private:
   std::unique_ptr<ExpressionProgram> Nested(const char* text, int depth) {
-    return Compiler(quotes_, charset_, maxNesting_).Compile(text, depth + 1);
+    return Compiler(quotes_, charset_, maxNesting_, work_).Compile(text, depth + 1);
+  }
+
+  // A word at the end of the program, counted before it is built; once the work has
+  // ended the compile stops at the next character.
+  ExpressionWord& NewWord() {
+    work_.Count(kCompiledWordCost);
+    return words_->emplace_back();
   }
 
   bool LastIsValue() const { return !words_->empty() && words_->back().kind != ExpressionWord::OPERATOR; }
 
-  void Fail() { words_->emplace_back().kind = ExpressionWord::FAIL; }
+  void Fail() { NewWord().kind = ExpressionWord::FAIL; }
 
   // One character inside a name; true when the expression ends here.
   bool ScanName(const char** position, int depth) {
@@ -106,6 +113,7 @@ class Compiler {
       ++p;
       std::unique_ptr<ExpressionProgram> part = Nested(p, depth);
       if (part) p += part->length;
+      work_.Count(kCompiledWordCost);
       parts_.push_back({std::move(name_), std::move(part)});
       name_.clear();
       return false;
@@ -131,7 +139,7 @@ class Compiler {
         Fail();
         return false;
       }
-      ExpressionWord& word = words_->emplace_back();
+      ExpressionWord& word = NewWord();
       word.kind = ExpressionWord::NAME;
       word.name = std::move(name_);
       return true;
@@ -143,7 +151,7 @@ class Compiler {
 
   void AddComputedName(bool partsOnly) {
     inName_ = false;
-    ExpressionWord& word = words_->emplace_back();
+    ExpressionWord& word = NewWord();
     word.kind = ExpressionWord::COMPUTED_NAME;
     word.parts = std::move(parts_);
     word.name = std::move(name_);
@@ -171,7 +179,7 @@ class Compiler {
         words_->pop_back();
       }
     }
-    ExpressionWord& word = words_->emplace_back();
+    ExpressionWord& word = NewWord();
     word.kind = ExpressionWord::LITERAL;
     word.literal.SetInt(value);
     return false;
@@ -180,6 +188,7 @@ class Compiler {
   const QuoteTable& quotes_;
   const int32_t charset_;
   const int maxNesting_;
+  EvaluationWork& work_;
   std::vector<ExpressionWord>* words_ = nullptr;
   bool inName_ = false;
   std::string name_;
@@ -189,8 +198,12 @@ class Compiler {
 }  // namespace
 
 std::unique_ptr<ExpressionProgram> CompileExpression(const char* text, const QuoteTable& quotes,
-                                                     int32_t charset, int depth, int maxNesting) {
-  return Compiler(quotes, charset, maxNesting).Compile(text, depth);
+                                                     int32_t charset, int depth, int maxNesting,
+                                                     EvaluationWork& work) {
+  std::unique_ptr<ExpressionProgram> program =
+      Compiler(quotes, charset, maxNesting, work).Compile(text, depth);
+  if (work.Ended()) return nullptr;
+  return program;
 }
 
 bool ReadTextLiteral(const char** position, std::string* text, const QuoteTable& quotes, int32_t charset) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "classes/script/cvariant.h"
+#include "classes/script/evaluationwork.h"
 
 namespace velmora {
 
@@ -71,10 +72,19 @@ inline bool IsExpressionDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// What compiling a word counts on the work's meter: the memory the word takes, so that
+// the bound of the work bounds the program too (the bytes of its texts are counted as
+// the expression's text is).
+constexpr uint64_t kCompiledWordCost = sizeof(ExpressionWord) > EvaluationWork::kWordCost
+                                           ? sizeof(ExpressionWord)
+                                           : EvaluationWork::kWordCost;
+
 // The expression at the start of `text`, nested `depth` deep; null when it nests
-// deeper than `maxNesting` (it then takes nothing).
+// deeper than `maxNesting` (it then takes nothing). Each word is counted on `work`
+// before it is built; null, with nothing kept, when the work ends.
 std::unique_ptr<ExpressionProgram> CompileExpression(const char* text, const QuoteTable& quotes,
-                                                     int32_t charset, int depth, int maxNesting);
+                                                     int32_t charset, int depth, int maxNesting,
+                                                     EvaluationWork& work);
 
 // Reads the text literal whose opening quote is at *position; false when the text ends
 // before the closing quote (*position is then at the end).

@@ -141,7 +141,7 @@ int w_var(lua_State* L) {
   CVelmora* engine = Engine(host);
   if (!engine) return 0;
   return Guarded(L, [&] {
-    const std::string value = engine->variables->EvaluateText(ToText(L, 2));
+    const std::string value = engine->EvaluateExpression(ToText(L, 2));
     lua_pushlstring(L, value.data(), value.size());
     return 1;
   });

@@ -23,8 +23,8 @@
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/gamestatefields.h"
 #include "engine/savedata/replaybudget.h"
-#include "engine/savedata/savedstatefilter.h"
 #include "engine/savedata/savedmessagelayers.h"
+#include "engine/savedata/savedstatefilter.h"
 #include "engine/savedata/savedtweenlists.h"
 
 namespace velmora {
@@ -67,6 +67,37 @@ void TakeStagedFields(CGameState& staged, const CSerializer& from, const CSavedS
     if (from.HasField(id) && filter.Takes(id)) target = std::move(*static_cast<Value*>(member.value));
   });
 }
+
+// Marks the blocks queued on the cursor and on the frames as brought back by the load.
+void MarkQueuedBlocks(CGameState& state, uint32_t load) {
+  auto mark = [load](CBlockQueue& queue) {
+    if (queue.empty()) return;
+    std::vector<CScriptBlock> blocks = queue.ToVector();
+    for (CScriptBlock& block : blocks) block.foreignLoad = load;
+    queue.Assign(std::move(blocks));
+  };
+  mark(state.caret.queue);
+  for (CCaret& frame : state.callStack) mark(frame.queue);
+}
+
+// While it lives, the blocks that run are a load's: a request to end the program is
+// heard between them, and those of a save from elsewhere are weighed.
+class ReplayingLoad {
+ public:
+  explicit ReplayingLoad(CVelmora& engine) : engine_(engine) {
+    engine.replayingLoad = true;
+    if (engine.foreignLoadWork) engine.foreignLoadWork->replaying = true;
+  }
+  ~ReplayingLoad() {
+    engine_.replayingLoad = false;
+    if (engine_.foreignLoadWork) engine_.foreignLoadWork->replaying = false;
+  }
+  ReplayingLoad(const ReplayingLoad&) = delete;
+  ReplayingLoad& operator=(const ReplayingLoad&) = delete;
+
+ private:
+  CVelmora& engine_;
+};
 
 const CVelmora::TweenInfos& TweensOf(const std::map<std::string, CVelmora::TweenInfos>& lists,
                                      const std::string& layer) {
@@ -117,6 +148,13 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   filter.Admit(staged);
   TrimSavedTweenLists(engine, staged, backlog, name);
   TrimSavedMessageLayers(engine, staged, attached, name);
+  // What a save from elsewhere brings back runs within one budget (foreignloadwork.h).
+  engine.foreignLoadWork.reset();
+  if (origin == Origin::kForeign) {
+    engine.foreignLoadWork =
+        std::make_unique<CForeignLoadWork>(name, ++engine.foreignLoads, engine.foreignLoadWorkLimit);
+    MarkQueuedBlocks(staged, engine.foreignLoads);
+  }
 
   // The file is sound: the game starts afresh and takes what was read.
   // The old backlog goes only once the pages are replayed: the fonts it holds open are
@@ -139,6 +177,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   RepairCallStack();
 
   engine.SetState(CVelmora::RESTORING);
+  ReplayingLoad replaying(engine);
   CStage& stage = *engine.stage;
   for (const std::string& layer : attached) stage.AddMessageLayer(layer, 1);
   for (const auto& [layer, stack] : pageStartProperties) {

@@ -35,12 +35,15 @@ const std::unordered_set<std::string>& InertTags() {
 }
 
 // The var tag's operations that open files: their names and contents leave the game.
+// An operation chosen by a variable may be any of them, whatever the variable holds
+// now: it is judged by its text, never evaluated here.
 bool TouchesFiles(const CScriptBlock& block) {
   if (block.params.count("data")) return false;
   auto system = block.params.find("system");
   if (system == block.params.end()) return false;
-  return system->second == "file_crc" || system->second == "file_exist" ||
-         system->second == "file_update_time";
+  const std::string& operation = system->second;
+  return operation == "file_crc" || operation == "file_exist" || operation == "file_update_time" ||
+         (!operation.empty() && operation[0] == '$');
 }
 
 bool IsInertTag(const std::string& command, const CScriptBlock& block) {

@@ -4,9 +4,10 @@
 //
 // Any other tag acts: it runs code (Lua, native calls, a tag it builds, a macro), reaches
 // outside the game (files, the network, the browser), loads or saves, or changes keys,
-// debugging or the engine's modes; so do the var tag's operations on files, and any
-// block whose "handler" is such a tag. The list allows rather than denies: a tag the
-// engine learns later acts until it is added here.
+// debugging or the engine's modes; so do the var tag's operations on files (and those
+// that a variable chooses, "$" in `system`), and any block whose "handler" is such a
+// tag. The list allows rather than denies: a tag the engine learns later acts until it
+// is added here.
 #pragma once
 
 #include "engine/cscriptblock.h"

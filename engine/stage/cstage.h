@@ -85,9 +85,11 @@ class CStage {
   // Writes the last screenshot without the side bars, scaled to width x height, as a
   // PNG file in the save folder (".png" added to a name without extension). Returns
   // the name written, or the empty string when nothing was written: no screenshot
-  // yet, a size outside 1..kMaxScreenShotSide, a name that leaves the save folder, or
-  // a file that cannot be created.
-  std::string SaveScreenShot(const std::string& file, int32_t width, int32_t height);
+  // yet, a size outside 1..kMaxScreenShotSide, a name that leaves the save folder, a
+  // file there that is not a PNG picture (`notAPicture` then tells so), or a file
+  // that cannot be created.
+  std::string SaveScreenShot(const std::string& file, int32_t width, int32_t height,
+                             bool* notAPicture = nullptr);
   // A control that the engine draws over everything else (the text field): a copy of
   // its picture at (x, y) in window pixels, taken again when `version` changes; null
   // shows none.

@@ -9,6 +9,7 @@
 #include "classes/system/systemutil.h"
 #include "engine/savedata/csavefolderscope.h"
 #include "engine/stage/cstage.h"
+#include "engine/stage/pngpicturefile.h"
 #include "engine/stage/screenshotresample.h"
 
 namespace velmora {
@@ -34,7 +35,9 @@ void CStage::TakeScreenShot() {
   GetRenderer()->Capture(screenshot.get());
 }
 
-std::string CStage::SaveScreenShot(const std::string& file, int32_t width, int32_t height) {
+std::string CStage::SaveScreenShot(const std::string& file, int32_t width, int32_t height,
+                                   bool* notAPicture) {
+  if (notAPicture) *notAPicture = false;
   if (screenshot->GetWidth() < 1 || screenshot->GetHeight() < 1) return "";
   if (width < 1 || height < 1 || width > kMaxScreenShotSide || height > kMaxScreenShotSide) return "";
   std::string name = file;
@@ -58,6 +61,11 @@ std::string CStage::SaveScreenShot(const std::string& file, int32_t width, int32
   CSaveFolderScope folder;
   // A save folder not made yet is made with the file.
   const std::string path = folder.Entered() || savePath.empty() ? name : savePath + "\\" + name;
+  // Pictures replace pictures only: the name may be a save's choice.
+  if (HoldsOtherThanAPngPicture(path)) {
+    if (notAPicture) *notAPicture = true;
+    return "";
+  }
   FILE* out = nullptr;
   if (CreateFileWithDirectories(path, &out)) return "";
   const bool written = std::fwrite(buffer.GetData(), 1, buffer.GetUsed(), out) == buffer.GetUsed();

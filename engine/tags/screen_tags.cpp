@@ -103,8 +103,14 @@ void CVelmora::TagTakeSs(CScriptBlock&, bool) {
 
 void CVelmora::TagSaveSs(CScriptBlock& block, bool) {
   const std::string file = ParamText(block, "file");
+  bool notAPicture = false;
   stage->SaveScreenShot(file, ParamInt(block, "width", stage->GetWidth()),
-                        ParamInt(block, "height", stage->GetHeight()));
+                        ParamInt(block, "height", stage->GetHeight()), &notAPicture);
+  if (notAPicture) {
+    Log(1, "%s(%d): %s: 画像ではないファイルのため、上書きしません。", caret.file.c_str(), block.line,
+        file.c_str());
+    return;
+  }
   // A later lyc of the file must show the new picture, also by the name written.
   stage->surfaceManager->Uncache(file);
   if (CFileName(file).GetExtension().empty()) stage->surfaceManager->Uncache(file + ".png");

@@ -131,18 +131,18 @@ TEST(CCaret, RoundTripsPositionQueueAndResumeBlock) {
   EXPECT_TRUE(loaded[1].queue.empty());
 }
 
-TEST(CCaret, LoadReadsWaitUntilAndIgnoresUnknownStates) {
+TEST(CCaret, LoadTakesNoWaitEndAndIgnoresUnknownStates) {
   const Bytes archive = test::ArchiveBytes([](CSerializer& s) {
     s.Write(int32_t{99}, 1);  // no such state
     s.Write(int32_t{3}, 2);
-    s.Write(int32_t{123456}, 5);
+    s.Write(int32_t{2147482647}, 5);  // a wait's end, which only a hand writes
   });
   CCaret caret("kept.iet", 7);
   caret.status = S::CLICK_WAIT;
   Load(archive, caret);
   EXPECT_EQ(caret.status, S::CLICK_WAIT);
   EXPECT_EQ(caret.previousStatus, S::STOP);
-  EXPECT_EQ(caret.waitUntil, 123456);
+  EXPECT_EQ(caret.waitUntil, 0);
   EXPECT_EQ(caret.file, "kept.iet");  // absent fields leave the members alone
   EXPECT_EQ(caret.index, 7);
 }

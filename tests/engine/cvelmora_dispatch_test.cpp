@@ -69,6 +69,74 @@ TEST_F(CVelmoraDispatchTest, AChainOfDollarsGivesWayToARequestToCloseAndItsBlock
   EXPECT_EQ(Log(), (std::vector<std::string>{"main.iet(9): [m] 終了が求められたため、タグを実行しません。"}));
 }
 
+// `term` written `count` times, joined by `op`.
+std::string Repeated(const std::string& term, const std::string& op, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += (i ? op : "") + term;
+  return text;
+}
+
+const char kWorkBoundPassed[] = "式の処理量が268435456バイトを超えるため、タグを実行しません。";
+
+// Work that a parameter could ask for without end fails its block as a text over the
+// limit does, with a line of its own; every round of a "$" chain counts towards it.
+TEST_F(CVelmoraDispatchTest, AParameterPastItsWorkBoundDoesNotRunItsBlockAndSaysSo) {
+  engine->debugLevel = 1;
+  engine->variables->SetString("long", std::string(1u << 20, 'a'));
+  // Each round adds a kilobyte: the chain never repeats.
+  engine->variables->SetString("v", "v+'");
+  engine->variables->SetString("w", std::string(1024, 'a') + "'+w");
+  struct Case {
+    const char* what;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"texts of a megabyte compared in full 1,000 times", "$" + Repeated("long==long", "&&", 1000)},
+      {"a chain whose text grows each round", std::string(2000, '$') + "v+'a'+w"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine->ProcessTag(CScriptBlock("m", "p", c.value, 9), false);
+    EXPECT_TRUE(engine->callStack.empty());
+    EXPECT_EQ(Log(), (std::vector<std::string>{std::string("main.iet(9): [m] ") + kWorkBoundPassed}));
+  }
+  // The Lua function var gives the empty text.
+  EXPECT_EQ(engine->EvaluateExpression(cases[0].value.substr(1)), "");
+  EXPECT_EQ(
+      Log(),
+      (std::vector<std::string>{"[Lua] var: 式の処理量が268435456バイトを超えるため、計算しませんでした。"}));
+}
+
+// What games write in their parameters gives what it always gave, and logs nothing.
+TEST_F(CVelmoraDispatchTest, AnOrdinaryGamesDollarParametersWorkAsBefore) {
+  engine->debugLevel = 1;
+  engine->variables->SetInt("f.count", 4);
+  engine->variables->SetString("name", "alice");
+  engine->variables->SetInt("i", 2);
+  engine->variables->SetString("a.3", "x");
+  engine->variables->SetString("next", "f.count*2");
+  engine->variables->SetString("page", std::string(100000, 'p'));
+  struct Case {
+    const char* value;
+    std::string received;
+  };
+  const Case cases[] = {
+      {"$f.count+1", "5"},
+      {"$name=='alice'", "1"},
+      {"$a.(i+1)", "x"},
+      {"$'face_'+name+'.png'", "face_alice.png"},
+      {"$(f.count*3)%5>1&&name!=''", "1"},
+      {"$$next", "8"},
+      {"$page+'!'", std::string(100000, 'p') + "!"},
+      {"$page==page", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(Received(c.value), c.received);
+  }
+  EXPECT_EQ(Log(), std::vector<std::string>());
+}
+
 TEST_F(CVelmoraDispatchTest, TheTraceShowsParametersAsWrittenAndTheirExpansions) {
   CScriptBlock block("m", "b", "$1+2", 7);
   block.params["a"] = "x";

@@ -199,5 +199,25 @@ TEST_F(HostileGameTest, AParameterEvaluatedWithoutEndStillEndsWhenTheProgramIsAs
   EXPECT_TRUE(fs::exists(game / "saves/saveg.dat"));
 }
 
+// A single evaluation, without rounds, hears the request too: here the compile of an
+// expression of a million words, inside the work bound, longer than the signal takes.
+TEST_F(HostileGameTest, ALongCompileStillEndsWhenTheProgramIsAskedTo) {
+  WriteIni();
+  Write("main.iet",
+        "[var name=g.count data=5]\n"
+        "[lua]\nfunction evaluate(lua)\n  lua:debug('evaluating')\n"
+        "  lua:tag{ 'var', name = 't.x', data = '$' .. string.rep('a+', 500000) .. 'a' }\nend\n[/lua]\n"
+        "[calllua function=evaluate]\n");
+  test::EngineProcess engine(game);
+  ASSERT_TRUE(engine.WaitForOutput("Lua: evaluating\n"));
+  engine.Signal(SIGTERM);
+  const test::EngineRun run = engine.Wait();
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.Lines(),
+            (Lines{"Lua: evaluating", "main.iet(-1): [var] 終了が求められたため、タグを実行しません。"}));
+  EXPECT_TRUE(fs::exists(game / "saves/saveg.dat"));
+}
+
 }  // namespace
 }  // namespace velmora

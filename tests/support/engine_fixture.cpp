@@ -105,12 +105,17 @@ void EngineFixture::Tag(const std::string& command, const CScriptBlock::Params& 
 }
 
 void EngineFixture::WriteAlteredSave(const std::string& name, const std::function<void(CVelmora&)>& change,
-                                     CSaveData::Origin origin) {
+                                     CSaveData::Origin origin,
+                                     const std::function<void(CVelmora&, CSerializer&)>& write) {
   CSerializer before;
   engine->saveData->WriteState(before, true);
   change(*engine);
   CSerializer state;
-  engine->saveData->WriteState(state, true);
+  if (write) {
+    write(*engine, state);
+  } else {
+    engine->saveData->WriteState(state, true);
+  }
   {
     TempDir otherUser;
     const std::string keyFolder =

@@ -97,9 +97,11 @@ class EngineFixture : public ::testing::Test {
   // `change` made the state what the test needs (hostile, say), then puts the running
   // game back as it was; the log of that is dropped. The save is marked under the key of
   // another user, as a save from elsewhere is (kForeign), or under this user's, as the
-  // player's own game (kOwn).
+  // player's own game (kOwn). `write`, when given, writes the archive in place of the
+  // engine's writer (for what the writer never writes).
   void WriteAlteredSave(const std::string& name, const std::function<void(CVelmora&)>& change,
-                        CSaveData::Origin origin = CSaveData::Origin::kForeign);
+                        CSaveData::Origin origin = CSaveData::Origin::kForeign,
+                        const std::function<void(CVelmora&, CSerializer&)>& write = nullptr);
 
   // The user's data folder, where the key of the player's own saves lives: the test's.
   TempDir userData;

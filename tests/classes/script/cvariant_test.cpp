@@ -86,6 +86,30 @@ TEST(CVariant, AssignmentDropsTheKeptConversion) {
   EXPECT_FALSE(value.IsString());
 }
 
+// Whether a text is a number is read once and kept, as its number is, until the next
+// assignment: a long text added again and again is not read again each time.
+TEST(CVariant, WhetherATextIsNumericIsKeptUntilTheNextAssignment) {
+  struct Case {
+    const char* text;
+    bool numeric;
+  };
+  for (const Case& c : {Case{"123", true}, Case{"12a", false}, Case{"0x1F", true}, Case{"", false}}) {
+    SCOPED_TRACE(c.text);
+    CVariant value = Text(c.text);
+    EXPECT_FALSE(value.NumericKnown());
+    EXPECT_EQ(value.IsNumeric(), c.numeric);
+    EXPECT_TRUE(value.NumericKnown());
+    EXPECT_EQ(value.IsNumeric(), c.numeric);
+    value.SetString(c.numeric ? "x" : "5");
+    EXPECT_FALSE(value.NumericKnown());
+    EXPECT_EQ(value.IsNumeric(), !c.numeric);
+  }
+  CVariant number;
+  number.SetInt(5);
+  EXPECT_TRUE(number.NumericKnown());
+  EXPECT_TRUE(number.NumberKnown());
+}
+
 TEST(CVariant, CopiesCarryBothRepresentations) {
   CVariant value = Text("42");
   EXPECT_EQ(value.ToInt(), 42);

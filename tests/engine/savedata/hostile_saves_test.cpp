@@ -338,6 +338,44 @@ TEST_F(HostileSavesTest, AValueTheGameComputesMatchesOnlyItsOwnText) {
   engine->caret.queue.clear();
 }
 
+TEST_F(HostileSavesTest, AVarOperationAVariableChoosesIsAFileOperation) {
+  // The game shows a save's date by a variable.
+  Start("[stop]\n[stop]\n*own\n[var name=when system=\"$sy\" file=\"$slot\"]\n");
+  const auto chosen = [](const std::string& name, const std::string& by, const std::string& file) {
+    return CScriptBlock("var", 0, {{"name", name}, {"system", by}, {"file", file}});
+  };
+  for (CSaveData::Origin origin : {CSaveData::Origin::kForeign, CSaveData::Origin::kOwn}) {
+    const bool fromElsewhere = origin == CSaveData::Origin::kForeign;
+    SCOPED_TRACE(fromElsewhere ? "from elsewhere" : "own");
+    WriteAlteredSave(
+        "h.dat",
+        [&](CVelmora& e) {
+          e.variables->SetString("sx", "file_crc");
+          e.variables->SetString("sy", "file_update_time");
+          e.variables->SetString("sz", "z");
+          e.variables->SetString("z", "file_update_time");
+          e.variables->SetString("slot", "h.dat");
+          e.caret.queue.push_back(chosen("r", "$sx", "main.iet"));
+          e.caret.queue.push_back(chosen("u", "$$sz", "main.iet"));
+          // A copy of the game's own block, which runs as the game runs it.
+          e.caret.queue.push_back(chosen("when", "$sy", "$slot"));
+          e.SetState(CVelmora::RUNNING);
+        },
+        origin);
+    EXPECT_EQ(Load("h.dat"),
+              fromElsewhere ? (Lines{"h.dat(0): [var file=\"main.iet\" name=\"r\" system=\"$sx\"] "
+                                     "ゲームのスクリプトにないタグのため、セーブデータから受け取りません。",
+                                     "h.dat(0): [var file=\"main.iet\" name=\"u\" system=\"$$sz\"] "
+                                     "ゲームのスクリプトにないタグのため、セーブデータから受け取りません。"})
+                            : Lines{});
+    RunFrames(2);
+    EXPECT_EQ(engine->variables->Find("r") != nullptr, !fromElsewhere);
+    EXPECT_EQ(engine->variables->Find("u") != nullptr, !fromElsewhere);
+    EXPECT_NE(engine->variables->GetString("when"), "");
+    for (const char* name : {"r", "u", "when"}) engine->variables->Erase(name);
+  }
+}
+
 TEST_F(HostileSavesTest, ARecordWhoseHandlerActsIsDroppedAndWritesNothingWhenItWouldFire) {
   Start("[stop]\n");
   WriteAlteredSave("h.dat", [](CVelmora& e) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -274,6 +275,64 @@ TEST_F(ScreenTagsTest, ASavedScreenShotIsNotShownFromAStaleCache) {
   ASSERT_EQ(engine->stage->surfaceManager->GetCached().count("shot.png"), 1u);
   Tag("savess", {{"file", "shot"}});
   EXPECT_EQ(engine->stage->surfaceManager->GetCached().count("shot.png"), 0u);
+}
+
+TEST_F(ScreenTagsTest, AScreenShotReplacesOnlyPicturesAndEmptyFiles) {
+  // Saves in the game folder, beside the game's files; the game names its thumbnail by
+  // a variable, which a save may have set.
+  Set("SaveDataPath", game.path().string());
+  Frames(1);
+  Tag("takess", {});
+  test::PngPicture old;
+  old.width = old.height = 1;
+  old.colourType = 2;
+  old.rows = {1, 2, 3};
+  const test::Bytes oldBytes = test::WritePng(old);
+  const std::string oldPicture(oldBytes.begin(), oldBytes.end());
+  const std::string png8 = oldPicture.substr(0, 8);
+  struct Case {
+    const char* name;
+    std::string before;  // the file there; none when null
+    bool exists;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"main.iet", "[stop]\n", true, false},
+      {"system.ini", "[WINDOWS]\nWIDTH=800\n", true, false},
+      {"velmora-movie.so",
+       "\x7F"
+       "ELF",
+       true, false},
+      {"cut.png", png8.substr(0, 7), true, false},  // shorter than the signature
+      {"other.png", "GIF89a", true, false},         // a picture, but not a PNG
+      {"signature.png", png8, true, true},          // the signature alone is a PNG's start
+      {"thumb.png", oldPicture, true, true},        // the game's earlier thumbnail
+      {"empty.png", "", true, true},                // a write that never began
+      {"new.png", "", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.exists) game.Write(c.name, c.before);
+    engine->variables->SetString("shot", c.name);
+    Tag("savess", {{"file", "$shot"}, {"width", "16"}, {"height", "12"}});
+    const std::string after = game.Read(c.name);
+    if (c.replaced) {
+      EXPECT_EQ(Log(), std::vector<std::string>{});
+      ASSERT_GT(after.size(), 24u);
+      EXPECT_EQ(after.substr(0, 8), png8);
+      EXPECT_EQ(after[19], 16);  // the new picture's width
+    } else {
+      EXPECT_EQ(Log(), std::vector<std::string>{std::string("main.iet(5): ") + c.name +
+                                                ": 画像ではないファイルのため、上書きしません。"});
+      EXPECT_EQ(after, c.before);
+    }
+  }
+  // Nor what cannot be read.
+  ASSERT_EQ(mkfifo((game.path() / "fifo.png").c_str(), 0600), 0);
+  Tag("savess", {{"file", "fifo.png"}, {"width", "16"}, {"height", "12"}});
+  EXPECT_EQ(Log(),
+            std::vector<std::string>{"main.iet(5): fifo.png: 画像ではないファイルのため、上書きしません。"});
+  EXPECT_TRUE(std::filesystem::is_fifo(game.path() / "fifo.png"));
 }
 
 TEST_F(ScreenTagsTest, FadesFinishTheRunningOneAndAFadeFromZeroEndsAtOnce) {

@@ -232,6 +232,45 @@ TEST_F(EngineQueriesTest, FileUpdateTime) {
   EXPECT_EQ(std::filesystem::current_path(), game.path());
 }
 
+TEST_F(EngineQueriesTest, FileUpdateTimeReadsOnlyBelowTheSaveFolder) {
+  game.Write("save/slot.dat", "x");
+  game.Write("save/slots/one.dat", "x");
+  std::filesystem::create_directory_symlink(game.path(), game.path() / "save" / "up");
+  std::filesystem::create_symlink(game.path() / "main.iet", game.path() / "save" / "script.dat");
+  CDynamicVariables* settings = CDynamicVariables::GetInstance();
+  settings->Set("SaveDataPath", game.Game("save"));
+  settings->Set("GameDataPath", game.Game());
+  struct Case {
+    std::string file;
+    bool dated;
+  };
+  const Case cases[] = {
+      {"slot.dat", true},
+      {"slots\\one.dat", true},
+      {"slots/../slot.dat", true},
+      {"/etc/hostname", false},
+      {(game.path() / "main.iet").string(), false},
+      {(game.path() / "save" / "slot.dat").string(), false},  // absolute, even inside
+      {"..\\main.iet", false},
+      {"slots\\..\\..\\main.iet", false},
+      {"C:\\main.iet", false},
+      {"up\\main.iet", false},  // through a link the folder holds
+      {"script.dat", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    // Games name the file by a variable, as their save screens do.
+    engine->variables->SetString("slot", c.file);
+    Var({{"name", "u"}, {"system", "file_update_time"}, {"file", "$slot"}, {"noexist", "none"}});
+    if (c.dated) {
+      EXPECT_EQ(Text("u").size(), 19u) << Text("u");
+    } else {
+      EXPECT_EQ(Text("u"), "none");
+    }
+    EXPECT_EQ(std::filesystem::current_path(), game.path());
+  }
+}
+
 TEST_F(EngineQueriesTest, FontsSplitIntoVerticalAndOthers) {
   platform::ScopedFakeFontFaces faces({
       {"Gothic", true, false, true},

@@ -1,0 +1,76 @@
+// The work that evaluating one tag parameter may do, and the stop request heard
+// while it is done.
+//
+// Expressions come from scripts and from save data, and a few bytes of either can ask
+// for terabytes of work: a text doubled in a few rounds and then compared thousands of
+// times, a sum of millions of terms, a "$" chain whose text grows every round. Every
+// step of a compile or an evaluation counts the bytes it copies, compares and scans,
+// and every word compiled or run at least kWordCost of them; past the bound the work
+// ends and the parameter gives nothing, as a text over the limit does.
+//
+// Why kBound is 256 MiB: an ordinary parameter ("$f.count+1", a computed name, a
+// comparison of two short texts) costs well under a kilobyte. The costliest work a
+// game can mean is done on texts at the variables' limit of 16 MiB: joining two of
+// them, or comparing them, counts up to 48 MiB; the bound leaves room for five such
+// steps in one parameter, and for about a million words of a generated expression.
+// It also bounds what the work can hold: a compiled word counts the memory it takes,
+// so no parameter holds more than the bound in compiled words; and the release build
+// does 256 MiB of the costliest kinds of work (compiling, copying) in well under a
+// second.
+//
+// A request to end the program (a signal, the window closed) is looked for after every
+// kWorkBetweenStopChecks bytes of work, so that a long evaluation gives way within a
+// fraction of a second.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+namespace velmora {
+
+class EvaluationWork {
+ public:
+  // True when the work is to give up because the program is ending.
+  using StopCheck = std::function<bool()>;
+
+  static constexpr uint64_t kBound = uint64_t{256} << 20;
+  static constexpr uint64_t kWordCost = 64;
+  static constexpr uint64_t kWorkBetweenStopChecks = uint64_t{1} << 20;
+
+  explicit EvaluationWork(uint64_t bound = kBound, StopCheck stopRequested = {})
+      : bound_(bound), stopRequested_(std::move(stopRequested)) {}
+
+  // Counts `bytes` of work; false when the work is to end (the bound passed, or a stop
+  // was asked for), then and at every later count.
+  bool Count(uint64_t bytes) {
+    if (ended_) return false;
+    used_ += bytes;
+    if (used_ > bound_) {
+      overBound_ = ended_ = true;
+      return false;
+    }
+    sinceStopCheck_ += bytes;
+    if (sinceStopCheck_ < kWorkBetweenStopChecks) return true;
+    sinceStopCheck_ = 0;
+    if (stopRequested_ && stopRequested_()) stopped_ = ended_ = true;
+    return !ended_;
+  }
+
+  bool Ended() const { return ended_; }
+  bool OverBound() const { return overBound_; }
+  bool Stopped() const { return stopped_; }
+  uint64_t Used() const { return used_; }
+  uint64_t Bound() const { return bound_; }
+
+ private:
+  uint64_t bound_;
+  StopCheck stopRequested_;
+  uint64_t used_ = 0;
+  uint64_t sinceStopCheck_ = 0;
+  bool ended_ = false;
+  bool overBound_ = false;
+  bool stopped_ = false;
+};
+
+}  // namespace velmora

@@ -1,0 +1,98 @@
+// The blocks that a save from elsewhere brings back share one budget of work, and a
+// load's blocks give way to a request to end the program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/cvelmora.h"
+#include "platform/window/window_system.h"
+#include "tests/support/engine_fixture.h"
+
+namespace velmora {
+namespace {
+
+using Origin = CSaveData::Origin;
+
+constexpr size_t kMiB = size_t{1} << 20;
+constexpr int kBlocks = 10;
+
+class ForeignLoadWorkTest : public test::EngineFixture {
+ protected:
+  void SetUp() override {
+    KeepSavesInTheGameFolder();
+    // Saved while running at the first stop, the game runs its queue and then stops.
+    game.Write("main.iet", "[stop]\n[stop]\n");
+    ASSERT_FALSE(Start());
+    engine->debugLevel = 1;
+    RunFrames(1);
+    Log();
+  }
+
+  // How many of the results r0, r1, ... the queued blocks set, in order.
+  int ResultsSet() {
+    int set = 0;
+    while (set < kBlocks && engine->variables->Find("r" + std::to_string(set))) ++set;
+    for (int i = set; i < kBlocks; ++i)
+      EXPECT_EQ(engine->variables->Find("r" + std::to_string(i)), nullptr) << i;
+    return set;
+  }
+};
+
+// Each queued block compares texts of a megabyte three times: about 3 MiB of work, well
+// within a parameter's bound. With a budget of 8 MiB two of them run; the third passes
+// the budget and goes with every later one, in one line that names the save.
+TEST_F(ForeignLoadWorkTest, TheBlocksAForeignSaveBringsShareOneBudgetAndTheOwnSavesAreNotWeighed) {
+  engine->foreignLoadWorkLimit = 8 * kMiB;
+  const auto queueComparisons = [](CVelmora& game) {
+    game.variables->SetString("long", std::string(kMiB, 'a'));
+    game.caret.SetStatus(CVelmora::RUNNING);
+    for (int i = 0; i < kBlocks; ++i)
+      game.caret.queue.push_back(CScriptBlock(
+          "var", 1, {{"name", "r" + std::to_string(i)}, {"data", "$long==long&&long==long&&long==long"}}));
+  };
+  struct Case {
+    Origin origin;
+    int resultsSet;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {Origin::kForeign,
+       2,
+       {"queued.dat: [var] "
+        "外から来たセーブのタグの処理量が合計8388608バイトを超えるため、このタグと以降のタグを実行"
+        "しません。"}},
+      {Origin::kOwn, kBlocks, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.origin == Origin::kOwn ? "own" : "foreign");
+    WriteAlteredSave("queued.dat", queueComparisons, c.origin);
+    Tag("load", {{"file", "queued.dat"}});
+    RunFrames(2);
+    EXPECT_TRUE(engine->caret.queue.empty());
+    EXPECT_EQ(ResultsSet(), c.resultsSet);
+    EXPECT_EQ(Log(), c.log);
+    // The game's own blocks are not weighed, even once the save's are spent.
+    for (int i = 0; i < 3; ++i)
+      Tag("var", {{"name", "own"}, {"data", "$long==long&&long==long&&long==long"}});
+    EXPECT_EQ(engine->variables->GetString("own"), "1");
+    EXPECT_EQ(Log(), std::vector<std::string>());
+  }
+}
+
+TEST_F(ForeignLoadWorkTest, ALoadsBlocksGiveWayToARequestToEndTheProgram) {
+  WriteAlteredSave("layer.dat", [](CVelmora& game) {
+    game.saveData->layerRecords["shown"] = {
+        CScriptBlock("lyc", 1, {{"id", "shown"}, {"width", "8"}, {"height", "8"}, {"color", "FF0000"}})};
+  });
+  for (bool closing : {false, true}) {
+    SCOPED_TRACE(closing ? "closing" : "not closing");
+    if (closing) platform::PostWindowMessage(nullptr, platform::WM_CLOSE, 0, 0);
+    Tag("load", {{"file", "layer.dat"}});
+    platform::DiscardPendingMessages();
+    EXPECT_EQ(engine->stage->root->Find("shown") != nullptr, !closing);
+  }
+}
+
+}  // namespace
+}  // namespace velmora
