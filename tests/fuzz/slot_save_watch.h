@@ -54,19 +54,18 @@ class SlotSaveWatch {
 
   struct Limits {
     // The processor time of the input (InputProcessorTime: its thread and those it
-    // starts, not the fuzzer's nor other processes'): a second. An input with the game's own save
-    // takes 100 to 200 ms (its two loads, the frames and a save); the costliest that the
-    // engine lets through, a save whose pictures fill the replay budget in both loads,
-    // about half a second in the coverage-guided build, most of it in the first touch of
-    // the pictures' pages and in their pixels edited under the fuzzer's instrumentation.
-    // The unoptimized build of the tests runs such loops several times slower: it gets
-    // three. A machine busy with other work stretches the time that passes far more
+    // starts, not the fuzzer's nor other processes'): three seconds. An input with the
+    // game's own save takes 100 to 200 ms (its two loads, the frames and a save). The
+    // costliest that the engine lets through, in the coverage-guided build: a save whose
+    // pictures fill the replay budget in both loads, about half a second, most of it in
+    // the first touch of the pictures' pages and in their pixels edited under the
+    // fuzzer's instrumentation; inert var blocks that double a text up to the text limit
+    // and compare it, about two seconds, nearly half of it in the first touch of the
+    // pages of each new 16 MiB text, which the sanitizer's allocator maps afresh. The
+    // unoptimized build of the tests runs loops several times slower and those pages no
+    // slower. A machine busy with other work stretches the time that passes far more
     // than this; the processor time of the input stays nearly as it is.
-#ifdef __OPTIMIZE__
-    std::chrono::milliseconds processorTime{1000};
-#else
     std::chrono::milliseconds processorTime{3000};
-#endif
     // The time that passes, for an input that waits rather than works: half the
     // fuzzer's own limit, which is there for hangs.
     std::chrono::milliseconds time{5000};
@@ -91,16 +90,10 @@ class SlotSaveWatch {
   explicit SlotSaveWatch(const Limits& limits);
   SlotSaveWatch() : SlotSaveWatch(Limits()) {}
 
-  CVelmora& engine() {
-    return *game_.engine();
-  }
-  TextStateEngine& game() {
-    return game_;
-  }
+  CVelmora& engine() { return *game_.engine(); }
+  TextStateEngine& game() { return game_; }
   // What the load of the game's own save broke, "" when nothing.
-  const Finding& startFinding() const {
-    return startFinding_;
-  }
+  const Finding& startFinding() const { return startFinding_; }
 
   void BeginInput();
   // Loads `input` (SlotInput) as the slot file, runs and draws frames, saves again and
@@ -111,15 +104,11 @@ class SlotSaveWatch {
   std::string SlotFile(const SlotInput& input);
   // True when the last input read was the player's own save: it carries the mark of
   // the target's key.
-  bool inputIsOwn() const {
-    return own_;
-  }
+  bool inputIsOwn() const { return own_; }
   // The first property the input broke, "" when none.
   Finding EndInput();
   // The log lines of the last input that EndInput judged.
-  const std::vector<std::string>& inputLog() const {
-    return inputLog_;
-  }
+  const std::vector<std::string>& inputLog() const { return inputLog_; }
 
  private:
   bool MayOpen(const std::string& path) const;

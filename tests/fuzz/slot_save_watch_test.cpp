@@ -265,6 +265,13 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
       // A wait without an end runs on; a save from elsewhere brings no debugging.
       {"wait-without-end", ""},
       {"debug-modes", ""},
+      // Texts compared in place, whatever their number; a thumbnail that writes over no
+      // file that is not a picture; file operations that no variable chooses; a wait
+      // end that no save sets.
+      {"queued-evaluation-work", ""},
+      {"queued-thumbnail-boot", "main.iet: 画像ではないファイルのため、上書きしません。"},
+      {"queued-file-operations-by-variable", "name=\"r\" system=\"$sx\"] " + kNotGameBlock},
+      {"cursor-saved-wait-end", ""},
   };
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");
