@@ -48,10 +48,10 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
   gameFolder_ = std::filesystem::canonical(".").string();
   savesPath_ = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
   // The user's data folder, where the engine keeps the key that marks the player's own
-  // saves, is the watch's: beside the game folder, outside of it, as a user's is.
-  const std::filesystem::path userFolder = OutsideFolder().parent_path() / "velmora-fuzz-user";
-  std::filesystem::create_directories(userFolder);
-  userFolder_ = std::filesystem::canonical(userFolder).string();
+  // saves, is the watch's: beside the game folder, outside of it, as a user's is; one
+  // of its own, as the watch's key is (watches run side by side, in tests and fuzzers).
+  userRoot_ = std::make_unique<test::TempDir>();
+  userFolder_ = std::filesystem::canonical(userRoot_->path()).string();
   userData_ = std::make_unique<test::ScopedEnv>("XDG_DATA_HOME", userFolder_.c_str());
   if (MakeKey() || engineMark_.TakeKeyForMarking() != CSaveMark::Key::kReady) {
     startFinding_ = Found("the key of the player's own saves cannot be made", CSaveMark::KeyPath());

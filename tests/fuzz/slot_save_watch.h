@@ -42,6 +42,7 @@
 #include "tests/fuzz/slot_save.h"
 #include "tests/support/allocation_meter.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace velmora::fuzz {
 
@@ -132,6 +133,7 @@ class SlotSaveWatch {
 
   Limits limits_;
   TextStateEngine game_;
+  std::unique_ptr<test::TempDir> userRoot_;
   std::unique_ptr<test::ScopedEnv> userData_;
   std::string gameFolder_;
   std::string userFolder_;
