@@ -41,17 +41,19 @@ InputProcessorTime::InputProcessorTime() {
   for (const pid_t thread : Threads()) {
     if (thread == input) continue;
     const int64_t spent = Read(ThreadClock(thread));
-    if (spent >= 0) before_.push_back({thread, spent});
+    if (spent >= 0) before_.push_back({thread, spent, spent});
   }
 }
 
 std::chrono::milliseconds InputProcessorTime::Spent() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
   int64_t spent = Read(CLOCK_PROCESS_CPUTIME_ID) - processStart_;
-  // A thread of before that has ended since leaves its last share counted: rare, and
-  // only ever too much.
-  for (const ThreadStart& start : before_) {
-    const int64_t now = Read(ThreadClock(start.thread));
-    if (now >= 0) spent -= now - start.nanoseconds;
+  // A thread of before that has ended since counts up to when it was last seen: what
+  // it spent after that (at most the time between two asks) is taken for the input's.
+  for (ThreadTime& other : before_) {
+    const int64_t now = Read(ThreadClock(other.thread));
+    if (now >= 0) other.seen = now;
+    spent -= other.seen - other.start;
   }
   return std::chrono::milliseconds(spent > 0 ? spent / 1000000 : 0);
 }

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace velmora::fuzz {
@@ -24,19 +25,22 @@ class InputProcessorTime {
   // Starts counting now, for the calling thread and the threads started from now on.
   InputProcessorTime();
 
-  // The time spent since the start. Safe to ask from any thread (a watchdog's) while
-  // the meter lives.
+  // The time spent since the start. Safe to ask from any thread (a watchdog's, which
+  // asks often) while the meter lives.
   std::chrono::milliseconds Spent() const;
 
  private:
-  struct ThreadStart {
+  struct ThreadTime {
     pid_t thread;
-    int64_t nanoseconds;
+    int64_t start;
+    // When last asked: what a thread that has ended since spent is known up to then.
+    int64_t seen;
   };
   // The process's time since the start (it keeps what ended threads spent) less that
   // of the threads that were there before the input.
   int64_t processStart_ = 0;
-  std::vector<ThreadStart> before_;
+  mutable std::vector<ThreadTime> before_;
+  mutable std::mutex mutex_;
 };
 
 }  // namespace velmora::fuzz

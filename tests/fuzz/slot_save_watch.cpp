@@ -112,7 +112,7 @@ void SlotSaveWatch::RestoreTheGame() {
 }
 
 void SlotSaveWatch::BeginInput() {
-  if (own_) RestoreTheGame();
+  RestoreTheGame();
   // Set by a script of the save folder that a game keeping its saves in its own folder
   // compiled as its own.
   engine().lua->DoString(kPlayersScriptRan + " = nil");

@@ -113,9 +113,11 @@ class SlotSaveWatch {
 
  private:
   bool MayOpen(const std::string& path) const;
-  // After the player's own save, whose game may go on running what it queued (and log
-  // elsewhere, in its debugging): the game's own save is loaded again, so that the next
-  // input starts from it.
+  // Before each input, the game's own save is loaded again, so that the input starts
+  // from it and a finding shows again with the input alone: the last input's game may
+  // go on running what it queued (and log elsewhere, in its debugging, when it was the
+  // player's own), and what a save does not hold (its variables, say) stays as the last
+  // input left it, texts of the text limit among them.
   void RestoreTheGame();
   // Points the engine at the save folder that the input chose.
   void KeepSavesInGame(bool inGame);

@@ -228,6 +228,25 @@ TEST(SlotSaveWatchTest, AnInputsGameEndsWithIt) {
   }
 }
 
+// Each input starts from the game's own save: what a save does not hold (here all of
+// it) is not what the last input left, so that a finding shows again with its input
+// alone.
+TEST(SlotSaveWatchTest, TheNextInputStartsFromTheGamesOwnSave) {
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  const std::string leaving =
+      InputOf(watch, false, [](CVelmora& e) { e.variables->SetString("left", "by the last input"); });
+  watch.BeginInput();
+  watch.ReadSave(leaving);
+  EXPECT_EQ(watch.EndInput(), "");
+  EXPECT_EQ(watch.engine().variables->GetString("left"), "by the last input");
+  const std::string headerOnly = ReadSeed("header-only");
+  watch.BeginInput();
+  watch.ReadSave(headerOnly);
+  EXPECT_EQ(watch.engine().variables->GetString("left"), "");
+  EXPECT_EQ(watch.EndInput(), "");
+}
+
 // Each seed of one protection meets it (its log line tells) and passes every check.
 TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
   struct Case {
