@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +26,8 @@
 #include "bench/bench_game.h"
 #include "bench/bench_text_page.h"
 #include "classes/config/cdynamicvariables.h"
+#include "classes/script/evaluationchain.h"
+#include "classes/script/evaluationwork.h"
 #include "classes/serialize/cserializer.h"
 #include "classes/system/ctimer.h"
 #include "classes/tween/tweenregistry.h"
@@ -703,6 +706,144 @@ void BM_LoadPagesOfManyMessageLayers(benchmark::State& state) {
 BENCHMARK(BM_LoadPagesOfManyMessageLayers)
     ->Arg(1000)
     ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// --- Expressions of a save's queued blocks ---------------------------------------------
+// Inert var blocks queued on the cursor of a save from elsewhere, which the frame after
+// the load runs: texts doubled and then compared 65,536 times, a sum of 200,000 long
+// numbers, 200 blocks refused at the text limit, an expression of 8.4 million words
+// compiled, and a "$" chain whose text grows each round. Each is timed from the load
+// tag to the end of the frame that runs the queue. The goal of each: within 2 s, at a
+// peak of at most the normal load's plus 8 times the file's size plus three texts at
+// the variables' limit and one parameter's compiled words (at most the work bound).
+// "stop_ms" is the time the same expression takes to give up once a stop is asked for
+// (a stop check that turns true 20 ms into the evaluation), where it runs that long.
+
+struct QueuedBomb {
+  std::map<std::string, std::string> variables;
+  std::vector<CScriptBlock> queue;
+  // The expression whose evaluation is the longest, and the rounds of its "$" chain.
+  std::string longest;
+  size_t rounds = 1;
+};
+
+CScriptBlock QueuedVar(const std::string& name, const std::string& data) {
+  return CScriptBlock("var", 1, {{"name", name}, {"data", data}});
+}
+
+std::string RepeatedTerms(const std::string& term, const std::string& op, size_t count) {
+  std::string text;
+  text.reserve(count * (term.size() + op.size()));
+  for (size_t i = 0; i < count; ++i) {
+    if (i) text += op;
+    text += term;
+  }
+  return text;
+}
+
+QueuedBomb MakeQueuedBomb(int kind) {
+  QueuedBomb bomb;
+  switch (kind) {
+    case 0:  // 16 MB texts compared 65,536 times
+      bomb.variables = {{"a", std::string(8000, 'x')}, {"t", "==a"}};
+      for (int i = 0; i < 11; ++i) bomb.queue.push_back(QueuedVar("a", "$a+a"));
+      for (int i = 0; i < 16; ++i) bomb.queue.push_back(QueuedVar("t", "$t+t"));
+      bomb.queue.push_back(QueuedVar("e", "$'a'+t"));
+      bomb.queue.push_back(QueuedVar("v", "$$e"));
+      bomb.longest = "a" + RepeatedTerms("==a", "", 65536);
+      break;
+    case 1:  // a sum of 200,000 terms of a megabyte of digits
+      bomb.variables = {{"a", std::string(1u << 20, '7')}};
+      bomb.longest = RepeatedTerms("a", "+", 200000);
+      bomb.queue.push_back(QueuedVar("v", "$" + bomb.longest));
+      break;
+    case 2:  // 200 blocks refused at the text limit
+      bomb.variables = {{"a", std::string(9u << 20, 'x')}};
+      for (int i = 0; i < 200; ++i) bomb.queue.push_back(QueuedVar("v", "$a+a"));
+      bomb.longest = "a+a";
+      break;
+    case 3:  // "a+a" doubled 22 times, then compiled: 8.4 million words
+      bomb.variables = {{"t", "a+a"}};
+      for (int i = 0; i < 22; ++i) bomb.queue.push_back(QueuedVar("t", "$t+'+'+t"));
+      bomb.queue.push_back(QueuedVar("v", "$$t"));
+      bomb.longest = RepeatedTerms("a", "+", 1u << 23);
+      break;
+    default:  // a chain of 20,000 rounds that grows a kilobyte each round
+      bomb.variables = {{"v", "v+'"}, {"w", std::string(1024, 'a') + "'+w"}};
+      bomb.queue.push_back(QueuedVar("x", std::string(20000, '$') + "v+'a'+w"));
+      bomb.longest = "v+'a'+w";
+      bomb.rounds = 20000;
+      break;
+  }
+  return bomb;
+}
+
+// How long the bomb's longest expression takes to give up after a stop is asked for;
+// 0 when it ends within the 20 ms before.
+double StopMilliseconds(CVelmora& engine, const QueuedBomb& bomb) {
+  using Clock = std::chrono::steady_clock;
+  for (const auto& [name, value] : bomb.variables) engine.variables->SetString(name, value);
+  const Clock::time_point asked = Clock::now() + std::chrono::milliseconds(20);
+  velmora::EvaluationWork work(velmora::EvaluationWork::kBound, [asked] { return Clock::now() >= asked; });
+  velmora::EvaluationChain chain(*engine.variables, work);
+  {
+    velmora::CCompute::WorkScope scope(*engine.variables, work);
+    chain.Run(engine.variables->EvaluateText(bomb.longest), bomb.rounds - 1);
+  }
+  const double after = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
+  for (const auto& [name, value] : bomb.variables) engine.variables->Erase(name);
+  return work.Stopped() ? after : 0.0;
+}
+
+void BM_LoadQueuedExpressionBomb(benchmark::State& state) {
+  BombBench& bench = Setup();
+  if (!bench.ok) return RunCase(state, "", "");
+  CVelmora& engine = *bench.game.engine;
+  const QueuedBomb bomb = MakeQueuedBomb(static_cast<int>(state.range(0)));
+  for (const auto& [name, value] : bomb.variables) engine.variables->SetString(name, value);
+  for (const CScriptBlock& block : bomb.queue) engine.caret.queue.push_back(block);
+  const CVelmora::STATUS status = engine.caret.GetStatus();
+  engine.caret.SetStatus(CVelmora::RUNNING);
+  const std::string bytes = velmora::test::MakeSave(engine);
+  engine.caret.SetStatus(status);
+  engine.caret.queue.clear();
+  for (const auto& [name, value] : bomb.variables) engine.variables->Erase(name);
+  WriteFile("bomb.dat", bytes);
+  LoadCost cost;
+  bool ran = false;
+  for (auto _ : state) {
+    velmora::CSaveFileQueue::WaitForAll();
+    velmora::bench::ResetPeakHeldBytes();
+    const int64_t before = velmora::bench::HeldBytesOfThisThread();
+    const auto start = std::chrono::steady_clock::now();
+    engine.ProcessTag(CScriptBlock("load", 1, {{"file", "bomb.dat"}}), false);
+    engine.Update(velmora::CTimer::GetInstance()->GetTime());
+    engine.Draw();
+    cost.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
+    ran = engine.caret.queue.empty();
+    engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
+    velmora::CSaveFileQueue::WaitForAll();
+  }
+  if (!ran) state.SkipWithError("the queue did not run in the frame after the load");
+  const LoadCost& base = Setup().Baseline();
+  const double goalPeak = base.peakBytes + kGoalBytesPerFileByte * static_cast<double>(bytes.size()) +
+                          3.0 * velmora::CVariables::kMaxTextSize + velmora::EvaluationWork::kBound;
+  state.counters["ms"] = cost.milliseconds;
+  state.counters["peak_MB"] = cost.peakBytes / kMiB;
+  state.counters["file_MB"] = static_cast<double>(bytes.size()) / kMiB;
+  state.counters["base_ms"] = base.milliseconds;
+  state.counters["goal_peak_MB"] = goalPeak / kMiB;
+  state.counters["stop_ms"] = StopMilliseconds(engine, bomb);
+  state.counters["within_goal"] =
+      cost.milliseconds <= kGoalSeconds * 1000.0 && cost.peakBytes <= goalPeak ? 1.0 : 0.0;
+  std::filesystem::remove("bomb.dat");
+}
+BENCHMARK(BM_LoadQueuedExpressionBomb)
+    ->ArgName("case")
+    ->DenseRange(0, 4)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -185,9 +185,9 @@ bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** resul
   WordList& words = *wordLists_[depth];
   words.clear();
   *result = nullptr;
+  // Every word run, counted at once; ended work gives no result, and no scanning either.
+  if (!CountWork(kWordCost * program.words.size())) return true;
   for (const ExpressionWord& word : program.words) {
-    // Ended work gives no result, and no scanning either.
-    if (!CountWork(kWordCost)) return true;
     switch (word.kind) {
       case ExpressionWord::LITERAL:
         // Never changed: operations make new values.
@@ -274,8 +274,8 @@ std::string CCompute::EvaluateText(const std::string& text, size_t from, HeldExp
 }
 
 std::string CCompute::TakeText(const CVariant* result) {
-  // Copying the answer out reads it.
-  if (result && !CountWork(result->Text().size())) result = nullptr;
+  // Copying a text out reads it; a number is written anew.
+  if (result && result->IsString() && !CountWork(result->Text().size())) result = nullptr;
   // A number is written once, rather than kept in the value and copied from there.
   std::string answer = !result              ? std::string()
                        : result->IsString() ? result->ToString()
@@ -476,9 +476,12 @@ CVariant* CCompute::Reduce(WordList& words) {
 }
 
 CVariant* CCompute::Apply(int32_t op, const CVariant& left, const CVariant& right) {
-  // What each operation reads is counted before it is read; a number is scanned from a
-  // text once and then kept in the value.
-  const auto countNumbers = [&] { return CountWork(kWordCost + NumberCost(left) + NumberCost(right)); };
+  // What each operation reads is counted before it is read (the operator's word was
+  // counted when it ran); a number is scanned from a text once and then kept in the value.
+  const auto countNumbers = [&] {
+    const uint64_t scanned = NumberCost(left) + NumberCost(right);
+    return scanned == 0 || CountWork(scanned);
+  };
   if (op != OP_ADD && op != OP_EQ && op != OP_NE && !countNumbers()) return nullptr;
   switch (op) {
     case OP_MUL:
@@ -492,7 +495,8 @@ CVariant* CCompute::Apply(int32_t op, const CVariant& left, const CVariant& righ
       return NewInt(op == OP_DIV ? l / r : l % r);
     }
     case OP_ADD: {
-      if (!CountWork(NumericCost(left) + NumericCost(right))) return nullptr;
+      const uint64_t scanned = NumericCost(left) + NumericCost(right);
+      if (scanned != 0 && !CountWork(scanned)) return nullptr;
       if (left.IsNumeric() && right.IsNumeric()) {
         if (!countNumbers()) return nullptr;
         return NewInt(WrappingAdd(left.ToInt(), right.ToInt()));
@@ -505,7 +509,7 @@ CVariant* CCompute::Apply(int32_t op, const CVariant& left, const CVariant& righ
         textLimitReached_ = true;
         return nullptr;
       }
-      if (!CountWork(kWordCost + size)) return nullptr;
+      if (!CountWork(size)) return nullptr;
       temporaryTextSize_ += size;
       std::string joined;
       joined.reserve(size);
@@ -530,7 +534,7 @@ CVariant* CCompute::Apply(int32_t op, const CVariant& left, const CVariant& righ
         const std::string& leftText = left.Text();
         const std::string& rightText = right.Text();
         const bool sameSize = leftText.size() == rightText.size();
-        if (!CountWork(kWordCost + (sameSize ? leftText.size() : 0))) return nullptr;
+        if (sameSize && !CountWork(leftText.size())) return nullptr;
         equal = sameSize && SameText(leftText, rightText);
       } else {
         if (!countNumbers()) return nullptr;

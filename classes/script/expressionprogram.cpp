@@ -42,8 +42,9 @@ class Compiler {
             Fail();
             done = true;
           } else {
-            NewWord().kind = ExpressionWord::LITERAL;
-            words_->back().literal.SetString(literal);
+            ExpressionWord& word = NewWord();
+            word.kind = ExpressionWord::LITERAL;
+            word.literal.SetString(literal);
           }
         }
       } else if (int32_t op = CCompute::GetOperator(&p)) {
@@ -80,11 +81,26 @@ class Compiler {
     return Compiler(quotes_, charset_, maxNesting_, work_).Compile(text, depth + 1);
   }
 
-  // A word at the end of the program, counted before it is built; once the work has
-  // ended the compile stops at the next character.
+  // A word at the end of the program. The storage of the words is counted before it is
+  // taken, each word at least once (kCompiledWordCost), so that the work bound bounds the
+  // memory of a program too; once the work has ended, the word is a scratch one and the
+  // compile stops at the next character.
   ExpressionWord& NewWord() {
-    work_.Count(kCompiledWordCost);
-    return words_->emplace_back();
+    std::vector<ExpressionWord>& words = *words_;
+    // Filling the storage is work too, and a stop is looked for while it is done.
+    if (!work_.Count(EvaluationWork::kWordCost)) {
+      scratch_ = ExpressionWord();
+      return scratch_;
+    }
+    if (words.size() == words.capacity()) {
+      const size_t grown = words.empty() ? 4 : 2 * words.capacity();
+      if (!work_.Count(kCompiledWordCost * (grown - words.size()))) {
+        scratch_ = ExpressionWord();
+        return scratch_;
+      }
+      words.reserve(grown);
+    }
+    return words.emplace_back();
   }
 
   bool LastIsValue() const { return !words_->empty() && words_->back().kind != ExpressionWord::OPERATOR; }
@@ -190,6 +206,7 @@ class Compiler {
   const int maxNesting_;
   EvaluationWork& work_;
   std::vector<ExpressionWord>* words_ = nullptr;
+  ExpressionWord scratch_;
   bool inName_ = false;
   std::string name_;
   std::vector<ExpressionWord::Part> parts_;
