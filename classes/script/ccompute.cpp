@@ -155,19 +155,21 @@ void CCompute::FollowQuotesAndCharset() {
 template <typename Evaluation>
 auto CCompute::WithWork(Evaluation evaluation) {
   if (work_) return evaluation();
-  EvaluationWork work;
-  WorkScope scope(*this, work);
+  ownWork_.Restart();
+  WorkScope scope(*this, ownWork_);
   return evaluation();
 }
 
 const ExpressionProgram* CCompute::ProgramOf(const std::string& text) {
   FollowQuotesAndCharset();
-  // Looking the text up reads it whole.
-  if (!CountWork(text.size())) return nullptr;
+  // Looking the text up reads it whole: counted with the program's words when it runs.
   auto found = programs_.find(text);
-  if (found != programs_.end()) return found->second.get();
-  // So does compiling it, before any word is built.
-  if (!CountWork(text.size())) return nullptr;
+  if (found != programs_.end()) {
+    lookupWork_ = text.size();
+    return found->second.get();
+  }
+  // Compiling it reads it too; both are counted before any word is built.
+  if (!CountWork(2 * text.size())) return nullptr;
   std::unique_ptr<ExpressionProgram> program =
       CompileExpression(text.c_str(), quotes_, charset_, 0, kMaxNesting, *work_);
   if (!program) return nullptr;
@@ -185,8 +187,11 @@ bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** resul
   WordList& words = *wordLists_[depth];
   words.clear();
   *result = nullptr;
-  // Every word run, counted at once; ended work gives no result, and no scanning either.
-  if (!CountWork(kWordCost * program.words.size())) return true;
+  // Every word run, counted at once with the lookup of the program; ended work gives no
+  // result, and no scanning either.
+  const uint64_t lookup = lookupWork_;
+  lookupWork_ = 0;
+  if (!CountWork(kWordCost * program.words.size() + lookup)) return true;
   for (const ExpressionWord& word : program.words) {
     switch (word.kind) {
       case ExpressionWord::LITERAL:
@@ -250,13 +255,12 @@ std::string CCompute::EvaluateText(const std::string& text, size_t from, HeldExp
     FollowQuotesAndCharset();
     const char* start = text.c_str() + from;
     const size_t length = text.size() - from;
-    // Comparing with the held text reads it.
-    if (!CountWork(length)) return TakeText(nullptr);
     if (!held.program || held.generation != programGeneration_ ||
         held.text.compare(0, std::string::npos, start, length) != 0) {
       held.program.reset();
       held.text.clear();
-      if (!CountWork(length)) return TakeText(nullptr);
+      // Compared with the held text and compiled: read twice before a word is built.
+      if (!CountWork(2 * length)) return TakeText(nullptr);
       std::unique_ptr<ExpressionProgram> program =
           CompileExpression(start, quotes_, charset_, 0, kMaxNesting, *work_);
       if (!program) return TakeText(nullptr);
@@ -268,6 +272,9 @@ std::string CCompute::EvaluateText(const std::string& text, size_t from, HeldExp
       held.program = std::move(program);
       held.text.assign(start, length);
       held.generation = programGeneration_;
+    } else {
+      // Compared with the held text: counted with the program's words when it runs.
+      lookupWork_ = length;
     }
     return TakeText(EvaluateProgram(*held.program, &start));
   });

@@ -193,6 +193,10 @@ class CCompute : public CVariables {
   static constexpr size_t kMostPrograms = 4096;
   static constexpr size_t kLongestCachedText = 4096;
   EvaluationWork* work_ = nullptr;
+  // The bytes read to find the program about to run, counted when it runs.
+  uint64_t lookupWork_ = 0;
+  // The meter of work begun outside any WorkScope, started again for each.
+  EvaluationWork ownWork_;
   // Word lists by nesting depth, kept so that an evaluation allocates none.
   std::vector<std::unique_ptr<WordList>> wordLists_;
 };

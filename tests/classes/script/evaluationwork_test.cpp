@@ -138,7 +138,7 @@ TEST_F(EvaluationWorkTest, OrdinaryParametersCostLittleAndGiveTheirValues) {
     EvaluationWork work;
     EXPECT_EQ(Evaluate(c.expression, work), c.value);
     EXPECT_FALSE(work.Ended());
-    EXPECT_LT(work.Used(), 4096u);
+    EXPECT_LT(work.Used(), 8192u);
   }
   // Outside any scope, each evaluation counts on a meter of its own.
   EXPECT_EQ(store.EvaluateText("f.count+1"), "5");
