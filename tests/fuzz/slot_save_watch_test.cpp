@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -391,7 +392,7 @@ TEST(SlotSaveWatchTest, ARunawayInputIsJudgedWhileItRuns) {
   struct Runaway {
     const char* name;
     // One step of the runaway, again and again until the watchdog fires.
-    std::function<void(std::vector<std::vector<char>>& held)> step;
+    std::function<void(std::vector<std::unique_ptr<char[]>>& held)> step;
     std::string finding;
   };
   const Runaway runaways[] = {
@@ -399,8 +400,9 @@ TEST(SlotSaveWatchTest, ARunawayInputIsJudgedWhileItRuns) {
        "an input took too long: * ms of processor time (at most 1000 ms)"},
       {"a wait without end", [](auto&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); },
        "an input took too long: * ms (at most 5000 ms)"},
-      {"memory without end", [](auto& held) { held.emplace_back(1024 * 1024, 1); },
-       "an input held too much memory: *"},
+      {"memory without end",
+       // Pages never touched: the heap grows faster than the processor time.
+       [](auto& held) { held.emplace_back(new char[8 * 1024 * 1024]); }, "an input held too much memory: *"},
   };
   for (const Runaway& runaway : runaways) {
     SCOPED_TRACE(runaway.name);
@@ -412,7 +414,7 @@ TEST(SlotSaveWatchTest, ARunawayInputIsJudgedWhileItRuns) {
     const std::string save = InputOf(watch, false);
     watch.BeginInput();
     watch.ReadSave(save);
-    std::vector<std::vector<char>> held;
+    std::vector<std::unique_ptr<char[]>> held;
     const auto start = std::chrono::steady_clock::now();
     while (!fired && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) runaway.step(held);
     EXPECT_TRUE(fired);
