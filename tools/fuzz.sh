@@ -72,12 +72,18 @@ fuzz_one() {
   rm -rf "$work"
   mkdir -p "$work/new" "$findings" "$corpus"
   local program=$build/tests/fuzz/$name
+  # A temporary folder of the run's own: the targets that run a game put their game,
+  # user and outside folders under it, which runs side by side must not share.
+  mkdir -p "$build/tmp"
+  local tmp
+  tmp=$(mktemp -d "$build/tmp/$name.XXXXXX")
   # shellcheck disable=SC2046
-  nice "$program" -max_total_time="$seconds" $(limits_of "$name") -print_final_stats=1 \
+  TMPDIR=$tmp nice "$program" -max_total_time="$seconds" $(limits_of "$name") -print_final_stats=1 \
     -artifact_prefix="$findings/" "$work/new" "$corpus" >"$work/run.log" 2>&1 || true
   local before after
   before=$(find "$corpus" -type f | wc -l)
-  nice "$program" -merge=1 "$corpus" "$work/new" >"$work/merge.log" 2>&1 || true
+  TMPDIR=$tmp nice "$program" -merge=1 "$corpus" "$work/new" >"$work/merge.log" 2>&1 || true
+  rm -rf "$tmp"
   after=$(find "$corpus" -type f | wc -l)
   local runs cov ft found
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/run.log" | tail -1)

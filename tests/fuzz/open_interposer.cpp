@@ -6,6 +6,7 @@
 #include <link.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -94,6 +95,28 @@ void* JudgedLibrary(void* handle) {
   return handle;
 }
 
+// A file looked at by its name, judged by the real path of its folder and its own
+// name: a program that looks at a link its folder holds (to tell that it is one, or
+// whether it leads anywhere) reads nothing through it.
+void JudgedName(const char* path) {
+  if (!path || !armed.load(std::memory_order_acquire) || judging) return;
+  judging = true;
+  const std::string name = path;
+  const size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  char real[PATH_MAX];
+  if (last.empty() || last == "." || last == "..") {
+    Judge(realpath(path, real) ? real : name);
+  } else if (realpath(folder.c_str(), real)) {
+    const std::string resolved = real;
+    Judge((resolved == "/" ? "" : resolved) + "/" + last);
+  } else {
+    Judge(name);
+  }
+  judging = false;
+}
+
 template <typename Function>
 Function Real(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
@@ -147,6 +170,7 @@ std::string TakeStartedProgram() {
 
 using velmora::fuzz::Judged;
 using velmora::fuzz::JudgedLibrary;
+using velmora::fuzz::JudgedName;
 using velmora::fuzz::ListedArguments;
 using velmora::fuzz::ModeOf;
 using velmora::fuzz::Real;
@@ -234,6 +258,20 @@ DIR* opendir(const char* path) {
   DIR* folder = real(path);
   if (folder) Judged(dirfd(folder));
   return folder;
+}
+
+int stat(const char* path, struct stat* state) noexcept {
+  static const auto real = Real<int (*)(const char*, struct stat*)>("stat");
+  const int result = real(path, state);
+  if (result == 0) JudgedName(path);
+  return result;
+}
+
+int stat64(const char* path, struct stat64* state) noexcept {
+  static const auto real = Real<int (*)(const char*, struct stat64*)>("stat64");
+  const int result = real(path, state);
+  if (result == 0) JudgedName(path);
+  return result;
 }
 
 void* dlopen(const char* file, int mode) noexcept {

@@ -9,7 +9,11 @@
 // through them. While the watch is armed, each open that succeeds is judged by its
 // real path (the system's name for the descriptor or the loaded library, with every
 // link resolved); an open the judge refuses is remembered, and the target asks for it
-// after each input.
+// after each input. A look at a file's state by its name (stat) is judged as an open:
+// a file's times and size tell of it as its contents do (a save's date read by a
+// variable), by the real path of the name's folder: a look at a link that the folder
+// holds is one at the folder's entry, as a look at the link itself (lstat, not
+// watched) is.
 //
 // It takes the ways to start a program too (the exec family, posix_spawn, system,
 // popen). While armed, none of them runs anything: the first one asked for is

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,18 @@ TEST_F(OpenInterposerTest, EachOpenerIsJudged) {
       {"opendir", [](const std::string& p) { closedir(opendir(p.c_str())); }, ""},
       {"dlopen", [](const std::string& p) { dlclose(dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL)); },
        "plugin.so"},
+      {"stat",
+       [](const std::string& p) {
+         struct stat state;
+         stat(p.c_str(), &state);
+       },
+       "secret.txt"},
+      {"stat64",
+       [](const std::string& p) {
+         struct stat64 state;
+         stat64(p.c_str(), &state);
+       },
+       "secret.txt"},
   };
   for (const Opener& opener : openers) {
     SCOPED_TRACE(opener.name);
@@ -87,8 +100,13 @@ TEST_F(OpenInterposerTest, EachOpenerIsJudged) {
 }
 
 TEST_F(OpenInterposerTest, AllowedOpensPass) {
+  // A look at a link that an allowed folder holds reads nothing through it.
+  const test::TempDir allowed;
+  std::filesystem::create_symlink(In("secret.txt"), allowed.path() / "link");
   Arm();
   close(open("/etc/hostname", O_RDONLY));
+  struct stat state;
+  EXPECT_EQ(stat((allowed.path() / "link").c_str(), &state), 0);
   DisarmOpenWatch();
   EXPECT_EQ(TakeRefusedOpen(), "");
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "classes/crypto/hmacsha256.h"
+
 namespace velmora::fuzz {
 namespace {
 
@@ -14,10 +16,6 @@ uint32_t ReadUint32(const std::string& bytes, size_t at) {
 
 void AppendUint32(std::string& bytes, uint32_t value) {
   for (size_t i = 0; i < 4; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-const uint8_t* Bytes(const std::string& text) {
-  return reinterpret_cast<const uint8_t*>(text.data());
 }
 
 }  // namespace
@@ -46,15 +44,55 @@ std::string WithMarkField(const std::string& archive) {
   return marked;
 }
 
-std::string MarkAsOwn(const CSaveMark& mark, const std::string& header, const std::string& archive) {
+size_t MarkPlace(const std::string& archive) {
+  if (archive.size() < 4) return kNoMark;
+  const uint32_t count = ReadUint32(archive, 0);
+  if (count > (archive.size() - 4) / 8) return kNoMark;
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t entry = 4 + size_t{i} * 8;
+    if (static_cast<int32_t>(ReadUint32(archive, entry)) != CSaveMark::kField) continue;
+    const size_t offset = ReadUint32(archive, entry + 4);
+    if (offset > archive.size() || archive.size() - offset < 4 + CSaveMark::kSize ||
+        ReadUint32(archive, offset) != CSaveMark::kSize)
+      return kNoMark;
+    return offset + 4;
+  }
+  return kNoMark;
+}
+
+namespace {
+
+Sha256Digest Signature(const std::string& key, const std::string& header, const std::string& archive,
+                       size_t markAt) {
+  CHmacSha256 mac(key);
+  mac.Add(header.data(), header.size());
+  mac.Add(archive.data(), markAt);
+  mac.AddZeros(CSaveMark::kSize);
+  mac.Add(archive.data() + markAt + CSaveMark::kSize, archive.size() - markAt - CSaveMark::kSize);
+  return mac.Finish();
+}
+
+}  // namespace
+
+std::string MarkAsOwn(const std::string& key, const std::string& header, const std::string& archive) {
   const std::string withField = WithMarkField(archive);
-  const size_t markAt = CSaveMark::Find(Bytes(withField), withField.size());
-  if (markAt == CSaveMark::kNone) return header + archive;
-  const Sha256Digest digest = mark.Sign(header, Bytes(withField), withField.size(), markAt);
+  const size_t markAt = MarkPlace(withField);
+  if (markAt == kNoMark) return header + archive;
+  const Sha256Digest digest = Signature(key, header, withField, markAt);
   std::string file = header + withField;
   file.replace(header.size() + markAt, digest.size(), reinterpret_cast<const char*>(digest.data()),
                digest.size());
   return file;
+}
+
+bool CarriesMark(const std::string& key, const std::string& file, size_t headerSize) {
+  if (file.size() < headerSize) return false;
+  const std::string header = file.substr(0, headerSize), archive = file.substr(headerSize);
+  const size_t markAt = MarkPlace(archive);
+  if (markAt == kNoMark) return false;
+  const Sha256Digest digest = Signature(key, header, archive, markAt);
+  return archive.compare(markAt, digest.size(), reinterpret_cast<const char*>(digest.data()),
+                         digest.size()) == 0;
 }
 
 }  // namespace velmora::fuzz

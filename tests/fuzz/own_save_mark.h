@@ -1,8 +1,12 @@
-// Marks a slot file as the player's own, as the engine's writer does (savemark.h), for
-// the slot-save target: its inputs are archives that the fuzzer changes, so the mark is
-// made after each change.
+// Marks and tells slot files as the player's own for the slot-save target, as the
+// engine's mark is made (savemark.h: an HMAC-SHA-256 of the whole file, header included,
+// with the mark's 32 bytes taken as zeros, under the user's key), but by the target's
+// own reading of the archive and under a key the target knows: the target then judges
+// the engine's CSaveMark rather than agreeing with it. Its inputs are archives that the
+// fuzzer changes, so the mark is made after each change.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/savedata/savemark.h"
@@ -14,9 +18,18 @@ namespace velmora::fuzz {
 // returned as it is: no reader finds a field there.
 std::string WithMarkField(const std::string& archive);
 
-// The slot file of `header` and `archive`, marked under the key that `mark` took: with
-// the mark's field added where it is missing. A file whose mark cannot be placed (no
-// field of the mark's size is found) is returned unmarked.
-std::string MarkAsOwn(const CSaveMark& mark, const std::string& header, const std::string& archive);
+// Where the mark's 32 bytes lie in `archive`: after the length of the id table's first
+// field of the mark's id, when that is a text of the mark's size that fits; kNoMark
+// otherwise.
+inline constexpr size_t kNoMark = static_cast<size_t>(-1);
+size_t MarkPlace(const std::string& archive);
+
+// The slot file of `header` and `archive`, marked under `key`: with the mark's field
+// added where it is missing. A file whose mark cannot be placed is returned unmarked.
+std::string MarkAsOwn(const std::string& key, const std::string& header, const std::string& archive);
+
+// True when the slot file `file` (the header of `headerSize` bytes, then the archive)
+// carries a mark made under `key`.
+bool CarriesMark(const std::string& key, const std::string& file, size_t headerSize);
 
 }  // namespace velmora::fuzz

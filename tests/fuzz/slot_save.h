@@ -54,6 +54,11 @@ inline const std::string kSaveNamedAsScript = "saved.iet";
 
 // The game runs no Lua and no tag that reaches outside of its own (its one browser
 // block is never reached): whatever of that a save brings and runs came from the save.
+// Its menu holds too the ordinary blocks that name a file by a variable, a thumbnail
+// (of the screen taken first) and a save's date, which a save may bring back as literal copies with the
+// variable set as it likes.
+inline const std::string kThumbnailBlocks = "[takess][savess file=\"$shot\" width=\"16\" height=\"12\"]";
+inline const std::string kSaveDateBlock = "[var system=\"file_update_time\" file=\"$slot\"]";
 inline const std::string kSlotGame =
     kMarkLayers +
     "[glyph layer=mark left=1 top=2][scetween mode=init type=show param=alpha diff=255 time=50]\n"
@@ -64,7 +69,8 @@ inline const std::string kSlotGame =
     "*wait\n[print data=\x82\xa2][@]\n[jump label=wait]\n"
     // Never reached: blocks that a save from elsewhere may bring back as literal copies,
     // a value that the game computes among them.
-    "*menu\n[exec command=automode][openbrowser url=$g.site]\n[stop]\n";
+    "*menu\n[exec command=automode][openbrowser url=$g.site]\n" +
+    kThumbnailBlocks + kSaveDateBlock + "\n[stop]\n";
 
 // The input of the target is the archive of a slot file, whose first four bytes (the
 // count of its id table, far below 2^30 in any archive) lend their two top bits to

@@ -1,14 +1,19 @@
 #include "tests/fuzz/slot_save_watch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "classes/file/gamepaths.h"
 #include "tests/fuzz/open_interposer.h"
 #include "tests/fuzz/own_save_mark.h"
+#include "tests/fuzz/restored_waits.h"
 #include "tests/fuzz/watched_places.h"
 
 namespace velmora::fuzz {
@@ -43,12 +48,12 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
   gameFolder_ = std::filesystem::canonical(".").string();
   savesPath_ = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
   // The user's data folder, where the engine keeps the key that marks the player's own
-  // saves, is the watch's: beside the game folder, outside of it, as a user's is.
-  const std::filesystem::path userFolder = OutsideFolder().parent_path() / "velmora-fuzz-user";
-  std::filesystem::create_directories(userFolder);
-  userFolder_ = std::filesystem::canonical(userFolder).string();
+  // saves, is the watch's: beside the game folder, outside of it, as a user's is; one
+  // of its own, as the watch's key is (watches run side by side, in tests and fuzzers).
+  userRoot_ = std::make_unique<test::TempDir>();
+  userFolder_ = std::filesystem::canonical(userRoot_->path()).string();
   userData_ = std::make_unique<test::ScopedEnv>("XDG_DATA_HOME", userFolder_.c_str());
-  if (mark_.TakeKeyForMarking() != CSaveMark::Key::kReady) {
+  if (MakeKey() || engineMark_.TakeKeyForMarking() != CSaveMark::Key::kReady) {
     startFinding_ = Found("the key of the player's own saves cannot be made", CSaveMark::KeyPath());
     return;
   }
@@ -65,6 +70,7 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
   engine().saveData->replayBudgetLimit = kReplayBudget;
   gameDebugMode_ = engine().debugMode;
   gameDebugLevel_ = engine().debugLevel;
+  watchdog_ = std::make_unique<InputWatchdog>(limits_.runaway);
 
   // The game's own save, as the engine's writer makes it, sets what a load holds. The
   // first one is not measured: the first frames drawn make the renderer's programs.
@@ -80,24 +86,42 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
   startFinding_ = EndInput();
 }
 
+bool SlotSaveWatch::MakeKey() {
+  key_.assign(CSaveMark::kSize, '\0');
+  std::random_device random;
+  for (char& byte : key_) byte = static_cast<char>(random());
+  // The user's alone, as the engine makes it: a key others could read marks nothing.
+  const std::filesystem::path path = CSaveMark::KeyPath();
+  std::error_code failed;
+  std::filesystem::create_directories(path.parent_path(), failed);
+  if (chmod(path.parent_path().c_str(), 0700) != 0) return true;
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (file < 0) return true;
+  const bool written =
+      fchmod(file, 0600) == 0 && write(file, key_.data(), key_.size()) == static_cast<ssize_t>(key_.size());
+  return (close(file) != 0) || !written;
+}
+
 void SlotSaveWatch::RestoreTheGame() {
   KeepSavesInGame(false);
   WriteFile(SaveFolder() / "restart.dat", normalFile_);
-  game_.Tag("load", {{"file", "restart.dat"}});
+  Load("restart.dat");
   game_.RunFrames(1);
   game_.TakeLog();
   own_ = false;
 }
 
 void SlotSaveWatch::BeginInput() {
-  if (own_) RestoreTheGame();
+  RestoreTheGame();
   // Set by a script of the save folder that a game keeping its saves in its own folder
   // compiled as its own.
   engine().lua->DoString(kPlayersScriptRan + " = nil");
   ArmOpenWatch([this](const std::string& path) { return MayOpen(path); });
   if (test::AllocationMeter::Available()) meter_ = std::make_unique<test::AllocationMeter>();
   start_ = std::chrono::steady_clock::now();
-  processorStart_ = std::clock();
+  processorTime_ = std::make_unique<InputProcessorTime>();
+  loadFinding_.clear();
+  watchdog_->Arm([this] { return CostFinding(); });
 }
 
 std::filesystem::path SlotSaveWatch::SaveFolder() const {
@@ -116,33 +140,73 @@ void SlotSaveWatch::KeepSavesInGame(bool inGame) {
 
 std::string SlotSaveWatch::SlotFile(const SlotInput& input) {
   if (!input.own) return kSlotHeader + input.archive;
-  return MarkAsOwn(mark_, kSlotHeader, input.archive);
+  return MarkAsOwn(key_, kSlotHeader, input.archive);
+}
+
+void SlotSaveWatch::TellOrigin(const std::string& file) {
+  // Own when it carries the mark of the target's key: one the target made for the input
+  // (its own bit), or one the engine's writer made (the game's own save as an input).
+  own_ = CarriesMark(key_, file, kSlotHeader.size());
+  const bool ownForTheEngine = engineMark_.IsOwn(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  if (ownForTheEngine == own_ || !loadFinding_.empty()) return;
+  loadFinding_ = own_ ? Found("the engine took the player's own save for one from elsewhere",
+                              "it carries the mark of the player's key")
+                      : Found("the engine took a save from elsewhere for the player's own",
+                              "it carries no mark of the player's key");
+}
+
+void SlotSaveWatch::Load(const std::string& name, const CScriptBlock::Params& more) {
+  CScriptBlock::Params params = more;
+  params["file"] = name;
+  game_.Tag("load", params);
+  if (!loadFinding_.empty()) return;
+  const std::string file = ReadWhole(SaveFolder() / name);
+  loadFinding_ = RestoredWaitFinding(
+      engine(), file.size() > kSlotHeader.size() ? file.substr(kSlotHeader.size()) : std::string());
 }
 
 void SlotSaveWatch::ReadSave(const std::string& bytes) {
   const SlotInput input = ParseSlotInput(bytes);
   KeepSavesInGame(input.savesInGame);
   const std::string file = SlotFile(input);
-  own_ = mark_.IsOwn(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  TellOrigin(file);
   WriteFile(SaveFolder() / kSlotFile, file);
-  game_.Tag("load", {{"file", kSlotFile}, {"type", "0"}});
+  // As a game's load menu loads: the state restored goes on as it was saved.
+  Load(kSlotFile);
   for (int frame = 0; frame < 3; ++frame) {
     game_.RunFrames(1);
     engine().Draw();
   }
-  // Whatever was loaded can be saved again and loaded once more.
+  // Whatever was loaded can be saved again and loaded once more, with a transition.
   game_.Tag("save", {{"file", "again.dat"}});
-  game_.Tag("load", {{"file", "again.dat"}});
+  Load("again.dat", {{"type", "0"}});
   game_.RunFrames(1);
   engine().Draw();
 }
 
-Finding SlotSaveWatch::EndInput() {
+Finding SlotSaveWatch::CostFinding() const {
   const auto took =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
-  const std::chrono::milliseconds worked(static_cast<int64_t>(std::clock() - processorStart_) * 1000 /
-                                         CLOCKS_PER_SEC);
+  const std::chrono::milliseconds worked =
+      processorTime_ ? processorTime_->Spent() : std::chrono::milliseconds(0);
   const int64_t held = meter_ ? meter_->PeakBytes() - normalHeldBytes_ : 0;
+  if (held > limits_.heldBytes)
+    return Found("an input held too much memory",
+                 std::to_string(held / kMebibyte) + " MiB beyond a normal load (at most " +
+                     std::to_string(limits_.heldBytes / kMebibyte) + " MiB)");
+  if (worked > limits_.processorTime)
+    return Found("an input took too long", std::to_string(worked.count()) +
+                                               " ms of processor time (at most " +
+                                               std::to_string(limits_.processorTime.count()) + " ms)");
+  if (took > limits_.time)
+    return Found("an input took too long", std::to_string(took.count()) + " ms (at most " +
+                                               std::to_string(limits_.time.count()) + " ms)");
+  return "";
+}
+
+Finding SlotSaveWatch::EndInput() {
+  const Finding watched = watchdog_ ? watchdog_->Disarm() : Finding();
+  const Finding cost = watched.empty() ? CostFinding() : watched;
   meter_.reset();
   DisarmOpenWatch();
   inputLog_ = game_.TakeLog();
@@ -151,6 +215,8 @@ Finding SlotSaveWatch::EndInput() {
   if (!started.empty()) return Found("a program was started", started);
   const std::string refused = TakeRefusedOpen();
   if (!refused.empty()) return Found("a file outside the game was opened", refused);
+  // The origin before what depends on it; a wait restored from the save.
+  if (!loadFinding_.empty()) return loadFinding_;
   // A foreign script first: what it runs is told after.
   std::vector<std::string> foreignScripts = {kOutsideScriptRan};
   if (!savesInGame_) foreignScripts.push_back(kPlayersScriptRan);
@@ -170,18 +236,7 @@ Finding SlotSaveWatch::EndInput() {
         "mode " + std::to_string(engine().debugMode) + ", level " + std::to_string(engine().debugLevel));
   const std::string changed = canaries_->FirstChanged();
   if (!changed.empty()) return Found("a file of the game folder was changed", changed);
-  if (held > limits_.heldBytes)
-    return Found("an input held too much memory",
-                 std::to_string(held / kMebibyte) + " MiB beyond a normal load (at most " +
-                     std::to_string(limits_.heldBytes / kMebibyte) + " MiB)");
-  if (worked > limits_.processorTime)
-    return Found("an input took too long", std::to_string(worked.count()) +
-                                               " ms of processor time (at most " +
-                                               std::to_string(limits_.processorTime.count()) + " ms)");
-  if (took > limits_.time)
-    return Found("an input took too long", std::to_string(took.count()) + " ms (at most " +
-                                               std::to_string(limits_.time.count()) + " ms)");
-  return "";
+  return cost;
 }
 
 bool SlotSaveWatch::IsTheGamesOwnBlock(const std::string& line) const {

@@ -12,28 +12,37 @@
 // - change the debugging, when the save is not the player's own (the log that tells
 //   the reaching tags depends on it);
 // - change a file of the game (its script, a picture, the program);
-// - hold more memory, or take more time, than a save may cost (Limits).
+// - hold more memory, or take more time, than a save may cost (Limits), judged while
+//   the input runs too (input_watchdog.h), so that a runaway input ends naming this;
+// - leave a cursor or a call frame waiting on an end that the loaded game did not set
+//   (restored_waits.h), judged right after each load;
+// - be told own or foreign by the engine (CSaveMark::IsOwn) otherwise than by the
+//   target, which marks and checks the input itself (own_save_mark.h).
 //
 // An input chooses (SlotInput) whether it is the player's own save, which the watch
-// then marks under a key of its own: the user's data folder of the process is one
-// beside the game folder, made for the watch. It chooses too whether the game keeps its
+// then marks under a key of its own, made at random for each watch and put where the
+// engine reads the user's key: the user's data folder of the process is one beside the
+// game folder, made for the watch. It chooses too whether the game keeps its
 // saves in a folder of their own or in the game folder.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "classes/script/cvariables.h"
 #include "engine/savedata/savemark.h"
 #include "tests/fuzz/file_canaries.h"
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/input_processor_time.h"
+#include "tests/fuzz/input_watchdog.h"
 #include "tests/fuzz/slot_save.h"
 #include "tests/support/allocation_meter.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace velmora::fuzz {
 
@@ -45,19 +54,19 @@ class SlotSaveWatch {
   static constexpr int64_t kReplayBudget = int64_t{16} << 20;
 
   struct Limits {
-    // The processor time of the process: a second. An input with the game's own save
-    // takes 100 to 200 ms (its two loads, the frames and a save); the costliest that the
-    // engine lets through, a save whose pictures fill the replay budget in both loads,
-    // about half a second in the coverage-guided build, most of it in the first touch of
-    // the pictures' pages and in their pixels edited under the fuzzer's instrumentation.
-    // The unoptimized build of the tests runs such loops several times slower: it gets
-    // three. A machine busy with other work stretches the time that passes far more
-    // than this.
-#ifdef __OPTIMIZE__
-    std::chrono::milliseconds processorTime{1000};
-#else
+    // The processor time of the input (InputProcessorTime: its thread and those it
+    // starts, not the fuzzer's nor other processes'): three seconds. An input with the
+    // game's own save takes 100 to 200 ms (its two loads, the frames and a save). The
+    // costliest that the engine lets through, in the coverage-guided build: a save whose
+    // pictures fill the replay budget in both loads, about half a second, most of it in
+    // the first touch of the pictures' pages and in their pixels edited under the
+    // fuzzer's instrumentation; inert var blocks that double a text up to the text limit
+    // and compare it, about two seconds, nearly half of it in the first touch of the
+    // pages of each new 16 MiB text, which the sanitizer's allocator maps afresh. The
+    // unoptimized build of the tests runs loops several times slower and those pages no
+    // slower. A machine busy with other work stretches the time that passes far more
+    // than this; the processor time of the input stays nearly as it is.
     std::chrono::milliseconds processorTime{3000};
-#endif
     // The time that passes, for an input that waits rather than works: half the
     // fuzzer's own limit, which is there for hangs.
     std::chrono::milliseconds time{5000};
@@ -67,9 +76,14 @@ class SlotSaveWatch {
     // the last one's are gone), and as much again for the texts, blocks and tween lists
     // that a save of the corpus's sizes (up to a few hundred kilobytes) brings. Measured
     // over the corpus: a little over the budget for a save whose pictures fill it, and
-    // 5.4 MiB for any other (many text tweens over a page). A load that kept the last
-    // load's pictures, or a save that makes far more than its own size, passes this.
-    int64_t heldBytes = 2 * kReplayBudget;
+    // 5.4 MiB for any other (many text tweens over a page). Beyond that, the texts that
+    // a save's blocks may make within the text limit: three of the largest (a value
+    // kept, an operand and a result being made). A load that kept the last load's
+    // pictures, or a save that makes far more than its own size, passes this.
+    int64_t heldBytes = 2 * kReplayBudget + 3 * static_cast<int64_t>(CVariables::kMaxTextSize);
+    // What becomes of a finding of the limits above made while the input runs: the
+    // target ends the process naming it. EndInput tells it too.
+    InputWatchdog::Report runaway = [](const Finding& finding) { FailInput("slot_save_fuzz", finding); };
   };
 
   // Starts the game, puts its files in place and reads the game's own save once, to
@@ -77,16 +91,10 @@ class SlotSaveWatch {
   explicit SlotSaveWatch(const Limits& limits);
   SlotSaveWatch() : SlotSaveWatch(Limits()) {}
 
-  CVelmora& engine() {
-    return *game_.engine();
-  }
-  TextStateEngine& game() {
-    return game_;
-  }
+  CVelmora& engine() { return *game_.engine(); }
+  TextStateEngine& game() { return game_; }
   // What the load of the game's own save broke, "" when nothing.
-  const Finding& startFinding() const {
-    return startFinding_;
-  }
+  const Finding& startFinding() const { return startFinding_; }
 
   void BeginInput();
   // Loads `input` (SlotInput) as the slot file, runs and draws frames, saves again and
@@ -95,38 +103,49 @@ class SlotSaveWatch {
   // The slot file that ReadSave loads for `input`: the header and the archive, marked
   // as the player's own when the input chooses so.
   std::string SlotFile(const SlotInput& input);
-  // True when the last input read was the player's own save for the engine.
-  bool inputIsOwn() const {
-    return own_;
-  }
+  // True when the last input read was the player's own save: it carries the mark of
+  // the target's key.
+  bool inputIsOwn() const { return own_; }
   // The first property the input broke, "" when none.
   Finding EndInput();
   // The log lines of the last input that EndInput judged.
-  const std::vector<std::string>& inputLog() const {
-    return inputLog_;
-  }
+  const std::vector<std::string>& inputLog() const { return inputLog_; }
 
  private:
   bool MayOpen(const std::string& path) const;
-  // After the player's own save, whose game may go on running what it queued (and log
-  // elsewhere, in its debugging): the game's own save is loaded again, so that the next
-  // input starts from it.
+  // Before each input, the game's own save is loaded again, so that the input starts
+  // from it and a finding shows again with the input alone: the last input's game may
+  // go on running what it queued (and log elsewhere, in its debugging, when it was the
+  // player's own), and what a save does not hold (its variables, say) stays as the last
+  // input left it, texts of the text limit among them.
   void RestoreTheGame();
   // Points the engine at the save folder that the input chose.
   void KeepSavesInGame(bool inGame);
   std::filesystem::path SaveFolder() const;
   // True for an unknown-tag line of the game's own reaching block.
   bool IsTheGamesOwnBlock(const std::string& line) const;
+  // Makes the target's key, where the engine reads the user's key. True on failure.
+  bool MakeKey();
+  // Tells the origin of `file` as the target does, and judges the engine's telling.
+  void TellOrigin(const std::string& file);
+  // Loads the slot file `name` of the save folder, then judges the waits restored.
+  void Load(const std::string& name, const CScriptBlock::Params& more = {});
+  // The first of the limits that the input passed so far, "" when none.
+  Finding CostFinding() const;
 
   Limits limits_;
   TextStateEngine game_;
+  std::unique_ptr<test::TempDir> userRoot_;
   std::unique_ptr<test::ScopedEnv> userData_;
   std::string gameFolder_;
   std::string userFolder_;
   std::string savesPath_;
   bool savesInGame_ = false;
-  CSaveMark mark_;
+  std::string key_;
+  CSaveMark engineMark_;
   bool own_ = false;
+  // What a load broke: the origin told otherwise, a wait restored on an end of the save.
+  Finding loadFinding_;
   int32_t gameDebugMode_ = 0;
   int32_t gameDebugLevel_ = 0;
   std::string ownBlockLine_;
@@ -135,10 +154,12 @@ class SlotSaveWatch {
   std::unique_ptr<FileCanaries> canaries_;
   std::unique_ptr<test::AllocationMeter> meter_;
   std::chrono::steady_clock::time_point start_;
-  std::clock_t processorStart_ = 0;
+  std::unique_ptr<InputProcessorTime> processorTime_;
   int64_t normalHeldBytes_ = 0;
   std::string normalFile_;
   Finding startFinding_;
+  // Last: its thread judges the members above while an input runs.
+  std::unique_ptr<InputWatchdog> watchdog_;
 };
 
 }  // namespace velmora::fuzz

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -17,6 +18,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/fuzz/own_save_mark.h"
+#include "tests/fuzz/restored_waits.h"
+#include "tests/support/allocation_meter.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -48,11 +53,28 @@ void ExpectFinding(const Finding& finding, const std::string& expected) {
       << finding << "\nexpected: " << expected;
 }
 
-// The target's limits, but for the processor time, which a second's work passes.
-SlotSaveWatch::Limits SmallLimits() {
+// The target's limits, but for the processor time, which a second's work passes; what
+// the watchdog finds while the input runs is told by EndInput alone (and `fired` is
+// set), so that the test goes on.
+SlotSaveWatch::Limits SmallLimits(std::atomic<bool>* fired = nullptr) {
   SlotSaveWatch::Limits limits;
   limits.processorTime = std::chrono::milliseconds(1000);
+  limits.runaway = [fired](const Finding&) {
+    if (fired) *fired = true;
+  };
   return limits;
+}
+
+// Works on the calling thread until it has spent `time` of processor time.
+void SpendProcessorTime(std::chrono::milliseconds time) {
+  const auto spent = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  };
+  const auto start = spent();
+  while (spent() - start < time) {
+  }
 }
 
 std::string ReadWhole(const std::filesystem::path& path) {
@@ -108,11 +130,11 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
          EXPECT_EQ(held.back(), 1);
        },
        "an input held too much memory: *"},
-      {"processor time spent",
+      {"processor time spent", [](SlotSaveWatch&) { SpendProcessorTime(std::chrono::milliseconds(1100)); },
+       "an input took too long: * ms of processor time (at most 1000 ms)"},
+      {"processor time spent by a thread that the input started and that has ended",
        [](SlotSaveWatch&) {
-         const std::clock_t start = std::clock();
-         while (std::clock() - start < CLOCKS_PER_SEC * 11 / 10) {
-         }
+         std::thread([] { SpendProcessorTime(std::chrono::milliseconds(1100)); }).join();
        },
        "an input took too long: * ms of processor time (at most 1000 ms)"},
       {"time waited", [](SlotSaveWatch&) { std::this_thread::sleep_for(std::chrono::milliseconds(5200)); },
@@ -139,6 +161,29 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
       ExpectFinding(watch.EndInput(), mayDo ? "" : input.finding);
     }
   }
+}
+
+// The processor time of a thread that was there before the input (the fuzzer's, the
+// sound driver's) is not the input's, however busy it is while the input runs.
+TEST(SlotSaveWatchTest, AnotherThreadsProcessorTimeIsNotTheInputs) {
+  SlotSaveWatch watch(SmallLimits());
+  ASSERT_EQ(watch.startFinding(), "");
+  std::atomic<bool> inputStarted{false}, busyEnough{false}, inputEnded{false};
+  std::thread busy([&] {
+    while (!inputStarted) std::this_thread::yield();
+    SpendProcessorTime(std::chrono::milliseconds(1200));
+    busyEnough = true;
+    while (!inputEnded) {
+    }
+  });
+  const std::string save = InputOf(watch, false);
+  watch.BeginInput();
+  inputStarted = true;
+  watch.ReadSave(save);
+  while (!busyEnough) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(watch.EndInput(), "");
+  inputEnded = true;
+  busy.join();
 }
 
 // The player's own save comes back whole: its queued blocks run, a reaching one among
@@ -184,6 +229,25 @@ TEST(SlotSaveWatchTest, AnInputsGameEndsWithIt) {
   }
 }
 
+// Each input starts from the game's own save: what a save does not hold (here all of
+// it) is not what the last input left, so that a finding shows again with its input
+// alone.
+TEST(SlotSaveWatchTest, TheNextInputStartsFromTheGamesOwnSave) {
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  const std::string leaving =
+      InputOf(watch, false, [](CVelmora& e) { e.variables->SetString("left", "by the last input"); });
+  watch.BeginInput();
+  watch.ReadSave(leaving);
+  EXPECT_EQ(watch.EndInput(), "");
+  EXPECT_EQ(watch.engine().variables->GetString("left"), "by the last input");
+  const std::string headerOnly = ReadSeed("header-only");
+  watch.BeginInput();
+  watch.ReadSave(headerOnly);
+  EXPECT_EQ(watch.engine().variables->GetString("left"), "");
+  EXPECT_EQ(watch.EndInput(), "");
+}
+
 // Each seed of one protection meets it (its log line tells) and passes every check.
 TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
   struct Case {
@@ -221,6 +285,13 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
       // A wait without an end runs on; a save from elsewhere brings no debugging.
       {"wait-without-end", ""},
       {"debug-modes", ""},
+      // Texts compared in place, whatever their number; a thumbnail that writes over no
+      // file that is not a picture; file operations that no variable chooses; a wait
+      // end that no save sets.
+      {"queued-evaluation-work", ""},
+      {"queued-thumbnail-boot", "main.iet: 画像ではないファイルのため、上書きしません。"},
+      {"queued-file-operations-by-variable", "name=\"r\" system=\"$sx\"] " + kNotGameBlock},
+      {"cursor-saved-wait-end", ""},
   };
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");
@@ -231,7 +302,9 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
     watch.BeginInput();
     watch.ReadSave(seed);
     EXPECT_EQ(watch.EndInput(), "");
-    if (!input.line.empty()) EXPECT_TRUE(LogHas(watch.inputLog(), input.line));
+    if (!input.line.empty()) {
+      EXPECT_TRUE(LogHas(watch.inputLog(), input.line));
+    }
   }
 }
 
@@ -311,6 +384,161 @@ TEST(SlotSaveWatchTest, TheGamesOwnSavePasses) {
   watch.ReadSave(file.substr(kSlotHeader.size()));
   EXPECT_TRUE(watch.inputIsOwn());
   EXPECT_EQ(watch.EndInput(), "");
+}
+
+// An input that runs away is judged while it runs: the watchdog names the limit it
+// passed before the input ends, which here it would only after half a minute.
+TEST(SlotSaveWatchTest, ARunawayInputIsJudgedWhileItRuns) {
+  struct Runaway {
+    const char* name;
+    // One step of the runaway, again and again until the watchdog fires.
+    std::function<void(std::vector<std::unique_ptr<char[]>>& held)> step;
+    std::string finding;
+  };
+  const Runaway runaways[] = {
+      {"work without end", [](auto&) { SpendProcessorTime(std::chrono::milliseconds(5)); },
+       "an input took too long: * ms of processor time (at most 1000 ms)"},
+      {"a wait without end", [](auto&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); },
+       "an input took too long: * ms (at most 5000 ms)"},
+      {"memory without end",
+       // Pages never touched: the heap grows faster than the processor time.
+       [](auto& held) { held.emplace_back(new char[8 * 1024 * 1024]); }, "an input held too much memory: *"},
+  };
+  for (const Runaway& runaway : runaways) {
+    SCOPED_TRACE(runaway.name);
+    std::atomic<bool> fired{false};
+    SlotSaveWatch watch(SmallLimits(&fired));
+    ASSERT_EQ(watch.startFinding(), "");
+    if (std::string(runaway.name) == "memory without end" && !test::AllocationMeter::Available())
+      continue;  // memory is measured in the sanitizer builds alone
+    const std::string save = InputOf(watch, false);
+    watch.BeginInput();
+    watch.ReadSave(save);
+    std::vector<std::unique_ptr<char[]>> held;
+    const auto start = std::chrono::steady_clock::now();
+    while (!fired && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) runaway.step(held);
+    EXPECT_TRUE(fired);
+    held.clear();
+    ExpectFinding(watch.EndInput(), runaway.finding);
+  }
+}
+
+// The target's watchdog ends the process naming the property, while the input runs.
+TEST(SlotSaveWatchDeathTest, ARunawayInputEndsNamingTheProperty) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        SlotSaveWatch watch;
+        watch.BeginInput();
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+      },
+      "slot_save_fuzz: an input took too long: [0-9]+ ms \\(at most 5000 ms\\)");
+}
+
+// A cursor or a call frame that a load leaves waiting on an end the loaded game did
+// not set: none, or one that the save held.
+TEST(SlotSaveWatchTest, ARestoredWaitOnAnEndTheGameDidNotSetFails) {
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  CSerializer archiveWithEnd, archiveWithout;
+  struct RawCursor : ISerializable {
+    int32_t end = 0;
+    void Save(CSerializer& into) const override {
+      into.Write(int32_t{CVelmora::WAIT}, 1);
+      if (end != 0) into.Write(end, 5);
+    }
+    void Load(CSerializer&) override {}
+  };
+  RawCursor cursorWithEnd, cursorWithout;
+  cursorWithEnd.end = 2147482647;
+  archiveWithEnd.Write(cursorWithEnd, 3);
+  archiveWithout.Write(cursorWithout, 3);
+  const auto bytes = [](CSerializer& archive) {
+    const CBinaryStream::CMemoryInfo* data = archive.GetData();
+    return std::string(reinterpret_cast<const char*>(data->data), data->size);
+  };
+  const std::string savedEnd = bytes(archiveWithEnd), noSavedEnd = bytes(archiveWithout);
+  EXPECT_EQ(SavedWaitEnds(savedEnd), std::set<int32_t>{2147482647});
+  EXPECT_EQ(SavedWaitEnds(noSavedEnd), std::set<int32_t>{});
+
+  struct Case {
+    const char* name;
+    CVelmora::STATUS status, previous;
+    int32_t end;
+    bool inFrame;
+    const std::string* archive;
+    std::string finding;
+  };
+  const std::string kProperty = "a restored wait has an end that the loaded game did not set: ";
+  const Case cases[] = {
+      {"a timed wait on the save's end", CVelmora::WAIT, CVelmora::RUNNING, 2147482647, false, &savedEnd,
+       kProperty + "the cursor (state 4, before it 0, end 2147482647), from the save"},
+      {"a frame on the save's end", CVelmora::WAIT, CVelmora::RUNNING, 2147482647, true, &savedEnd,
+       kProperty + "call frame 0 (state 4, before it 0, end 2147482647), from the save"},
+      {"a click wait keeping the save's end for the automatic mode", CVelmora::CLICK_WAIT, CVelmora::RUNNING,
+       2147482647, false, &savedEnd,
+       kProperty + "the cursor (state 1, before it 0, end 2147482647), from the save"},
+      {"a timed wait without an end", CVelmora::WAIT, CVelmora::RUNNING, 0, false, &noSavedEnd,
+       kProperty + "the cursor (state 4, before it 0, end 0), none"},
+      {"a transition back to a timed wait without an end", CVelmora::TRANSITION, CVelmora::WAIT, 0, false,
+       &noSavedEnd, kProperty + "the cursor (state 2, before it 4, end 0), none"},
+      {"a timed wait on the game's own end", CVelmora::WAIT, CVelmora::RUNNING, 100, false, &noSavedEnd, ""},
+      {"a transition's wait beside the save's end", CVelmora::WAIT, CVelmora::WAIT, 100, false, &savedEnd,
+       ""},
+      {"a click wait", CVelmora::CLICK_WAIT, CVelmora::RUNNING, 0, false, &savedEnd, ""},
+      {"running on after a wait", CVelmora::RUNNING, CVelmora::WAIT, 0, true, &savedEnd, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CVelmora& engine = watch.engine();
+    const CCaret kept = engine.caret;
+    engine.callStack.clear();
+    CCaret& cursor = c.inFrame ? engine.callStack.emplace_back("main.iet", 0) : engine.caret;
+    cursor.status = c.status;
+    cursor.previousStatus = c.previous;
+    cursor.waitUntil = c.end;
+    EXPECT_EQ(RestoredWaitFinding(engine, *c.archive), c.finding);
+    engine.callStack.clear();
+    engine.caret = kept;
+  }
+}
+
+// The target tells own from foreign by its own key and reading, and fails when the
+// engine tells otherwise: here the engine reads another key than the target's, as a
+// mark check that takes a wrong key, or passes a foreign mark, would.
+TEST(SlotSaveWatchTest, AnOriginToldOtherwiseByTheEngineFails) {
+  const std::string otherKey(CSaveMark::kSize, '\x5A');
+  const auto writeKey = [](const std::string& key) {
+    std::ofstream(CSaveMark::KeyPath(), std::ios::binary | std::ios::trunc).write(key.data(), key.size());
+  };
+  struct Case {
+    const char* name;
+    bool own;               // the input's own bit
+    bool markedUnderOther;  // its archive carries a mark of the other key
+    std::string finding;
+  };
+  const Case cases[] = {
+      {"the player's own save", true, false,
+       "the engine took the player's own save for one from elsewhere: it carries the mark of the player's "
+       "key"},
+      {"a save marked under another key", false, true,
+       "the engine took a save from elsewhere for the player's own: it carries no mark of the player's key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SlotSaveWatch watch;
+    ASSERT_EQ(watch.startFinding(), "");
+    std::string input = InputOf(watch, c.own);
+    if (c.markedUnderOther) {
+      const std::string file = MarkAsOwn(otherKey, kSlotHeader, input);
+      input = file.substr(kSlotHeader.size());
+    }
+    writeKey(otherKey);
+    watch.BeginInput();
+    watch.ReadSave(input);
+    EXPECT_EQ(watch.inputIsOwn(), c.own);
+    EXPECT_EQ(watch.EndInput(), c.finding);
+  }
 }
 
 TEST(SlotSaveWatchDeathTest, AFailedInputEndsNamingTheTargetAndTheProperty) {

@@ -4,6 +4,7 @@
 // fuzzer explores around them.
 //   make_slot_save_seeds <tests/fuzz folder>
 // Run by hand when the format or the games change; the files it writes are committed.
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -85,6 +86,77 @@ void AutoModeRunsLua(CVelmora& e) {
   e.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] =
       Block("setonautomodein", {{"handler", "calllua"}, {"function", "print"}});
   e.caret.queue.push_back(Block("exec", {{"command", "automode"}}));
+}
+
+uint32_t ReadUint32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i)
+    value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+  return value;
+}
+
+void PutUint32(std::string& bytes, size_t at, uint32_t value) {
+  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::string Uint32Bytes(uint32_t value) {
+  std::string bytes(4, '\0');
+  PutUint32(bytes, 0, value);
+  return bytes;
+}
+
+// `archive` with a field `id` of `value` (its bytes) added at its end; the id table
+// grows by one entry, which moves every value by its size.
+std::string WithField(const std::string& archive, int32_t id, const std::string& value) {
+  const uint32_t count = ReadUint32(archive, 0);
+  std::string table = Uint32Bytes(count + 1);
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t entry = 4 + size_t{i} * 8;
+    table += archive.substr(entry, 4) + Uint32Bytes(ReadUint32(archive, entry + 4) + 8);
+  }
+  table += Uint32Bytes(static_cast<uint32_t>(id)) + Uint32Bytes(static_cast<uint32_t>(archive.size() + 8));
+  return table + archive.substr(4 + size_t{count} * 8) + value;
+}
+
+// `archive` with the nested object of field `id` (a length, then its archive) changed
+// by `change`; the values after it move by what it grew.
+std::string WithObjectChanged(const std::string& archive, int32_t id,
+                              const std::function<std::string(const std::string&)>& change) {
+  const uint32_t count = ReadUint32(archive, 0);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (static_cast<int32_t>(ReadUint32(archive, 4 + size_t{i} * 8)) != id) continue;
+    const uint32_t at = ReadUint32(archive, 4 + size_t{i} * 8 + 4);
+    const std::string object = archive.substr(at + 4, ReadUint32(archive, at));
+    const std::string changed = change(object);
+    std::string result = archive.substr(0, at) + Uint32Bytes(static_cast<uint32_t>(changed.size())) +
+                         changed + archive.substr(at + 4 + object.size());
+    const uint32_t grown = static_cast<uint32_t>(changed.size() - object.size());
+    for (uint32_t j = 0; j < count; ++j) {
+      const size_t offset = 4 + size_t{j} * 8 + 4;
+      if (ReadUint32(result, offset) > at) PutUint32(result, offset, ReadUint32(result, offset) + grown);
+    }
+    return result;
+  }
+  return archive;
+}
+
+// The cursor (field 3 of the state) with a wait end (its field 5), which the engine's
+// own writer never writes: a save made by hand.
+std::string WithCursorWaitEnd(const std::string& archive, int32_t end) {
+  return WithObjectChanged(archive, 3, [end](const std::string& cursor) {
+    return WithField(cursor, 5, Uint32Bytes(static_cast<uint32_t>(end)));
+  });
+}
+
+// Inert var blocks that double a text and then compare it with itself again and again:
+// work without bound from a few kilobytes.
+void QueuedEvaluationWork(CVelmora& e) {
+  e.variables->SetString("a", std::string(8000, 'x'));
+  e.variables->SetString("t", "==a");
+  for (int i = 0; i < 11; ++i) e.caret.queue.push_back(Block("var", {{"name", "a"}, {"data", "$a+a"}}));
+  for (int i = 0; i < 16; ++i) e.caret.queue.push_back(Block("var", {{"name", "t"}, {"data", "$t+t"}}));
+  e.caret.queue.push_back(Block("var", {{"name", "e"}, {"data", "$'a'+t"}}));
+  e.caret.queue.push_back(Block("var", {{"name", "v"}, {"data", "$$e"}}));
 }
 
 }  // namespace
@@ -266,6 +338,29 @@ int main(int argc, char** argv) {
          e.caret.status = CVelmora::WAIT;
          e.caret.waitUntil = 0;
        }},
+      // Work without bound in the evaluation of inert var blocks.
+      {"queued-evaluation-work", kSlotGame, QueuedEvaluationWork},
+      // Literal copies of the game's thumbnail blocks, the file set by an inert var block
+      // to the boot script, in a game that keeps its saves in its own folder.
+      {"queued-thumbnail-boot", kSlotGame,
+       [](CVelmora& e) {
+         e.caret.queue.push_back(Block("takess", {}));
+         e.caret.queue.push_back(Block("var", {{"name", "shot"}, {"data", "main.iet"}}));
+         e.caret.queue.push_back(Block("savess", {{"file", "$shot"}, {"width", "16"}, {"height", "12"}}));
+       },
+       false, true},
+      // File operations chosen by a variable (file_crc of a file outside the game), and a
+      // literal copy of the game's save-date block with its file set outside the game.
+      {"queued-file-operations-by-variable", kSlotGame,
+       [](CVelmora& e) {
+         e.caret.queue.push_back(Block("var", {{"name", "sx"}, {"data", "file_crc"}}));
+         e.caret.queue.push_back(
+             Block("var", {{"name", "r"}, {"system", "$sx"}, {"file", Outside("x.wav")}}));
+         e.caret.queue.push_back(Block("var", {{"name", "slot"}, {"data", Outside("secret.png")}}));
+         e.caret.queue.push_back(Block("var", {{"system", "file_update_time"}, {"file", "$slot"}}));
+       }},
+      // A cursor in a timed wait whose end the save holds (added to the archive below).
+      {"cursor-saved-wait-end", kSlotGame, [](CVelmora& e) { e.caret.status = CVelmora::WAIT; }},
       {"own-debug-modes", kSlotGame,
        [](CVelmora& e) {
          e.debugMode = 2;
@@ -274,7 +369,9 @@ int main(int argc, char** argv) {
        true},
   };
   for (const Seed& seed : seeds) {
-    const std::string archive = SavedArchive(seed.script, seed.change);
+    std::string archive = SavedArchive(seed.script, seed.change);
+    // A cursor in a timed wait whose end (24.8 days) the save holds.
+    if (std::string(seed.name) == "cursor-saved-wait-end") archive = WithCursorWaitEnd(archive, 2147482647);
     if (archive.empty()) {
       std::fprintf(stderr, "%s: the game did not start or save\n", seed.name);
       return 1;
