@@ -80,17 +80,25 @@ struct BombBench {
   // Loads the file and draws the frame after it; the game then goes back to the normal
   // save, unmeasured.
   LoadCost Load(const std::string& name) {
+    return Load(name, false, [](CVelmora&) {});
+  }
+  // The same; with `runFrame` the frame also runs what the load left to run first (the
+  // blocks a save queued), and `inspect` sees the game before it goes back.
+  template <typename Inspect>
+  LoadCost Load(const std::string& name, bool runFrame, Inspect inspect) {
     CVelmora& engine = *game.engine;
     velmora::CSaveFileQueue::WaitForAll();
     velmora::bench::ResetPeakHeldBytes();
     const int64_t before = velmora::bench::HeldBytesOfThisThread();
     const auto start = std::chrono::steady_clock::now();
     engine.ProcessTag(CScriptBlock("load", 1, {{"file", name}}), false);
+    if (runFrame) engine.Update(velmora::CTimer::GetInstance()->GetTime());
     engine.Draw();
     LoadCost cost;
     cost.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
+    inspect(engine);
     engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
     velmora::CSaveFileQueue::WaitForAll();
     return cost;
@@ -813,19 +821,7 @@ void BM_LoadQueuedExpressionBomb(benchmark::State& state) {
   LoadCost cost;
   bool ran = false;
   for (auto _ : state) {
-    velmora::CSaveFileQueue::WaitForAll();
-    velmora::bench::ResetPeakHeldBytes();
-    const int64_t before = velmora::bench::HeldBytesOfThisThread();
-    const auto start = std::chrono::steady_clock::now();
-    engine.ProcessTag(CScriptBlock("load", 1, {{"file", "bomb.dat"}}), false);
-    engine.Update(velmora::CTimer::GetInstance()->GetTime());
-    engine.Draw();
-    cost.milliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
-    ran = engine.caret.queue.empty();
-    engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
-    velmora::CSaveFileQueue::WaitForAll();
+    cost = bench.Load("bomb.dat", true, [&ran](CVelmora& loaded) { ran = loaded.caret.queue.empty(); });
   }
   if (!ran) state.SkipWithError("the queue did not run in the frame after the load");
   const LoadCost& base = Setup().Baseline();
@@ -884,25 +880,13 @@ std::string ReadFile(const std::string& name) {
 // `check` then tells whether the game went on as it should.
 template <typename Check>
 void RunSetBySaveCase(benchmark::State& state, const std::string& bytes, Check check) {
-  BombBench& bench = Setup();
-  CVelmora& engine = *bench.game.engine;
   WriteFile("set.dat", bytes);
   WriteFile("names.iet", kVariableNamesScript);
   LoadCost cost;
   for (auto _ : state) {
-    velmora::CSaveFileQueue::WaitForAll();
-    velmora::bench::ResetPeakHeldBytes();
-    const int64_t before = velmora::bench::HeldBytesOfThisThread();
-    const auto start = std::chrono::steady_clock::now();
-    engine.ProcessTag(CScriptBlock("load", 1, {{"file", "set.dat"}}), false);
-    engine.Update(velmora::CTimer::GetInstance()->GetTime());
-    engine.Draw();
-    cost.milliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
-    if (!check(engine)) state.SkipWithError("the game did not go on as it should");
-    engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
-    velmora::CSaveFileQueue::WaitForAll();
+    cost = Setup().Load("set.dat", true, [&](CVelmora& loaded) {
+      if (!check(loaded)) state.SkipWithError("the game did not go on as it should");
+    });
   }
   const double fileBytes = static_cast<double>(bytes.size());
   Report(state, cost, fileBytes);
