@@ -177,17 +177,9 @@ TEST_F(HostileGameTest, LoopsThatNeverWaitStillEndWhenTheProgramIsAskedTo) {
   }
 }
 
-// A parameter whose "$" rounds never repeat is given up on SIGTERM too, and the program
-// ends as a close ends it. The Lua function says it is about to run the tag; nothing
-// between that and the rounds looks for the request, so the signal comes while they run.
-TEST_F(HostileGameTest, AParameterEvaluatedWithoutEndStillEndsWhenTheProgramIsAskedTo) {
-  WriteIni();
-  // Each round adds a kilobyte.
-  Write("main.iet", "[var name=v data=\"v+'\"]\n[var name=w data=\"" + std::string(1024, 'a') +
-                        "'+w\"]\n[var name=g.count data=5]\n"
-                        "[lua]\nfunction evaluate(lua)\n  lua:debug('evaluating')\n"
-                        "  lua:tag{ 'var', name = 't.x', data = \"" +
-                        std::string(20000, '$') + "v+'a'+w\" }\nend\n[/lua]\n[calllua function=evaluate]\n");
+// Signals SIGTERM once the game's Lua says it is about to run its tag: the tag does not
+// run, and the program ends as a close ends it.
+void ExpectTheTagGivenUpOnSigterm(const fs::path& game) {
   test::EngineProcess engine(game);
   ASSERT_TRUE(engine.WaitForOutput("Lua: evaluating\n"));
   engine.Signal(SIGTERM);
@@ -199,6 +191,20 @@ TEST_F(HostileGameTest, AParameterEvaluatedWithoutEndStillEndsWhenTheProgramIsAs
   EXPECT_TRUE(fs::exists(game / "saves/saveg.dat"));
 }
 
+// A parameter whose "$" rounds never repeat is given up on SIGTERM too, and the program
+// ends as a close ends it. The Lua function says it is about to run the tag; nothing
+// between that and the rounds looks for the request, so the signal comes while they run.
+TEST_F(HostileGameTest, AParameterEvaluatedWithoutEndStillEndsWhenTheProgramIsAskedTo) {
+  WriteIni();
+  // Each round adds a kilobyte.
+  Write("main.iet", "[var name=v data=\"v+'\"]\n[var name=w data=\"" + std::string(1024, 'a') +
+                        "'+w\"]\n[var name=g.count data=5]\n"
+                        "[lua]\nfunction evaluate(lua)\n  lua:debug('evaluating')\n"
+                        "  lua:tag{ 'var', name = 't.x', data = \"" +
+                        std::string(20000, '$') + "v+'a'+w\" }\nend\n[/lua]\n[calllua function=evaluate]\n");
+  ExpectTheTagGivenUpOnSigterm(game);
+}
+
 // A single evaluation, without rounds, hears the request too: here the compile of an
 // expression of a million words, inside the work bound, longer than the signal takes.
 TEST_F(HostileGameTest, ALongCompileStillEndsWhenTheProgramIsAskedTo) {
@@ -208,15 +214,7 @@ TEST_F(HostileGameTest, ALongCompileStillEndsWhenTheProgramIsAskedTo) {
         "[lua]\nfunction evaluate(lua)\n  lua:debug('evaluating')\n"
         "  lua:tag{ 'var', name = 't.x', data = '$' .. string.rep('a+', 500000) .. 'a' }\nend\n[/lua]\n"
         "[calllua function=evaluate]\n");
-  test::EngineProcess engine(game);
-  ASSERT_TRUE(engine.WaitForOutput("Lua: evaluating\n"));
-  engine.Signal(SIGTERM);
-  const test::EngineRun run = engine.Wait();
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(run.Lines(),
-            (Lines{"Lua: evaluating", "main.iet(-1): [var] 終了が求められたため、タグを実行しません。"}));
-  EXPECT_TRUE(fs::exists(game / "saves/saveg.dat"));
+  ExpectTheTagGivenUpOnSigterm(game);
 }
 
 }  // namespace
