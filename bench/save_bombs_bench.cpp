@@ -740,16 +740,6 @@ CScriptBlock QueuedVar(const std::string& name, const std::string& data) {
   return CScriptBlock("var", 1, {{"name", name}, {"data", data}});
 }
 
-std::string RepeatedTerms(const std::string& term, const std::string& op, size_t count) {
-  std::string text;
-  text.reserve(count * (term.size() + op.size()));
-  for (size_t i = 0; i < count; ++i) {
-    if (i) text += op;
-    text += term;
-  }
-  return text;
-}
-
 QueuedBomb MakeQueuedBomb(int kind) {
   QueuedBomb bomb;
   switch (kind) {
@@ -759,11 +749,11 @@ QueuedBomb MakeQueuedBomb(int kind) {
       for (int i = 0; i < 16; ++i) bomb.queue.push_back(QueuedVar("t", "$t+t"));
       bomb.queue.push_back(QueuedVar("e", "$'a'+t"));
       bomb.queue.push_back(QueuedVar("v", "$$e"));
-      bomb.longest = "a" + RepeatedTerms("==a", "", 65536);
+      bomb.longest = "a" + velmora::test::RepeatedTerms("==a", "", 65536);
       break;
     case 1:  // a sum of 200,000 terms of a megabyte of digits
       bomb.variables = {{"a", std::string(1u << 20, '7')}};
-      bomb.longest = RepeatedTerms("a", "+", 200000);
+      bomb.longest = velmora::test::RepeatedTerms("a", "+", 200000);
       bomb.queue.push_back(QueuedVar("v", "$" + bomb.longest));
       break;
     case 2:  // 200 blocks refused at the text limit
@@ -775,7 +765,7 @@ QueuedBomb MakeQueuedBomb(int kind) {
       bomb.variables = {{"t", "a+a"}};
       for (int i = 0; i < 22; ++i) bomb.queue.push_back(QueuedVar("t", "$t+'+'+t"));
       bomb.queue.push_back(QueuedVar("v", "$$t"));
-      bomb.longest = RepeatedTerms("a", "+", 1u << 23);
+      bomb.longest = velmora::test::RepeatedTerms("a", "+", 1u << 23);
       break;
     default:  // a chain of 20,000 rounds that grows a kilobyte each round
       bomb.variables = {{"v", "v+'"}, {"w", std::string(1024, 'a') + "'+w"}};

@@ -102,4 +102,14 @@ std::string MakeSaveBombOf(CVelmora& engine, SaveBomb kind, uint32_t elements) {
   return SlotSaveFile(ArchiveOf(state));
 }
 
+std::string RepeatedTerms(const std::string& term, const std::string& op, size_t count) {
+  std::string text;
+  text.reserve(count * (term.size() + op.size()));
+  for (size_t i = 0; i < count; ++i) {
+    if (i) text += op;
+    text += term;
+  }
+  return text;
+}
+
 }  // namespace velmora::test

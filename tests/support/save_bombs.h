@@ -38,5 +38,7 @@ std::string MakeSaveBombOf(CVelmora& engine, SaveBomb kind, uint32_t elements);
 std::string MakeSave(CVelmora& engine);
 // A save file around an archive: the header of a slot save, then the archive.
 std::string SlotSaveFile(const std::string& archive);
+// `term` written `count` times, joined by `op`: the long expressions of work bombs.
+std::string RepeatedTerms(const std::string& term, const std::string& op, size_t count);
 
 }  // namespace velmora::test

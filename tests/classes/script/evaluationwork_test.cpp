@@ -10,22 +10,12 @@
 
 #include "classes/script/ccompute.h"
 #include "classes/script/evaluationchain.h"
+#include "tests/support/save_bombs.h"
 
 namespace velmora {
 namespace {
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
-
-// `term` written `count` times, joined by `op`.
-std::string Repeated(const std::string& term, const std::string& op, size_t count) {
-  std::string text;
-  text.reserve(count * (term.size() + op.size()));
-  for (size_t i = 0; i < count; ++i) {
-    if (i) text += op;
-    text += term;
-  }
-  return text;
-}
 
 class EvaluationWorkTest : public ::testing::Test {
  protected:
@@ -55,21 +45,23 @@ TEST_F(EvaluationWorkTest, ExpressionsThatWouldCostWithoutEndStopAtTheBoundOrCos
   const Case cases[] = {
       // Compared in place: after the first, every comparison is of "1" or "0" with the
       // long text, which differ by their lengths alone.
-      {"a long text compared 65,536 times", Repeated("long", "==", 65537), EvaluationWork::kBound, "0", false,
-       64 * kMiB},
+      {"a long text compared 65,536 times", velmora::test::RepeatedTerms("long", "==", 65537),
+       EvaluationWork::kBound, "0", false, 64 * kMiB},
       // Texts of one length compared in full each time: the bound ends them.
-      {"equal long texts compared again and again", Repeated("long==long", "&&", 1000),
+      {"equal long texts compared again and again", velmora::test::RepeatedTerms("long==long", "&&", 1000),
        EvaluationWork::kBound, "", true, 0},
       // Whether the text is a number, and which, is read once and kept.
-      {"a sum of 200,000 long numbers", Repeated("digits", "+", 200000), EvaluationWork::kBound, "-200000",
-       false, 160 * kMiB},
+      {"a sum of 200,000 long numbers", velmora::test::RepeatedTerms("digits", "+", 200000),
+       EvaluationWork::kBound, "-200000", false, 160 * kMiB},
       {"texts of different lengths", "long==other", EvaluationWork::kBound, "0", false, 1024},
       {"a long text joined to a short one", "long+'b'", EvaluationWork::kBound, std::string(kMiB, 'a') + "b",
        false, 4 * kMiB},
       // Too long for the bound: refused while its words are built.
-      {"an expression of a million words", Repeated("a", "+", 500000), 16 * kMiB, "", true, 0},
+      {"an expression of a million words", velmora::test::RepeatedTerms("a", "+", 500000), 16 * kMiB, "",
+       true, 0},
       // Longer than the bound: refused before a word is built.
-      {"an expression longer than the bound", Repeated("a", "+", 500000), 512 * 1024, "", true, 0},
+      {"an expression longer than the bound", velmora::test::RepeatedTerms("a", "+", 500000), 512 * 1024, "",
+       true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -100,9 +92,10 @@ TEST_F(EvaluationWorkTest, AStopIsHeardInsideOneCompileAndInsideOneEvaluation) {
     std::string expression;
   };
   const Case cases[] = {
-      {"a compile of 300,000 words", Repeated("a", "+", 300000)},
+      {"a compile of 300,000 words", velmora::test::RepeatedTerms("a", "+", 300000)},
       // Short to compile, long to run: each comparison reads a megabyte.
-      {"an evaluation of 100 comparisons of long texts", Repeated("long==long", "&&", 100)},
+      {"an evaluation of 100 comparisons of long texts",
+       velmora::test::RepeatedTerms("long==long", "&&", 100)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
