@@ -10,13 +10,7 @@ std::string EvaluationChain::Run(std::string text, size_t rounds) {
   overBound_ = false;
   roundsEvaluated_ = 0;
   bytesEvaluated_ = 0;
-  if (sharedWork_) return RunRounds(std::move(text), rounds, *sharedWork_);
-  EvaluationWork work(EvaluationWork::kBound, stopRequested_);
-  return RunRounds(std::move(text), rounds, work);
-}
-
-std::string EvaluationChain::RunRounds(std::string text, size_t rounds, EvaluationWork& work) {
-  CCompute::WorkScope scope(store_, work);
+  CCompute::WorkScope scope(store_, work_);
   bool track = rounds > kRoundsRunPlainly;
   if (track) firstRoundByHash_.clear();
   // The text of round `keptAt`, whose hash was met before, `period` rounds earlier: the
@@ -28,7 +22,7 @@ std::string EvaluationChain::RunRounds(std::string text, size_t rounds, Evaluati
   for (size_t round = 0; round < rounds; ++round) {
     if (waiting && round == keptAt + period) {
       waiting = false;
-      if (CountRound(text.size(), work)) return std::string();
+      if (CountRound(text.size())) return std::string();
       if (text == kept) {
         // From keptAt on, results repeat every `period` rounds (or every divisor of it).
         rounds = round + (rounds - round) % period;
@@ -38,10 +32,10 @@ std::string EvaluationChain::RunRounds(std::string text, size_t rounds, Evaluati
       }
     }
     if (track && !waiting) {
-      if (CountRound(text.size(), work)) return std::string();
+      if (CountRound(text.size())) return std::string();
       const auto [first, isNew] = firstRoundByHash_.emplace(std::hash<std::string_view>()(text), round);
       if (!isNew) {
-        if (CountRound(text.size(), work)) return std::string();
+        if (CountRound(text.size())) return std::string();
         kept = text;
         keptAt = round;
         period = round - first->second;
@@ -52,7 +46,7 @@ std::string EvaluationChain::RunRounds(std::string text, size_t rounds, Evaluati
     ++roundsEvaluated_;
     bytesEvaluated_ += text.size();
     // Comparing the result with the text reads it.
-    if (CountRound(std::min(next.size(), text.size()), work)) return std::string();
+    if (CountRound(std::min(next.size(), text.size()))) return std::string();
     // Every further round would give the same text again.
     if (next == text) break;
     text = std::move(next);
@@ -60,10 +54,10 @@ std::string EvaluationChain::RunRounds(std::string text, size_t rounds, Evaluati
   return text;
 }
 
-bool EvaluationChain::CountRound(size_t textSize, EvaluationWork& work) {
-  if (work.Count(std::max<uint64_t>(textSize, kRoundCost))) return false;
-  stopped_ = work.Stopped();
-  overBound_ = work.OverBound();
+bool EvaluationChain::CountRound(size_t textSize) {
+  if (work_.Count(std::max<uint64_t>(textSize, kRoundCost))) return false;
+  stopped_ = work_.Stopped();
+  overBound_ = work_.OverBound();
   return true;
 }
 

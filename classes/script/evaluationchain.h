@@ -21,7 +21,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -31,9 +30,6 @@ namespace velmora {
 
 class EvaluationChain {
  public:
-  // True when the chain is to give up.
-  using StopCheck = std::function<bool()>;
-
   // Chains of up to this many rounds are simply run: repetitions are looked for only in
   // longer ones, where skipping rounds can save more than hashing costs.
   static constexpr size_t kRoundsRunPlainly = 16;
@@ -41,11 +37,8 @@ class EvaluationChain {
   static constexpr size_t kWorkBetweenStopChecks = EvaluationWork::kWorkBetweenStopChecks;
   static constexpr size_t kRoundCost = EvaluationWork::kWordCost;
 
-  // Each Run counts on a meter of its own, of the default bound.
-  EvaluationChain(CCompute& store, StopCheck stopRequested)
-      : store_(store), stopRequested_(std::move(stopRequested)) {}
   // Runs count on `work`, which the first round of a parameter counted on too.
-  EvaluationChain(CCompute& store, EvaluationWork& work) : store_(store), sharedWork_(&work) {}
+  EvaluationChain(CCompute& store, EvaluationWork& work) : store_(store), work_(work) {}
 
   // What `rounds` rounds make of `text`, each evaluating the previous one's result
   // (CCompute::EvaluateText); the empty text when the chain gave up.
@@ -59,13 +52,11 @@ class EvaluationChain {
   uint64_t BytesEvaluated() const { return bytesEvaluated_; }
 
  private:
-  std::string RunRounds(std::string text, size_t rounds, EvaluationWork& work);
   // Counts a round over `textSize` bytes; true when the chain is to give up.
-  bool CountRound(size_t textSize, EvaluationWork& work);
+  bool CountRound(size_t textSize);
 
   CCompute& store_;
-  StopCheck stopRequested_;
-  EvaluationWork* sharedWork_ = nullptr;
+  EvaluationWork& work_;
   bool stopped_ = false;
   bool overBound_ = false;
   size_t roundsEvaluated_ = 0;

@@ -55,8 +55,15 @@ class EvaluationChainTest : public ::testing::Test {
     return text;
   }
 
+  // Each run of the chain counts on a meter of its own, as each parameter does.
+  std::string RunChain(const std::string& text, size_t rounds) {
+    work.Restart();
+    return chain.Run(text, rounds);
+  }
+
   CCompute store;
-  EvaluationChain chain{store, nullptr};
+  EvaluationWork work;
+  EvaluationChain chain{store, work};
 };
 
 TEST_F(EvaluationChainTest, ResultsAreThoseOfEveryRoundRunWithoutRunningThemAll) {
@@ -80,7 +87,7 @@ TEST_F(EvaluationChainTest, ResultsAreThoseOfEveryRoundRunWithoutRunningThemAll)
     // repetitions.
     for (size_t rounds = 0; rounds <= expected.texts.size() + 2 * c.cycle + 20; ++rounds) {
       SCOPED_TRACE(std::string(c.what) + ", rounds " + std::to_string(rounds));
-      const std::string result = chain.Run(expected.texts[0], rounds);
+      const std::string result = RunChain(expected.texts[0], rounds);
       EXPECT_EQ(result, Naive(expected.texts[0], rounds));
       EXPECT_EQ(result, expected.After(rounds));
     }
@@ -89,7 +96,7 @@ TEST_F(EvaluationChainTest, ResultsAreThoseOfEveryRoundRunWithoutRunningThemAll)
     // once more to confirm the repetition, and on the way to the round asked for.
     for (size_t rounds = 1000000; rounds < 1000000 + 2 * c.cycle; ++rounds) {
       SCOPED_TRACE(std::string(c.what) + ", rounds " + std::to_string(rounds));
-      EXPECT_EQ(chain.Run(expected.texts[0], rounds), expected.After(rounds));
+      EXPECT_EQ(RunChain(expected.texts[0], rounds), expected.After(rounds));
       EXPECT_LE(chain.RoundsEvaluated(), c.tail + 3 * c.cycle);
       EXPECT_LE(chain.BytesEvaluated(), 3 * expected.TotalBytes());
     }
@@ -115,7 +122,7 @@ TEST_F(EvaluationChainTest, ValuesThatAreNoChainOfNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(chain.Run(c.text, c.rounds), c.result);
+    EXPECT_EQ(RunChain(c.text, c.rounds), c.result);
     EXPECT_EQ(chain.RoundsEvaluated(), c.evaluated);
   }
 }
@@ -125,7 +132,8 @@ TEST_F(EvaluationChainTest, AStopRequestEndsAChainThatNeverRepeats) {
   store.SetString("v", "v+'");
   store.SetString("w", std::string(1024, 'a') + "'+w");
   int asked = 0;
-  EvaluationChain stoppable(store, [&asked] { return ++asked == 2; });
+  EvaluationWork stoppableWork(EvaluationWork::kBound, [&asked] { return ++asked == 2; });
+  EvaluationChain stoppable(store, stoppableWork);
   EXPECT_EQ(stoppable.Run("v+'a'+w", 1000000), "");
   EXPECT_TRUE(stoppable.Stopped());
   EXPECT_EQ(asked, 2);
@@ -133,6 +141,7 @@ TEST_F(EvaluationChainTest, AStopRequestEndsAChainThatNeverRepeats) {
 
   // Not asked for a chain of a few short rounds.
   store.SetString("w", "a'+w");
+  stoppableWork.Restart();
   EXPECT_EQ(stoppable.Run("v+'a'+w", 3), "v+'aaaa'+w");
   EXPECT_FALSE(stoppable.Stopped());
   EXPECT_EQ(asked, 2);
