@@ -1,6 +1,5 @@
 #include "engine/savedata/csavefileheader.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/file/native_file.h"
@@ -34,13 +33,10 @@ void CSaveFileHeader::AppendTo(std::string& out) const {
 bool HoldsOtherThanASave(const std::string& name) {
   const platform::FileInfo info = platform::GetFileInfo(name);
   if (!info.exists || info.isDirectory || info.size == 0) return false;
-  FILE* file = platform::OpenFile(name, "rb");
+  std::string head;
   // A file that cannot be read cannot be told to be a save.
-  if (!file) return true;
-  char head[sizeof(kMagic)] = {};
-  const size_t got = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
-  return got == 0 || std::memcmp(head, kMagic, got) != 0;
+  if (!platform::ReadFileHead(name, sizeof kMagic, &head)) return true;
+  return head.empty() || std::memcmp(head.data(), kMagic, head.size()) != 0;
 }
 
 }  // namespace velmora

@@ -268,6 +268,16 @@ FILE* OpenFile(const std::string& name, const char* mode) {
   return file;
 }
 
+bool ReadFileHead(const std::string& name, size_t size, std::string* head) {
+  FILE* file = OpenFile(name, "rb");
+  if (!file) return false;
+  head->assign(size, '\0');
+  head->resize(std::fread(&(*head)[0], 1, size, file));
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return !failed;
+}
+
 FILE* CreateNewFile(const std::string& name) {
   if (name.empty()) return nullptr;
   const int fd = open(ToNativePath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -46,6 +46,9 @@ std::string NativePathForLog(const std::string& nativePath);
 // fopen of a game-form name; null on failure, also for anything but a regular file (a
 // folder, a FIFO, a device), which the call never waits for.
 FILE* OpenFile(const std::string& name, const char* mode);
+// Up to `size` of the first bytes of the file `name` (game form) into `head`, to tell
+// what kind of file stands there; false when it cannot be opened or read.
+bool ReadFileHead(const std::string& name, size_t size, std::string* head);
 
 // Reads from `file` at `position` without moving its own position, so that several
 // readers may share one open file. The bytes read (0 at the end or on failure).
