@@ -53,6 +53,10 @@ class ReadBlockRecord {
 void WriteGameData(CSerializer& into, const ReadBlockRecord& readBlocks, const CVelmoraVariables& variables);
 void WriteSystemData(CSerializer& into, const CVelmoraVariables& variables);
 
+// True when the payload of a file of `kind` ('G' or 'X') is not whole: its id table or
+// a field that is there runs past the end. ReadGlobalData reads nothing of such a file.
+bool IsGlobalDataDamaged(char kind, const uint8_t* data, uint32_t size);
+
 // Reads the payload of a file of `kind` ('G' or 'X'; any other kind holds nothing
 // for them) into the record and the store. A field that the payload lacks leaves its
 // values as they were. True, changing nothing, when a field that is there is not
