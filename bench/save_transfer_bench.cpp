@@ -9,8 +9,9 @@
 // what was held before (the program's counting operator new). The baseline is the
 // ordinary download, measured the same way. The goal of each failing case: it ends
 // within the deadline and a second, at a peak of at most the baseline's plus what the
-// reply may take (4 KiB for a short reply, the largest save for a download), with the
-// local file as it was ("within_goal"). The trickling server's case takes a minute.
+// reply may take (4 KiB for a short reply, the largest save for a download) plus the
+// HTTP client's largest read buffer, with the local file as it was ("within_goal"). The
+// trickling server's case takes a minute.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 
 #include "bench/allocation_counter.h"
 #include "bench/bench_game.h"
+#include "classes/socket/cclientsocket.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/transferwait.h"
 #include "tests/support/net_peer.h"
@@ -112,7 +114,11 @@ void Report(benchmark::State& state, const TransferCost& cost, bool localUnchang
   const bool failing = bound != 0;
   const TransferCost& base = Setup().Baseline();
   const double goalMilliseconds = CTransferWait::kDeadlineMilliseconds + 1000.0;
-  const double goalPeak = base.peakBytes + static_cast<double>(bound);
+  // The fixed overhead beyond the ordinary transfer: the client's read buffer, which
+  // grows to its largest while a long body arrives (the old one is still held while the
+  // new one is made).
+  const double readBuffer = 1.5 * velmora::CClientSocket::kMaxReceiveChunk;
+  const double goalPeak = base.peakBytes + readBuffer + static_cast<double>(bound);
   state.counters["ms"] = cost.milliseconds;
   state.counters["peak_KB"] = cost.peakBytes / kKiB;
   state.counters["base_ms"] = base.milliseconds;
