@@ -51,6 +51,23 @@ TEST_F(MessageListingsTest, TheCurrentPageIsListedAsItsRecordedTags) {
   EXPECT_EQ(all[1], "font,size,4,style,single\\,bold");
 }
 
+TEST_F(MessageListingsTest, EachListedTagReadsBackThroughTheTagTagAsTheBlockListed) {
+  Run("[rp backlog=0][stop]\n");
+  // A backslash, a character whose trailing byte is one ("ソ"), a lone lead byte before a
+  // comma, and a key with a comma.
+  Tag("print", {{"data", "C:\\dir\\"}});
+  Tag("print", {{"data", "\x83\x5C,\x82,"}});
+  Tag("font", {{"size", "4"}, {"x,y", "\\"}});
+  const std::vector<std::string> page = PageTags();
+  Tag("var", {{"system", "get_message_tags"}, {"name", "page"}});
+  EXPECT_EQ(Listed("page"), page);
+  EXPECT_EQ(page, (std::vector<std::string>{"print,data,C:\\\\dir\\\\", "print,data,\x83\x5C\\,\\\x82\\,",
+                                            "font,size,4,x\\,y,\\\\"}));
+  Tag("rp", {{"backlog", "0"}});
+  for (size_t i = 0; i < page.size(); ++i) Tag("tag", {{"data", "$page." + std::to_string(i)}});
+  EXPECT_EQ(PageTags(), page);
+}
+
 TEST_F(MessageListingsTest, ALayerWithoutRecordsStoresNothingAndAnEmptyPageStoresItsSize) {
   Run("[stop]\n");
   engine->variables->SetString("none.size", "kept");

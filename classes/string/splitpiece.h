@@ -1,0 +1,20 @@
+// Writing a text so that SplitString (mbstring.h) reads it back as exactly one piece.
+//
+// The splitter walks Shift_JIS characters whatever the game's character set is, so the
+// writer does too: a separator or an escape byte that starts a character is escaped,
+// and so is a lead byte that stands alone right before one of them, since it would
+// otherwise take the escape byte written next for its trailing byte and leave the
+// separator bare. Everything else, line breaks and the trailing bytes of characters
+// included, is written as it is. A NUL byte cannot be carried: the splitter reads a
+// C text and stops there.
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+// Appends `piece` to `out` escaped for SplitString with the one-byte `separator` and
+// `escape`.
+void AppendSplitPiece(std::string& out, const std::string& piece, char separator, char escape);
+
+}  // namespace velmora
