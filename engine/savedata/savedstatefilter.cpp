@@ -257,25 +257,20 @@ void CSavedStateFilter::Note(std::map<int32_t, Noted>& noted, int32_t field, con
 }
 
 void CSavedStateFilter::LogNoted() {
-  for (const auto& [field, dropped] : dropped_) {
-    if (dropped.count > kLinesPerField) {
-      engine_.Log(
-          1, "%s: セーブデータのフィールド%dから、ゲームのスクリプトにないタグなど%lu個を受け取りません。",
-          saveName_.c_str(), static_cast<int>(field), static_cast<unsigned long>(dropped.count));
-      continue;
+  const auto log = [this](std::map<int32_t, Noted>& noted, const char* many) {
+    for (const auto& [field, entry] : noted) {
+      if (entry.count > kLinesPerField) {
+        engine_.Log(1, many, saveName_.c_str(), static_cast<int>(field),
+                    static_cast<unsigned long>(entry.count));
+        continue;
+      }
+      for (const std::string& line : entry.lines) engine_.Log(1, "%s", line.c_str());
     }
-    for (const std::string& line : dropped.lines) engine_.Log(1, "%s", line.c_str());
-  }
-  for (const auto& [field, changed] : madeSkippable_) {
-    if (changed.count > kLinesPerField) {
-      engine_.Log(1, "%s: セーブデータのフィールド%dの動画%lu個を、スキップできるようにして受け取ります。",
-                  saveName_.c_str(), static_cast<int>(field), static_cast<unsigned long>(changed.count));
-      continue;
-    }
-    for (const std::string& line : changed.lines) engine_.Log(1, "%s", line.c_str());
-  }
-  dropped_.clear();
-  madeSkippable_.clear();
+    noted.clear();
+  };
+  log(dropped_,
+      "%s: セーブデータのフィールド%dから、ゲームのスクリプトにないタグなど%lu個を受け取りません。");
+  log(madeSkippable_, "%s: セーブデータのフィールド%dの動画%lu個を、スキップできるようにして受け取ります。");
 }
 
 }  // namespace velmora
