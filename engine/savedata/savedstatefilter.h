@@ -12,7 +12,9 @@
 //   handler and its jump;
 // - a script that a block jumps to must be an ".iet" file of the game's;
 // - its debug mode and level are not taken, and a Lua handler name that leads to a
-//   built-in function is dropped.
+//   built-in function is dropped;
+// - the blocks of its backlog's pages are judged as its current page's are: a script
+//   may list them and run them again;
 // - a block whose tag text (CScriptBlock::ToTagText) would not read back through the
 //   tag tag as itself is dropped: a script that lists it and runs the listing would run
 //   another block than the one judged here;
