@@ -5,7 +5,7 @@
 
 #include "classes/serialize/cserializer.h"
 #include "classes/string/mbstring.h"
-#include "classes/string/splitpiece.h"
+#include "classes/string/splitescape.h"
 
 namespace velmora {
 
@@ -55,12 +55,12 @@ std::string CScriptBlock::ToTagText() const {
   constexpr char kSeparator = ',';
   constexpr char kEscape = '\\';
   std::string text;
-  AppendSplitPiece(text, command, kSeparator, kEscape);
+  AppendEscapedForSplit(text, command, kSeparator, kEscape);
   for (const auto& [key, value] : params) {
     text += kSeparator;
-    AppendSplitPiece(text, key, kSeparator, kEscape);
+    AppendEscapedForSplit(text, key, kSeparator, kEscape);
     text += kSeparator;
-    AppendSplitPiece(text, value, kSeparator, kEscape);
+    AppendEscapedForSplit(text, value, kSeparator, kEscape);
   }
   return text;
 }

@@ -48,7 +48,7 @@ class CScriptBlock : public ISerializable {
   // `file`(line): [command key="value" ...] message
   std::string MakeErrorMessage(const std::string& file, const std::string& message) const;
   // The block as one line of tag text for scripts that rebuild a page: the command,
-  // then ",key,value" per parameter in key order, each escaped (splitpiece.h) so that
+  // then ",key,value" per parameter in key order, each escaped (splitescape.h) so that
   // the tag tag reads back this command with these keys and values, whatever bytes
   // they hold, as long as ReadsBackFromTagText.
   std::string ToTagText() const;

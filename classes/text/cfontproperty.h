@@ -29,7 +29,7 @@ class CFontProperty : public CTextProperty, public ISerializable {
   // "font" and ",key,value" per field, scales in percent, colours in hexadecimal, the
   // layer mode and alignment as words (left out when they have none), and the style
   // bits as words joined by a backslash and a comma. The faces are escaped as a block's
-  // values are (splitpiece.h), so that the tag tag reads each back as itself.
+  // values are (splitescape.h), so that the tag tag reads each back as itself.
   std::string ToTagText() const;
 
   // Every field under its own id; a field missing from the archive keeps its value.

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "classes/string/mbstring.h"
-#include "classes/string/splitpiece.h"
+#include "classes/string/splitescape.h"
 #include "classes/text/cfontproperty.h"
 
 namespace velmora {
@@ -21,7 +21,7 @@ void AddText(std::string& text, const char* key, const std::string& value) {
   text += ',';
   text += key;
   text += ',';
-  AppendSplitPiece(text, value, ',', '\\');
+  AppendEscapedForSplit(text, value, ',', '\\');
 }
 
 void AddNumber(std::string& text, const char* key, int32_t value) {

@@ -3,9 +3,9 @@
 // exactly what was listed, or, for a block, be one that the load's filter knows cannot
 // (ReadsBackFromTagText); a property's text never reads back as another tag or key.
 //
-// The input is a list of pieces, each a length byte and that many bytes (the last one
+// The input is a list of texts, each a length byte and that many bytes (the last one
 // cut where the input ends): the command, then keys and values in turn, a key without
-// its value taking the empty one. The first two pieces are the faces too.
+// its value taking the empty one. The first two texts are the faces too.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -23,25 +23,25 @@ using velmora::CScriptBlock;
 using velmora::fuzz::Finding;
 using velmora::fuzz::Found;
 
-std::vector<std::string> Pieces(const uint8_t* data, size_t size) {
-  std::vector<std::string> pieces;
+std::vector<std::string> Texts(const uint8_t* data, size_t size) {
+  std::vector<std::string> texts;
   for (size_t at = 0; at < size;) {
     const size_t length = data[at++];
     const size_t taken = length < size - at ? length : size - at;
-    pieces.emplace_back(reinterpret_cast<const char*>(data + at), taken);
+    texts.emplace_back(reinterpret_cast<const char*>(data + at), taken);
     at += taken;
   }
-  return pieces;
+  return texts;
 }
 
 std::string Shown(const CScriptBlock& block) {
   return block.MakeErrorMessage("", "");
 }
 
-Finding CheckBlock(const std::vector<std::string>& pieces) {
-  CScriptBlock block(pieces.empty() ? std::string() : pieces[0], 0);
-  for (size_t i = 1; i < pieces.size(); i += 2)
-    block.params[pieces[i]] = i + 1 < pieces.size() ? pieces[i + 1] : "";
+Finding CheckBlock(const std::vector<std::string>& texts) {
+  CScriptBlock block(texts.empty() ? std::string() : texts[0], 0);
+  for (size_t i = 1; i < texts.size(); i += 2)
+    block.params[texts[i]] = i + 1 < texts.size() ? texts[i + 1] : "";
   const std::string text = block.ToTagText();
   CScriptBlock back;
   const bool readBack =
@@ -52,10 +52,10 @@ Finding CheckBlock(const std::vector<std::string>& pieces) {
   return "";
 }
 
-Finding CheckProperty(const std::vector<std::string>& pieces) {
+Finding CheckProperty(const std::vector<std::string>& texts) {
   CFontProperty property;
-  property.face = pieces.size() > 0 ? pieces[0] : "";
-  property.rubyface = pieces.size() > 1 ? pieces[1] : "";
+  property.face = texts.size() > 0 ? texts[0] : "";
+  property.rubyface = texts.size() > 1 ? texts[1] : "";
   const std::string text = property.ToTagText();
   CScriptBlock back;
   // Cut at a NUL byte, the text reads back as less, never as more.
@@ -77,9 +77,9 @@ Finding CheckProperty(const std::vector<std::string>& pieces) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::vector<std::string> pieces = Pieces(data, size);
-  Finding finding = CheckBlock(pieces);
-  if (finding.empty()) finding = CheckProperty(pieces);
+  const std::vector<std::string> texts = Texts(data, size);
+  Finding finding = CheckBlock(texts);
+  if (finding.empty()) finding = CheckProperty(texts);
   if (!finding.empty()) velmora::fuzz::FailInput("tag_text_fuzz", finding);
   return 0;
 }

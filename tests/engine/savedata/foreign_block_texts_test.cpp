@@ -199,11 +199,11 @@ class ForeignMoviesTest : public ForeignBlockTextsTest {
  protected:
   void SetUp() override {
     ForeignBlockTextsTest::SetUp();
-    test::MovieSpec spec;
-    spec.framesPerSecond = 10;
-    spec.colours = test::Repeated(0x336699, 50);
-    spec.videoCodec = "mpeg4";
-    const std::string movie = test::MakeMovie(spec, "mkv");
+    test::MovieSpec made;
+    made.framesPerSecond = 10;
+    made.colours = test::Repeated(0x336699, 50);
+    made.videoCodec = "mpeg4";
+    const std::string movie = test::MakeMovie(made, "mkv");
     game.Write("m.mkv", movie);
     game.Write("own.mkv", movie);
   }

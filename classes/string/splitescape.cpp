@@ -1,24 +1,24 @@
-#include "classes/string/splitpiece.h"
+#include "classes/string/splitescape.h"
 
 #include "classes/string/mbstring.h"
 
 namespace velmora {
 
-void AppendSplitPiece(std::string& out, const std::string& piece, char separator, char escape) {
+void AppendEscapedForSplit(std::string& out, const std::string& text, char separator, char escape) {
   const auto escaped = [separator, escape](char byte) { return byte == separator || byte == escape; };
-  out.reserve(out.size() + piece.size());
+  out.reserve(out.size() + text.size());
   // The text's own NUL ends the last character's look at what follows it.
-  const char* text = piece.c_str();
-  for (size_t at = 0; at < piece.size();) {
-    const size_t length = static_cast<size_t>(CharLength(text + at, CHARSET_SHIFT_JIS));
+  const char* bytes = text.c_str();
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = static_cast<size_t>(CharLength(bytes + at, CHARSET_SHIFT_JIS));
     if (length > 1) {
-      out.append(text + at, length);
+      out.append(bytes + at, length);
       at += length;
       continue;
     }
-    const char byte = text[at];
+    const char byte = bytes[at];
     const bool strayLead = IsLeadByte(static_cast<unsigned char>(byte), nullptr, CHARSET_SHIFT_JIS) &&
-                           at + 1 < piece.size() && escaped(text[at + 1]);
+                           at + 1 < text.size() && escaped(bytes[at + 1]);
     if (escaped(byte) || strayLead) out += escape;
     out += byte;
     ++at;

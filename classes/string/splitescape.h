@@ -1,4 +1,5 @@
-// Writing a text so that SplitString (mbstring.h) reads it back as exactly one piece.
+// Writing a text so that SplitString (mbstring.h) reads it back whole, as one of the
+// texts it splits off.
 //
 // The splitter walks Shift_JIS characters whatever the game's character set is, so the
 // writer does too: a separator or an escape byte that starts a character is escaped,
@@ -13,8 +14,8 @@
 
 namespace velmora {
 
-// Appends `piece` to `out` escaped for SplitString with the one-byte `separator` and
+// Appends `text` to `out` escaped for SplitString with the one-byte `separator` and
 // `escape`.
-void AppendSplitPiece(std::string& out, const std::string& piece, char separator, char escape);
+void AppendEscapedForSplit(std::string& out, const std::string& text, char separator, char escape);
 
 }  // namespace velmora
