@@ -4,6 +4,16 @@
 
 namespace velmora {
 
+namespace {
+
+// True when `lead` followed by `next` is one Shift_JIS character.
+bool Pairs(char lead, char next) {
+  const char pair[3] = {lead, next, '\0'};
+  return CharLength(pair, CHARSET_SHIFT_JIS) == 2;
+}
+
+}  // namespace
+
 void AppendEscapedForSplit(std::string& out, const std::string& text, char separator, char escape) {
   const auto escaped = [separator, escape](char byte) { return byte == separator || byte == escape; };
   out.reserve(out.size() + text.size());
@@ -17,8 +27,11 @@ void AppendEscapedForSplit(std::string& out, const std::string& text, char separ
       continue;
     }
     const char byte = bytes[at];
+    // A lone lead byte before what is written escaped, or last before a separator that
+    // would be its trailing byte.
+    const bool last = at + 1 == text.size();
     const bool strayLead = IsLeadByte(static_cast<unsigned char>(byte), nullptr, CHARSET_SHIFT_JIS) &&
-                           at + 1 < text.size() && escaped(bytes[at + 1]);
+                           (last ? Pairs(byte, separator) : escaped(bytes[at + 1]));
     if (escaped(byte) || strayLead) out += escape;
     out += byte;
     ++at;

@@ -5,7 +5,8 @@
 // writer does too: a separator or an escape byte that starts a character is escaped,
 // and so is a lead byte that stands alone right before one of them, since it would
 // otherwise take the escape byte written next for its trailing byte and leave the
-// separator bare. Everything else, line breaks and the trailing bytes of characters
+// separator bare, or that ends the text when the separator written after it would be
+// its trailing byte. Everything else, line breaks and the trailing bytes of characters
 // included, is written as it is. A NUL byte cannot be carried: the splitter reads a
 // C text and stops there.
 #pragma once
