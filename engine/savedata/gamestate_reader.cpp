@@ -145,7 +145,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
     return true;
   }
   if (filter.Refuses(staged)) return true;
-  filter.Admit(staged);
+  filter.Admit(staged, backlog);
   TrimSavedTweenLists(engine, staged, backlog, name);
   TrimSavedMessageLayers(engine, staged, attached, name);
   // What a save from elsewhere brings back runs within one budget (foreignloadwork.h).

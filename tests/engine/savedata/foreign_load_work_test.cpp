@@ -14,7 +14,7 @@ namespace {
 
 using Origin = CSaveData::Origin;
 
-constexpr size_t kMiB = size_t{1} << 20;
+constexpr size_t kWorkMiB = size_t{1} << 20;
 constexpr int kBlocks = 10;
 
 class ForeignLoadWorkTest : public test::EngineFixture {
@@ -43,9 +43,9 @@ class ForeignLoadWorkTest : public test::EngineFixture {
 // within a parameter's bound. With a budget of 8 MiB two of them run; the third passes
 // the budget and goes with every later one, in one line that names the save.
 TEST_F(ForeignLoadWorkTest, TheBlocksAForeignSaveBringsShareOneBudgetAndTheOwnSavesAreNotWeighed) {
-  engine->foreignLoadWorkLimit = 8 * kMiB;
+  engine->foreignLoadWorkLimit = 8 * kWorkMiB;
   const auto queueComparisons = [](CVelmora& game) {
-    game.variables->SetString("long", std::string(kMiB, 'a'));
+    game.variables->SetString("long", std::string(kWorkMiB, 'a'));
     game.caret.SetStatus(CVelmora::RUNNING);
     for (int i = 0; i < kBlocks; ++i)
       game.caret.queue.push_back(CScriptBlock(

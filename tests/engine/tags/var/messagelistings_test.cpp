@@ -24,6 +24,19 @@ class MessageListingsTest : public TextEngineTest {
       items.push_back(engine->variables->GetString(name + "." + std::to_string(i)));
     return items;
   }
+  // Prints the texts, lists the page, and writes it again from the listing through the tag
+  // tag; the listing as it was.
+  std::vector<std::string> ListAndRebuild(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) Tag("print", {{"data", text}});
+    Tag("font", {{"size", "4"}, {"x,y", "\\"}});
+    const std::vector<std::string> page = PageTags();
+    Tag("var", {{"system", "get_message_tags"}, {"name", "page"}});
+    EXPECT_EQ(Listed("page"), page);
+    Tag("rp", {{"backlog", "0"}});
+    for (size_t i = 0; i < page.size(); ++i) Tag("tag", {{"data", "$page." + std::to_string(i)}});
+    EXPECT_EQ(PageTags(), page);
+    return page;
+  }
 };
 
 // The default property of the test page as a font tag.
@@ -49,6 +62,25 @@ TEST_F(MessageListingsTest, TheCurrentPageIsListedAsItsRecordedTags) {
   ASSERT_EQ(all.size(), 8u);
   EXPECT_EQ(all[0], kPageFont);
   EXPECT_EQ(all[1], "font,size,4,style,single\\,bold");
+}
+
+TEST_F(MessageListingsTest, EachListedTagReadsBackThroughTheTagTagAsTheBlockListed) {
+  Run("[rp backlog=0][stop]\n");
+  // A backslash, a character whose trailing byte is one ("ソ"), a lone lead byte before a
+  // comma, and a key with a comma.
+  EXPECT_EQ(ListAndRebuild({"C:\\dir\\", "\x83\x5C,\x82,"}),
+            (std::vector<std::string>{"print,data,C:\\\\dir\\\\", "print,data,\x83\x5C\\,\\\x82\\,",
+                                      "font,size,4,x\\,y,\\\\"}));
+}
+
+TEST_F(MessageListingsTest, AUtf8GamesListingReadsBackThroughTheTagTagToo) {
+  Set("ini.Charset", "UTF-8");
+  Run("[rp backlog=0][stop]\n");
+  // The tag tag reads Shift_JIS characters: "あ" ends in a byte that would lead one, and
+  // "é" stands before a backslash.
+  EXPECT_EQ(ListAndRebuild({"\xE3\x81\x82,\xE3\x81\x84", "\xC3\xA9\\"}),
+            (std::vector<std::string>{"print,data,\xE3\x81\\\x82\\,\xE3\x81\x84", "print,data,\xC3\xA9\\\\",
+                                      "font,size,4,x\\,y,\\\\"}));
 }
 
 TEST_F(MessageListingsTest, ALayerWithoutRecordsStoresNothingAndAnEmptyPageStoresItsSize) {
