@@ -10,8 +10,9 @@ namespace {
 
 constexpr size_t kMaxKeywordBytes = 79;
 
-// The bytes up to the first zero byte, or to the end.
+// The bytes up to the first zero byte, or to the end (a chunk without data has none).
 std::string UpToZero(const uint8_t* data, size_t size) {
+  if (size == 0) return std::string();
   const void* zero = std::memchr(data, 0, size);
   return std::string(reinterpret_cast<const char*>(data),
                      zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - data) : size);

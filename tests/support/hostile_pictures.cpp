@@ -155,19 +155,23 @@ Bytes ManyScansJpeg() {
   return ArithmeticGreyJpeg(32768, 16384, RepeatedScans(100), 9000);
 }
 
-Bytes PngWithCompressedTexts(int chunks, size_t textBytes) {
-  PngPicture picture;
-  picture.width = picture.height = 4;
-  picture.colourType = 6;
-  picture.rows.assign(4 * 4 * 4, 0x80);
-  const Bytes plain = WritePng(picture);
-  const std::string text(textBytes, 'a');
+Bytes Deflated(const std::string& text) {
   uLongf packedSize = compressBound(static_cast<uLong>(text.size()));
   Bytes packed(packedSize);
   if (compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(text.data()),
                 static_cast<uLong>(text.size()), 9) != Z_OK)
     throw std::runtime_error("compress2");
   packed.resize(packedSize);
+  return packed;
+}
+
+Bytes PngWithCompressedTexts(int chunks, size_t textBytes) {
+  PngPicture picture;
+  picture.width = picture.height = 4;
+  picture.colourType = 6;
+  picture.rows.assign(4 * 4 * 4, 0x80);
+  const Bytes plain = WritePng(picture);
+  const Bytes packed = Deflated(std::string(textBytes, 'a'));
   // The signature and the header chunk, then the texts, then the rest.
   const size_t afterHeader = 8 + 25;
   Bytes bytes(plain.begin(), plain.begin() + afterHeader);

@@ -45,6 +45,9 @@ Bytes ArithmeticGreyJpeg(uint16_t width, uint16_t height, const std::vector<Jpeg
 Bytes WideScansJpeg();
 Bytes ManyScansJpeg();
 
+// The text as a zlib stream, as PNG's compressed text chunks hold it.
+Bytes Deflated(const std::string& text);
+
 // A 4 x 4 RGBA PNG with `chunks` zTXt chunks (keywords "t0", "t1", ...) before its
 // picture, each inflating to `textBytes` letters: 64 of 4 MiB take 262 KB.
 Bytes PngWithCompressedTexts(int chunks, size_t textBytes);
