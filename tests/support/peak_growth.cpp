@@ -32,11 +32,11 @@ void ResetPeak() {
 
 }  // namespace
 
-int64_t PeakGrowthMiB(const std::function<void()>& work) {
+int64_t PeakGrowthKiB(const std::function<void()>& work) {
   ResetPeak();
   const int64_t start = StatusKiB("VmRSS");
   work();
-  return (StatusKiB("VmHWM") - start) / 1024;
+  return StatusKiB("VmHWM") - start;
 }
 
 }  // namespace velmora::test
