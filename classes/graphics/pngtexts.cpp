@@ -27,13 +27,13 @@ Inflated InflateWithin(const uint8_t* data, size_t size, size_t room, std::strin
   if (inflateInit(&stream) != Z_OK) return Inflated::kDamaged;
   stream.next_in = const_cast<Bytef*>(data);
   stream.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT32_MAX));
-  uint8_t piece[16384];
+  uint8_t portion[16384];
   Inflated result = Inflated::kDamaged;
   for (;;) {
-    stream.next_out = piece;
-    stream.avail_out = sizeof piece;
+    stream.next_out = portion;
+    stream.avail_out = sizeof portion;
     const int status = inflate(&stream, Z_NO_FLUSH);
-    out.append(reinterpret_cast<const char*>(piece), sizeof piece - stream.avail_out);
+    out.append(reinterpret_cast<const char*>(portion), sizeof portion - stream.avail_out);
     if (out.size() > room) {
       result = Inflated::kTooLong;
       break;
