@@ -20,6 +20,10 @@ class CSurface : public ISurface {
   int32_t GetWidth() const override { return width_; }
   int32_t GetHeight() const override { return height_; }
   bool Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t flags) override;
+  // Memory refuses only what passes MAX_BYTES.
+  bool CanInit(int64_t width, int64_t height, PIXEL_BITS pixelBits) const override {
+    return BytesPerPixel(pixelBits) != 0 && FitsSurface(width, height, BytesPerPixel(pixelBits));
+  }
   PIXEL_BITS GetPixelBits() const override { return pixelBits_; }
   int32_t GetBytesPerPixel() const override { return BytesPerPixel(pixelBits_); }
   int32_t GetPitch() const override { return GetBytesPerPixel() * width_; }

@@ -36,6 +36,11 @@ class ISurface : public ISize {
   // True on failure: an unknown format, a negative or too large size, no memory; the
   // surface is then empty (0 x 0, no rows).
   virtual bool Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t flags) = 0;
+  // Whether Init would take a picture of the size and format as far as the limits known
+  // before allocating tell: MAX_BYTES, and on a back-end that keeps pictures in
+  // textures, the device's largest side. Image readers ask after a file's header and
+  // before they decode, so that a picture this surface cannot hold costs no decoding.
+  virtual bool CanInit(int64_t width, int64_t height, PIXEL_BITS pixelBits) const = 0;
   virtual PIXEL_BITS GetPixelBits() const = 0;
   // 1 for PIXEL_A8, 4 otherwise.
   virtual int32_t GetBytesPerPixel() const = 0;
