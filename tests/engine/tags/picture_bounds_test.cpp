@@ -36,14 +36,11 @@ class PictureBounds : public test::OnBothRenderers<test::EngineFixture> {
 INSTANTIATE_TEST_SUITE_P(Renderers, PictureBounds, test::BothRenderers(), test::RendererName);
 
 TEST_P(PictureBounds, JpegsBeyondTheBoundsAreRefusedAndOrdinaryProgressiveOnesShown) {
-  std::vector<std::string> refused{"scans.jpg"};
+  const std::vector<std::string> refused{"scans.jpg", "wide.jpg"};
   WriteFile("scans.jpg", test::ManyScansJpeg());
-  // On the device it is wider than its largest texture; in memory it is a picture of
-  // 512 MiB within the surface limit, which costs its surface.
-  if (GetRenderer() == test::Renderer::kHardware) {
-    WriteFile("wide.jpg", test::WideScansJpeg());
-    refused.push_back("wide.jpg");
-  }
+  // Wider than the device's largest texture, and than the pictures the software
+  // renderer takes.
+  WriteFile("wide.jpg", test::WideScansJpeg());
   for (const std::string& name : refused) {
     SCOPED_TRACE(name);
     const int64_t growth = test::PeakGrowthMiB([&] { Tag("lyc", {{"id", "bomb"}, {"file", name}}); });

@@ -141,8 +141,16 @@ TEST_F(Direct3DPictures, ATextureTakesPicturesUpToTheDevicesLargestSide) {
   EXPECT_FALSE(texture.CanInit(1, side + 1, ISurface::PIXEL_X8R8G8B8));
   // What a texture of the largest side can still not hold: more than a surface may.
   EXPECT_FALSE(texture.CanInit(side, int64_t{ISurface::MAX_BYTES} / side + 1, ISurface::PIXEL_A8));
+  // The software renderer takes pictures up to the sides of the devices we run on.
   CSurface memory;
-  EXPECT_TRUE(memory.CanInit(side + 1, 1, ISurface::PIXEL_A8));
+  EXPECT_TRUE(memory.CanInit(ISurface::MAX_PICTURE_SIDE, 1, ISurface::PIXEL_A8));
+  EXPECT_TRUE(
+      memory.CanInit(ISurface::MAX_PICTURE_SIDE, ISurface::MAX_PICTURE_SIDE, ISurface::PIXEL_A8R8G8B8));
+  EXPECT_FALSE(memory.CanInit(ISurface::MAX_PICTURE_SIDE + 1, 1, ISurface::PIXEL_A8));
+  EXPECT_FALSE(memory.CanInit(1, ISurface::MAX_PICTURE_SIDE + 1, ISurface::PIXEL_A8R8G8B8));
+  // Surfaces the engine makes itself are bounded by their bytes alone.
+  EXPECT_FALSE(memory.Init(ISurface::MAX_PICTURE_SIDE + 1, 1, ISurface::PIXEL_A8, 0));
+  EXPECT_EQ(memory.GetWidth(), ISurface::MAX_PICTURE_SIDE + 1);
 }
 
 TEST_F(Direct3DPictures, PicturesWiderThanTheLargestTextureAreRefusedBeforeDecoding) {
