@@ -6,6 +6,7 @@
 
 #include "classes/graphics/cjpg.h"
 #include "classes/graphics/csurface.h"
+#include "tests/fuzz/reached.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velmora::CSurface surface;
   // Copied, so that a read past the input's end is a read past a heap block.
   std::vector<uint8_t> bytes(data, data + size);
+  velmora::fuzz::MarkReached();
   jpeg.Decode(&surface, bytes.data(), bytes.size());
   jpeg.Decode(&surface, kGreyJpeg, sizeof kGreyJpeg, bytes.data(), bytes.size());
   return 0;

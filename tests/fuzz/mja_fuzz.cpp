@@ -8,12 +8,14 @@
 
 #include "classes/graphics/cmja.h"
 #include "classes/graphics/csurface.h"
+#include "tests/fuzz/reached.h"
 #include "tests/support/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Copied, so that a read past the input's end is a read past a heap block.
   const std::vector<uint8_t> bytes(data, data + size);
   velmora::CSurface surface;
+  velmora::fuzz::MarkReached();
   for (bool loop : {false, true}) {
     velmora::CMja player;
     if (player.Open(&surface, std::make_shared<velmora::test::MemoryFile>(bytes), loop)) continue;

@@ -5,12 +5,14 @@
 
 #include "classes/graphics/cpng.h"
 #include "classes/graphics/csurface.h"
+#include "tests/fuzz/reached.h"
 #include "tests/support/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velmora::test::MemoryFile file(data, size);
   velmora::CPng png;
   velmora::CSurface surface;
+  velmora::fuzz::MarkReached();
   if (!png.Load(&surface, &file)) {
     // A decoded picture has every row it claims.
     for (int32_t y = 0; y < surface.GetHeight(); ++y)
