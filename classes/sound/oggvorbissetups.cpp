@@ -6,19 +6,16 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
 namespace {
 
-// The largest Ogg page: its header with 255 lacing values of 255 bytes each.
-constexpr size_t kLargestPage = 27 + 255 + 255 * 255;
-// Bytes handed to libogg at a time.
-constexpr size_t kFeedBytes = 64 * 1024;
+constexpr size_t kPageHeaderBytes = 27;
 // Capture patterns outside the pages found in order, each checked for a page of its
 // own: a few in a damaged file, none in an ordinary one. More are refused unchecked.
 constexpr size_t kMaxStrayCaptures = 64;
-
 // Streams whose headers are read at once: every one holds a buffer of libogg's. An
 // audio file has one; a chained file's links come one after the other.
 constexpr size_t kMaxOpenStreams = 16;
@@ -39,7 +36,6 @@ class HeaderStream {
 
   // Takes the page's packets up to the setup header; kUnreadable when one is lost.
   VorbisSetupReading Take(ogg_page& page, VorbisSetupCost& cost) {
-    if (ignored_ || Complete()) return VorbisSetupReading::kRead;
     if (ogg_stream_pagein(&stream_, &page) != 0) return VorbisSetupReading::kUnreadable;
     ogg_packet packet;
     int result;
@@ -63,16 +59,26 @@ class HeaderStream {
   bool ignored_ = false;
 };
 
-// Whether a page that libogg takes starts at `data`.
+// The size of the page whose header starts at `at`, by that header; 0 when the file
+// ends first.
+size_t PageSize(const uint8_t* data, size_t size, size_t at) {
+  if (size - at < kPageHeaderBytes) return 0;
+  const size_t segments = data[at + 26];
+  if (size - at < kPageHeaderBytes + segments) return 0;
+  size_t page = kPageHeaderBytes + segments;
+  for (size_t i = 0; i < segments; ++i) page += data[at + kPageHeaderBytes + i];
+  return size - at < page ? 0 : page;
+}
+
+// Whether libogg takes the `size` bytes at `data` as a page: its checksum holds.
 bool IsPage(const uint8_t* data, size_t size) {
   ogg_sync_state sync;
   ogg_sync_init(&sync);
-  const size_t count = std::min(size, kLargestPage);
-  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(count));
+  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(size));
   bool page = false;
   if (buffer) {
-    std::memcpy(buffer, data, count);
-    ogg_sync_wrote(&sync, static_cast<long>(count));
+    std::memcpy(buffer, data, size);
+    ogg_sync_wrote(&sync, static_cast<long>(size));
     ogg_page found;
     page = ogg_sync_pageseek(&sync, &found) > 0;
   }
@@ -80,17 +86,19 @@ bool IsPage(const uint8_t* data, size_t size) {
   return page;
 }
 
+// The next capture pattern from `from`; `size` for none.
+size_t NextCapture(const uint8_t* data, size_t size, size_t from) {
+  const size_t found = std::string_view(reinterpret_cast<const char*>(data), size).find("OggS", from);
+  return found == std::string_view::npos ? size : found;
+}
+
 // True when a page starts anywhere but at `pageStarts` (sorted).
 bool HasHiddenPage(const uint8_t* data, size_t size, const std::vector<size_t>& pageStarts) {
   size_t strays = 0;
-  for (size_t at = 0; at + 4 <= size; ++at) {
-    const void* found = std::memchr(data + at, 'O', size - at - 3);
-    if (!found) break;
-    at = static_cast<size_t>(static_cast<const uint8_t*>(found) - data);
-    if (std::memcmp(data + at, "OggS", 4) != 0 ||
-        std::binary_search(pageStarts.begin(), pageStarts.end(), at))
-      continue;
-    if (++strays > kMaxStrayCaptures || IsPage(data + at, size - at)) return true;
+  for (size_t at = NextCapture(data, size, 0); at < size; at = NextCapture(data, size, at + 1)) {
+    if (std::binary_search(pageStarts.begin(), pageStarts.end(), at)) continue;
+    const size_t page = PageSize(data, size, at);
+    if (page != 0 && (++strays > kMaxStrayCaptures || IsPage(data + at, page))) return true;
   }
   return false;
 }
@@ -105,39 +113,39 @@ void KeepCostlier(const VorbisSetupCost& cost, VorbisSetupCost& worst) {
 VorbisSetupReading ReadOggVorbisSetups(const uint8_t* data, size_t size, VorbisSetupCost& worst) {
   worst = VorbisSetupCost();
   if (!data) return VorbisSetupReading::kUnreadable;
-  ogg_sync_state sync;
-  ogg_sync_init(&sync);
   // The streams whose headers are not all in yet, by serial number.
   std::map<int, std::unique_ptr<HeaderStream>> open;
   std::vector<size_t> pageStarts;
   VorbisSetupReading reading = VorbisSetupReading::kRead;
-  size_t fed = 0, offset = 0;
   bool vorbis = false;
-  while (reading == VorbisSetupReading::kRead) {
+  for (size_t at = NextCapture(data, size, 0); at < size && reading == VorbisSetupReading::kRead;) {
+    const size_t pageSize = PageSize(data, size, at);
+    // libogg waits for the rest of a page that the file cuts short: nothing after it
+    // is read in order.
+    if (pageSize == 0) break;
+    const size_t next = at + pageSize;
     ogg_page page;
-    const long step = ogg_sync_pageseek(&sync, &page);
-    if (step == 0) {
-      if (fed == size) break;
-      const size_t count = std::min(kFeedBytes, size - fed);
-      char* buffer = ogg_sync_buffer(&sync, static_cast<long>(count));
-      if (!buffer) {
-        reading = VorbisSetupReading::kUnreadable;
-        break;
-      }
-      std::memcpy(buffer, data + fed, count);
-      ogg_sync_wrote(&sync, static_cast<long>(count));
-      fed += count;
-      continue;
-    }
-    if (step < 0) {
-      offset += static_cast<size_t>(-step);
-      continue;
-    }
-    pageStarts.push_back(offset);
-    offset += static_cast<size_t>(step);
+    page.header = const_cast<unsigned char*>(data + at);
+    page.header_len = static_cast<long>(kPageHeaderBytes + data[at + 26]);
+    page.body = page.header + page.header_len;
+    page.body_len = static_cast<long>(pageSize) - page.header_len;
     const int serial = ogg_page_serialno(&page);
     auto stream = open.find(serial);
-    if (ogg_page_bos(&page)) {
+    const bool first = ogg_page_bos(&page) != 0;
+    // The pages of the streams being read are checked as libogg checks them, and so is
+    // a page that another does not follow (its header may be damaged); one that fails
+    // is passed over as libogg passes over it, from its next byte. Any other page is
+    // taken by its header: should it fail the check and hide another page, that one is
+    // found below.
+    const bool followed = next == size || (size - next >= 4 && std::memcmp(data + next, "OggS", 4) == 0);
+    if ((first || stream != open.end() || !followed) && !IsPage(data + at, pageSize)) {
+      at = NextCapture(data, size, at + 1);
+      continue;
+    }
+    pageStarts.push_back(at);
+    // Anything up to the next capture pattern is passed over.
+    at = followed ? next : NextCapture(data, size, next);
+    if (first) {
       // A stream that starts again before its headers are in would mix two setups.
       if (stream != open.end() || open.size() >= kMaxOpenStreams) {
         reading = VorbisSetupReading::kUnreadable;
@@ -156,7 +164,6 @@ VorbisSetupReading ReadOggVorbisSetups(const uint8_t* data, size_t size, VorbisS
       open.erase(stream);
     }
   }
-  ogg_sync_clear(&sync);
   if (reading != VorbisSetupReading::kRead) return reading;
   if (!vorbis || !open.empty() || HasHiddenPage(data, size, pageStarts))
     return VorbisSetupReading::kUnreadable;

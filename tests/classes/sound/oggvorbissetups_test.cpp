@@ -125,12 +125,30 @@ TEST(OggVorbisSetupsTest, APageHiddenInsideAnotherPageIsRefused) {
   // and may find a page inside the data of another.
   EXPECT_EQ(Read(test::VorbisWithBooks(1, 10, 1, test::VorbisWithBooks(1, 20))), Reading::kUnreadable);
   EXPECT_EQ(Read(test::VorbisWithBooks(1, 10, 1, test::VorbisWithBooks(1, 10))), Reading::kUnreadable);
-  // The capture pattern alone is no page.
+  // The capture pattern alone is no page, nor is an empty page whose checksum fails; a
+  // few dozen of those are each checked, more are refused unchecked.
   EXPECT_EQ(Read(test::VorbisWithBooks(1, 10, 1, "OggS is how every page begins")), Reading::kRead);
-  std::string captures;
-  for (int i = 0; i < 64; ++i) captures += "OggS";
-  EXPECT_EQ(Read(test::VorbisWithBooks(1, 10, 1, captures)), Reading::kRead);
-  EXPECT_EQ(Read(test::VorbisWithBooks(1, 10, 1, captures + "OggS")), Reading::kUnreadable);
+  const std::string failing = "OggS" + std::string(23, '\0');
+  std::string failingPages;
+  for (int i = 0; i < 64; ++i) failingPages += failing;
+  EXPECT_EQ(Read(test::VorbisWithBooks(1, 10, 1, failingPages)), Reading::kRead);
+  EXPECT_EQ(Read(test::VorbisWithBooks(1, 10, 1, failingPages + failing)), Reading::kUnreadable);
+}
+
+TEST(OggVorbisSetupsTest, ADamagedAudioPageIsPassedOverAsLiboggPassesOverIt) {
+  const std::vector<std::string> pages =
+      Pages(test::EncodeVorbis(test::Sine(200000, 2, 22050, 500.0), 2, 22050));
+  ASSERT_GT(pages.size(), 4u);
+  for (size_t at : {size_t{40}, size_t{27}}) {
+    SCOPED_TRACE(at == 27 ? "its first lacing value" : "its data");
+    std::string file;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      std::string page = pages[i];
+      if (i == 3) page[at] ^= 0x21;
+      file += page;
+    }
+    EXPECT_EQ(Read(file), Reading::kRead);
+  }
 }
 
 TEST(OggVorbisSetupsTest, AStreamThatStartsAgainBeforeItsSetupIsRefused) {
