@@ -104,15 +104,15 @@ std::unique_ptr<Movie> Movie::Open(const std::string& name, MovieError* error) {
   const std::string path = ToNativePath(name);
   std::error_code failed;
   // A pipe or a device would block the reader, and a folder is no movie.
-  std::unique_ptr<video::Decoder> decoder;
   std::string head;
-  if (path.empty() || !std::filesystem::is_regular_file(path, failed) ||
-      !ReadFileHead(name, sizeof kSaveFileSignature, &head)) {
-  } else if (BeginsAsASave(head)) {
+  const bool readable = !path.empty() && std::filesystem::is_regular_file(path, failed) &&
+                        ReadFileHead(name, sizeof kSaveFileSignature, &head);
+  std::unique_ptr<video::Decoder> decoder;
+  if (readable && BeginsAsASave(head)) {
     // A save's variables may hold a movie's bytes, which the demuxers' probes find
     // wherever they lie.
     reason = MovieError::kNotAMovie;
-  } else {
+  } else if (readable) {
     decoder = video::OpenDecoder(path, reason);
   }
   if (error) *error = decoder ? MovieError::kNone : reason;
