@@ -7,6 +7,7 @@
 
 #include "classes/graphics/cjpg.h"
 #include "picture_work_checks.h"
+#include "tests/fuzz/reached.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr const char* kTarget = "jpeg_fuzz";
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Copied, so that a read past the input's end is a read past a heap block.
   std::vector<uint8_t> bytes(data, data + size);
+  velmora::fuzz::MarkReached();
   velmora::CJpg jpeg;
   velmora::fuzz::LimitedSurface surface;
   for (bool asAlpha : {false, true}) {

@@ -10,6 +10,7 @@
 
 #include "classes/graphics/cmja.h"
 #include "picture_work_checks.h"
+#include "tests/fuzz/reached.h"
 #include "tests/support/memory_file.h"
 
 namespace {
@@ -29,6 +30,7 @@ void CheckFrameWork(const std::vector<uint8_t>& bytes, const velmora::CMja::CAdd
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Copied, so that a read past the input's end is a read past a heap block.
   const std::vector<uint8_t> bytes(data, data + size);
+  velmora::fuzz::MarkReached();
   const bool withAlpha = size > 3 && (bytes[3] & 1) != 0;
   // The player keeps the frame table and a buffer for the largest picture and alpha
   // picture, each within the file's size.

@@ -8,6 +8,7 @@
 #include "classes/graphics/cpng.h"
 #include "classes/graphics/pngtexts.h"
 #include "picture_work_checks.h"
+#include "tests/fuzz/reached.h"
 #include "tests/support/memory_file.h"
 
 namespace {
@@ -28,6 +29,7 @@ void CheckTexts(const velmora::CPng::TextChunks& texts) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velmora::test::MemoryFile file(data, size);
   velmora::CPng png;
+  velmora::fuzz::MarkReached();
   velmora::fuzz::LimitedSurface surface;
   {
     velmora::fuzz::PictureMemoryCheck memory(kTarget);

@@ -11,6 +11,7 @@
 #include "engine/cvelmoravariables.h"
 #include "engine/tags/var/cvarcontext.h"
 #include "engine/tags/var/cvaroperationtable.h"
+#include "tests/fuzz/reached.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const velmora::CVarOperationTable table = velmora::MakeBasicVarOperations();
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   parts.resize(7);
 
+  velmora::fuzz::MarkReached();
   velmora::CVelmoraVariables variables;
   variables.SetInt("arr.size", static_cast<int32_t>(parts[4].size() % 64));
   int32_t draw = static_cast<int32_t>(size);
