@@ -15,6 +15,7 @@
 #include "classes/text/cfontproperty.h"
 #include "engine/cscriptblock.h"
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/reached.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ Finding CheckProperty(const std::vector<std::string>& texts) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> texts = Texts(data, size);
+  velmora::fuzz::MarkReached();
   Finding finding = CheckBlock(texts);
   if (finding.empty()) finding = CheckProperty(texts);
   if (!finding.empty()) velmora::fuzz::FailInput("tag_text_fuzz", finding);
