@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "classes/base/clong32.h"
+#include "classes/script/evaluationwork.h"
 #include "engine/cvelmoravariables.h"
 #include "engine/tags/var/cvarcontext.h"
 #include "engine/tags/var/cvaroperationtable.h"
@@ -35,11 +36,14 @@ const char* ScriptCharsetName(const std::string& name) {
 }
 
 // A character the target set lacks, or a malformed byte, becomes one replacement
-// character; the rest of the text is converted as usual.
-std::string Convert(const std::string& text, const char* from, const char* to) {
+// character; the rest of the text is converted as usual. Stores nothing once the work
+// ended: the conversion is counted, by the bytes it reads, before it is done.
+void StoreConverted(const CVarContext& context, const char* from, const char* to) {
+  const std::string& source = context.Text("source");
+  if (!context.CountWork(source.size())) return;
   std::string converted;
-  platform::ConvertCharset(text, from, to, converted, platform::InvalidInput::kReplace);
-  return converted;
+  platform::ConvertCharset(source, from, to, converted, platform::InvalidInput::kReplace);
+  context.SetText(context.Name(), converted);
 }
 
 void ConvertEncoding(const CVarContext& context) {
@@ -57,39 +61,66 @@ void ConvertEncoding(const CVarContext& context) {
     context.LogError(kUnknownTo);
     return;
   }
-  context.Variables().SetString(context.Name(), Convert(context.Text("source"), from, to));
+  StoreConverted(context, from, to);
 }
 
 void ToUtf8(const CVarContext& context) {
-  context.Variables().SetString(context.Name(), Convert(context.Text("source"), kShiftJis, kUtf8));
+  StoreConverted(context, kShiftJis, kUtf8);
 }
 
 void ToShiftJis(const CVarContext& context) {
-  context.Variables().SetString(context.Name(), Convert(context.Text("source"), kUtf8, kShiftJis));
+  StoreConverted(context, kUtf8, kShiftJis);
 }
 
 void CharacterReferenceToUtf8(const CVarContext& context) {
-  context.Variables().SetString(context.Name(), CharacterReferencesToUtf8(context.Text("source")));
+  bool ended = false;
+  std::string converted = CharacterReferencesToUtf8(
+      context.Text("source"), [&context](uint64_t bytes) { return context.CountWork(bytes); }, &ended);
+  if (!ended) context.SetText(context.Name(), converted);
 }
 
-std::string CodeUnitToUtf8(uint16_t unit) {
+// A code unit of the Basic Multilingual Plane, written as UTF-8 without a converter: a
+// text may hold millions of references.
+void AppendCodeUnit(std::string& out, uint16_t unit) {
   // Neither 0 nor half of a surrogate pair is a character on its own.
-  if (unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) return "\xEF\xBF\xBD";
-  const char utf16[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-  return Convert(std::string(utf16, 2), "UTF-16LE", kUtf8);
+  if (unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) {
+    out += "\xEF\xBF\xBD";
+  } else if (unit < 0x80) {
+    out.push_back(static_cast<char>(unit));
+  } else if (unit < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
+    out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+  }
 }
 
 }  // namespace
 
-std::string CharacterReferencesToUtf8(const std::string& text) {
+std::string CharacterReferencesToUtf8(const std::string& text, const std::function<bool(uint64_t)>& countWork,
+                                      bool* ended) {
+  *ended = false;
   std::string result;
+  // Counted as it is read: one byte of work per byte, and a word per reference.
+  if (!countWork(text.size())) {
+    *ended = true;
+    return result;
+  }
   result.reserve(text.size());
   const char* p = text.c_str();
   const char* end = p + text.size();
+  uint64_t references = 0;
   while (p < end) {
     if (p[0] != '&' || p[1] != '#') {
       result.push_back(*p++);
       continue;
+    }
+    if (++references % kReferencesBetweenCounts == 0 &&
+        !countWork(kReferencesBetweenCounts * EvaluationWork::kWordCost)) {
+      *ended = true;
+      return std::string();
     }
     const char* digits = p + 2;
     int base = 10;
@@ -104,7 +135,7 @@ std::string CharacterReferencesToUtf8(const std::string& text) {
       p = digits;
       continue;
     }
-    result += CodeUnitToUtf8(static_cast<uint16_t>(number & 0xFFFF));
+    AppendCodeUnit(result, static_cast<uint16_t>(number & 0xFFFF));
     p = after < end ? after + 1 : end;  // the ";" (or whatever ends the digits) goes too
   }
   return result;

@@ -6,6 +6,19 @@
 // whatever its value; an absent text reads as ""; a number reads like atoi with a
 // 32-bit long (absent gives 0); a switch is on when present with any value other than
 // exactly "0". `name` is the destination and is never checked.
+//
+// The context is the one way an operation writes: SetText, SetNumber and Erase. A
+// write is refused, storing nothing,
+// - once the block's work has ended: every loop whose rounds a value or a text sets
+//   counts on the meter of the WorkScope in force on the store (or, outside any, on one
+//   of the default bound that each run starts afresh), and an operation that stores
+//   several variables counts all its work before it stores the first;
+// - for a block of a save from elsewhere (KeepPlayerData), when it would change the
+//   player's data that outlives the slots (CVelmoraVariables::IsPlayerData) or erase
+//   every variable; the refusal is remembered for the engine to log;
+// - past the store's bounds (CVariables::kMostVariables, kMostBytes), remembered by the
+//   store. An operation that stores several variables asks HasRoomFor all of them
+//   first.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "classes/script/evaluationwork.h"
 #include "engine/cscriptblock.h"
 
 namespace velmora {
@@ -28,9 +42,12 @@ class CVarContext {
   // in front.
   using Logger = std::function<void(int32_t level, const std::string& message)>;
 
+  static constexpr uint64_t kWordCost = EvaluationWork::kWordCost;
+
   CVarContext(const CScriptBlock& block, CVelmoraVariables& variables, RandomSource random, Logger logger);
 
   const CScriptBlock& Block() const { return block_; }
+  // The store, to read.
   CVelmoraVariables& Variables() const { return variables_; }
 
   bool Has(std::string_view key) const;
@@ -46,11 +63,40 @@ class CVarContext {
   // Logs a script error at level 1.
   void LogError(const std::string& message) const;
 
+  // Each is true when the write was refused and nothing changed.
+  bool SetText(const std::string& name, const std::string& text) const;
+  bool SetNumber(const std::string& name, int32_t number) const;
+  bool Erase(const std::string& name) const;
+  // False, refused as a write is, when the block may not write `name`.
+  bool MayWrite(const std::string& name) const;
+  // False when `count` more variables of `bytes` bytes of names and texts would not fit
+  // in the store (remembered by the store).
+  bool HasRoomFor(size_t count, size_t bytes) const;
+
+  // Counts work on the block's meter; false when the work is to end (its bound passed
+  // or a stop asked for), then and at every later count.
+  bool CountWork(uint64_t bytes) const { return work_->Count(bytes); }
+  bool WorkEnded() const { return work_->Ended(); }
+  // The meter of the run about to start: the one in force on the store, or else this
+  // context's own, started afresh. Called before each run of an operation.
+  void StartWork() const;
+
+  // The block is a save's from elsewhere: the player's data is not its to change.
+  void KeepPlayerData() { keepsPlayerData_ = true; }
+  // What such a block was refused since the context was made.
+  bool PlayerDataRefused() const { return playerDataRefused_; }
+  bool EraseAllRefused() const { return eraseAllRefused_; }
+
  private:
   const CScriptBlock& block_;
   CVelmoraVariables& variables_;
   RandomSource random_;
   Logger logger_;
+  bool keepsPlayerData_ = false;
+  mutable bool playerDataRefused_ = false;
+  mutable bool eraseAllRefused_ = false;
+  mutable EvaluationWork ownWork_;
+  mutable EvaluationWork* work_ = &ownWork_;
 };
 
 }  // namespace velmora
