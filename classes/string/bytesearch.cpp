@@ -122,17 +122,26 @@ size_t TwoWay(const unsigned char* text, size_t textLength, const unsigned char*
   return kNone;
 }
 
-// The C library's search, which is fast for short patterns but may compare a pattern
-// of up to kShortPattern bytes at every offset: a window of offsets at a time, each
-// counted before it is searched.
+// A short pattern is looked for where its first byte stands (memchr, which goes through
+// the text many bytes at a time) and compared there; it may be compared at every offset,
+// a few hundred bytes each time at most. A window of offsets at a time, each counted
+// before it is searched.
 size_t WindowedSearch(std::string_view text, std::string_view pattern, WorkMeter& meter) {
   if (pattern.size() > text.size()) return kNone;
   const size_t last = text.size() - pattern.size();
+  const unsigned char first = static_cast<unsigned char>(pattern[0]);
   for (size_t start = 0; start <= last; start += ByteSearch::kWindow) {
-    const size_t span = std::min(ByteSearch::kWindow, last - start + 1) + pattern.size() - 1;
-    if (!meter.Add(span + pattern.size())) return kNone;
-    const void* found = memmem(text.data() + start, span, pattern.data(), pattern.size());
-    if (found) return static_cast<size_t>(static_cast<const char*>(found) - text.data());
+    const size_t starts = std::min(ByteSearch::kWindow, last - start + 1);
+    if (!meter.Add(starts + pattern.size())) return kNone;
+    const char* at = text.data() + start;
+    const char* end = at + starts;
+    while (at < end) {
+      at = static_cast<const char*>(std::memchr(at, first, static_cast<size_t>(end - at)));
+      if (!at) break;
+      if (std::memcmp(at + 1, pattern.data() + 1, pattern.size() - 1) == 0)
+        return static_cast<size_t>(at - text.data());
+      ++at;
+    }
   }
   return kNone;
 }

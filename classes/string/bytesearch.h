@@ -3,10 +3,10 @@
 //
 // std::string::find compares the whole pattern again at every offset: sixteen
 // megabytes of "a" searched for eight megabytes of "a" and a "b" take hours. Here a
-// pattern of up to kShortPattern bytes is looked for by the C library's memmem, a
-// window of kWindow offsets at a time, and a longer one by the two-way algorithm
-// (Crochemore and Perrin), which compares at most about twice the text's length and
-// holds nothing but a few counters.
+// pattern of up to kShortPattern bytes is looked for as find does (where its first
+// byte stands, found by memchr), a window of kWindow offsets at a time, and a longer
+// one by the two-way algorithm (Crochemore and Perrin), which compares at most about
+// twice the text's length and holds nothing but a few counters.
 #pragma once
 
 #include <cstddef>

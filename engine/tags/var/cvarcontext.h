@@ -28,10 +28,10 @@
 
 #include "classes/script/evaluationwork.h"
 #include "engine/cscriptblock.h"
+#include "engine/cvelmoravariables.h"
+#include "engine/tags/tagparams.h"
 
 namespace velmora {
-
-class CVelmoraVariables;
 
 class CVarContext {
  public:
@@ -50,12 +50,17 @@ class CVarContext {
   // The store, to read.
   CVelmoraVariables& Variables() const { return variables_; }
 
-  bool Has(std::string_view key) const;
-  const std::string& Text(std::string_view key) const;
+  // Inline: most operations read a parameter or two and store one value, and these
+  // lookups are much of their cost.
+  bool Has(std::string_view key) const { return FindParam(block_, key) != nullptr; }
+  const std::string& Text(std::string_view key) const { return TextOr(key, kEmpty); }
   // The value of a present parameter, `fallback` for an absent one.
-  const std::string& TextOr(std::string_view key, const std::string& fallback) const;
-  int32_t Number(std::string_view key) const;
-  bool Switch(std::string_view key) const;
+  const std::string& TextOr(std::string_view key, const std::string& fallback) const {
+    const std::string* value = FindParam(block_, key);
+    return value ? *value : fallback;
+  }
+  int32_t Number(std::string_view key) const { return Atoi32(Text(key)); }
+  bool Switch(std::string_view key) const { return ParamOn(block_, key); }
   // The destination variable: `name`, "" when absent.
   const std::string& Name() const { return Text("name"); }
 
@@ -64,11 +69,15 @@ class CVarContext {
   void LogError(const std::string& message) const;
 
   // Each is true when the write was refused and nothing changed.
-  bool SetText(const std::string& name, const std::string& text) const;
-  bool SetNumber(const std::string& name, int32_t number) const;
+  bool SetText(const std::string& name, const std::string& text) const {
+    return WorkEnded() || !MayWrite(name) || variables_.SetString(name, text);
+  }
+  bool SetNumber(const std::string& name, int32_t number) const {
+    return WorkEnded() || !MayWrite(name) || variables_.SetInt(name, number);
+  }
   bool Erase(const std::string& name) const;
   // False, refused as a write is, when the block may not write `name`.
-  bool MayWrite(const std::string& name) const;
+  bool MayWrite(const std::string& name) const { return !keepsPlayerData_ || MayWritePlayerData(name); }
   // False when `count` more variables of `bytes` bytes of names and texts would not fit
   // in the store (remembered by the store).
   bool HasRoomFor(size_t count, size_t bytes) const;
@@ -79,7 +88,12 @@ class CVarContext {
   bool WorkEnded() const { return work_->Ended(); }
   // The meter of the run about to start: the one in force on the store, or else this
   // context's own, started afresh. Called before each run of an operation.
-  void StartWork() const;
+  void StartWork() const {
+    work_ = variables_.WorkInForce();
+    if (work_) return;
+    ownWork_.Restart();
+    work_ = &ownWork_;
+  }
 
   // The block is a save's from elsewhere: the player's data is not its to change.
   void KeepPlayerData() { keepsPlayerData_ = true; }
@@ -88,6 +102,9 @@ class CVarContext {
   bool EraseAllRefused() const { return eraseAllRefused_; }
 
  private:
+  inline static const std::string kEmpty;
+  bool MayWritePlayerData(const std::string& name) const;
+
   const CScriptBlock& block_;
   CVelmoraVariables& variables_;
   RandomSource random_;
