@@ -1,5 +1,6 @@
 #include "engine/tags/var/charsetoperations.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "classes/base/clong32.h"
@@ -19,6 +20,9 @@ const char kUnknownTo[] =
 const char kUnknownFrom[] =
     "[var system=\"convert_encoding\"] 変換元文字コード(from)に未知の文字コードが指定されています。";
 
+// What a conversion writes at once, at most.
+constexpr size_t kConversionPart = 4096;
+
 // One object per set, so that the same set always gives the same pointer (repeated
 // string literals need not).
 const char kShiftJis[] = "CP932";
@@ -36,13 +40,22 @@ const char* ScriptCharsetName(const std::string& name) {
 }
 
 // A character the target set lacks, or a malformed byte, becomes one replacement
-// character; the rest of the text is converted as usual. Stores nothing once the work
-// ended: the conversion is counted, by the bytes it reads, before it is done.
+// character; the rest of the text is converted as usual. The conversion counts the
+// bytes it reads, and a word for every bad sequence, which costs the converter as much
+// as a word does the evaluation; it stores nothing once the work ended. It ends too once
+// the text is longer than a variable holds, which the store then refuses.
 void StoreConverted(const CVarContext& context, const char* from, const char* to) {
   const std::string& source = context.Text("source");
-  if (!context.CountWork(source.size())) return;
+  // Room for what a text of the sets scripts name usually grows to, and at most for the
+  // longest text a variable holds and one part more: growing past that would hold the
+  // text twice.
   std::string converted;
-  platform::ConvertCharset(source, from, to, converted, platform::InvalidInput::kReplace);
+  converted.reserve(std::min(2 * source.size(), CVariables::kMaxTextSize + kConversionPart));
+  platform::ConvertCharset(source, from, to, converted, platform::InvalidInput::kReplace,
+                           [&context, &converted](size_t bytesRead, size_t badSequences) {
+                             return context.CountWork(bytesRead + badSequences * CVarContext::kWordCost) &&
+                                    converted.size() <= CVariables::kMaxTextSize;
+                           });
   context.SetText(context.Name(), converted);
 }
 

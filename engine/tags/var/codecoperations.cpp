@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "classes/crypto/hmacsha1.h"
 #include "classes/file/filecrc.h"
@@ -17,11 +18,24 @@ namespace {
 
 constexpr uint64_t kReadBytesPerWork = 4;
 
-// Each reads its texts once: counted before it is done.
+constexpr size_t kPart = size_t{1} << 20;
+
+// A megabyte at a time, each counted first, so that a stop is heard within a text of
+// many escapes; it ends, as the whole text would, at the first NUL, and once the text
+// is longer than a variable holds.
 void StoreUrlEncoded(const CVarContext& context) {
   const std::string& source = context.Text("source");
-  if (context.CountWork(source.size())) context.SetText(context.Name(), UrlEncode(source));
+  const std::string_view text(source.c_str());
+  std::string encoded;
+  for (size_t at = 0; at < text.size() && encoded.size() <= CVariables::kMaxTextSize; at += kPart) {
+    const std::string_view part = text.substr(at, kPart);
+    if (!context.CountWork(part.size())) return;
+    encoded += UrlEncode(part);
+  }
+  context.SetText(context.Name(), encoded);
 }
+
+// The others read their texts once, at a few nanoseconds a byte: counted before.
 
 void StoreUrlDecoded(const CVarContext& context) {
   const std::string& source = context.Text("source");
@@ -36,7 +50,10 @@ void StoreBase64(const CVarContext& context) {
 void StoreHmacSha1(const CVarContext& context) {
   const std::string& key = context.Text("key");
   const std::string& message = context.Text("message");
-  if (context.CountWork(key.size() + message.size())) context.SetText(context.Name(), HmacSha1(key, message));
+  if (!context.CountWork(key.size())) return;
+  const std::string signature =
+      HmacSha1(key, message, [&context](size_t bytes) { return context.CountWork(bytes); });
+  context.SetText(context.Name(), signature);
 }
 
 void StoreFileCrc(const CVarContext& context) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <string>
 #include <utility>
@@ -94,8 +95,9 @@ void Explode(const CVarContext& context) {
   if (!context.Has("source")) return;
   const std::string& name = context.Name();
   // Every piece is cut and counted, and found room for in the store, before the first
-  // is stored: a text of commas makes no more pieces than the store holds.
-  std::vector<std::string> pieces;
+  // is stored: a text of commas makes no more pieces than the store holds. Kept in
+  // blocks that never move, so that the pieces take no more than themselves at once.
+  std::deque<std::string> pieces;
   const size_t pieceNameBytes = name.size() + 1 + std::numeric_limits<uint32_t>::digits10 + 1;
   size_t bytes = name.size() + 5;  // name.size
   SplitPieces(
