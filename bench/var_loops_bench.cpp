@@ -9,7 +9,7 @@
 //   variable of its own and into a game-wide one;
 // - a delete of every variable;
 // - variables of game-wide and system names in the save's variables;
-// - a save of more variables than a store holds.
+// - a save of more variables than a store holds, and one of nearly as many, which loads.
 // The goal of each: within 2 s, at a peak of at most the baseline's plus 8 times the
 // file's size plus three texts at the variables' limit.
 //
@@ -195,6 +195,16 @@ void BM_LoadMoreVariablesThanAStoreHolds(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_LoadMoreVariablesThanAStoreHolds)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Nearly as many as a store holds, with room for the game's own: the save loads.
+void BM_LoadNearlyAsManyVariablesAsAStoreHolds(benchmark::State& state) {
+  const size_t count = velmora::CVariables::kMostVariables - 1000;
+  std::map<std::string, std::string> image;
+  for (size_t i = 0; i < count; ++i) image["v" + std::to_string(i)] = "";
+  RunLoad(state, SaveOfVariables(std::move(image)),
+          [count](CVelmora& loaded) { return !Absent(loaded, "v" + std::to_string(count - 1)); });
+}
+BENCHMARK(BM_LoadNearlyAsManyVariablesAsAStoreHolds)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------------------
 // A saveg.dat of `variables` game-wide variables "g.e.N", written byte by byte: a store

@@ -10,10 +10,10 @@
 // few hundred flags and counters and arrays of a few thousand entries at the most, well
 // under ten thousand variables and a megabyte; the bounds leave room for twenty-five
 // times that many variables and for eight texts at kMaxTextSize, twice what a save file
-// may hold. At the bound a store takes some 40 MB of memory for its variables and a
+// may hold. At the bound a store takes some 30 MB of memory beside its texts, and a
 // save of it loads in a fraction of a second, where a few bytes of script or of a
-// save could otherwise ask for hundreds of millions of variables. A store past which
-// an assignment would go stores nothing and remembers the refusal until
+// save could otherwise ask for hundreds of millions of variables. An assignment that
+// would pass them stores nothing, and the store remembers the refusal until
 // TakeBoundReached; an absent name that an expression reads is then read as 0 without
 // being created.
 #pragma once

@@ -11,15 +11,30 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
+#include <type_traits>
 
 namespace velmora {
 
 class ByteSearch {
  public:
-  // Gets the bytes compared since the last call; false to end the search.
-  using CountWork = std::function<bool(uint64_t bytes)>;
+  // Gets the bytes compared since the last call; false to end the search. Refers to a
+  // callable object of the caller's, which must outlive the search, without a copy or
+  // an allocation: a search of a short text costs little more than its memchr.
+  class CountWork {
+   public:
+    template <typename Count, typename = std::enable_if_t<!std::is_same_v<std::decay_t<Count>, CountWork>>>
+    CountWork(Count&& count)  // NOLINT(google-explicit-constructor): made where it is passed
+        : object_(const_cast<void*>(static_cast<const void*>(&count))),
+          call_([](void* object, uint64_t bytes) {
+            return (*static_cast<std::remove_reference_t<Count>*>(object))(bytes);
+          }) {}
+    bool operator()(uint64_t bytes) const { return call_(object_, bytes); }
+
+   private:
+    void* object_;
+    bool (*call_)(void*, uint64_t);
+  };
 
   static constexpr size_t kShortPattern = 256;
   static constexpr size_t kWindow = size_t{1} << 20;

@@ -56,7 +56,7 @@ void StoreConverted(const CVarContext& context, const char* from, const char* to
                              return context.CountWork(bytesRead + badSequences * CVarContext::kWordCost) &&
                                     converted.size() <= CVariables::kMaxTextSize;
                            });
-  context.SetText(context.Name(), converted);
+  if (!context.WorkEnded()) context.SetText(context.Name(), converted);
 }
 
 void ConvertEncoding(const CVarContext& context) {

@@ -53,7 +53,7 @@ void StoreHmacSha1(const CVarContext& context) {
   if (!context.CountWork(key.size())) return;
   const std::string signature =
       HmacSha1(key, message, [&context](size_t bytes) { return context.CountWork(bytes); });
-  context.SetText(context.Name(), signature);
+  if (!context.WorkEnded()) context.SetText(context.Name(), signature);
 }
 
 void StoreFileCrc(const CVarContext& context) {
@@ -65,7 +65,7 @@ void StoreFileCrc(const CVarContext& context) {
   if (!FileCrc32(context.Text("file"), crc,
                  [&context](uint64_t bytes) { return context.CountWork(bytes / kReadBytesPerWork); }))
     text = FormatHex(static_cast<int>(crc), context.Switch("zerox"), context.Switch("caps"));
-  context.SetText(context.Name(), text);
+  if (!context.WorkEnded()) context.SetText(context.Name(), text);
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 // 32-bit long (absent gives 0); a switch is on when present with any value other than
 // exactly "0". `name` is the destination and is never checked.
 //
-// The context is the one way an operation writes: SetText, SetNumber and Erase. A
-// write is refused, storing nothing,
-// - once the block's work has ended: every loop whose rounds a value or a text sets
-//   counts on the meter of the WorkScope in force on the store (or, outside any, on one
-//   of the default bound that each run starts afresh), and an operation that stores
-//   several variables counts all its work before it stores the first;
+// The context is the one way an operation writes: SetText, SetNumber and Erase. Every
+// loop whose rounds a value or a text sets counts on the meter of the WorkScope in force
+// on the store (or, outside any, on one of the default bound that each run starts
+// afresh); once the work has ended the operation stores nothing, and an operation that
+// stores several variables counts all its work before it stores the first. A write is
+// refused, storing nothing,
 // - for a block of a save from elsewhere (KeepPlayerData), when it would change the
 //   player's data that outlives the slots (CVelmoraVariables::IsPlayerData) or erase
 //   every variable; the refusal is remembered for the engine to log;
@@ -68,12 +68,13 @@ class CVarContext {
   // Logs a script error at level 1.
   void LogError(const std::string& message) const;
 
-  // Each is true when the write was refused and nothing changed.
+  // Each is true when the write was refused and nothing changed. An operation whose
+  // work may have ended asks WorkEnded before it writes.
   bool SetText(const std::string& name, const std::string& text) const {
-    return WorkEnded() || !MayWrite(name) || variables_.SetString(name, text);
+    return !MayWrite(name) || variables_.SetString(name, text);
   }
   bool SetNumber(const std::string& name, int32_t number) const {
-    return WorkEnded() || !MayWrite(name) || variables_.SetInt(name, number);
+    return !MayWrite(name) || variables_.SetInt(name, number);
   }
   bool Erase(const std::string& name) const;
   // False, refused as a write is, when the block may not write `name`.
@@ -82,17 +83,15 @@ class CVarContext {
   // in the store (remembered by the store).
   bool HasRoomFor(size_t count, size_t bytes) const;
 
-  // Counts work on the block's meter; false when the work is to end (its bound passed
-  // or a stop asked for), then and at every later count.
-  bool CountWork(uint64_t bytes) const { return work_->Count(bytes); }
-  bool WorkEnded() const { return work_->Ended(); }
-  // The meter of the run about to start: the one in force on the store, or else this
-  // context's own, started afresh. Called before each run of an operation.
+  // Counts work on the block's meter: the one in force on the store, or else this
+  // context's own. False when the work is to end (its bound passed or a stop asked
+  // for), then and at every later count.
+  bool CountWork(uint64_t bytes) const { return Work().Count(bytes); }
+  bool WorkEnded() const { return Work().Ended(); }
+  // Starts this context's own meter afresh for the next run of an operation, if the
+  // last one used it.
   void StartWork() const {
-    work_ = variables_.WorkInForce();
-    if (work_) return;
-    ownWork_.Restart();
-    work_ = &ownWork_;
+    if (ownWork_.Used() != 0 || ownWork_.Ended()) ownWork_.Restart();
   }
 
   // The block is a save's from elsewhere: the player's data is not its to change.
@@ -102,6 +101,11 @@ class CVarContext {
   bool EraseAllRefused() const { return eraseAllRefused_; }
 
  private:
+  EvaluationWork& Work() const {
+    EvaluationWork* inForce = variables_.WorkInForce();
+    return inForce ? *inForce : ownWork_;
+  }
+
   inline static const std::string kEmpty;
   bool MayWritePlayerData(const std::string& name) const;
 
@@ -113,7 +117,6 @@ class CVarContext {
   mutable bool playerDataRefused_ = false;
   mutable bool eraseAllRefused_ = false;
   mutable EvaluationWork ownWork_;
-  mutable EvaluationWork* work_ = &ownWork_;
 };
 
 }  // namespace velmora
