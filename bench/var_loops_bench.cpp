@@ -6,7 +6,7 @@
 // - an implode over a saved size of 2,147,483,647 with an empty delimiter, and with the
 //   default one;
 // - an explode of 16 MiB of commas, which the save makes by doubling a text, into a
-//   variable of its own and into a game-wide one;
+//   variable of its own and into a game-wide one, beside the doubling alone;
 // - a delete of every variable;
 // - variables of game-wide and system names in the save's variables;
 // - a save of more variables than a store holds, and one of nearly as many, which loads.
@@ -132,17 +132,21 @@ BENCHMARK_CAPTURE(BM_LoadImplodeOfTheLargestSavedSize, default_delimiter, nullpt
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// A comma doubled 24 times, then exploded.
+// A comma doubled 24 times, then exploded; without `into`, only doubled, for what the
+// text alone costs.
 void BM_LoadExplodeOf16MiBOfCommas(benchmark::State& state, const char* into) {
   std::vector<CScriptBlock> queued;
   for (int i = 0; i < 24; ++i) queued.push_back(Var({{"name", "c"}, {"data", "$c+c"}}));
-  queued.push_back(Var({{"name", into}, {"system", "explode"}, {"source", "$c"}}));
-  const std::string size = std::string(into) + ".size";
+  if (into) queued.push_back(Var({{"name", into}, {"system", "explode"}, {"source", "$c"}}));
+  const std::string size = std::string(into ? into : "e") + ".size";
   RunLoad(state, SaveFromElsewhere({{"c", ","}}, queued), [&size](CVelmora& loaded) {
     return loaded.caret.queue.empty() && loaded.variables->GetString("c").size() == 16u << 20 &&
            Absent(loaded, size);
   });
 }
+BENCHMARK_CAPTURE(BM_LoadExplodeOf16MiBOfCommas, the_text_alone, nullptr)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadExplodeOf16MiBOfCommas, own_name, "e")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadExplodeOf16MiBOfCommas, game_wide_name, "g.e")
     ->Iterations(1)

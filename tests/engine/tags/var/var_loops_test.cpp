@@ -108,5 +108,20 @@ TEST(VarLoops, ImplodeOfTheLargestSavedSizeEndsAtTheDefaultBound) {
   EXPECT_EQ(var.variables.Find("r"), nullptr);
 }
 
+// An explode counts its pieces before it stores any: one more piece than the store has
+// room for, and it stores none of them; as many as fit, and it stores them all.
+TEST(VarLoops, ExplodeCountsItsPiecesBeforeItStoresAny) {
+  for (const bool fits : {false, true}) {
+    SCOPED_TRACE(fits ? "fits" : "one too many");
+    test::VarRunner var;
+    // The pieces and the size: the source's commas and two more.
+    const size_t commas = CVariables::kMostVariables - (fits ? 2 : 1);
+    var.Run({{"name", "r"}, {"system", "explode"}, {"source", std::string(commas, ',')}});
+    EXPECT_EQ(var.variables.TakeBoundReached(), !fits);
+    EXPECT_EQ(var.variables.GetTable().size(), fits ? CVariables::kMostVariables : 0u);
+    EXPECT_EQ(var.variables.GetInt("r.size"), fits ? static_cast<int32_t>(commas + 1) : 0);
+  }
+}
+
 }  // namespace
 }  // namespace velmora
