@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "classes/string/splitpieces.h"
+#include "classes/string/splitwalk.h"
 
 namespace velmora {
 
@@ -118,7 +118,7 @@ bool HasExtension(const std::string& name, const std::string& extension) {
 
 void SplitString(const char* text, std::vector<std::string>& out, const std::string& separator,
                  const std::string& escapeChars) {
-  SplitPieces(
+  SplitWalk(
       text, separator, escapeChars,
       [&out](std::string& piece) {
         out.push_back(std::move(piece));

@@ -10,7 +10,7 @@
 
 #include "classes/string/bytesearch.h"
 #include "classes/string/mbstring.h"
-#include "classes/string/splitpieces.h"
+#include "classes/string/splitwalk.h"
 #include "engine/cvelmoravariables.h"
 #include "engine/tags/var/cvarcontext.h"
 #include "engine/tags/var/cvaroperationtable.h"
@@ -100,7 +100,7 @@ void Explode(const CVarContext& context) {
   std::deque<std::string> pieces;
   const size_t pieceNameBytes = name.size() + 1 + std::numeric_limits<uint32_t>::digits10 + 1;
   size_t bytes = name.size() + 5;  // name.size
-  SplitPieces(
+  SplitWalk(
       context.Text("source").c_str(), context.TextOr("delimiter", kDefaultDelimiter),
       context.TextOr("escape", kDefaultEscape),
       [&](std::string& piece) {

@@ -11,7 +11,7 @@
 // `onPiece(std::string& piece)` gets each piece in order and may take it away; it
 // returns false to end the walk. `countWork(uint64_t bytes)` gets the bytes each step
 // compares (at least one per character), so that the count grows with the time the
-// walk takes, and returns false to end the walk. SplitPieces returns false when either
+// walk takes, and returns false to end the walk. SplitWalk returns false when either
 // ended it.
 #pragma once
 
@@ -23,8 +23,8 @@
 namespace velmora {
 
 template <typename OnPiece, typename CountWork>
-bool SplitPieces(const char* text, const std::string& separator, const std::string& escapeChars,
-                 OnPiece&& onPiece, CountWork&& countWork) {
+bool SplitWalk(const char* text, const std::string& separator, const std::string& escapeChars,
+               OnPiece&& onPiece, CountWork&& countWork) {
   std::string piece;
   if (!text) return onPiece(piece);
   if (!countWork(escapeChars.size() + separator.size())) return false;

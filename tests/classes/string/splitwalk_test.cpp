@@ -1,4 +1,4 @@
-#include "classes/string/splitpieces.h"
+#include "classes/string/splitwalk.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ Pieces ReferenceSplit(const char* text, const std::string& separator, const std:
 
 Pieces Split(const std::string& text, const std::string& separator, const std::string& escapes) {
   Pieces out;
-  EXPECT_TRUE(SplitPieces(
+  EXPECT_TRUE(SplitWalk(
       text.c_str(), separator, escapes,
       [&out](std::string& piece) {
         out.push_back(std::move(piece));
@@ -69,7 +69,7 @@ Pieces Split(const std::string& text, const std::string& separator, const std::s
 
 // Texts of the bytes that matter to the walk: separators, escapes, line breaks,
 // Shift_JIS lead and trail bytes (0x5C among them) and plain letters.
-TEST(SplitPieces, GivesThePiecesOfThePlainWalkOnRandomTexts) {
+TEST(SplitWalk, GivesThePiecesOfThePlainWalkOnRandomTexts) {
   const char alphabet[] = {',', ';', '\\', '#', '\n', 'a', 'b', '\x82', '\x95', '\x5C', '\xA0', '\xFC'};
   std::mt19937 random(54);
   auto text = [&](size_t longest) {
@@ -88,12 +88,12 @@ TEST(SplitPieces, GivesThePiecesOfThePlainWalkOnRandomTexts) {
 
 // Each step counts what it compares, so that a long separator that nearly matches at
 // every byte makes a long count, and a count that says no ends the walk at once.
-TEST(SplitPieces, CountsTheBytesItComparesAndEndsWhenTheCountSaysSo) {
+TEST(SplitWalk, CountsTheBytesItComparesAndEndsWhenTheCountSaysSo) {
   const std::string text(4096, 'a');
   const std::string separator = std::string(64, 'a') + "b";
   uint64_t counted = 0;
   size_t pieces = 0;
-  EXPECT_TRUE(SplitPieces(
+  EXPECT_TRUE(SplitWalk(
       text.c_str(), separator, "",
       [&pieces](std::string&) {
         ++pieces;
@@ -109,7 +109,7 @@ TEST(SplitPieces, CountsTheBytesItComparesAndEndsWhenTheCountSaysSo) {
 
   uint64_t allowed = 1000;
   pieces = 0;
-  EXPECT_FALSE(SplitPieces(
+  EXPECT_FALSE(SplitWalk(
       text.c_str(), separator, "",
       [&pieces](std::string&) {
         ++pieces;
@@ -124,7 +124,7 @@ TEST(SplitPieces, CountsTheBytesItComparesAndEndsWhenTheCountSaysSo) {
 
   // A piece that says no ends the walk too.
   pieces = 0;
-  EXPECT_FALSE(SplitPieces(
+  EXPECT_FALSE(SplitWalk(
       "a,b,c", ",", "", [&pieces](std::string&) { return ++pieces < 2; }, [](uint64_t) { return true; }));
   EXPECT_EQ(pieces, 2u);
 }
