@@ -541,6 +541,15 @@ class CVelmora {
   // A text grew beyond the variables' limit, in the block when one is given, which then
   // did not run (blockSkipped) or could not store it.
   void LogTextTooLong(const CScriptBlock* block, bool blockSkipped);
+  // The variable store refused an assignment at its bounds, in the var block when one is
+  // given.
+  void LogVariablesFull(const CScriptBlock* block);
+  // What a var block of a save from elsewhere was refused (CVarContext), once per load.
+  void LogPlayerDataKept(const CVarContext& context, const CForeignLoadWork& foreign);
+  // The foreign load whose var blocks were last told that they change no player's data,
+  // and that they erase no variables at all.
+  uint32_t playerDataKeptLoad_ = 0;
+  uint32_t eraseAllKeptLoad_ = 0;
   // A block's copy kept between its runs: a run writes back only the "$" parameters the
   // last run expanded, where a fresh copy would copy every text. Allocated apart, so
   // that it stays where it is while its held block moves or is dropped during the run.

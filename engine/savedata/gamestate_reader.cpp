@@ -127,7 +127,9 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   const bool wasOverBound = from.IsOverBound();
   from.Read(*variables, kVariablesField);
   // Every scope belongs to a call.
-  callsTooDeep = callsTooDeep || (!wasOverBound && from.IsOverBound());
+  callsTooDeep = callsTooDeep || (!wasOverBound && from.IsOverBound() && !variables->LoadedPastBounds());
+  // The game-wide variables live in their own files: a slot save brings none.
+  const size_t keptElsewhere = variables->DropKeptElsewhere();
   std::vector<std::string> attached;
   from.Read(attached, kAttachedMessageLayersField);
   CBackLog backlog(&engine);
@@ -135,6 +137,16 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   // The mark was judged with the file; read here, a file cut inside it is told as such.
   std::string mark;
   from.Read(mark, CSaveMark::kField);
+  // The game-wide variables that the game holds keep their room beside the save's, so
+  // that saveg.dat and system.dat, read again after it, fit in the store.
+  CVariables::Size held = variables->LoadedSize();
+  held += engine.variables->GameWideSize();
+  if (variables->LoadedPastBounds() || !held.WithinBounds()) {
+    engine.Log(1, "%s: 変数が%u個または%uバイトを超えるため、読み込みません。", name.c_str(),
+               static_cast<unsigned>(CVariables::kMostVariables),
+               static_cast<unsigned>(CVariables::kMostBytes));
+    return true;
+  }
   if (callsTooDeep) {
     engine.Log(1, "%s: 呼び出しが%u段を超えるため、読み込みません。", name.c_str(),
                static_cast<unsigned>(CVelmora::kMaxCallDepth));
@@ -145,6 +157,8 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
     return true;
   }
   if (filter.Refuses(staged)) return true;
+  if (keptElsewhere != 0)
+    engine.Log(1, "%s: g.、s.、t. で始まる変数はセーブデータから受け取りません。", name.c_str());
   filter.Admit(staged, backlog);
   TrimSavedTweenLists(engine, staged, backlog, name);
   TrimSavedMessageLayers(engine, staged, attached, name);

@@ -37,11 +37,12 @@ bool ReadGlobalData(char kind, const uint8_t* data, uint32_t size, ReadBlockReco
 
   CSerializer archive;
   archive.SetData(data, size);
+  // The variables first: a file of more than a store holds changes nothing.
   if (kind == 'G') {
+    if (variables.LoadByPrefix(archive, kGameVariablesField)) return true;
     archive.Read(readBlocks.Replace(), kReadBlocksField);
-    variables.LoadByPrefix(archive, kGameVariablesField);
-  } else {
-    variables.LoadByPrefix(archive, kSystemVariablesField);
+  } else if (variables.LoadByPrefix(archive, kSystemVariablesField)) {
+    return true;
   }
   return false;
 }

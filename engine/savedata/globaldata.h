@@ -61,7 +61,8 @@ bool IsGlobalDataDamaged(char kind, const uint8_t* data, uint32_t size);
 // for them) into the record and the store. A field that the payload lacks leaves its
 // values as they were. True, changing nothing, when a field that is there is not
 // whole (a file cut short or damaged): a half-read record or store would pass for
-// the player's data.
+// the player's data; so also when its variables alone pass a store's bounds
+// (CVariables::kMostVariables, kMostBytes), which no store of the engine does.
 bool ReadGlobalData(char kind, const uint8_t* data, uint32_t size, ReadBlockRecord& readBlocks,
                     CVelmoraVariables& variables);
 

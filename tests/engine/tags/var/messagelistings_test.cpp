@@ -116,5 +116,41 @@ TEST_F(MessageListingsTest, BacklogPagesAreCountedAndListedOldestFirst) {
   }
 }
 
+// A listing gathers its items on the block's meter before it stores any: past the
+// meter's bound, at a stop, or where the store has no room for them all, it stores
+// nothing (the last logged). With room and within the bound it lists as above.
+TEST_F(MessageListingsTest, AListingStoresAllItsItemsOrNone) {
+  Run("[rp backlog=0][print data=a][print data=b][rt][print data=c][stop]\n");
+  const std::vector<std::string> page = {"print,data,a", "print,data,b", "rt", "print,data,c"};
+  for (int ending = 0; ending < 2; ++ending) {
+    // Four items of some hundred bytes of work each pass a bound of 256 bytes; the stop
+    // check is looked at once the work reaches its interval.
+    EvaluationWork work =
+        ending == 0 ? EvaluationWork(256) : EvaluationWork(EvaluationWork::kBound, [] { return true; });
+    {
+      CCompute::WorkScope scope(*engine->variables, work);
+      if (ending == 1) work.Count(EvaluationWork::kWorkBetweenStopChecks - 1);
+      Tag("var", {{"system", "get_message_tags"}, {"name", "page"}});
+    }
+    EXPECT_TRUE(ending == 0 ? work.OverBound() : work.Stopped()) << ending;
+    EXPECT_EQ(Listed("page"), std::vector<std::string>{}) << ending;
+    EXPECT_EQ(engine->variables->Find("page.0"), nullptr) << ending;
+  }
+  CVelmoraVariables& variables = *engine->variables;
+  for (size_t i = variables.GetTable().size(); i < CVariables::kMostVariables - 4; ++i)
+    variables.SetInt("v" + std::to_string(i), 1);
+  engine->debugLevel = 1;
+  Log();
+  Tag("var", {{"system", "get_message_tags"}, {"name", "page"}});
+  EXPECT_EQ(Listed("page"), std::vector<std::string>{});
+  EXPECT_EQ(
+      Log(),
+      (std::vector<std::string>{
+          "main.iet(3): [var] 変数が262144個または134217728バイトを超えるため、変数に代入しませんでした。"}));
+  variables.Erase("v" + std::to_string(CVariables::kMostVariables - 5));
+  Tag("var", {{"system", "get_message_tags"}, {"name", "page"}});
+  EXPECT_EQ(Listed("page"), page);
+}
+
 }  // namespace
 }  // namespace velmora
