@@ -49,6 +49,10 @@ CVelmora::~CVelmora() {
   if (debugger) SayGoodbyeToDebugger();
 }
 
+uint64_t CVelmora::TakenInputs() const {
+  return input ? input->TakenPresses() : 0;
+}
+
 void CVelmora::SayGoodbyeToDebugger() {
   if (debugMode == 2 && !pendingDebuggerLog.empty()) {
     const std::string lines = pendingDebuggerLog.Take();

@@ -60,7 +60,7 @@
 #include "engine/http/cvelmorahttp.h"
 #include "engine/lua/clua.h"
 #include "engine/savedata/csavedata.h"
-#include "engine/savedata/foreignloadwork.h"
+#include "engine/savedata/foreignloads.h"
 #include "engine/savedata/globaldata.h"
 #include "engine/stage/cstage.h"
 #include "engine/tags/var/cvaroperationtable.h"
@@ -157,6 +157,8 @@ class CVelmora {
   // Puts the engine into the state of a fresh game and compiles the boot script; true
   // when the boot script cannot be found.
   bool Init();
+  // How many of the player's inputs the game took so far (CInput::TakenPresses).
+  uint64_t TakenInputs() const;
 
   // One frame at the clock time `now` (ms): the services' per-frame work, the play
   // mode keys, then the state machine.
@@ -214,6 +216,11 @@ class CVelmora {
   // Expands the "$" parameters of a copy of the block, traces it, offers it to the
   // Lua tag filter and calls its handler (or runs it as a macro).
   void ProcessTag(CScriptBlock block, bool engineIssued);
+  // ProcessTag of a block that a load runs again as the engine's own (a record, a page
+  // block, a setting, the music); true when it was refused, for its work, a text too
+  // long or the budget of its save from elsewhere: it is then to leave the records, so
+  // that no later save brings it back.
+  bool ReplayTag(CScriptBlock block);
   // The value of an expression for the Lua function var: evaluated within the work
   // bound of a tag parameter (evaluationwork.h) and giving way to a request to end the
   // program; the empty text, the bound logged, past it.
@@ -392,12 +399,15 @@ class CVelmora {
   std::unique_ptr<CVelmoraVariables> variables;
   std::shared_ptr<CBackLog> backlog;
   std::unique_ptr<CSaveData> saveData;
-  // The budget of the blocks that the last load brought back, when it was a save from
-  // elsewhere (foreignloadwork.h); the loads of such saves are numbered from 1.
-  std::unique_ptr<CForeignLoadWork> foreignLoadWork;
-  uint32_t foreignLoads = 0;
+  // The loads of saves from elsewhere and the budgets their blocks are weighed against
+  // (foreignloads.h).
+  CForeignLoads foreignLoads;
   // The budget each such load gets: CForeignLoadWork::kLimit unless set.
   uint64_t foreignLoadWorkLimit = CForeignLoadWork::kLimit;
+  // The load from elsewhere whose block is running (replayed by its load, or queued,
+  // or left to run later): the blocks that run meanwhile (through tag, Lua, a replay)
+  // are that load's too. 0 while none is.
+  uint32_t foreignLoadInForce = 0;
   // A load is running the blocks it brought back: a request to end the program is
   // heard between them.
   bool replayingLoad = false;
@@ -529,11 +539,22 @@ class CVelmora {
   void LogClosing(const CScriptBlock& block);
   // The block's call was refused because the call stack is full.
   void LogCallTooDeep(const CScriptBlock& block);
-  // A parameter's evaluation passed its work bound: the block, when one is given, does
-  // not run; without one, the Lua function var gave the empty text.
+  // A block's work passed its bound: the block, when one is given, does not run or
+  // stores nothing; without one, the Lua function var gave the empty text.
   void LogWorkBoundPassed(const CScriptBlock* block);
-  // The blocks that a save from elsewhere brought back passed their budget at `block`.
-  void LogForeignWorkSpent(const CScriptBlock& block);
+  // The blocks of a save from elsewhere passed their budget at `block`: logged, and
+  // every block of a spent budget that waits (queued, deferred, an event or key
+  // handler) goes.
+  void ForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign);
+  void LogForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign);
+  // Takes `work` of the block from its budget; false when that passes it, which is told
+  // (ForeignWorkSpent) unless a block that ran meanwhile spent it already.
+  bool TakeForeignWork(const CScriptBlock& block, CForeignLoadWork& foreign, uint64_t work);
+  // The block's meter `work` ended, or the block is one from elsewhere whose work is
+  // taken from `foreign` (`taken` of it already was): logs why the block did not run
+  // or stored nothing; true when it was refused (not for a stop).
+  bool WorkEnded(const CScriptBlock& block, const EvaluationWork& work, CForeignLoadWork* foreign,
+                 uint64_t taken);
   // The budget the block's run is weighed against, or null when it is not weighed.
   CForeignLoadWork* ForeignWorkOf(const CScriptBlock& block);
   // A request to end the program arrived while a load runs its blocks.
@@ -576,7 +597,8 @@ class CVelmora {
   HeldBlock* CursorHeldBlock(const Script* script);
   // ProcessTag on a block the caller owns and gives up: its "$" parameters are
   // expanded in place, with the expressions and handler held for the block when given.
-  void RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held = nullptr);
+  // True when the block was refused (ReplayTag).
+  bool RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held = nullptr);
   // The handler bound to the block's command, looked up once per held block.
   TagHandler FindHandler(const CScriptBlock& block, HeldBlock* held) const;
   void CallLuaHandler(std::string& name, const char* what);

@@ -1,6 +1,8 @@
 // Tag dispatch: expansion of "$" parameters, the block trace, the Lua tag filter and
 // the call of the bound handler, or of the macro of that name.
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
 #include "classes/script/evaluationchain.h"
 #include "classes/string/sametext.h"
@@ -29,16 +31,71 @@ void CVelmora::ProcessTag(CScriptBlock block, bool engineIssued) {
   RunTag(block, engineIssued);
 }
 
-void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
-  if (block.command.empty()) return;
+bool CVelmora::ReplayTag(CScriptBlock block) {
+  return RunTag(block, true);
+}
+
+namespace {
+
+// The work meter of one block: begun at its first "$" parameter, or before the handler
+// of a block from elsewhere, and in force (a WorkScope on the variables) until its
+// handler returns, so that every parameter and the loops of its var operation count on
+// it together.
+class BlockMeter {
+ public:
+  BlockMeter(CCompute& variables, const CForeignLoadWork* foreign)
+      : variables_(variables), foreign_(foreign) {}
+
+  EvaluationWork& Begin() {
+    if (!work_) {
+      // What is left of a foreign load's budget, at most a block's bound.
+      work_.emplace(foreign_ ? foreign_->BlockBound() : EvaluationWork::kBound, CloseRequested);
+      scope_.emplace(variables_, *work_);
+    }
+    return *work_;
+  }
+  EvaluationWork* Begun() { return work_ ? &*work_ : nullptr; }
+
+ private:
+  CCompute& variables_;
+  const CForeignLoadWork* foreign_;
+  std::optional<EvaluationWork> work_;
+  // Declared after the meter: it goes first.
+  std::optional<CCompute::WorkScope> scope_;
+};
+
+// While it lives, the blocks that run are the load `load`'s (CVelmora::foreignLoadInForce).
+class ForeignLoadInForce {
+ public:
+  ForeignLoadInForce(uint32_t& inForce, uint32_t load) : inForce_(inForce), outer_(inForce) {
+    inForce = load;
+  }
+  ~ForeignLoadInForce() { inForce_ = outer_; }
+  ForeignLoadInForce(const ForeignLoadInForce&) = delete;
+  ForeignLoadInForce& operator=(const ForeignLoadInForce&) = delete;
+
+ private:
+  uint32_t& inForce_;
+  uint32_t outer_;
+};
+
+}  // namespace
+
+bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
+  if (block.command.empty()) return false;
   // The rest of a load's blocks give way to a request to end the program.
-  if (replayingLoad && LoadStopRequested()) return;
-  CForeignLoadWork* foreign = ForeignWorkOf(block);
-  if (foreign) {
-    if (foreign->Spent()) return;
+  if (replayingLoad && LoadStopRequested()) return false;
+  // A block run while a block from elsewhere runs (replayed, through tag, Lua or a
+  // replay) is that save's too, and so is every copy of it that a handler keeps to run
+  // later.
+  if (foreignLoadInForce != 0 && block.foreignLoad == 0 && !held) block.foreignLoad = foreignLoadInForce;
+  CForeignLoadWork* foreign = nullptr;
+  if (block.foreignLoad != 0) {
+    foreign = &foreignLoads.Find(block.foreignLoad);
+    if (foreign->Spent()) return true;
     if (!foreign->TakeBlock(block)) {
-      LogForeignWorkSpent(block);
-      return;
+      ForeignWorkSpent(block, *foreign);
+      return true;
     }
   }
   // A text refused outside any block (in a Lua handler) is reported now.
@@ -46,6 +103,7 @@ void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   const bool trace = debugMode != 0 && debugLevel >= 3 && !engineIssued && !IsCompilerMadeName(block.command);
   std::string traced;
   size_t expanded = 0;
+  BlockMeter meter(*variables, foreign);
   for (auto& [key, value] : block.params) {
     // Most values are plain: their first byte settles it.
     const size_t dollars =
@@ -54,45 +112,37 @@ void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
     const bool secret = shown && IsSecret(block, key);
     if (shown) traced += " " + key + "=\"" + (secret ? "****" : value) + "\"";
     if (dollars == 0) continue;
-    // Every round of the parameter counts on one meter, which may take no more than
-    // what is left of a foreign load's budget.
-    EvaluationWork work(foreign ? foreign->ParameterBound() : EvaluationWork::kBound, CloseRequested);
+    EvaluationWork& work = meter.Begin();
     std::string expression;
-    {
-      CCompute::WorkScope scope(*variables, work);
-      if (held) {
-        std::vector<CCompute::HeldExpression>& expressions = held->expressions;
-        if (expressions.size() <= expanded) expressions.resize(expanded + 1);
-        expression = variables->EvaluateText(value, dollars, expressions[expanded++]);
-      } else {
-        expression = variables->EvaluateText(value.substr(dollars));
-      }
-      if (dollars > 1 && !work.Ended()) {
-        EvaluationChain chain(*variables, work);
-        expression = chain.Run(std::move(expression), dollars - 1);
-      }
+    if (held) {
+      std::vector<CCompute::HeldExpression>& expressions = held->expressions;
+      if (expressions.size() <= expanded) expressions.resize(expanded + 1);
+      expression = variables->EvaluateText(value, dollars, expressions[expanded++]);
+    } else {
+      expression = variables->EvaluateText(value.substr(dollars));
     }
-    const bool spent = foreign && !foreign->Take(work.Used());
-    if (work.Ended() || spent) {
+    if (dollars > 1 && !work.Ended()) {
+      EvaluationChain chain(*variables, work);
+      expression = chain.Run(std::move(expression), dollars - 1);
+    }
+    if (work.Ended()) {
       // What the work refused was refused for a block that does not run.
       variables->TakeTextLimitReached();
-      if (work.Stopped()) {
-        LogClosing(block);
-      } else if (spent) {
-        LogForeignWorkSpent(block);
-      } else {
-        LogWorkBoundPassed(&block);
-      }
-      return;
+      return WorkEnded(block, work, foreign, 0);
     }
     value = std::move(expression);
     if (shown) traced += "(" + (secret ? "****" : value) + ")";
   }
+  // The parameters' work is taken before the handler runs, so that the blocks it runs
+  // in turn find what is left.
+  EvaluationWork* work = foreign ? &meter.Begin() : meter.Begun();
+  const uint64_t taken = work ? work->Used() : 0;
+  if (foreign && !TakeForeignWork(block, *foreign, taken)) return true;
   // A parameter whose text would grow too long: the block does not run, so that what
   // it would have stored keeps its old value.
   if (variables->TakeTextLimitReached()) {
     LogTextTooLong(&block, true);
-    return;
+    return true;
   }
   if (trace) {
     if (block.line > 0) {
@@ -101,20 +151,39 @@ void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
       Log(3, "%s%s", block.command.c_str(), traced.c_str());
     }
   }
-  if (!engineIssued && block.line != -1) {
-    bool taken = false;
-    if (lua->TagFilter(block, taken)) {
-      Log(1, "[Lua] TagFilter %s: %s", block.command.c_str(), lua->lastError.c_str());
-    } else if (taken) {
-      return;
+  {
+    ForeignLoadInForce inForce(foreignLoadInForce, block.foreignLoad);
+    if (!engineIssued && block.line != -1) {
+      bool filtered = false;
+      if (lua->TagFilter(block, filtered)) {
+        Log(1, "[Lua] TagFilter %s: %s", block.command.c_str(), lua->lastError.c_str());
+      } else if (filtered) {
+        return false;
+      }
+    }
+    if (TagHandler handler = FindHandler(block, held)) {
+      (this->*handler)(block, engineIssued);
+    } else {
+      TagUnknown(block, engineIssued);
     }
   }
-  if (TagHandler handler = FindHandler(block, held)) {
-    (this->*handler)(block, engineIssued);
-  } else {
-    TagUnknown(block, engineIssued);
-  }
+  // The loops of its operation counted on the same meter: past it, the block stored
+  // nothing.
+  const bool refused = work && (work->Ended() || foreign) && WorkEnded(block, *work, foreign, taken);
   if (variables->TakeTextLimitReached()) LogTextTooLong(&block, false);
+  return refused;
+}
+
+bool CVelmora::WorkEnded(const CScriptBlock& block, const EvaluationWork& work, CForeignLoadWork* foreign,
+                         uint64_t taken) {
+  if (foreign && !TakeForeignWork(block, *foreign, work.Used() - taken)) return true;
+  if (!work.Ended()) return false;
+  if (work.Stopped()) {
+    LogClosing(block);
+    return false;
+  }
+  LogWorkBoundPassed(&block);
+  return true;
 }
 
 CVelmora::TagHandler CVelmora::FindHandler(const CScriptBlock& block, HeldBlock* held) const {
@@ -147,10 +216,33 @@ void CVelmora::LogTextTooLong(const CScriptBlock* block, bool blockSkipped) {
 }
 
 CForeignLoadWork* CVelmora::ForeignWorkOf(const CScriptBlock& block) {
-  CForeignLoadWork* foreign = foreignLoadWork.get();
-  if (!foreign || !(foreign->replaying || (block.foreignLoad != 0 && block.foreignLoad == foreign->Load())))
-    return nullptr;
-  return foreign;
+  const uint32_t load = block.foreignLoad != 0 ? block.foreignLoad : foreignLoadInForce;
+  return load == 0 ? nullptr : &foreignLoads.Find(load);
+}
+
+bool CVelmora::TakeForeignWork(const CScriptBlock& block, CForeignLoadWork& foreign, uint64_t work) {
+  // A block that the handler ran in turn may have spent it.
+  const bool spentBefore = foreign.Spent();
+  if (foreign.Take(work)) return true;
+  if (!spentBefore) ForeignWorkSpent(block, foreign);
+  return false;
+}
+
+void CVelmora::ForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign) {
+  LogForeignWorkSpent(block, foreign);
+  // Nothing more of the load runs: what waits for its turn goes, so that no save the
+  // player makes later keeps it.
+  const auto spent = [this](const CScriptBlock& held) {
+    return held.foreignLoad != 0 && foreignLoads.Find(held.foreignLoad).Spent();
+  };
+  caret.queue.RemoveIf(spent);
+  for (CCaret& frame : callStack) frame.queue.RemoveIf(spent);
+  deferredEventBlocks.erase(std::remove_if(deferredEventBlocks.begin(), deferredEventBlocks.end(), spent),
+                            deferredEventBlocks.end());
+  for (CScriptBlock& event : eventBlocks)
+    if (spent(event)) event = CScriptBlock();
+  for (auto handler = pushHandlers.begin(); handler != pushHandlers.end();)
+    handler = spent(handler->second) ? pushHandlers.erase(handler) : std::next(handler);
 }
 
 bool CVelmora::LoadStopRequested() {
@@ -164,12 +256,11 @@ bool CVelmora::LoadStopRequested() {
   return platform::IsCloseRequestPending();
 }
 
-void CVelmora::LogForeignWorkSpent(const CScriptBlock& block) {
+void CVelmora::LogForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign) {
   Log(1,
       "%s: [%s] "
       "外から来たセーブのタグの処理量が合計%uバイトを超えるため、このタグと以降のタグを実行しません。",
-      foreignLoadWork->SaveName().c_str(), block.command.c_str(),
-      static_cast<unsigned>(foreignLoadWork->Limit()));
+      foreign.SaveName().c_str(), block.command.c_str(), static_cast<unsigned>(foreign.Limit()));
 }
 
 std::string CVelmora::EvaluateExpression(const std::string& text) {
@@ -185,8 +276,8 @@ void CVelmora::LogWorkBoundPassed(const CScriptBlock* block) {
   if (!block) {
     Log(1, "[Lua] var: 式の処理量が%uバイトを超えるため、計算しませんでした。", bound);
   } else {
-    Log(1, "%s(%d): [%s] 式の処理量が%uバイトを超えるため、タグを実行しません。", caret.file.c_str(),
-        block->line, block->command.c_str(), bound);
+    Log(1, "%s(%d): [%s] タグの式と処理の量が合わせて%uバイトを超えるため、タグを実行しません。",
+        caret.file.c_str(), block->line, block->command.c_str(), bound);
   }
 }
 

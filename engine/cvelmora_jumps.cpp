@@ -91,6 +91,8 @@ bool CVelmora::JumpTo(const CScriptBlock& eventBlock) {
   if (hasHandler) {
     CScriptBlock handler(get("handler"));
     handler.params = params;
+    // A handler that a save from elsewhere set is weighed against its load's budget.
+    handler.foreignLoad = eventBlock.foreignLoad;
     caret.queue.push_back(std::move(handler));
   }
   return false;

@@ -76,7 +76,8 @@ std::string Repeated(const std::string& term, const std::string& op, size_t coun
   return text;
 }
 
-const char kWorkBoundPassed[] = "式の処理量が268435456バイトを超えるため、タグを実行しません。";
+const char kWorkBoundPassed[] =
+    "タグの式と処理の量が合わせて268435456バイトを超えるため、タグを実行しません。";
 
 // Work that a parameter could ask for without end fails its block as a text over the
 // limit does, with a line of its own; every round of a "$" chain counts towards it.
