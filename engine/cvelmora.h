@@ -159,6 +159,10 @@ class CVelmora {
   bool Init();
   // How many of the player's inputs the game took so far (CInput::TakenPresses).
   uint64_t TakenInputs() const;
+  // The variables of a loaded game take the place of the running game's. A block that
+  // runs (the load tag's own, or one that ran it) keeps its work meter in force on the
+  // old store until it returns: the old store goes once the outermost block returned.
+  void ReplaceVariables(std::unique_ptr<CVelmoraVariables> loaded);
 
   // One frame at the clock time `now` (ms): the services' per-frame work, the play
   // mode keys, then the state machine.
@@ -663,6 +667,10 @@ class CVelmora {
   size_t runDepth_ = 0;
   // Blocks a load ran since it last read the window system's events (LoadStopRequested).
   uint32_t blocksSinceEventRead_ = 0;
+  // How deeply RunTag runs blocks now, and the stores of variables that loads replaced
+  // meanwhile (ReplaceVariables).
+  size_t runningBlocks_ = 0;
+  std::vector<std::unique_ptr<CVelmoraVariables>> replacedVariables_;
   // A copy of `source` for the life of this object: the copy kept in `held` when its
   // handler only reads it and no outer run uses it, else the copy of the current depth.
   class RunCopy {

@@ -83,6 +83,16 @@ class ForeignLoadInForce {
 
 bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   if (block.command.empty()) return false;
+  // The stores of variables that a load replaced go when no block's meter names them.
+  struct Running {
+    explicit Running(CVelmora& engine) : engine(engine) { ++engine.runningBlocks_; }
+    ~Running() {
+      if (--engine.runningBlocks_ == 0 && !engine.replacedVariables_.empty()) engine.replacedVariables_.clear();
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    CVelmora& engine;
+  } running(*this);
   // The rest of a load's blocks give way to a request to end the program.
   if (replayingLoad && LoadStopRequested()) return false;
   // A block run while a block from elsewhere runs (replayed, through tag, Lua or a

@@ -178,7 +178,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   const std::shared_ptr<CBackLog> previousBacklog = engine.backlog;
   engine.Init();
   TakeStagedFields(staged, from, filter, engine, *this);
-  engine.variables = std::move(variables);
+  engine.ReplaceVariables(std::move(variables));
   ReadSaveFile("saveg.dat");
   ReadSaveFile("system.dat");
   engine.RegisterSystemVariables();

@@ -154,5 +154,37 @@ TEST_F(ForeignHandlersTest, WhatAForeignSaveLeavesToRunLaterIsWeighedAgainstItsL
   }
 }
 
+// A handler that outlives its load (as a request's does, whose answer may come after the
+// next load) is weighed against the budget of the load that brought it, whatever loads
+// came since and whatever budget they have.
+TEST_F(ForeignHandlersTest, AHandlerThatOutlivesItsLoadIsWeighedAgainstThatLoadsBudget) {
+  WriteAlteredSave("h.dat", [](CVelmora& e) {
+    e.variables->SetString("long", std::string(size_t{1} << 20, 'a'));
+    kCases[2].save(e);
+  });
+  engine->foreignLoadWorkLimit = kSmallBudget;
+  Tag("load", {{"file", "h.dat"}});
+  const CScriptBlock outlived = engine->eventBlocks[CVelmora::EVENT_AUTOMODE_IN];
+  engine->foreignLoadWorkLimit = CForeignLoadWork::kLimit;
+  for (const Origin later : {Origin::kForeign, Origin::kOwn}) {
+    SCOPED_TRACE(later == Origin::kOwn ? "after the player's own save" : "after another from elsewhere");
+    WriteAlteredSave("later.dat", [](CVelmora&) {}, later);
+    engine->foreignLoads.EndLoadsInARow();
+    Tag("load", {{"file", "later.dat"}});
+    Log();
+    engine->JumpTo(outlived);
+    RunFrames(2);
+    EXPECT_EQ(engine->variables->Find("r"), nullptr);
+  }
+  EXPECT_EQ(engine->foreignLoads.Find(outlived.foreignLoad).SaveName(), "h.dat");
+  EXPECT_TRUE(engine->foreignLoads.Find(outlived.foreignLoad).Spent());
+  // The same handler of the game's own runs there.
+  CScriptBlock own = outlived;
+  own.foreignLoad = 0;
+  engine->JumpTo(own);
+  RunFrames(2);
+  EXPECT_EQ(engine->variables->GetString("r"), "1");
+}
+
 }  // namespace
 }  // namespace velmora
