@@ -117,7 +117,8 @@ TEST_F(CVelmoraDispatchTest, ABlockDoesAtMostOneBoundOfWorkInAllItsParameters) {
   engine->variables->SetString("long", std::string(1u << 20, 'a'));
   // About 80 MiB of work each: four of them pass the bound together, none alone.
   const std::string costly = "$" + Repeated("long==long", "&&", 80);
-  engine->variables->SetString("text", "m,p1," + costly + ",p2," + costly + ",p3," + costly + ",p4," + costly);
+  engine->variables->SetString("text",
+                               "m,p1," + costly + ",p2," + costly + ",p3," + costly + ",p4," + costly);
   engine->ProcessTag(CScriptBlock("tag", "data", "$text", 9), false);
   EXPECT_TRUE(engine->callStack.empty());
   EXPECT_EQ(Log(), (std::vector<std::string>{std::string("main.iet(0): [m] ") + kWorkBoundPassed}));

@@ -168,7 +168,8 @@ TEST_F(ForeignHandlersTest, AHandlerThatOutlivesItsLoadIsWeighedAgainstThatLoads
   engine->foreignLoadWorkLimit = CForeignLoadWork::kLimit;
   for (const Origin later : {Origin::kForeign, Origin::kOwn}) {
     SCOPED_TRACE(later == Origin::kOwn ? "after the player's own save" : "after another from elsewhere");
-    WriteAlteredSave("later.dat", [](CVelmora&) {}, later);
+    WriteAlteredSave(
+        "later.dat", [](CVelmora&) {}, later);
     engine->foreignLoads.EndLoadsInARow();
     Tag("load", {{"file", "later.dat"}});
     Log();

@@ -138,9 +138,10 @@ TEST_F(LoadsAfterInputTest, AClickAKeyOrAWheelTurnTheGameTakesGivesTheNextLoadAB
       {"a key", [this] { Press(platform::VK_RETURN); }},
       {"a wheel turn", [this] { Wheel(-1.0f); }},
   };
-  const Lines refused = {"elsewhere.dat: "
-                         "外から来たセーブのロードに入力のないまま続くロードの処理量が合計50331648バイトを超えるため、"
-                         "読み込みません。\n"};
+  const Lines refused = {
+      "elsewhere.dat: "
+      "外から来たセーブのロードに入力のないまま続くロードの処理量が合計50331648バイトを超えるため、"
+      "読み込みません。\n"};
   for (const Input& input : inputs) {
     SCOPED_TRACE(input.what);
     EXPECT_EQ(Load(), Lines{});
