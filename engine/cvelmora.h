@@ -671,6 +671,9 @@ class CVelmora {
   // meanwhile (ReplaceVariables).
   size_t runningBlocks_ = 0;
   std::vector<std::unique_ptr<CVelmoraVariables>> replacedVariables_;
+  // The work meter of the block that runs at each depth, made once: a meter's stop check
+  // costs more to make than most blocks' work.
+  std::vector<std::unique_ptr<EvaluationWork>> blockMeters_;
   // A copy of `source` for the life of this object: the copy kept in `held` when its
   // handler only reads it and no outer run uses it, else the copy of the current depth.
   class RunCopy {

@@ -40,27 +40,34 @@ namespace {
 // The work meter of one block: begun at its first "$" parameter, or before the handler
 // of a block from elsewhere, and in force (a WorkScope on the variables) until its
 // handler returns, so that every parameter and the loops of its var operation count on
-// it together.
+// it together. The meter is the one `meters` keeps for the block's depth of runs,
+// made once with its stop check.
 class BlockMeter {
  public:
-  BlockMeter(CCompute& variables, const CForeignLoadWork* foreign)
-      : variables_(variables), foreign_(foreign) {}
+  BlockMeter(CCompute& variables, const CForeignLoadWork* foreign,
+             std::vector<std::unique_ptr<EvaluationWork>>& meters, size_t depth)
+      : variables_(variables), foreign_(foreign), meters_(meters), depth_(depth) {}
 
   EvaluationWork& Begin() {
     if (!work_) {
+      if (meters_.size() <= depth_) meters_.resize(depth_ + 1);
+      std::unique_ptr<EvaluationWork>& meter = meters_[depth_];
+      if (!meter) meter = std::make_unique<EvaluationWork>(EvaluationWork::kBound, CloseRequested);
       // What is left of a foreign load's budget, at most a block's bound.
-      work_.emplace(foreign_ ? foreign_->BlockBound() : EvaluationWork::kBound, CloseRequested);
+      meter->Restart(foreign_ ? foreign_->BlockBound() : EvaluationWork::kBound);
+      work_ = meter.get();
       scope_.emplace(variables_, *work_);
     }
     return *work_;
   }
-  EvaluationWork* Begun() { return work_ ? &*work_ : nullptr; }
+  EvaluationWork* Begun() { return work_; }
 
  private:
   CCompute& variables_;
   const CForeignLoadWork* foreign_;
-  std::optional<EvaluationWork> work_;
-  // Declared after the meter: it goes first.
+  std::vector<std::unique_ptr<EvaluationWork>>& meters_;
+  size_t depth_;
+  EvaluationWork* work_ = nullptr;
   std::optional<CCompute::WorkScope> scope_;
 };
 
@@ -87,7 +94,8 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   struct Running {
     explicit Running(CVelmora& engine) : engine(engine) { ++engine.runningBlocks_; }
     ~Running() {
-      if (--engine.runningBlocks_ == 0 && !engine.replacedVariables_.empty()) engine.replacedVariables_.clear();
+      if (--engine.runningBlocks_ == 0 && !engine.replacedVariables_.empty())
+        engine.replacedVariables_.clear();
     }
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
@@ -113,7 +121,7 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   const bool trace = debugMode != 0 && debugLevel >= 3 && !engineIssued && !IsCompilerMadeName(block.command);
   std::string traced;
   size_t expanded = 0;
-  BlockMeter meter(*variables, foreign);
+  BlockMeter meter(*variables, foreign, blockMeters_, runningBlocks_ - 1);
   for (auto& [key, value] : block.params) {
     // Most values are plain: their first byte settles it.
     const size_t dollars =
