@@ -10,7 +10,8 @@
 // (cvelmora.cpp, cvelmora_tagtable.cpp), initialisation (cvelmora_init.cpp), the
 // frame update and the states (cvelmora_update.cpp, cvelmora_waits.cpp,
 // cvelmora_states.cpp), script loading and dispatch (cvelmora_loadscript.cpp,
-// cvelmora_dispatch.cpp), jumps and calls (cvelmora_jumps.cpp), the log
+// cvelmora_dispatch.cpp) with the budget of saves from elsewhere
+// (cvelmora_foreignwork.cpp), jumps and calls (cvelmora_jumps.cpp), the log
 // (cvelmora_log.cpp), and the tag handlers by family under engine/tags/.
 //
 // Conventions for code added here: operations that can fail return true on failure.

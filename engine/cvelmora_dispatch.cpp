@@ -1,7 +1,6 @@
 // Tag dispatch: expansion of "$" parameters, the block trace, the Lua tag filter and
 // the call of the bound handler, or of the macro of that name.
 #include <algorithm>
-#include <iterator>
 #include <optional>
 
 #include "classes/script/evaluationchain.h"
@@ -103,9 +102,9 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   } running(*this);
   // The rest of a load's blocks give way to a request to end the program.
   if (replayingLoad && LoadStopRequested()) return false;
-  // A block run while a block from elsewhere runs (replayed, through tag, Lua or a
-  // replay) is that save's too, and so is every copy of it that a handler keeps to run
-  // later.
+  // A block that runs while a block from elsewhere runs (replayed by its load, or run
+  // through tag or Lua) is that save's too, and so is every copy of it that a handler
+  // keeps to run later.
   if (foreignLoadInForce != 0 && block.foreignLoad == 0 && !held) block.foreignLoad = foreignLoadInForce;
   CForeignLoadWork* foreign = nullptr;
   if (block.foreignLoad != 0) {
@@ -233,36 +232,6 @@ void CVelmora::LogTextTooLong(const CScriptBlock* block, bool blockSkipped) {
   }
 }
 
-CForeignLoadWork* CVelmora::ForeignWorkOf(const CScriptBlock& block) {
-  const uint32_t load = block.foreignLoad != 0 ? block.foreignLoad : foreignLoadInForce;
-  return load == 0 ? nullptr : &foreignLoads.Find(load);
-}
-
-bool CVelmora::TakeForeignWork(const CScriptBlock& block, CForeignLoadWork& foreign, uint64_t work) {
-  // A block that the handler ran in turn may have spent it.
-  const bool spentBefore = foreign.Spent();
-  if (foreign.Take(work)) return true;
-  if (!spentBefore) ForeignWorkSpent(block, foreign);
-  return false;
-}
-
-void CVelmora::ForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign) {
-  LogForeignWorkSpent(block, foreign);
-  // Nothing more of the load runs: what waits for its turn goes, so that no save the
-  // player makes later keeps it.
-  const auto spent = [this](const CScriptBlock& held) {
-    return held.foreignLoad != 0 && foreignLoads.Find(held.foreignLoad).Spent();
-  };
-  caret.queue.RemoveIf(spent);
-  for (CCaret& frame : callStack) frame.queue.RemoveIf(spent);
-  deferredEventBlocks.erase(std::remove_if(deferredEventBlocks.begin(), deferredEventBlocks.end(), spent),
-                            deferredEventBlocks.end());
-  for (CScriptBlock& event : eventBlocks)
-    if (spent(event)) event = CScriptBlock();
-  for (auto handler = pushHandlers.begin(); handler != pushHandlers.end();)
-    handler = spent(handler->second) ? pushHandlers.erase(handler) : std::next(handler);
-}
-
 bool CVelmora::LoadStopRequested() {
   // Reading the window system's events costs more than a block: a close the player asks
   // for is looked for every so many blocks, a signal at every one.
@@ -272,13 +241,6 @@ bool CVelmora::LoadStopRequested() {
     platform::ReadWindowEvents();
   }
   return platform::IsCloseRequestPending();
-}
-
-void CVelmora::LogForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign) {
-  Log(1,
-      "%s: [%s] "
-      "外から来たセーブのタグの処理量が合計%uバイトを超えるため、このタグと以降のタグを実行しません。",
-      foreign.SaveName().c_str(), block.command.c_str(), static_cast<unsigned>(foreign.Limit()));
 }
 
 std::string CVelmora::EvaluateExpression(const std::string& text) {
