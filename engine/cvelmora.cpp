@@ -54,7 +54,7 @@ uint64_t CVelmora::TakenInputs() const {
 }
 
 void CVelmora::ReplaceVariables(std::unique_ptr<CVelmoraVariables> loaded) {
-  if (runningBlocks_ != 0) replacedVariables_.push_back(std::move(variables));
+  if (blockMetersInUse_ != 0) replacedVariables_.push_back(std::move(variables));
   variables = std::move(loaded);
 }
 

@@ -162,7 +162,7 @@ class CVelmora {
   uint64_t TakenInputs() const;
   // The variables of a loaded game take the place of the running game's. A block that
   // runs (the load tag's own, or one that ran it) keeps its work meter in force on the
-  // old store until it returns: the old store goes once the outermost block returned.
+  // old store until it returns: the old store goes once no meter is in force.
   void ReplaceVariables(std::unique_ptr<CVelmoraVariables> loaded);
 
   // One frame at the clock time `now` (ms): the services' per-frame work, the play
@@ -588,6 +588,9 @@ class CVelmora {
     // kept here between runs.
     bool readsBlockOnly = false;
     std::unique_ptr<KeptRunCopy> runCopy;
+    // The block was found in its file's set of read blocks while the record had the
+    // generation readMark - 1 (0: not found yet).
+    uint64_t readMark = 0;
   };
   // Handlers that leave their block as they were given it: the flow tags and var,
   // which make most of what a script runs.
@@ -668,13 +671,13 @@ class CVelmora {
   size_t runDepth_ = 0;
   // Blocks a load ran since it last read the window system's events (LoadStopRequested).
   uint32_t blocksSinceEventRead_ = 0;
-  // How deeply RunTag runs blocks now, and the stores of variables that loads replaced
-  // meanwhile (ReplaceVariables).
-  size_t runningBlocks_ = 0;
-  std::vector<std::unique_ptr<CVelmoraVariables>> replacedVariables_;
-  // The work meter of the block that runs at each depth, made once: a meter's stop check
-  // costs more to make than most blocks' work.
+  // The work meters of blocks (BlockMeter), one for each depth of blocks run inside
+  // another's handler, how many are in force, and the stores of variables that loads
+  // replaced meanwhile (ReplaceVariables).
+  class BlockMeter;
   std::vector<std::unique_ptr<EvaluationWork>> blockMeters_;
+  size_t blockMetersInUse_ = 0;
+  std::vector<std::unique_ptr<CVelmoraVariables>> replacedVariables_;
   // A copy of `source` for the life of this object: the copy kept in `held` when its
   // handler only reads it and no outer run uses it, else the copy of the current depth.
   class RunCopy {

@@ -34,41 +34,52 @@ bool CVelmora::ReplayTag(CScriptBlock block) {
   return RunTag(block, true);
 }
 
-namespace {
-
 // The work meter of one block: begun at its first "$" parameter, or before the handler
 // of a block from elsewhere, and in force (a WorkScope on the variables) until its
 // handler returns, so that every parameter and the loops of its var operation count on
-// it together. The meter is the one `meters` keeps for the block's depth of runs,
-// made once with its stop check.
-class BlockMeter {
+// it together. Blocks that run inside another's handler have meters of their own: the
+// engine keeps one for each depth, made once with its stop check, which costs more to
+// make than most blocks' work.
+class CVelmora::BlockMeter {
  public:
-  BlockMeter(CCompute& variables, const CForeignLoadWork* foreign,
-             std::vector<std::unique_ptr<EvaluationWork>>& meters, size_t depth)
-      : variables_(variables), foreign_(foreign), meters_(meters), depth_(depth) {}
+  explicit BlockMeter(CVelmora& engine) : engine_(engine) {}
+  __attribute__((always_inline)) ~BlockMeter() {
+    if (!work_) return;
+    scope_.reset();
+    // The stores of variables that a load replaced go once no meter is in force on one.
+    if (--engine_.blockMetersInUse_ == 0 && !engine_.replacedVariables_.empty()) DropReplacedVariables();
+  }
+  BlockMeter(const BlockMeter&) = delete;
+  BlockMeter& operator=(const BlockMeter&) = delete;
 
-  EvaluationWork& Begin() {
+  // The meter, begun with what is left of `foreign`'s budget (when the block is weighed
+  // against one), at most a block's bound.
+  EvaluationWork& Begin(const CForeignLoadWork* foreign) {
     if (!work_) {
-      if (meters_.size() <= depth_) meters_.resize(depth_ + 1);
-      std::unique_ptr<EvaluationWork>& meter = meters_[depth_];
-      if (!meter) meter = std::make_unique<EvaluationWork>(EvaluationWork::kBound, CloseRequested);
-      // What is left of a foreign load's budget, at most a block's bound.
-      meter->Restart(foreign_ ? foreign_->BlockBound() : EvaluationWork::kBound);
-      work_ = meter.get();
-      scope_.emplace(variables_, *work_);
+      std::vector<std::unique_ptr<EvaluationWork>>& meters = engine_.blockMeters_;
+      const size_t depth = engine_.blockMetersInUse_++;
+      work_ = depth < meters.size() ? meters[depth].get() : Make();
+      work_->Restart(foreign ? foreign->BlockBound() : EvaluationWork::kBound);
+      scope_.emplace(*engine_.variables, *work_);
     }
     return *work_;
   }
-  EvaluationWork* Begun() { return work_; }
+  EvaluationWork* Begun() const { return work_; }
 
  private:
-  CCompute& variables_;
-  const CForeignLoadWork* foreign_;
-  std::vector<std::unique_ptr<EvaluationWork>>& meters_;
-  size_t depth_;
+  __attribute__((noinline)) void DropReplacedVariables() { engine_.replacedVariables_.clear(); }
+  // The first block at its depth: kept out of the way of the others.
+  __attribute__((noinline)) EvaluationWork* Make() {
+    engine_.blockMeters_.push_back(std::make_unique<EvaluationWork>(EvaluationWork::kBound, CloseRequested));
+    return engine_.blockMeters_.back().get();
+  }
+
+  CVelmora& engine_;
   EvaluationWork* work_ = nullptr;
   std::optional<CCompute::WorkScope> scope_;
 };
+
+namespace {
 
 // While it lives, the blocks that run are the load `load`'s (CVelmora::foreignLoadInForce).
 class ForeignLoadInForce {
@@ -89,30 +100,21 @@ class ForeignLoadInForce {
 
 bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   if (block.command.empty()) return false;
-  // The stores of variables that a load replaced go when no block's meter names them.
-  struct Running {
-    explicit Running(CVelmora& engine) : engine(engine) { ++engine.runningBlocks_; }
-    ~Running() {
-      if (--engine.runningBlocks_ == 0 && !engine.replacedVariables_.empty())
-        engine.replacedVariables_.clear();
-    }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-    CVelmora& engine;
-  } running(*this);
-  // The rest of a load's blocks give way to a request to end the program.
-  if (replayingLoad && LoadStopRequested()) return false;
-  // A block that runs while a block from elsewhere runs (replayed by its load, or run
-  // through tag or Lua) is that save's too, and so is every copy of it that a handler
-  // keeps to run later.
-  if (foreignLoadInForce != 0 && block.foreignLoad == 0 && !held) block.foreignLoad = foreignLoadInForce;
   CForeignLoadWork* foreign = nullptr;
-  if (block.foreignLoad != 0) {
-    foreign = &foreignLoads.Find(block.foreignLoad);
-    if (foreign->Spent()) return true;
-    if (!foreign->TakeBlock(block)) {
-      ForeignWorkSpent(block, *foreign);
-      return true;
+  if (replayingLoad || foreignLoadInForce != 0 || block.foreignLoad != 0) {
+    // The rest of a load's blocks give way to a request to end the program.
+    if (replayingLoad && LoadStopRequested()) return false;
+    // A block that runs while a block from elsewhere runs (replayed by its load, or run
+    // through tag or Lua) is that save's too, and so is every copy of it that a handler
+    // keeps to run later.
+    if (block.foreignLoad == 0 && !held) block.foreignLoad = foreignLoadInForce;
+    if (block.foreignLoad != 0) {
+      foreign = &foreignLoads.Find(block.foreignLoad);
+      if (foreign->Spent()) return true;
+      if (!foreign->TakeBlock(block)) {
+        ForeignWorkSpent(block, *foreign);
+        return true;
+      }
     }
   }
   // A text refused outside any block (in a Lua handler) is reported now.
@@ -120,16 +122,18 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   const bool trace = debugMode != 0 && debugLevel >= 3 && !engineIssued && !IsCompilerMadeName(block.command);
   std::string traced;
   size_t expanded = 0;
-  BlockMeter meter(*variables, foreign, blockMeters_, runningBlocks_ - 1);
+  BlockMeter meter(*this);
   for (auto& [key, value] : block.params) {
-    // Most values are plain: their first byte settles it.
-    const size_t dollars =
-        value.empty() || value[0] != '$' ? 0 : std::min(value.find_first_not_of('$'), value.size());
+    // Most values are plain: their first byte settles it; most others have one "$".
+    const size_t dollars = value.empty() || value[0] != '$' ? 0
+                           : value.size() == 1 || value[1] != '$'
+                               ? 1
+                               : std::min(value.find_first_not_of('$'), value.size());
     const bool shown = trace && !IsCompilerMadeName(key);
     const bool secret = shown && IsSecret(block, key);
     if (shown) traced += " " + key + "=\"" + (secret ? "****" : value) + "\"";
     if (dollars == 0) continue;
-    EvaluationWork& work = meter.Begin();
+    EvaluationWork& work = meter.Begin(foreign);
     std::string expression;
     if (held) {
       std::vector<CCompute::HeldExpression>& expressions = held->expressions;
@@ -152,7 +156,7 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   }
   // The parameters' work is taken before the handler runs, so that the blocks it runs
   // in turn find what is left.
-  EvaluationWork* work = foreign ? &meter.Begin() : meter.Begun();
+  EvaluationWork* work = foreign ? &meter.Begin(foreign) : meter.Begun();
   const uint64_t taken = work ? work->Used() : 0;
   if (foreign && !TakeForeignWork(block, *foreign, taken)) return true;
   // A parameter whose text would grow too long: the block does not run, so that what

@@ -163,8 +163,12 @@ CVelmora::Next CVelmora::RunNextBlock() {
     RunCopy copy(*this, *(*script)[caret.index], held);
     CScriptBlock& block = copy.Block();
     if (trackAlreadyRead && std::string_view(block.command) != std::string_view("alreadyread")) {
-      std::set<int32_t>& read = CursorReadBlocks();
-      if (!read.count(caret.index)) {
+      // A block found read stays read until the record is replaced: most blocks that run
+      // have run before, and looking each up costs more than the rest of its fetch.
+      const uint64_t readMark = readBlocks.Generation() + 1;
+      const bool knownRead = held && held->readMark == readMark;
+      if (!knownRead && !CursorReadBlocks().count(caret.index)) {
+        std::set<int32_t>& read = CursorReadBlocks();
         const std::string file = caret.file;
         const int32_t index = caret.index;
         const size_t depth = callStack.size();
@@ -182,9 +186,12 @@ CVelmora::Next CVelmora::RunNextBlock() {
           return Next::kContinue;
         // Found again: the event may have compiled scripts.
         held = CursorHeldBlock(CursorScript());
-      } else if (!lastBlockAlreadyRead) {
-        variables->SetInt("s.status.alreadyread", 1);
-        lastBlockAlreadyRead = true;
+      } else {
+        if (held) held->readMark = readMark;
+        if (!lastBlockAlreadyRead) {
+          variables->SetInt("s.status.alreadyread", 1);
+          lastBlockAlreadyRead = true;
+        }
       }
     }
     ++caret.index;
