@@ -4,17 +4,18 @@
 // A block that such a save brought carries the number of its load
 // (CScriptBlock::foreignLoad), and so does every block its run leaves to run later: the
 // number finds the load's budget however late the block runs, after any number of
-// later loads. So the budgets stay for the rest of the run (a few dozen bytes each, and
-// a fresh one comes only with the player's input, see below), and a number that no load
-// was given finds a spent budget: a marked block never runs unweighed.
+// later loads. So the loads' records stay for the rest of the run (a few dozen bytes
+// each, and at most a few dozen loads come between two of the player's inputs, see
+// below), and a number that no load was given finds a spent budget: a marked block
+// never runs unweighed.
 //
 // Until the player's first input after a load from elsewhere (a click, a key or a wheel
 // turn that the game takes; the automatic and skip modes are none), every further load
 // is one in a row: it takes at least its file's size and kLoadCost from that load's
 // budget, the player's own saves too, and one from elsewhere weighs its blocks against
 // the same budget. A load past it is refused. So a save whose cursor stands on the
-// game's [load file="$slot"] loads itself a few dozen times rather than for ever, each
-// time with a budget of its own.
+// game's [load file="$slot"] loads itself a few dozen times, rather than for ever with
+// a fresh budget each time.
 //
 // Why kLoadCost is 32 MiB: a load restarts the game, reads its scripts' blocks for the
 // filter and replays the records, some milliseconds that no block's work counts; at
