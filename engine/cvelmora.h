@@ -567,9 +567,10 @@ class CVelmora {
   // A text grew beyond the variables' limit, in the block when one is given, which then
   // did not run (blockSkipped) or could not store it.
   void LogTextTooLong(const CScriptBlock* block, bool blockSkipped);
-  // A block's copy kept between its runs: a run writes back only the "$" parameters the
-  // last run expanded, where a fresh copy would copy every text. Allocated apart, so
-  // that it stays where it is while its held block moves or is dropped during the run.
+  // A block's copy kept between its runs, where a fresh copy would copy every text: it
+  // holds what the last run expanded in place of the "$" parameters, which a run reads
+  // from `source`. Allocated apart, so that it stays where it is while its held block
+  // moves or is dropped during the run.
   struct KeptRunCopy {
     CScriptBlock block;
     const CScriptBlock* source = nullptr;

@@ -123,24 +123,30 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   std::string traced;
   size_t expanded = 0;
   BlockMeter meter(*this);
+  // The copy kept for a script block holds what its last run expanded: its parameters
+  // are read as written from the script's block, whose keys it has in the same order.
+  const KeptRunCopy* kept = held ? held->runCopy.get() : nullptr;
+  const CScriptBlock* written = kept && &kept->block == &block ? kept->source : nullptr;
+  auto writtenValue = written ? written->params.begin() : block.params.begin();
   for (auto& [key, value] : block.params) {
+    const std::string& text = written ? (writtenValue++)->second : value;
     // Most values are plain: their first byte settles it; most others have one "$".
-    const size_t dollars = value.empty() || value[0] != '$' ? 0
-                           : value.size() == 1 || value[1] != '$'
+    const size_t dollars = text.empty() || text[0] != '$' ? 0
+                           : text.size() == 1 || text[1] != '$'
                                ? 1
-                               : std::min(value.find_first_not_of('$'), value.size());
+                               : std::min(text.find_first_not_of('$'), text.size());
     const bool shown = trace && !IsCompilerMadeName(key);
     const bool secret = shown && IsSecret(block, key);
-    if (shown) traced += " " + key + "=\"" + (secret ? "****" : value) + "\"";
+    if (shown) traced += " " + key + "=\"" + (secret ? "****" : text) + "\"";
     if (dollars == 0) continue;
     EvaluationWork& work = meter.Begin(foreign);
     std::string expression;
     if (held) {
       std::vector<CCompute::HeldExpression>& expressions = held->expressions;
       if (expressions.size() <= expanded) expressions.resize(expanded + 1);
-      expression = variables->EvaluateText(value, dollars, expressions[expanded++]);
+      expression = variables->EvaluateText(text, dollars, expressions[expanded++]);
     } else {
-      expression = variables->EvaluateText(value.substr(dollars));
+      expression = variables->EvaluateText(text.substr(dollars));
     }
     if (dollars > 1 && !work.Ended()) {
       EvaluationChain chain(*variables, work);

@@ -116,15 +116,11 @@ CVelmora::RunCopy::RunCopy(CVelmora& engine, const CScriptBlock& source, HeldBlo
 bool CVelmora::RunCopy::TakeKeptCopy(const CScriptBlock& source, HeldBlock& held) {
   KeptRunCopy* kept = held.runCopy.get();
   if (kept && kept->inUse) return false;
-  if (kept && kept->source == &source && kept->block.line == source.line &&
-      kept->block.params.size() == source.params.size()) {
-    // The handler left the copy as it was given, so only what RunTag expanded differs.
-    auto into = kept->block.params.begin();
-    for (const auto& [key, value] : source.params) {
-      if (!value.empty() && value[0] == '$') into->second = value;
-      ++into;
-    }
-  } else {
+  // The handler left the copy as it was given, so only what RunTag expanded differs,
+  // and RunTag reads those parameters from the source.
+  const bool sourceKept = kept && kept->source == &source && kept->block.line == source.line &&
+                          kept->block.params.size() == source.params.size();
+  if (!sourceKept) {
     // The handler is known once the block has run; the block at this place is the
     // one it was found for while the command is the same.
     if (!held.readsBlockOnly || held.command != source.command) return false;
