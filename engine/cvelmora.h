@@ -560,8 +560,14 @@ class CVelmora {
   // or stored nothing; true when it was refused (not for a stop).
   bool WorkEnded(const CScriptBlock& block, const EvaluationWork& work, CForeignLoadWork* foreign,
                  uint64_t taken);
-  // The budget the block's run is weighed against, or null when it is not weighed.
-  CForeignLoadWork* ForeignWorkOf(const CScriptBlock& block);
+  // The budget the block's run is weighed against, or null when it is not weighed: the
+  // one of the load from elsewhere that brought the block or left it to run, or of the
+  // one whose block runs now (foreignLoadInForce). Asked by every var block: it costs
+  // no call.
+  CForeignLoadWork* ForeignWorkOf(const CScriptBlock& block) {
+    const uint32_t load = block.foreignLoad != 0 ? block.foreignLoad : foreignLoadInForce;
+    return load == 0 ? nullptr : &foreignLoads.Find(load);
+  }
   // A request to end the program arrived while a load runs its blocks.
   bool LoadStopRequested();
   // A text grew beyond the variables' limit, in the block when one is given, which then

@@ -1,16 +1,11 @@
-// The budget of the blocks that saves from elsewhere bring (foreignloads.h): which
-// budget a block is weighed against, and what a spent one leaves behind.
+// The budget of the blocks that saves from elsewhere bring (foreignloads.h): taking from
+// it, and what a spent one leaves behind.
 #include <algorithm>
 #include <iterator>
 
 #include "engine/cvelmora.h"
 
 namespace velmora {
-
-CForeignLoadWork* CVelmora::ForeignWorkOf(const CScriptBlock& block) {
-  const uint32_t load = block.foreignLoad != 0 ? block.foreignLoad : foreignLoadInForce;
-  return load == 0 ? nullptr : &foreignLoads.Find(load);
-}
 
 bool CVelmora::TakeForeignWork(const CScriptBlock& block, CForeignLoadWork& foreign, uint64_t work) {
   // A block that the handler ran in turn may have spent it.
