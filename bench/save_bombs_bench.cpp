@@ -208,6 +208,7 @@ void BM_LinkedCharactersFromAScript(benchmark::State& state) {
     cost.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
+    engine.foreignLoads.EndLoadsInARow();
     engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
     velmora::CSaveFileQueue::WaitForAll();
   }
@@ -243,6 +244,7 @@ void BM_LoadEditedCopies(benchmark::State& state, bool fromAScript) {
   AddEditedLayers(engine, layers, fromAScript);
   const std::string bytes = velmora::test::MakeSave(engine);
   if (fromAScript) {
+    engine.foreignLoads.EndLoadsInARow();
     engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
     velmora::CSaveFileQueue::WaitForAll();
   } else {
@@ -322,6 +324,7 @@ std::string PageSave(const std::string& script, size_t records, int32_t& charact
   engine.showTweens[""] = CVelmora::TweenInfos(records, Fade());
   const std::string bytes = velmora::test::MakeSave(engine);
   std::filesystem::remove("page.iet");
+  engine.foreignLoads.EndLoadsInARow();
   engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
   velmora::CSaveFileQueue::WaitForAll();
   EndTweens();
@@ -389,6 +392,7 @@ void BM_ScriptShowListOf20000OverAPageOf400(benchmark::State& state) {
     cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
     characters = engine.stage->currentMessageLayer->GetCharacterCount();
     if (engine.GetStatus() != CVelmora::STOP) state.SkipWithError("the script did not reach its stop");
+    engine.foreignLoads.EndLoadsInARow();
     engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
     velmora::CSaveFileQueue::WaitForAll();
     EndTweens();
@@ -451,6 +455,7 @@ void BM_LogOf3MillionBlocksWithoutADebugger(benchmark::State& state) {
   const double goalPeak = silent.peakBytes + static_cast<double>(CVelmora::kPendingLogBytes) + kLineBytes;
   state.counters["goal_peak_MB"] = goalPeak / kMiB;
   state.counters["within_goal"] = waiting.peakBytes <= goalPeak ? 1.0 : 0.0;
+  engine.foreignLoads.EndLoadsInARow();
   engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
   velmora::CSaveFileQueue::WaitForAll();
   std::filesystem::remove("blocks.iet");
@@ -502,6 +507,7 @@ void RunChainCase(benchmark::State& state, double fileBytes, Run run, Check took
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
     if (!tookValue(engine)) state.SkipWithError("the block did not get the chain's value");
+    engine.foreignLoads.EndLoadsInARow();
     engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
     velmora::CSaveFileQueue::WaitForAll();
   }
@@ -523,6 +529,7 @@ void RunSavedChainCase(benchmark::State& state, const DollarChain& chain, Add ad
   RunChainCase(
       state, static_cast<double>(bytes.size()),
       [](CVelmora& engine) {
+        engine.foreignLoads.EndLoadsInARow();
         engine.ProcessTag(CScriptBlock("load", 1, {{"file", "chain.dat"}}), false);
       },
       tookValue);

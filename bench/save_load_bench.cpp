@@ -39,6 +39,9 @@ LoadCost BombBench::Load(const std::string& name) {
 
 LoadCost BombBench::Measured(const std::string& name, bool runFrame) {
   CVelmora& engine = *game.engine;
+  // As a player's click before each load would: no load of the benchmark is one in a
+  // row, which would take from the budget of the save from elsewhere before it.
+  engine.foreignLoads.EndLoadsInARow();
   CSaveFileQueue::WaitForAll();
   ResetPeakHeldBytes();
   const int64_t before = HeldBytesOfThisThread();
@@ -54,6 +57,7 @@ LoadCost BombBench::Measured(const std::string& name, bool runFrame) {
 }
 
 void BombBench::GoBack() {
+  game.engine->foreignLoads.EndLoadsInARow();
   game.engine->ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
   CSaveFileQueue::WaitForAll();
 }

@@ -100,6 +100,18 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
       // game state would restart itself for ever. Nor does a load start inside a load
       // (a hook's).
       if (name == "saveg.dat" || name == "system.dat" || readingState_) return true;
+      // A load that follows one from elsewhere before the player's input takes from its
+      // budget (foreignloads.h).
+      const uint64_t inputs = engine_->TakenInputs();
+      if (!engine_->foreignLoads.TakeLoad(bytes.size(), inputs)) {
+        const CForeignLoadWork* row = engine_->foreignLoads.LoadsInARow(inputs);
+        engine_->Log(
+            1,
+            "%s: 外から来たセーブのロードに入力のないまま続くロードの処理量が合計%uバイトを超えるため、"
+            "読み込みません。",
+            name.c_str(), static_cast<unsigned>(row ? row->Limit() : 0));
+        return true;
+      }
       readingState_ = true;
       const Origin origin = mark_.IsOwn(bytes.data(), bytes.size()) ? Origin::kOwn : Origin::kForeign;
       // The player's own saves loading as outside data is told, with its reason.

@@ -30,7 +30,7 @@ void CVelmora::FillVarOperations() {
 void CVelmora::TagVar(CScriptBlock& block, bool) {
   // An assignment refused outside any var block (by another tag or Lua) is told now.
   if (variables->TakeBoundReached()) LogVariablesFull(nullptr);
-  CForeignLoadWork* foreign = foreignLoadWork ? ForeignWorkOf(block) : nullptr;
+  CForeignLoadWork* foreign = ForeignWorkOf(block);
   // Most var blocks store a value: that needs no context, unless the block is a save's
   // from elsewhere.
   if (!foreign && CVarOperationTable::StoreData(block, *variables)) {

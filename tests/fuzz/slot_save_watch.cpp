@@ -105,6 +105,9 @@ bool SlotSaveWatch::MakeKey() {
 void SlotSaveWatch::RestoreTheGame() {
   KeepSavesInGame(false);
   WriteFile(SaveFolder() / "restart.dat", normalFile_);
+  // As the player's click on the load menu would: no input's loads are in a row with
+  // the last input's.
+  engine().foreignLoads.EndLoadsInARow();
   Load("restart.dat");
   game_.RunFrames(1);
   game_.TakeLog();
