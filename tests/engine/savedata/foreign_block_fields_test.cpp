@@ -205,7 +205,9 @@ TEST_F(ForeignBlockFieldsTest, EveryJudgedFieldDropsAnActingBlockOfASaveFromElse
     for (CSaveData::Origin origin : {CSaveData::Origin::kOwn, CSaveData::Origin::kForeign}) {
       const bool own = origin == CSaveData::Origin::kOwn;
       SCOPED_TRACE(own ? "own" : "from elsewhere");
-      // Each from the same game, without what the last load brought.
+      // Each from the same game, without what the last load brought, and as the player's
+      // click on the load menu would begin it: no load is one in a row.
+      engine->foreignLoads.EndLoadsInARow();
       Tag("load", {{"file", "clean.dat"}});
       WriteAlteredSave(
           "h.dat", [&](CVelmora& e) { planter->second(e, acting, binding); }, origin);
