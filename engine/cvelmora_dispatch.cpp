@@ -17,14 +17,14 @@ bool IsSecret(const CScriptBlock& block, const std::string& key) {
   return (block.command == "unison" && key == "pass") || (block.command == "var" && key == "key");
 }
 
-// A long evaluation or chain of "$" rounds gives way to a request to end the program (a
-// signal, or the window closed): the frame loop then ends the program as a close does.
-bool CloseRequested() {
+}  // namespace
+
+// A long evaluation or chain of "$" rounds gives way to a request to end the program: the
+// frame loop then ends the program as a close does.
+bool CVelmora::CloseRequested() {
   platform::ReadWindowEvents();
   return platform::IsCloseRequestPending();
 }
-
-}  // namespace
 
 void CVelmora::ProcessTag(CScriptBlock block, bool engineIssued) {
   RunTag(block, engineIssued);

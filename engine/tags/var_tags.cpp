@@ -7,19 +7,8 @@
 #include "engine/tags/var/enginequeries.h"
 #include "engine/tags/var/messagelistings.h"
 #include "platform/charset/charset.h"
-#include "platform/window/window_system.h"
 
 namespace velmora {
-namespace {
-
-// An operation's loops give way to a request to end the program (a signal, or the
-// window closed), as a "$" parameter's evaluation does.
-bool CloseRequested() {
-  platform::ReadWindowEvents();
-  return platform::IsCloseRequestPending();
-}
-
-}  // namespace
 
 void CVelmora::FillVarOperations() {
   varOperations = MakeBasicVarOperations();
@@ -37,7 +26,8 @@ void CVelmora::TagVar(CScriptBlock& block, bool) {
     if (variables->TakeBoundReached()) LogVariablesFull(&block);
     return;
   }
-  // The operation's loops count on the block's meter; a block without a "$" parameter
+  // The operation's loops count on the block's meter, and give way to a request to end
+  // the program as a "$" parameter's evaluation does; a block without a "$" parameter
   // has none in force, and gets one of its own.
   std::optional<EvaluationWork> own;
   std::optional<CCompute::WorkScope> scope;
