@@ -3,11 +3,8 @@
 // the same machine), the Photoshop layer reader beside a memcpy of the bytes it
 // produces, and the surface cache's hit by name beside a plain hash-map lookup.
 #include <benchmark/benchmark.h>
-
-// clang-format off
-#include <cstdio>
-// clang-format on
 #include <png.h>
+
 #include <stdlib.h>
 
 #include <chrono>
@@ -20,6 +17,7 @@
 #include <vector>
 
 #include "bench/libjpeg_decode.h"
+#include "bench/libpng_decode.h"
 #include "classes/file/cfile.h"
 #include "classes/graphics/cgraphicloaders.h"
 #include "classes/graphics/cjpg.h"
@@ -147,26 +145,12 @@ void Compare(benchmark::State& state, int64_t bytes, Ours ours, Baseline baselin
   state.counters["time_vs_baseline"] = oursSeconds / baselineSeconds;
 }
 
-// libpng's own decode from a stdio file into a plain buffer, with the same
-// conversions as the loader (blue first, four bytes a pixel).
-void LibpngDecode(const std::string& path, Bytes& out) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) std::abort();
-  png_init_io(png, file);
-  png_read_info(png, info);
-  png_set_bgr(png);
-  png_read_update_info(png, info);
-  const size_t rowBytes = png_get_rowbytes(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  out.resize(rowBytes * height);
-  std::vector<png_bytep> rows(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.data() + y * rowBytes;
-  png_read_image(png, rows.data());
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
+// Reads the whole file, as the loader does, for the libraries' own decodes.
+void ReadWhole(const std::string& path, Bytes& file) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  file.resize(size_t(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(file.data()), long(file.size()));
 }
 
 void BM_PngDecodeIntoSurface(benchmark::State& state) {
@@ -174,26 +158,19 @@ void BM_PngDecodeIntoSurface(benchmark::State& state) {
   velmora::CPng png;
   velmora::CSurface surface;
   velmora::CFile file;
-  Bytes plain;
+  Bytes bytes, plain;
   Compare(
       state, kPictureBytes,
       [&] {
         if (file.Open(path.c_str()) || png.Load(&surface, &file)) std::abort();
         file.Close();
       },
-      [&] { LibpngDecode(path, plain); });
+      [&] {
+        ReadWhole(path, bytes);
+        velmora::bench::LibpngDecode(bytes, plain);
+      });
 }
 BENCHMARK(BM_PngDecodeIntoSurface)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// libjpeg's own decode of the file's bytes into a plain buffer, with the loader's
-// settings.
-void LibjpegDecode(const std::string& path, Bytes& file, Bytes& out) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  file.resize(size_t(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(file.data()), long(file.size()));
-  velmora::bench::LibjpegDecode(file, out);
-}
 
 void BM_JpegDecodeIntoSurface(benchmark::State& state) {
   const std::string& path = JpegPath();
@@ -207,7 +184,10 @@ void BM_JpegDecodeIntoSurface(benchmark::State& state) {
         if (file.Open(path.c_str()) || jpeg.Load(&surface, &file)) std::abort();
         file.Close();
       },
-      [&] { LibjpegDecode(path, bytes, plain); });
+      [&] {
+        ReadWhole(path, bytes);
+        velmora::bench::LibjpegDecode(bytes, plain);
+      });
 }
 BENCHMARK(BM_JpegDecodeIntoSurface)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -14,10 +14,6 @@
 //
 // The device runs on Mesa's llvmpipe here, as in the tests.
 #include <benchmark/benchmark.h>
-
-// clang-format off
-#include <cstdio>
-// clang-format on
 #include <png.h>
 
 #include <algorithm>
@@ -33,6 +29,7 @@
 #include "bench/baseline.h"
 #include "bench/bench_game.h"
 #include "bench/libjpeg_decode.h"
+#include "bench/libpng_decode.h"
 #include "classes/graphics/cjpg.h"
 #include "classes/graphics/cpng.h"
 #include "classes/graphics/csurface.h"
@@ -48,6 +45,7 @@
 namespace {
 
 using velmora::bench::LibjpegDecode;
+using velmora::bench::LibpngDecode;
 using velmora::test::Bytes;
 using Clock = std::chrono::steady_clock;
 
@@ -90,38 +88,6 @@ Bytes OrdinaryPng(size_t bytes) {
         for (int c = 0; c < 4; ++c) picture.rows.push_back(c == 3 ? 255 : ArtSample(x, y, c, height));
     return velmora::test::WritePng(picture);
   });
-}
-
-struct PngReader {
-  const Bytes* file;
-  size_t at;
-};
-
-void ReadPngBytes(png_structp png, png_bytep data, size_t length) {
-  auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
-  if (reader->at + length > reader->file->size()) png_error(png, "short");
-  std::memcpy(data, reader->file->data() + reader->at, length);
-  reader->at += length;
-}
-
-// libpng's own decode into a plain buffer, blue first.
-void LibpngDecode(const Bytes& file, Bytes& out) {
-  PngReader reader{&file, 0};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) std::abort();
-  png_set_read_fn(png, &reader, &ReadPngBytes);
-  png_read_info(png, info);
-  png_set_bgr(png);
-  png_read_update_info(png, info);
-  const size_t rowBytes = png_get_rowbytes(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  out.resize(rowBytes * height);
-  std::vector<png_bytep> rows(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.data() + y * rowBytes;
-  png_read_image(png, rows.data());
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
 }
 
 struct Files {
