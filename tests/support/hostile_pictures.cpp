@@ -33,6 +33,21 @@ Bytes OneCodeTable(uint8_t tableClass, uint8_t symbol) {
   return table;
 }
 
+// The start of a one-component JPEG of flat quantisation, up to and with its frame
+// header of marker `frameMarker`.
+Bytes GreyJpegHead(uint8_t frameMarker, uint16_t width, uint16_t height) {
+  Bytes bytes{0xFF, 0xD8};
+  Bytes quantisation{0};
+  quantisation.resize(1 + 64, 1);
+  AppendSegment(bytes, 0xDB, quantisation);
+  Bytes frame{8};
+  AppendBig16(frame, height);
+  AppendBig16(frame, width);
+  frame.insert(frame.end(), {1, 1, 0x11, 0});  // one component, no subsampling
+  AppendSegment(bytes, frameMarker, frame);
+  return bytes;
+}
+
 void AppendBig32(Bytes& bytes, uint32_t value) {
   AppendBig16(bytes, static_cast<uint16_t>(value >> 16));
   AppendBig16(bytes, static_cast<uint16_t>(value));
@@ -84,22 +99,15 @@ Bytes PngClaimingRows(uint32_t width, uint32_t height, uint32_t rows) {
 
 Bytes JpegClaimingSize(uint16_t width, uint16_t height, JpegCoding coding, size_t dataBytes) {
   const bool progressive = coding == JpegCoding::kProgressive;
-  Bytes bytes{0xFF, 0xD8};
-  Bytes quantisation{0};
-  quantisation.resize(1 + 64, 1);
-  AppendSegment(bytes, 0xDB, quantisation);
-  Bytes frame{8};
-  AppendBig16(frame, height);
-  AppendBig16(frame, width);
-  frame.insert(frame.end(), {1, 1, 0x11, 0});  // one component, no subsampling
   if (coding == JpegCoding::kArithmetic) {
-    AppendSegment(bytes, 0xC9, frame);  // the default conditioning: no tables
+    // the default conditioning: no tables
+    Bytes bytes = GreyJpegHead(0xC9, width, height);
     AppendSegment(bytes, 0xDA, {1, 1, 0x00, 0, 63, 0});
     bytes.insert(bytes.end(), dataBytes, 0);
     bytes.insert(bytes.end(), {0xFF, 0xD9});
     return bytes;
   }
-  AppendSegment(bytes, progressive ? 0xC2 : 0xC0, frame);
+  Bytes bytes = GreyJpegHead(progressive ? 0xC2 : 0xC0, width, height);
   AppendSegment(bytes, 0xC4, OneCodeTable(0, 0));  // every DC difference is 0
   if (progressive) {
     AppendSegment(bytes, 0xDA, {1, 1, 0x00, 0, 0, 0});  // the DC scan
@@ -111,10 +119,6 @@ Bytes JpegClaimingSize(uint16_t width, uint16_t height, JpegCoding coding, size_
   bytes.insert(bytes.end(), {0xFF, 0xD9});
   return bytes;
 }
-
-}  // namespace velmora::test
-
-namespace velmora::test {
 
 std::vector<JpegScanBand> UsualGreyScans() {
   return {{0, 0, 0, 1}, {1, 5, 0, 2}, {6, 63, 0, 2}, {1, 63, 2, 1}, {0, 0, 1, 0}, {1, 63, 1, 0}};
@@ -128,15 +132,8 @@ std::vector<JpegScanBand> RepeatedScans(int count) {
 
 Bytes ArithmeticGreyJpeg(uint16_t width, uint16_t height, const std::vector<JpegScanBand>& scans,
                          size_t dataBytes) {
-  Bytes bytes{0xFF, 0xD8};
-  Bytes quantisation{0};
-  quantisation.resize(1 + 64, 1);
-  AppendSegment(bytes, 0xDB, quantisation);
-  Bytes frame{8};
-  AppendBig16(frame, height);
-  AppendBig16(frame, width);
-  frame.insert(frame.end(), {1, 1, 0x11, 0});  // one component, no subsampling
-  AppendSegment(bytes, 0xCA, frame);           // progressive, arithmetic, default conditioning
+  // progressive, arithmetic, default conditioning
+  Bytes bytes = GreyJpegHead(0xCA, width, height);
   for (size_t i = 0; i < scans.size(); ++i) {
     const JpegScanBand& band = scans[i];
     AppendSegment(bytes, 0xDA,
