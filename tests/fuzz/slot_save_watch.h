@@ -6,16 +6,30 @@
 //   own: here their names lead to the unknown-tag path, whose log line tells that one
 //   was run, and the game's own such blocks (one of the boot script's, never reached,
 //   and the save folder's script's where the saves lie in the game folder) are told
-//   apart by their place. The player's own save may run what the player's game queued;
+//   apart by their place. That holds for every block the input runs, those of the
+//   frames after the load too: handlers run as tweens end, and blocks that the game's
+//   `tag` builds from the listings of a page or the backlog. The player's own save may
+//   run what the player's game queued;
 // - get a script compiled that is not one of the game's (the foreign scripts mark
 //   themselves in Lua when compiled; the engine's scripts must all be the game's);
 // - change the debugging, when the save is not the player's own (the log that tells
 //   the reaching tags depends on it);
 // - change a file of the game (its script, a picture, the program);
+// - change the player's other data, when the save is not the player's own: a "g."
+//   variable (the game-wide data) or one of the player's settings ("s." canaries), set,
+//   erased or added, in the game or as saveg.dat and system.dat keep them; or read a
+//   file of the player's into a variable (a file operation's checksum);
+// - load saves in a row without end, when the save is not the player's own: the game's
+//   loads are counted (a tag filter of the watch's), and past kLoadsInARow the next one
+//   is not run, for the player's own save too, whose game may load itself for good;
+// - make more variables than a game's store may hold (kMaxVariables);
 // - hold more memory, or take more time, than a save may cost (Limits), judged while
-//   the input runs too (input_watchdog.h), so that a runaway input ends naming this;
+//   the input runs too (input_watchdog.h), the frames after the load among it, so that
+//   a runaway input ends naming this and where it ran;
 // - leave a cursor or a call frame waiting on an end that the loaded game did not set
 //   (restored_waits.h), judged right after each load;
+// - run a block of the load once the program was asked to end before it (an input's
+//   choice, SlotInput): nothing of what the load replays is made;
 // - be told own or foreign by the engine (CSaveMark::IsOwn) otherwise than by the
 //   target, which marks and checks the input itself (own_save_mark.h).
 //
@@ -24,11 +38,17 @@
 // engine reads the user's key: the user's data folder of the process is one beside the
 // game folder, made for the watch. It chooses too whether the game keeps its
 // saves in a folder of their own or in the game folder.
+//
+// Everything the watch makes lies in one temporary folder of its own (the game folder,
+// the folder beside it that no save may reach, the user's data folder), removed with
+// the watch.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +64,8 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
+struct lua_State;
+
 namespace velmora::fuzz {
 
 class SlotSaveWatch {
@@ -52,6 +74,18 @@ class SlotSaveWatch {
   // than the engine's gigabyte: an input that fills the budget stays well inside the
   // limits, and passing them tells of a fault.
   static constexpr int64_t kReplayBudget = int64_t{16} << 20;
+  // The work that the blocks of a save from elsewhere may do together (CForeignLoadWork),
+  // rather than the engine's gigabyte, for the same reason: an eighth of a parameter's
+  // bound, which the sanitizer builds do in a fraction of a second, and which holds no
+  // more memory than the texts that Limits allows.
+  static constexpr uint64_t kForeignBudget = uint64_t{32} << 20;
+  // The loads that the game runs in one input, one after the other with no input of the
+  // player's between them (here there is none), that a save from elsewhere may bring
+  // about: a load of the game's own "load" block finds the save itself again.
+  static constexpr int kLoadsInARow = 16;
+  // The variables that one input may leave: far more than a game keeps (a few thousand),
+  // far fewer than a save that makes one per character of a text at the text limit.
+  static constexpr size_t kMaxVariables = 200000;
 
   struct Limits {
     // The processor time of the input (InputProcessorTime: its thread and those it
@@ -98,7 +132,8 @@ class SlotSaveWatch {
 
   void BeginInput();
   // Loads `input` (SlotInput) as the slot file, runs and draws frames, saves again and
-  // loads that once more, as a player going on would.
+  // loads that once more, as a player going on would. An input that asks the program to
+  // end before the load ends with the load, as the program would.
   void ReadSave(const std::string& input);
   // The slot file that ReadSave loads for `input`: the header and the archive, marked
   // as the player's own when the input chooses so.
@@ -117,8 +152,16 @@ class SlotSaveWatch {
   // from it and a finding shows again with the input alone: the last input's game may
   // go on running what it queued (and log elsewhere, in its debugging, when it was the
   // player's own), and what a save does not hold (its variables, say) stays as the last
-  // input left it, texts of the text limit among them.
+  // input left it, texts of the text limit among them. The player's other data is put
+  // back as it was before the first input (the load writes its files).
   void RestoreTheGame();
+  // Sets the player's other data, writes its files and notes them; a file of the
+  // player's in the save folder and its checksum's texts. True on failure.
+  bool MakePlayersData();
+  // What the input changed of the player's other data, "" when nothing.
+  Finding PlayersDataFinding();
+  // A variable that holds the checksum of the player's file, "" when none does.
+  Finding PlayersFileFinding();
   // Points the engine at the save folder that the input chose.
   void KeepSavesInGame(bool inGame);
   std::filesystem::path SaveFolder() const;
@@ -130,10 +173,23 @@ class SlotSaveWatch {
   void TellOrigin(const std::string& file);
   // Loads the slot file `name` of the save folder, then judges the waits restored.
   void Load(const std::string& name, const CScriptBlock::Params& more = {});
+  // Loads the slot file with the program asked to end first, as it ends then.
+  void LoadAskedToEnd();
+  // What the blocks of a load asked to end made, "" when nothing.
+  Finding MadeAfterTheEndFinding();
+  // Sets the game's tag filter that counts its loads: the load blocks of its scripts and
+  // of queues, which the filter sees, less the watch's own loads.
+  void InstallLoadCounter();
+  static int CountGameLoad(lua_State* L);
+  // Counts a load of the game's; true when it is not to run, past kLoadsInARow.
+  bool RefusesGameLoad();
   // The first of the limits that the input passed so far, "" when none.
   Finding CostFinding() const;
 
   Limits limits_;
+  // The watch's temporary folder, the system's temporary folder while the watch lives.
+  test::TempDir root_;
+  test::ScopedEnv temporaryRoot_{"TMPDIR", root_.Native().c_str()};
   TextStateEngine game_;
   std::unique_ptr<test::TempDir> userRoot_;
   std::unique_ptr<test::ScopedEnv> userData_;
@@ -144,7 +200,8 @@ class SlotSaveWatch {
   std::string key_;
   CSaveMark engineMark_;
   bool own_ = false;
-  // What a load broke: the origin told otherwise, a wait restored on an end of the save.
+  // What a load broke: the origin told otherwise, a wait restored on an end of the save;
+  // saves loaded in a row.
   Finding loadFinding_;
   int32_t gameDebugMode_ = 0;
   int32_t gameDebugLevel_ = 0;
@@ -152,9 +209,22 @@ class SlotSaveWatch {
   std::vector<std::string> inputLog_;
   std::vector<std::string> unknownLines_;
   std::unique_ptr<FileCanaries> canaries_;
+  // The player's other data as it was before the first input; the texts of the
+  // checksum of the player's file.
+  std::map<std::string, std::string> playersData_;
+  std::vector<std::string> playersFileChecksums_;
+  // The input asked the program to end before its load, a request that waits until the
+  // input is judged; the load took place (a refused one leaves the game as it was).
+  bool askedToEnd_ = false;
+  bool loadedAskedToEnd_ = false;
+  // The game's loads in this input; the watch's own are not counted.
+  int gameLoads_ = 0;
+  bool watchLoading_ = false;
   std::unique_ptr<test::AllocationMeter> meter_;
   std::chrono::steady_clock::time_point start_;
   std::unique_ptr<InputProcessorTime> processorTime_;
+  // Where the input is (its load, the frames after it, ...), for what the watchdog tells.
+  std::atomic<const char*> stage_{""};
   int64_t normalHeldBytes_ = 0;
   std::string normalFile_;
   Finding startFinding_;
