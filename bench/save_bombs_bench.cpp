@@ -25,6 +25,7 @@
 #include "bench/allocation_counter.h"
 #include "bench/bench_game.h"
 #include "bench/bench_text_page.h"
+#include "bench/save_load_bench.h"
 #include "classes/config/cdynamicvariables.h"
 #include "classes/script/evaluationchain.h"
 #include "classes/script/evaluationwork.h"
@@ -43,116 +44,15 @@ using velmora::CVelmora;
 using velmora::bench::BenchGame;
 using velmora::test::SaveBomb;
 
-constexpr double kMiB = 1024.0 * 1024.0;
-constexpr double kGoalSeconds = 2.0;
-constexpr double kGoalBytesPerFileByte = 8.0;
-
-void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
-
-struct LoadCost {
-  double milliseconds = 0;
-  double peakBytes = 0;
-};
-
-// A small game: a few layers with their records, variables and local scopes of a call.
-struct BombBench {
-  BombBench() : game("*wait\n[stop]\n[jump label=wait]\n") {
-    if (!game.ok) return;
-    CVelmora& engine = *game.engine;
-    velmora::CDynamicVariables::GetInstance()->Set("SaveDataPath", std::filesystem::current_path().string());
-    for (int i = 0; i < 20; ++i) {
-      const std::string id = "layer." + std::to_string(i);
-      engine.ProcessTag(
-          CScriptBlock("lyc", 1, {{"id", id}, {"width", "64"}, {"height", "48"}, {"color", "FF8040"}}),
-          false);
-      engine.ProcessTag(CScriptBlock("lyprop", 1, {{"id", id}, {"left", std::to_string(i * 8)}}), false);
-    }
-    for (int i = 0; i < 100; ++i)
-      engine.ProcessTag(CScriptBlock("var", 1, {{"name", "v" + std::to_string(i)}, {"data", "value"}}),
-                        false);
-    normal = velmora::test::MakeSave(engine);
-    WriteFile("normal.dat", normal);
-    ok = true;
-  }
-
-  // Loads the file and draws the frame after it; the game then goes back to the normal
-  // save, unmeasured.
-  LoadCost Load(const std::string& name) {
-    return Load(name, false, [](CVelmora&) {});
-  }
-  // The same; with `runFrame` the frame also runs what the load left to run first (the
-  // blocks a save queued), and `inspect` sees the game before it goes back.
-  template <typename Inspect>
-  LoadCost Load(const std::string& name, bool runFrame, Inspect inspect) {
-    CVelmora& engine = *game.engine;
-    velmora::CSaveFileQueue::WaitForAll();
-    velmora::bench::ResetPeakHeldBytes();
-    const int64_t before = velmora::bench::HeldBytesOfThisThread();
-    const auto start = std::chrono::steady_clock::now();
-    engine.ProcessTag(CScriptBlock("load", 1, {{"file", name}}), false);
-    if (runFrame) engine.Update(velmora::CTimer::GetInstance()->GetTime());
-    engine.Draw();
-    LoadCost cost;
-    cost.milliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
-    inspect(engine);
-    engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
-    velmora::CSaveFileQueue::WaitForAll();
-    return cost;
-  }
-
-  const LoadCost& Baseline() {
-    if (!baselineMeasured) {
-      // The first load warms what every later one finds ready.
-      Load("normal.dat");
-      baseline = Load("normal.dat");
-      baselineMeasured = true;
-    }
-    return baseline;
-  }
-
-  BenchGame game;
-  std::string normal;
-  LoadCost baseline;
-  bool baselineMeasured = false;
-  bool ok = false;
-};
-
-BombBench& Setup() {
-  static BombBench bench;
-  return bench;
-}
-
-void Report(benchmark::State& state, const LoadCost& cost, double fileBytes) {
-  const LoadCost& base = Setup().Baseline();
-  const double goalPeak = base.peakBytes + kGoalBytesPerFileByte * fileBytes;
-  state.counters["ms"] = cost.milliseconds;
-  state.counters["peak_MB"] = cost.peakBytes / kMiB;
-  state.counters["file_MB"] = fileBytes / kMiB;
-  state.counters["base_ms"] = base.milliseconds;
-  state.counters["base_peak_MB"] = base.peakBytes / kMiB;
-  state.counters["x_base_peak"] = cost.peakBytes / base.peakBytes;
-  state.counters["goal_peak_MB"] = goalPeak / kMiB;
-  state.counters["within_goal"] =
-      cost.milliseconds <= kGoalSeconds * 1000.0 && cost.peakBytes <= goalPeak ? 1.0 : 0.0;
-}
-
-// Loads `bytes` written as `name` once per iteration and reports the last load.
-void RunCase(benchmark::State& state, const std::string& name, const std::string& bytes) {
-  BombBench& bench = Setup();
-  if (!bench.ok) {
-    state.SkipWithError("the game did not start");
-    return;
-  }
-  WriteFile(name, bytes);
-  LoadCost cost;
-  for (auto _ : state) cost = bench.Load(name);
-  Report(state, cost, static_cast<double>(bytes.size()));
-  std::filesystem::remove(name);
-}
+using velmora::bench::BombBench;
+using velmora::bench::kGoalBytesPerFileByte;
+using velmora::bench::kGoalSeconds;
+using velmora::bench::kMiB;
+using velmora::bench::LoadCost;
+using velmora::bench::Report;
+using velmora::bench::RunCase;
+using velmora::bench::Setup;
+using velmora::bench::WriteFile;
 
 void BM_LoadNormalSave(benchmark::State& state) {
   RunCase(state, "again.dat", Setup().normal);
@@ -308,6 +208,7 @@ void BM_LinkedCharactersFromAScript(benchmark::State& state) {
     cost.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
+    engine.foreignLoads.EndLoadsInARow();
     engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
     velmora::CSaveFileQueue::WaitForAll();
   }
@@ -343,6 +244,7 @@ void BM_LoadEditedCopies(benchmark::State& state, bool fromAScript) {
   AddEditedLayers(engine, layers, fromAScript);
   const std::string bytes = velmora::test::MakeSave(engine);
   if (fromAScript) {
+    engine.foreignLoads.EndLoadsInARow();
     engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
     velmora::CSaveFileQueue::WaitForAll();
   } else {
@@ -422,6 +324,7 @@ std::string PageSave(const std::string& script, size_t records, int32_t& charact
   engine.showTweens[""] = CVelmora::TweenInfos(records, Fade());
   const std::string bytes = velmora::test::MakeSave(engine);
   std::filesystem::remove("page.iet");
+  engine.foreignLoads.EndLoadsInARow();
   engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
   velmora::CSaveFileQueue::WaitForAll();
   EndTweens();
@@ -489,6 +392,7 @@ void BM_ScriptShowListOf20000OverAPageOf400(benchmark::State& state) {
     cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
     characters = engine.stage->currentMessageLayer->GetCharacterCount();
     if (engine.GetStatus() != CVelmora::STOP) state.SkipWithError("the script did not reach its stop");
+    engine.foreignLoads.EndLoadsInARow();
     engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
     velmora::CSaveFileQueue::WaitForAll();
     EndTweens();
@@ -551,6 +455,7 @@ void BM_LogOf3MillionBlocksWithoutADebugger(benchmark::State& state) {
   const double goalPeak = silent.peakBytes + static_cast<double>(CVelmora::kPendingLogBytes) + kLineBytes;
   state.counters["goal_peak_MB"] = goalPeak / kMiB;
   state.counters["within_goal"] = waiting.peakBytes <= goalPeak ? 1.0 : 0.0;
+  engine.foreignLoads.EndLoadsInARow();
   engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
   velmora::CSaveFileQueue::WaitForAll();
   std::filesystem::remove("blocks.iet");
@@ -602,6 +507,7 @@ void RunChainCase(benchmark::State& state, double fileBytes, Run run, Check took
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
     if (!tookValue(engine)) state.SkipWithError("the block did not get the chain's value");
+    engine.foreignLoads.EndLoadsInARow();
     engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
     velmora::CSaveFileQueue::WaitForAll();
   }
@@ -623,6 +529,7 @@ void RunSavedChainCase(benchmark::State& state, const DollarChain& chain, Add ad
   RunChainCase(
       state, static_cast<double>(bytes.size()),
       [](CVelmora& engine) {
+        engine.foreignLoads.EndLoadsInARow();
         engine.ProcessTag(CScriptBlock("load", 1, {{"file", "chain.dat"}}), false);
       },
       tookValue);

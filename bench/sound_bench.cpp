@@ -9,6 +9,14 @@
 // reads of one half-buffer each) and by vorbisfile alone (open, then reads into the
 // same buffer); overhead is ours against vorbisfile's in the same run (target at most
 // 10 %), realtime_factor the seconds of sound decoded per second.
+//
+// Opening: that file opened by our source, whose open reads every Vorbis setup before
+// vorbisfile sees the file, beside the file read into memory and opened by vorbisfile
+// alone (check_pct: the setup check's share of our open); and a file whose one codebook
+// of 2^20 entries crashes the decoder at its first packet, refused by our source,
+// beside the ordinary file's open by our source. peak_KB is the most that the open
+// holds at once in C++ allocations (the file's copy among them; libogg's and
+// vorbisfile's own buffers are not counted).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -21,11 +29,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/allocation_counter.h"
+#include "bench/baseline.h"
 #include "classes/file/cfile.h"
 #include "classes/sound/cvorbis.h"
+#include "classes/sound/oggvorbissetups.h"
 #include "platform/audio/audio_system.h"
 #include "platform/clock/clock.h"
 #include "tests/support/sound_fixtures.h"
+
+#include <vorbis/vorbisfile.h>
 
 namespace {
 
@@ -130,5 +143,115 @@ void BM_VorbisDecodeMinute(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(2 * decoded * state.iterations()));
 }
 BENCHMARK(BM_VorbisDecodeMinute)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A file of the system's temporary folder holding `bytes`, removed with the object.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& bytes) {
+    const int fd = mkstemp(path_);
+    if (fd < 0) std::abort();
+    std::FILE* out = fdopen(fd, "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+  }
+  ~TemporaryFile() { std::remove(path_); }
+  const char* path() const { return path_; }
+
+ private:
+  char path_[32] = "/tmp/velmora-sound-bench-XXXXXX";
+};
+
+struct MemoryFile {
+  const std::vector<uint8_t>* bytes;
+  size_t at = 0;
+};
+
+size_t ReadMemory(void* into, size_t size, size_t count, void* source) {
+  auto& memory = *static_cast<MemoryFile*>(source);
+  const size_t items = std::min(count, (memory.bytes->size() - memory.at) / size);
+  std::memcpy(into, memory.bytes->data() + memory.at, items * size);
+  memory.at += items * size;
+  return items;
+}
+
+int SeekMemory(void* source, ogg_int64_t offset, int origin) {
+  auto& memory = *static_cast<MemoryFile*>(source);
+  const ogg_int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? memory.at : memory.bytes->size();
+  if (base + offset < 0 || base + offset > static_cast<ogg_int64_t>(memory.bytes->size())) return -1;
+  memory.at = static_cast<size_t>(base + offset);
+  return 0;
+}
+
+long TellMemory(void* source) {
+  return static_cast<long>(static_cast<MemoryFile*>(source)->at);
+}
+
+// What our open did before the setup check: the file read into memory, then opened by
+// vorbisfile.
+void OpenWithVorbisfile(const char* path) {
+  velmora::CFile file;
+  if (file.Open(path)) std::abort();
+  std::vector<uint8_t> bytes(static_cast<size_t>(file.GetSize()));
+  file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  MemoryFile memory{&bytes};
+  OggVorbis_File decoder;
+  const ov_callbacks callbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
+  if (ov_open_callbacks(&memory, &decoder, nullptr, 0, callbacks) < 0) std::abort();
+  ov_clear(&decoder);
+}
+
+// Opens `path` with our source; true when it opened. The most held at once goes to
+// `peak`.
+bool OpenWithSource(const char* path, int64_t& peak) {
+  velmora::bench::ResetPeakHeldBytes();
+  const int64_t before = velmora::bench::HeldBytesOfThisThread();
+  auto file = std::make_shared<velmora::CFile>();
+  velmora::CVorbis source;
+  const bool opened = !file->Open(path) && !source.Open(file);
+  peak = velmora::bench::PeakHeldBytesOfThisThread() - before;
+  return opened;
+}
+
+void BM_VorbisOpenMinute(benchmark::State& state) {
+  const TemporaryFile music(Music());
+  int64_t peak = 0;
+  velmora::bench::RunBeside(
+      state,
+      [&] {
+        if (!OpenWithSource(music.path(), peak)) std::abort();
+      },
+      [&] { OpenWithVorbisfile(music.path()); });
+  const auto* data = reinterpret_cast<const uint8_t*>(Music().data());
+  const double check = velmora::bench::NanosecondsPerCall([&] {
+    velmora::VorbisSetupCost cost;
+    if (velmora::ReadOggVorbisSetups(data, Music().size(), cost) != velmora::VorbisSetupReading::kRead)
+      std::abort();
+  });
+  const double ours = state.counters["x_base"] * state.counters["base_ns"];
+  state.counters["check_us"] = check / 1000;
+  state.counters["check_pct"] = 100 * check / ours;
+  state.counters["file_KB"] = static_cast<double>(Music().size()) / 1024;
+  state.counters["peak_KB"] = static_cast<double>(peak) / 1024;
+}
+BENCHMARK(BM_VorbisOpenMinute)->Unit(benchmark::kMicrosecond);
+
+void BM_VorbisRefuseCostlySetup(benchmark::State& state) {
+  const std::string costly = velmora::test::VorbisWithBooks(1, 20);
+  const TemporaryFile refused(costly);
+  const TemporaryFile music(Music());
+  int64_t peak = 0, ordinaryPeak = 0;
+  velmora::bench::RunBeside(
+      state,
+      [&] {
+        if (OpenWithSource(refused.path(), peak)) std::abort();
+      },
+      [&] {
+        if (!OpenWithSource(music.path(), ordinaryPeak)) std::abort();
+      });
+  state.counters["file_B"] = static_cast<double>(costly.size());
+  state.counters["peak_KB"] = static_cast<double>(peak) / 1024;
+  state.counters["base_peak_KB"] = static_cast<double>(ordinaryPeak) / 1024;
+}
+BENCHMARK(BM_VorbisRefuseCostlySetup)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -49,6 +49,20 @@ class CBlockQueue {
     if (empty()) clear();
   }
 
+  // Keeps, in order, the blocks for which `keep` is true; unlike RemoveIf's predicate,
+  // `keep` may change the blocks it keeps.
+  template <typename Keep>
+  void KeepIf(Keep keep) {
+    auto kept = blocks_.begin() + Offset();
+    for (auto block = kept; block != blocks_.end(); ++block) {
+      if (!keep(*block)) continue;
+      if (kept != block) *kept = std::move(*block);
+      ++kept;
+    }
+    blocks_.erase(kept, blocks_.end());
+    if (empty()) clear();
+  }
+
   // The blocks still queued, as the save data holds them.
   std::vector<CScriptBlock> ToVector() const { return std::vector<CScriptBlock>(begin(), end()); }
   // Becomes exactly `blocks`.

@@ -1,9 +1,11 @@
 #include "engine/cscriptblock.h"
 
 #include <utility>
+#include <vector>
 
 #include "classes/serialize/cserializer.h"
 #include "classes/string/mbstring.h"
+#include "classes/string/splitescape.h"
 
 namespace velmora {
 
@@ -50,14 +52,38 @@ std::string CScriptBlock::MakeErrorMessage(const std::string& file, const std::s
 }
 
 std::string CScriptBlock::ToTagText() const {
-  std::string text = command;
+  constexpr char kSeparator = ',';
+  constexpr char kEscape = '\\';
+  std::string text;
+  AppendEscapedForSplit(text, command, kSeparator, kEscape);
   for (const auto& [key, value] : params) {
-    text += ',';
-    text += key;
-    text += ',';
-    text += ReplaceAll(value, ",", "\\,");
+    text += kSeparator;
+    AppendEscapedForSplit(text, key, kSeparator, kEscape);
+    text += kSeparator;
+    AppendEscapedForSplit(text, value, kSeparator, kEscape);
   }
   return text;
+}
+
+bool CScriptBlock::FromTagText(const std::string& text, CScriptBlock& block) {
+  std::vector<std::string> parts;
+  SplitString(text.c_str(), parts, ",", "\\");
+  // A name and pairs of key and value: an odd count, and a name that is not empty.
+  if (parts.size() % 2 == 0 || parts[0].empty()) return false;
+  block = CScriptBlock(std::move(parts[0]), 0);
+  block.params.reserve(parts.size() / 2);
+  for (size_t i = 1; i + 1 < parts.size(); i += 2)
+    block.params.Append({std::move(parts[i]), std::move(parts[i + 1])});
+  block.params.Order(CScriptParams::Repeats::kKeepLast);
+  return true;
+}
+
+bool CScriptBlock::ReadsBackFromTagText() const {
+  const auto holdsNul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+  if (command.empty() || holdsNul(command)) return false;
+  for (const auto& [key, value] : params)
+    if (holdsNul(key) || holdsNul(value)) return false;
+  return true;
 }
 
 }  // namespace velmora

@@ -48,9 +48,19 @@ class CScriptBlock : public ISerializable {
   // `file`(line): [command key="value" ...] message
   std::string MakeErrorMessage(const std::string& file, const std::string& message) const;
   // The block as one line of tag text for scripts that rebuild a page: the command,
-  // then ",key,value" per parameter in key order, with every comma of a value written
-  // as a backslash and a comma.
+  // then ",key,value" per parameter in key order, each escaped (splitescape.h) so that
+  // the tag tag reads back this command with these keys and values, whatever bytes
+  // they hold, as long as ReadsBackFromTagText.
   std::string ToTagText() const;
+  // The block that the tag tag builds from `text` (a command and pairs of key and value,
+  // split at commas with backslash escapes; of two equal keys the last stays), line 0;
+  // false, leaving `block` unspecified, for a text with no command or a key without its
+  // value.
+  static bool FromTagText(const std::string& text, CScriptBlock& block);
+  // True when ToTagText reads back through FromTagText as this command and these
+  // parameters: the command is not empty and no text holds a NUL byte, where the tag
+  // tag's text ends.
+  bool ReadsBackFromTagText() const;
 
   // The tag name; "print" for a run of text, "@" for the at sign, empty for nothing.
   std::string command;

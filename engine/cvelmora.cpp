@@ -49,6 +49,15 @@ CVelmora::~CVelmora() {
   if (debugger) SayGoodbyeToDebugger();
 }
 
+uint64_t CVelmora::TakenInputs() const {
+  return input ? input->TakenPresses() : 0;
+}
+
+void CVelmora::ReplaceVariables(std::unique_ptr<CVelmoraVariables> loaded) {
+  if (blockMetersInUse_ != 0) replacedVariables_.push_back(std::move(variables));
+  variables = std::move(loaded);
+}
+
 void CVelmora::SayGoodbyeToDebugger() {
   if (debugMode == 2 && !pendingDebuggerLog.empty()) {
     const std::string lines = pendingDebuggerLog.Take();

@@ -10,7 +10,8 @@
 // (cvelmora.cpp, cvelmora_tagtable.cpp), initialisation (cvelmora_init.cpp), the
 // frame update and the states (cvelmora_update.cpp, cvelmora_waits.cpp,
 // cvelmora_states.cpp), script loading and dispatch (cvelmora_loadscript.cpp,
-// cvelmora_dispatch.cpp), jumps and calls (cvelmora_jumps.cpp), the log
+// cvelmora_dispatch.cpp) with the budget of saves from elsewhere
+// (cvelmora_foreignwork.cpp), jumps and calls (cvelmora_jumps.cpp), the log
 // (cvelmora_log.cpp), and the tag handlers by family under engine/tags/.
 //
 // Conventions for code added here: operations that can fail return true on failure.
@@ -60,7 +61,7 @@
 #include "engine/http/cvelmorahttp.h"
 #include "engine/lua/clua.h"
 #include "engine/savedata/csavedata.h"
-#include "engine/savedata/foreignloadwork.h"
+#include "engine/savedata/foreignloads.h"
 #include "engine/savedata/globaldata.h"
 #include "engine/stage/cstage.h"
 #include "engine/tags/var/cvaroperationtable.h"
@@ -157,6 +158,12 @@ class CVelmora {
   // Puts the engine into the state of a fresh game and compiles the boot script; true
   // when the boot script cannot be found.
   bool Init();
+  // How many of the player's inputs the game took so far (CInput::TakenPresses).
+  uint64_t TakenInputs() const;
+  // The variables of a loaded game take the place of the running game's. A block that
+  // runs (the load tag's own, or one that ran it) keeps its work meter in force on the
+  // old store until it returns: the old store goes once no meter is in force.
+  void ReplaceVariables(std::unique_ptr<CVelmoraVariables> loaded);
 
   // One frame at the clock time `now` (ms): the services' per-frame work, the play
   // mode keys, then the state machine.
@@ -214,6 +221,11 @@ class CVelmora {
   // Expands the "$" parameters of a copy of the block, traces it, offers it to the
   // Lua tag filter and calls its handler (or runs it as a macro).
   void ProcessTag(CScriptBlock block, bool engineIssued);
+  // ProcessTag of a block that a load runs again as the engine's own (a record, a page
+  // block, a setting, the music); true when it was refused, for its work, a text too
+  // long or the budget of its save from elsewhere: it is then to leave the records, so
+  // that no later save brings it back.
+  bool ReplayTag(CScriptBlock block);
   // The value of an expression for the Lua function var: evaluated within the work
   // bound of a tag parameter (evaluationwork.h) and giving way to a request to end the
   // program; the empty text, the bound logged, past it.
@@ -392,12 +404,15 @@ class CVelmora {
   std::unique_ptr<CVelmoraVariables> variables;
   std::shared_ptr<CBackLog> backlog;
   std::unique_ptr<CSaveData> saveData;
-  // The budget of the blocks that the last load brought back, when it was a save from
-  // elsewhere (foreignloadwork.h); the loads of such saves are numbered from 1.
-  std::unique_ptr<CForeignLoadWork> foreignLoadWork;
-  uint32_t foreignLoads = 0;
+  // The loads of saves from elsewhere and the budgets their blocks are weighed against
+  // (foreignloads.h).
+  CForeignLoads foreignLoads;
   // The budget each such load gets: CForeignLoadWork::kLimit unless set.
   uint64_t foreignLoadWorkLimit = CForeignLoadWork::kLimit;
+  // The load from elsewhere whose block is running (replayed by its load, or queued,
+  // or left to run later): the blocks that run meanwhile (through tag, Lua, a replay)
+  // are that load's too. 0 while none is.
+  uint32_t foreignLoadInForce = 0;
   // A load is running the blocks it brought back: a request to end the program is
   // heard between them.
   bool replayingLoad = false;
@@ -529,21 +544,51 @@ class CVelmora {
   void LogClosing(const CScriptBlock& block);
   // The block's call was refused because the call stack is full.
   void LogCallTooDeep(const CScriptBlock& block);
-  // A parameter's evaluation passed its work bound: the block, when one is given, does
-  // not run; without one, the Lua function var gave the empty text.
+  // A block's work passed its bound: the block, when one is given, does not run or
+  // stores nothing; without one, the Lua function var gave the empty text.
   void LogWorkBoundPassed(const CScriptBlock* block);
-  // The blocks that a save from elsewhere brought back passed their budget at `block`.
-  void LogForeignWorkSpent(const CScriptBlock& block);
-  // The budget the block's run is weighed against, or null when it is not weighed.
-  CForeignLoadWork* ForeignWorkOf(const CScriptBlock& block);
+  // The blocks of a save from elsewhere passed their budget at `block`: logged, and
+  // every block of a spent budget that waits (queued, deferred, an event or key
+  // handler) goes.
+  void ForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign);
+  void LogForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign);
+  // Takes `work` of the block from its budget; false when that passes it, which is told
+  // (ForeignWorkSpent) unless a block that ran meanwhile spent it already.
+  bool TakeForeignWork(const CScriptBlock& block, CForeignLoadWork& foreign, uint64_t work);
+  // The block's meter `work` ended, or the block is one from elsewhere whose work is
+  // taken from `foreign` (`taken` of it already was): logs why the block did not run
+  // or stored nothing; true when it was refused (not for a stop).
+  bool WorkEnded(const CScriptBlock& block, const EvaluationWork& work, CForeignLoadWork* foreign,
+                 uint64_t taken);
+  // The budget the block's run is weighed against, or null when it is not weighed: the
+  // one of the load from elsewhere that brought the block or left it to run, or of the
+  // one whose block runs now (foreignLoadInForce). Asked by every var block: it costs
+  // no call.
+  CForeignLoadWork* ForeignWorkOf(const CScriptBlock& block) {
+    const uint32_t load = block.foreignLoad != 0 ? block.foreignLoad : foreignLoadInForce;
+    return load == 0 ? nullptr : &foreignLoads.Find(load);
+  }
   // A request to end the program arrived while a load runs its blocks.
   bool LoadStopRequested();
+  // A request to end the program (a signal, or the window closed) arrived: the stop check
+  // of a block's work meter, for long evaluations and var operations.
+  static bool CloseRequested();
   // A text grew beyond the variables' limit, in the block when one is given, which then
   // did not run (blockSkipped) or could not store it.
   void LogTextTooLong(const CScriptBlock* block, bool blockSkipped);
-  // A block's copy kept between its runs: a run writes back only the "$" parameters the
-  // last run expanded, where a fresh copy would copy every text. Allocated apart, so
-  // that it stays where it is while its held block moves or is dropped during the run.
+  // The variable store refused an assignment at its bounds, in the var block when one is
+  // given.
+  void LogVariablesFull(const CScriptBlock* block);
+  // What a var block of a save from elsewhere was refused (CVarContext), once per load.
+  void LogPlayerDataKept(const CVarContext& context, const CForeignLoadWork& foreign);
+  // The foreign load whose var blocks were last told that they change no player's data,
+  // and that they erase no variables at all.
+  uint32_t playerDataKeptLoad_ = 0;
+  uint32_t eraseAllKeptLoad_ = 0;
+  // A block's copy kept between its runs, where a fresh copy would copy every text: it
+  // holds what the last run expanded in place of the "$" parameters, which a run reads
+  // from `source`. Allocated apart, so that it stays where it is while its held block
+  // moves or is dropped during the run.
   struct KeptRunCopy {
     CScriptBlock block;
     const CScriptBlock* source = nullptr;
@@ -562,6 +607,9 @@ class CVelmora {
     // kept here between runs.
     bool readsBlockOnly = false;
     std::unique_ptr<KeptRunCopy> runCopy;
+    // The block was found in its file's set of read blocks while the record had the
+    // generation readMark - 1 (0: not found yet).
+    uint64_t readMark = 0;
   };
   // Handlers that leave their block as they were given it: the flow tags and var,
   // which make most of what a script runs.
@@ -576,7 +624,8 @@ class CVelmora {
   HeldBlock* CursorHeldBlock(const Script* script);
   // ProcessTag on a block the caller owns and gives up: its "$" parameters are
   // expanded in place, with the expressions and handler held for the block when given.
-  void RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held = nullptr);
+  // True when the block was refused (ReplayTag).
+  bool RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held = nullptr);
   // The handler bound to the block's command, looked up once per held block.
   TagHandler FindHandler(const CScriptBlock& block, HeldBlock* held) const;
   void CallLuaHandler(std::string& name, const char* what);
@@ -641,6 +690,13 @@ class CVelmora {
   size_t runDepth_ = 0;
   // Blocks a load ran since it last read the window system's events (LoadStopRequested).
   uint32_t blocksSinceEventRead_ = 0;
+  // The work meters of blocks (BlockMeter), one for each depth of blocks run inside
+  // another's handler, how many are in force, and the stores of variables that loads
+  // replaced meanwhile (ReplaceVariables).
+  class BlockMeter;
+  std::vector<std::unique_ptr<EvaluationWork>> blockMeters_;
+  size_t blockMetersInUse_ = 0;
+  std::vector<std::unique_ptr<CVelmoraVariables>> replacedVariables_;
   // A copy of `source` for the life of this object: the copy kept in `held` when its
   // handler only reads it and no outer run uses it, else the copy of the current depth.
   class RunCopy {

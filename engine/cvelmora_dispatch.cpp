@@ -1,6 +1,7 @@
 // Tag dispatch: expansion of "$" parameters, the block trace, the Lua tag filter and
 // the call of the bound handler, or of the macro of that name.
 #include <algorithm>
+#include <optional>
 
 #include "classes/script/evaluationchain.h"
 #include "classes/string/sametext.h"
@@ -16,29 +17,104 @@ bool IsSecret(const CScriptBlock& block, const std::string& key) {
   return (block.command == "unison" && key == "pass") || (block.command == "var" && key == "key");
 }
 
-// A long evaluation or chain of "$" rounds gives way to a request to end the program (a
-// signal, or the window closed): the frame loop then ends the program as a close does.
-bool CloseRequested() {
+}  // namespace
+
+// A long evaluation or chain of "$" rounds gives way to a request to end the program: the
+// frame loop then ends the program as a close does.
+bool CVelmora::CloseRequested() {
   platform::ReadWindowEvents();
   return platform::IsCloseRequestPending();
 }
-
-}  // namespace
 
 void CVelmora::ProcessTag(CScriptBlock block, bool engineIssued) {
   RunTag(block, engineIssued);
 }
 
-void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
-  if (block.command.empty()) return;
-  // The rest of a load's blocks give way to a request to end the program.
-  if (replayingLoad && LoadStopRequested()) return;
-  CForeignLoadWork* foreign = ForeignWorkOf(block);
-  if (foreign) {
-    if (foreign->Spent()) return;
-    if (!foreign->TakeBlock(block)) {
-      LogForeignWorkSpent(block);
-      return;
+bool CVelmora::ReplayTag(CScriptBlock block) {
+  return RunTag(block, true);
+}
+
+// The work meter of one block: begun at its first "$" parameter, or before the handler
+// of a block from elsewhere, and in force (a WorkScope on the variables) until its
+// handler returns, so that every parameter and the loops of its var operation count on
+// it together. Blocks that run inside another's handler have meters of their own: the
+// engine keeps one for each depth, made once with its stop check, which costs more to
+// make than most blocks' work.
+class CVelmora::BlockMeter {
+ public:
+  explicit BlockMeter(CVelmora& engine) : engine_(engine) {}
+  __attribute__((always_inline)) ~BlockMeter() {
+    if (!work_) return;
+    scope_.reset();
+    // The stores of variables that a load replaced go once no meter is in force on one.
+    if (--engine_.blockMetersInUse_ == 0 && !engine_.replacedVariables_.empty()) DropReplacedVariables();
+  }
+  BlockMeter(const BlockMeter&) = delete;
+  BlockMeter& operator=(const BlockMeter&) = delete;
+
+  // The meter, begun with what is left of `foreign`'s budget (when the block is weighed
+  // against one), at most a block's bound.
+  EvaluationWork& Begin(const CForeignLoadWork* foreign) {
+    if (!work_) {
+      std::vector<std::unique_ptr<EvaluationWork>>& meters = engine_.blockMeters_;
+      const size_t depth = engine_.blockMetersInUse_++;
+      work_ = depth < meters.size() ? meters[depth].get() : Make();
+      work_->Restart(foreign ? foreign->BlockBound() : EvaluationWork::kBound);
+      scope_.emplace(*engine_.variables, *work_);
+    }
+    return *work_;
+  }
+  EvaluationWork* Begun() const { return work_; }
+
+ private:
+  __attribute__((noinline)) void DropReplacedVariables() { engine_.replacedVariables_.clear(); }
+  // The first block at its depth: kept out of the way of the others.
+  __attribute__((noinline)) EvaluationWork* Make() {
+    engine_.blockMeters_.push_back(std::make_unique<EvaluationWork>(EvaluationWork::kBound, CloseRequested));
+    return engine_.blockMeters_.back().get();
+  }
+
+  CVelmora& engine_;
+  EvaluationWork* work_ = nullptr;
+  std::optional<CCompute::WorkScope> scope_;
+};
+
+namespace {
+
+// While it lives, the blocks that run are the load `load`'s (CVelmora::foreignLoadInForce).
+class ForeignLoadInForce {
+ public:
+  ForeignLoadInForce(uint32_t& inForce, uint32_t load) : inForce_(inForce), outer_(inForce) {
+    inForce = load;
+  }
+  ~ForeignLoadInForce() { inForce_ = outer_; }
+  ForeignLoadInForce(const ForeignLoadInForce&) = delete;
+  ForeignLoadInForce& operator=(const ForeignLoadInForce&) = delete;
+
+ private:
+  uint32_t& inForce_;
+  uint32_t outer_;
+};
+
+}  // namespace
+
+bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
+  if (block.command.empty()) return false;
+  CForeignLoadWork* foreign = nullptr;
+  if (replayingLoad || foreignLoadInForce != 0 || block.foreignLoad != 0) {
+    // The rest of a load's blocks give way to a request to end the program.
+    if (replayingLoad && LoadStopRequested()) return false;
+    // A block that runs while a block from elsewhere runs (replayed by its load, or run
+    // through tag or Lua) is that save's too, and so is every copy of it that a handler
+    // keeps to run later.
+    if (block.foreignLoad == 0 && !held) block.foreignLoad = foreignLoadInForce;
+    if (block.foreignLoad != 0) {
+      foreign = &foreignLoads.Find(block.foreignLoad);
+      if (foreign->Spent()) return true;
+      if (!foreign->TakeBlock(block)) {
+        ForeignWorkSpent(block, *foreign);
+        return true;
+      }
     }
   }
   // A text refused outside any block (in a Lua handler) is reported now.
@@ -46,53 +122,54 @@ void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   const bool trace = debugMode != 0 && debugLevel >= 3 && !engineIssued && !IsCompilerMadeName(block.command);
   std::string traced;
   size_t expanded = 0;
+  BlockMeter meter(*this);
+  // The copy kept for a script block holds what its last run expanded: its parameters
+  // are read as written from the script's block, whose keys it has in the same order.
+  const KeptRunCopy* kept = held ? held->runCopy.get() : nullptr;
+  const CScriptBlock* written = kept && &kept->block == &block ? kept->source : nullptr;
+  auto writtenValue = written ? written->params.begin() : block.params.begin();
   for (auto& [key, value] : block.params) {
-    // Most values are plain: their first byte settles it.
-    const size_t dollars =
-        value.empty() || value[0] != '$' ? 0 : std::min(value.find_first_not_of('$'), value.size());
+    const std::string& text = written ? (writtenValue++)->second : value;
+    // Most values are plain: their first byte settles it; most others have one "$".
+    const size_t dollars = text.empty() || text[0] != '$' ? 0
+                           : text.size() == 1 || text[1] != '$'
+                               ? 1
+                               : std::min(text.find_first_not_of('$'), text.size());
     const bool shown = trace && !IsCompilerMadeName(key);
     const bool secret = shown && IsSecret(block, key);
-    if (shown) traced += " " + key + "=\"" + (secret ? "****" : value) + "\"";
+    if (shown) traced += " " + key + "=\"" + (secret ? "****" : text) + "\"";
     if (dollars == 0) continue;
-    // Every round of the parameter counts on one meter, which may take no more than
-    // what is left of a foreign load's budget.
-    EvaluationWork work(foreign ? foreign->ParameterBound() : EvaluationWork::kBound, CloseRequested);
+    EvaluationWork& work = meter.Begin(foreign);
     std::string expression;
-    {
-      CCompute::WorkScope scope(*variables, work);
-      if (held) {
-        std::vector<CCompute::HeldExpression>& expressions = held->expressions;
-        if (expressions.size() <= expanded) expressions.resize(expanded + 1);
-        expression = variables->EvaluateText(value, dollars, expressions[expanded++]);
-      } else {
-        expression = variables->EvaluateText(value.substr(dollars));
-      }
-      if (dollars > 1 && !work.Ended()) {
-        EvaluationChain chain(*variables, work);
-        expression = chain.Run(std::move(expression), dollars - 1);
-      }
+    if (held) {
+      std::vector<CCompute::HeldExpression>& expressions = held->expressions;
+      if (expressions.size() <= expanded) expressions.resize(expanded + 1);
+      expression = variables->EvaluateText(text, dollars, expressions[expanded++]);
+    } else {
+      expression = variables->EvaluateText(text.substr(dollars));
     }
-    const bool spent = foreign && !foreign->Take(work.Used());
-    if (work.Ended() || spent) {
+    if (dollars > 1 && !work.Ended()) {
+      EvaluationChain chain(*variables, work);
+      expression = chain.Run(std::move(expression), dollars - 1);
+    }
+    if (work.Ended()) {
       // What the work refused was refused for a block that does not run.
       variables->TakeTextLimitReached();
-      if (work.Stopped()) {
-        LogClosing(block);
-      } else if (spent) {
-        LogForeignWorkSpent(block);
-      } else {
-        LogWorkBoundPassed(&block);
-      }
-      return;
+      return WorkEnded(block, work, foreign, 0);
     }
     value = std::move(expression);
     if (shown) traced += "(" + (secret ? "****" : value) + ")";
   }
+  // The parameters' work is taken before the handler runs, so that the blocks it runs
+  // in turn find what is left.
+  EvaluationWork* work = foreign ? &meter.Begin(foreign) : meter.Begun();
+  const uint64_t taken = work ? work->Used() : 0;
+  if (foreign && !TakeForeignWork(block, *foreign, taken)) return true;
   // A parameter whose text would grow too long: the block does not run, so that what
   // it would have stored keeps its old value.
   if (variables->TakeTextLimitReached()) {
     LogTextTooLong(&block, true);
-    return;
+    return true;
   }
   if (trace) {
     if (block.line > 0) {
@@ -101,20 +178,39 @@ void CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
       Log(3, "%s%s", block.command.c_str(), traced.c_str());
     }
   }
-  if (!engineIssued && block.line != -1) {
-    bool taken = false;
-    if (lua->TagFilter(block, taken)) {
-      Log(1, "[Lua] TagFilter %s: %s", block.command.c_str(), lua->lastError.c_str());
-    } else if (taken) {
-      return;
+  {
+    ForeignLoadInForce inForce(foreignLoadInForce, block.foreignLoad);
+    if (!engineIssued && block.line != -1) {
+      bool filtered = false;
+      if (lua->TagFilter(block, filtered)) {
+        Log(1, "[Lua] TagFilter %s: %s", block.command.c_str(), lua->lastError.c_str());
+      } else if (filtered) {
+        return false;
+      }
+    }
+    if (TagHandler handler = FindHandler(block, held)) {
+      (this->*handler)(block, engineIssued);
+    } else {
+      TagUnknown(block, engineIssued);
     }
   }
-  if (TagHandler handler = FindHandler(block, held)) {
-    (this->*handler)(block, engineIssued);
-  } else {
-    TagUnknown(block, engineIssued);
-  }
+  // The loops of its operation counted on the same meter: past it, the block stored
+  // nothing.
+  const bool refused = work && (work->Ended() || foreign) && WorkEnded(block, *work, foreign, taken);
   if (variables->TakeTextLimitReached()) LogTextTooLong(&block, false);
+  return refused;
+}
+
+bool CVelmora::WorkEnded(const CScriptBlock& block, const EvaluationWork& work, CForeignLoadWork* foreign,
+                         uint64_t taken) {
+  if (foreign && !TakeForeignWork(block, *foreign, work.Used() - taken)) return true;
+  if (!work.Ended()) return false;
+  if (work.Stopped()) {
+    LogClosing(block);
+    return false;
+  }
+  LogWorkBoundPassed(&block);
+  return true;
 }
 
 CVelmora::TagHandler CVelmora::FindHandler(const CScriptBlock& block, HeldBlock* held) const {
@@ -146,13 +242,6 @@ void CVelmora::LogTextTooLong(const CScriptBlock* block, bool blockSkipped) {
   }
 }
 
-CForeignLoadWork* CVelmora::ForeignWorkOf(const CScriptBlock& block) {
-  CForeignLoadWork* foreign = foreignLoadWork.get();
-  if (!foreign || !(foreign->replaying || (block.foreignLoad != 0 && block.foreignLoad == foreign->Load())))
-    return nullptr;
-  return foreign;
-}
-
 bool CVelmora::LoadStopRequested() {
   // Reading the window system's events costs more than a block: a close the player asks
   // for is looked for every so many blocks, a signal at every one.
@@ -162,14 +251,6 @@ bool CVelmora::LoadStopRequested() {
     platform::ReadWindowEvents();
   }
   return platform::IsCloseRequestPending();
-}
-
-void CVelmora::LogForeignWorkSpent(const CScriptBlock& block) {
-  Log(1,
-      "%s: [%s] "
-      "外から来たセーブのタグの処理量が合計%uバイトを超えるため、このタグと以降のタグを実行しません。",
-      foreignLoadWork->SaveName().c_str(), block.command.c_str(),
-      static_cast<unsigned>(foreignLoadWork->Limit()));
 }
 
 std::string CVelmora::EvaluateExpression(const std::string& text) {
@@ -185,8 +266,8 @@ void CVelmora::LogWorkBoundPassed(const CScriptBlock* block) {
   if (!block) {
     Log(1, "[Lua] var: 式の処理量が%uバイトを超えるため、計算しませんでした。", bound);
   } else {
-    Log(1, "%s(%d): [%s] 式の処理量が%uバイトを超えるため、タグを実行しません。", caret.file.c_str(),
-        block->line, block->command.c_str(), bound);
+    Log(1, "%s(%d): [%s] タグの式と処理の量が合わせて%uバイトを超えるため、タグを実行しません。",
+        caret.file.c_str(), block->line, block->command.c_str(), bound);
   }
 }
 

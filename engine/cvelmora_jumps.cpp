@@ -63,6 +63,7 @@ bool CVelmora::JumpTo(const CScriptBlock& eventBlock) {
   if (eventBlock.command.empty()) return true;
   // A copy: the block may belong to a structure that the jump changes.
   const CScriptBlock::Params params = eventBlock.params;
+  const uint32_t foreignLoad = eventBlock.foreignLoad;
   const auto get = [&params](const char* key) {
     auto found = params.find(key);
     return found == params.end() ? std::string() : found->second;
@@ -91,6 +92,8 @@ bool CVelmora::JumpTo(const CScriptBlock& eventBlock) {
   if (hasHandler) {
     CScriptBlock handler(get("handler"));
     handler.params = params;
+    // A handler that a save from elsewhere set is weighed against its load's budget.
+    handler.foreignLoad = foreignLoad;
     caret.queue.push_back(std::move(handler));
   }
   return false;

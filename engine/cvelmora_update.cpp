@@ -116,15 +116,11 @@ CVelmora::RunCopy::RunCopy(CVelmora& engine, const CScriptBlock& source, HeldBlo
 bool CVelmora::RunCopy::TakeKeptCopy(const CScriptBlock& source, HeldBlock& held) {
   KeptRunCopy* kept = held.runCopy.get();
   if (kept && kept->inUse) return false;
-  if (kept && kept->source == &source && kept->block.line == source.line &&
-      kept->block.params.size() == source.params.size()) {
-    // The handler left the copy as it was given, so only what RunTag expanded differs.
-    auto into = kept->block.params.begin();
-    for (const auto& [key, value] : source.params) {
-      if (!value.empty() && value[0] == '$') into->second = value;
-      ++into;
-    }
-  } else {
+  // The handler left the copy as it was given, so only what RunTag expanded differs,
+  // and RunTag reads those parameters from the source.
+  const bool sourceKept = kept && kept->source == &source && kept->block.line == source.line &&
+                          kept->block.params.size() == source.params.size();
+  if (!sourceKept) {
     // The handler is known once the block has run; the block at this place is the
     // one it was found for while the command is the same.
     if (!held.readsBlockOnly || held.command != source.command) return false;
@@ -163,8 +159,12 @@ CVelmora::Next CVelmora::RunNextBlock() {
     RunCopy copy(*this, *(*script)[caret.index], held);
     CScriptBlock& block = copy.Block();
     if (trackAlreadyRead && std::string_view(block.command) != std::string_view("alreadyread")) {
-      std::set<int32_t>& read = CursorReadBlocks();
-      if (!read.count(caret.index)) {
+      // A block found read stays read until the record is replaced: most blocks that run
+      // have run before, and looking each up costs more than the rest of its fetch.
+      const uint64_t readMark = readBlocks.Generation() + 1;
+      const bool knownRead = held && held->readMark == readMark;
+      if (!knownRead && !CursorReadBlocks().count(caret.index)) {
+        std::set<int32_t>& read = CursorReadBlocks();
         const std::string file = caret.file;
         const int32_t index = caret.index;
         const size_t depth = callStack.size();
@@ -182,9 +182,12 @@ CVelmora::Next CVelmora::RunNextBlock() {
           return Next::kContinue;
         // Found again: the event may have compiled scripts.
         held = CursorHeldBlock(CursorScript());
-      } else if (!lastBlockAlreadyRead) {
-        variables->SetInt("s.status.alreadyread", 1);
-        lastBlockAlreadyRead = true;
+      } else {
+        if (held) held->readMark = readMark;
+        if (!lastBlockAlreadyRead) {
+          variables->SetInt("s.status.alreadyread", 1);
+          lastBlockAlreadyRead = true;
+        }
       }
     }
     ++caret.index;

@@ -61,9 +61,8 @@ bool CVelmoraVariables::SetInt(const std::string& name, int32_t value) {
   CVariant* held = CVariables::Find(name);
   // A text is only equal when it is a number: "hello" reads as 0 but is not 0.
   if (held && (!held->IsString() || held->IsNumeric()) && held->ToInt() == value) return false;
+  if (held ? Replace(*held, value) : CVariables::SetInt(name, value)) return true;
   if (StartsWith(name, "g.")) globalChanged_ = true;
-  if (!held) return CVariables::SetInt(name, value);
-  held->SetInt(value);
   return false;
 }
 
@@ -71,9 +70,8 @@ bool CVelmoraVariables::SetString(const std::string& name, const std::string& va
   if (RefuseLongText(value.size())) return true;
   CVariant* held = CVariables::Find(name);
   if (held && held->TextEquals(value)) return false;
+  if (held ? Replace(*held, value) : CVariables::SetString(name, value)) return true;
   if (StartsWith(name, "g.")) globalChanged_ = true;
-  if (!held) return CVariables::SetString(name, value);
-  held->SetString(value);
   return false;
 }
 
@@ -107,10 +105,13 @@ void CVelmoraVariables::Empty() {
   // variables, and so the bytes of a saved scope, depends on its history.
   if (!table_.empty() || !scopes_.empty()) LayoutChanged();
   Table().swap(table_);
+  bytes_ = 0;
   textLimitReached_ = false;
+  boundReached_ = false;
   quoteChars_.clear();
   QuotesChanged();
   globalChanged_ = false;
+  loadedPastBounds_ = false;
   scopes_.clear();
   spareScopes_.clear();
 }
@@ -138,10 +139,12 @@ void CVelmoraVariables::Load(CSerializer& from) {
   from.Read(quoteChars_, 1);
   QuotesChanged();
 
+  // No more variables than a store holds: a longer count is not read at all.
   Image image;
-  from.Read(image, 2);
+  loadedPastBounds_ = from.ReadAtMost(image, 2, kMostVariables);
   table_.clear();
   for (const auto& [name, text] : image) table_[name].SetString(text);
+  RecountBytes();
 
   scopes_.clear();
   LayoutChanged();
@@ -162,11 +165,55 @@ void CVelmoraVariables::SaveByPrefix(CSerializer& into, const std::string& prefi
   into.Write(image, id);
 }
 
-void CVelmoraVariables::LoadByPrefix(CSerializer& from, int32_t id) {
+bool CVelmoraVariables::LoadByPrefix(CSerializer& from, int32_t id) {
   Image image;
-  from.Read(image, id);
+  if (from.ReadAtMost(image, id, kMostVariables)) return true;
+  Size size;
+  for (const auto& [name, text] : image) size += {1, name.size() + text.size()};
+  if (!size.WithinBounds()) return true;
   for (const auto& [name, text] : image) table_[name].SetString(text);
+  RecountBytes();
   LayoutChanged();
+  return false;
+}
+
+CVariables::Size CVelmoraVariables::LoadedSize() const {
+  Size size = GetSize();
+  for (const auto& scope : scopes_) size += scope->GetSize();
+  return size;
+}
+
+bool CVelmoraVariables::LoadedPastBounds() const {
+  if (loadedPastBounds_) return true;
+  for (const auto& scope : scopes_)
+    if (scope->loadedPastBounds_) return true;
+  return false;
+}
+
+CVariables::Size CVelmoraVariables::GameWideSize() const {
+  Size size;
+  for (const auto& [name, value] : table_)
+    if (StartsWith(name, "g.") || StartsWith(name, "s.")) size += {1, BytesOf(name, value)};
+  return size;
+}
+
+size_t CVelmoraVariables::DropKeptElsewhere() {
+  size_t dropped = 0;
+  for (auto it = table_.begin(); it != table_.end();) {
+    if (IsKeptElsewhere(it->first)) {
+      bytes_ -= BytesOf(it->first, it->second);
+      it = table_.erase(it);
+      ++dropped;
+    } else {
+      ++it;
+    }
+  }
+  if (dropped != 0) LayoutChanged();
+  return dropped;
+}
+
+bool CVelmoraVariables::IsPlayerData(const std::string& name) {
+  return name == "g" || name == "s" || StartsWith(name, "g.") || StartsWith(name, "s.");
 }
 
 bool CVelmoraVariables::SetFileUpdateTime(const std::string& name, const std::string& file,
@@ -187,9 +234,8 @@ bool CVelmoraVariables::SetFileUpdateTime(const std::string& name, const std::st
 
   const SaveFileDate date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                           local.tm_hour,        local.tm_min,     local.tm_sec};
-  table_[name].SetString(FormatSaveFileDate(format, date));
-  LayoutChanged();
-  return false;
+  // Without the "g." change mark: the time is the file's, not the player's data.
+  return CVariables::SetString(name, FormatSaveFileDate(format, date));
 }
 
 }  // namespace velmora

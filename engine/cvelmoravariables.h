@@ -57,14 +57,28 @@ class CVelmoraVariables : public CCompute, public ISerializable {
 
   // The slot-save image: field 1 the quote set, field 2 the variables other than
   // "g.", "s." and "t." as texts, field 3 the scopes. Loading replaces everything
-  // (the "g.", "s." and "t." variables too) and leaves every loaded value a text.
+  // (the "g.", "s." and "t." variables too) and leaves every loaded value a text. An
+  // image of more variables than a store holds is not read (LoadedPastBounds).
   void Save(CSerializer& into) const override;
   void Load(CSerializer& from) override;
+  // After Load: what the own variables and the scopes take together, and whether an
+  // image of more variables than a store holds was left unread.
+  Size LoadedSize() const;
+  bool LoadedPastBounds() const;
+  // Removes the own variables that the slot saves do not hold ("g.", "s." and "t."
+  // names), which the engine never writes there: how many there were.
+  size_t DropKeptElsewhere();
 
   // The image of the own variables whose names begin with `prefix`, as one field.
   void SaveByPrefix(CSerializer& into, const std::string& prefix, int32_t id) const;
   // Assigns the texts of such an image; other variables and the change mark stay.
-  void LoadByPrefix(CSerializer& from, int32_t id);
+  // True, assigning nothing, when the image alone passes a store's bounds.
+  bool LoadByPrefix(CSerializer& from, int32_t id);
+  // What the own variables of the game-wide files ("g." and "s.") take.
+  Size GameWideSize() const;
+  // True for the names of the player's data that outlives every slot: "g" and "s",
+  // and those beginning "g." or "s." (erasing "g" erases every "g." variable).
+  static bool IsPlayerData(const std::string& name);
 
   // Stores the last-write time (local time) of `file` in the save folder under
   // `name` as a text, formatted by `format` (FormatSaveFileDate), without the "g."
@@ -80,6 +94,7 @@ class CVelmoraVariables : public CCompute, public ISerializable {
   void Empty();
 
   bool globalChanged_ = false;
+  bool loadedPastBounds_ = false;
   Scopes scopes_;
   std::vector<std::unique_ptr<CVelmoraVariables>> spareScopes_;
   static constexpr size_t kMostSpareScopes = 16;

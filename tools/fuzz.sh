@@ -7,8 +7,9 @@
 # Sanitizer in build/fuzz, then runs each target (all of them when none is named) for N
 # seconds (default 600) on its committed corpus, P targets at a time (default 3), J
 # build jobs (default 4). What a run finds that covers something new is merged into the
-# corpus (tests/fuzz/corpus/TARGET; the sound and movie targets' corpora are made at build
-# time and stay in build/fuzz); crashing, leaking, slow and out-of-memory inputs are kept in
+# corpus (tests/fuzz/corpus/TARGET; the sound and movie targets run on the seeds made at
+# build time in build/fuzz as well, and only what covers something beyond them is added
+# to their committed corpus); crashing, leaking, slow and out-of-memory inputs are kept in
 # build/fuzz/findings/TARGET. A table of the figures of each run closes the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,7 +68,8 @@ limits_of() {
 fuzz_one() {
   local name=$1
   local corpus=$root/tests/fuzz/corpus/$name
-  [[ $name == wave_fuzz || $name == vorbis_fuzz || $name == movie_fuzz ]] && corpus=$build/tests/fuzz/corpus/$name
+  local made=()
+  [[ $name == wave_fuzz || $name == vorbis_fuzz || $name == movie_fuzz ]] && made=("$build/tests/fuzz/corpus/$name")
   local work=$build/runs/$name findings=$build/findings/$name
   rm -rf "$work"
   mkdir -p "$work/new" "$findings" "$corpus"
@@ -79,10 +81,20 @@ fuzz_one() {
   tmp=$(mktemp -d "$build/tmp/$name.XXXXXX")
   # shellcheck disable=SC2046
   TMPDIR=$tmp nice "$program" -max_total_time="$seconds" $(limits_of "$name") -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$work/new" "$corpus" >"$work/run.log" 2>&1 || true
+    -artifact_prefix="$findings/" "$work/new" "$corpus" "${made[@]}" >"$work/run.log" 2>&1 || true
   local before after
   before=$(find "$corpus" -type f | wc -l)
-  TMPDIR=$tmp nice "$program" -merge=1 "$corpus" "$work/new" >"$work/merge.log" 2>&1 || true
+  if [[ ${#made[@]} -eq 0 ]]; then
+    TMPDIR=$tmp nice "$program" -merge=1 "$corpus" "$work/new" >"$work/merge.log" 2>&1 || true
+  else
+    # Merged beside the seeds made at build time; what the merge adds is committed.
+    mkdir -p "$work/merged"
+    cp "$corpus"/. "${made[0]}"/. -r -t "$work/merged" 2>/dev/null || true
+    find "$work/merged" -type f -printf '%f\n' | sort >"$work/merged.before"
+    TMPDIR=$tmp nice "$program" -merge=1 "$work/merged" "$work/new" >"$work/merge.log" 2>&1 || true
+    find "$work/merged" -type f -printf '%f\n' | sort | comm -13 "$work/merged.before" - |
+      while read -r added; do cp "$work/merged/$added" "$corpus/"; done
+  fi
   rm -rf "$tmp"
   after=$(find "$corpus" -type f | wc -l)
   local runs cov ft found

@@ -39,7 +39,24 @@ Sha1Digest Sha1(const std::string& bytes) {
   return hasher.Finish();
 }
 
-Sha1Digest HmacSha1Digest(const std::string& key, const std::string& message) {
+namespace {
+
+// The message a megabyte at a time, each part told to `progress` first: false when it
+// ended the hashing.
+constexpr size_t kProgressPart = size_t{1} << 20;
+
+bool AddInParts(Sha1Hasher& hasher, const std::string& message, const HashProgress& progress) {
+  for (size_t at = 0; at < message.size(); at += kProgressPart) {
+    const size_t part = std::min(kProgressPart, message.size() - at);
+    if (progress && !progress(part)) return false;
+    hasher.Add(message.data() + at, part);
+  }
+  return true;
+}
+
+// The signature, or nothing when `progress` ended the hashing.
+bool Sign(const std::string& key, const std::string& message, const HashProgress& progress,
+          Sha1Digest& digest) {
   unsigned char block[kBlockSize] = {};
   if (key.size() > kBlockSize) {
     Sha1Digest hashedKey = Sha1(key);
@@ -52,19 +69,29 @@ Sha1Digest HmacSha1Digest(const std::string& key, const std::string& message) {
   for (size_t i = 0; i < kBlockSize; ++i) pad[i] = block[i] ^ 0x36;
   Sha1Hasher inner;
   inner.Add(pad, kBlockSize);
-  inner.Add(message.data(), message.size());
+  if (!AddInParts(inner, message, progress)) return false;
   Sha1Digest innerDigest = inner.Finish();
 
   for (size_t i = 0; i < kBlockSize; ++i) pad[i] = block[i] ^ 0x5C;
   Sha1Hasher outer;
   outer.Add(pad, kBlockSize);
   outer.Add(innerDigest.data(), innerDigest.size());
-  return outer.Finish();
+  digest = outer.Finish();
+  return true;
 }
 
-std::string HmacSha1(const std::string& key, const std::string& message) {
+}  // namespace
+
+Sha1Digest HmacSha1Digest(const std::string& key, const std::string& message) {
+  Sha1Digest digest{};
+  Sign(key, message, nullptr, digest);
+  return digest;
+}
+
+std::string HmacSha1(const std::string& key, const std::string& message, const HashProgress& progress) {
   if (key.size() < kMinimumKeySize) return std::string();
-  Sha1Digest digest = HmacSha1Digest(key, message);
+  Sha1Digest digest{};
+  if (!Sign(key, message, progress, digest)) return std::string();
   return Base64Encode(digest.data(), digest.size());
 }
 

@@ -9,7 +9,7 @@
 
 namespace velmora {
 
-bool FileCrc32(const std::string& name, uint32_t& crc) {
+bool FileCrc32(const std::string& name, uint32_t& crc, const std::function<bool(uint64_t bytes)>& countRead) {
   // Scripts name the file: only the game's and the save folder's own are read.
   if (!IsInsideGameOrSaveFolder(name)) return true;
   CFile file;
@@ -17,7 +17,10 @@ bool FileCrc32(const std::string& name, uint32_t& crc) {
   constexpr uint32_t kChunkSize = 1048576;
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[kChunkSize]);
   boost::crc_32_type checksum;
-  while (uint32_t count = file.Read(buffer.get(), kChunkSize)) checksum.process_bytes(buffer.get(), count);
+  while (uint32_t count = file.Read(buffer.get(), kChunkSize)) {
+    if (countRead && !countRead(count)) return true;
+    checksum.process_bytes(buffer.get(), count);
+  }
   crc = checksum.checksum();
   return false;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "classes/file/cfilename.h"
+#include "classes/file/filehead.h"
 
 namespace velmora {
 
@@ -19,6 +20,8 @@ bool CGraphicLoaders::AddLoader(std::unique_ptr<IGraphicLoader> loader) {
 }
 
 CGraphicLoaders::Attempt CGraphicLoaders::TryLoader(IGraphicLoader& loader, ISurface* surface, CFile& file) {
+  // A save's variables may hold a picture's bytes: no decoder looks into a save.
+  if (BeginsAsASave(file)) return Attempt::kFailedOwnFormat;
   if (file.Seek(0, SEEK_SET) != 0) return Attempt::kNotLoaded;
   if (!loader.Load(surface, &file)) return Attempt::kLoaded;
   return file.Seek(0, SEEK_SET) == 0 && loader.IsOwnFormat(&file) ? Attempt::kFailedOwnFormat

@@ -4,7 +4,8 @@
 // the loaders whose extensions match the name's try it first, then every loader in
 // order. A name that does not open is tried with each loader's extensions appended.
 // Every attempt reads the file from its first byte. A file that a loader recognises by
-// its signature and fails to decode fails at once: no other loader tries it again.
+// its signature and fails to decode fails at once: no other loader tries it again. So
+// does a save file (platform::kSaveFileSignature), whatever its name says.
 #pragma once
 
 #include <memory>

@@ -4,6 +4,11 @@
 // Colour pictures load as 32-bit surfaces (with alpha when an alpha picture is
 // given, else with a fourth byte of 255), grey ones as 8-bit surfaces. Decoding uses
 // the fast integer transform and no fancy upsampling.
+//
+// A picture is refused from its header, before anything of it or of its alpha picture
+// is decoded, when the surface cannot take it (ISurface::CanInit), its data cannot code
+// its blocks, or its scans would pass over its blocks more than a few times over; the
+// decoder then asks no more memory than a small multiple of the surface.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,10 @@
 // bytes (all numbers little-endian). Opening reads only the frame table; every update
 // decodes the frame due at the elapsed time into the target surface.
 //
+// A frame is decoded with the limits of CJpg::Decode: one that the target cannot take
+// or whose scans pass the bound is refused before it is decoded, and the target keeps
+// the frame it showed.
+//
 // A damaged file fails to open: every size in the frame table is checked against the
 // bytes the file really holds before anything is allocated, and a file without frames
 // or with a frame rate of 0 is refused.

@@ -5,6 +5,9 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "classes/graphics/pngtexts.h"
 
 namespace velmora {
 namespace {
@@ -45,12 +48,13 @@ bool HasPngHeader(CFile* file) {
   return std::memcmp(head, kSignature, 4) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0;
 }
 
-// Bounds on what a file may make libpng hold besides the picture. Text and other
-// ancillary chunks are kept whole (zTXt and iTXt inflated), so each is bounded, and so
-// is their number. libpng only warns of a chunk longer than its limit and allocates
-// what the length claims all the same: its allocations go through CappedMalloc, which
-// refuses more than a chunk may take except while the rows of a picture that passed
-// the checks are read, so that a lying length fails at its first missing byte.
+// Bounds on what a file may make libpng hold besides the picture. Ancillary chunks are
+// kept whole, so each is bounded, and so is their number; text chunks come to the
+// reader as they are and are kept within a total of their own (PngTexts). libpng only
+// warns of a chunk longer than its limit and allocates what the length claims all the
+// same: its allocations go through CappedMalloc, which refuses more than a chunk may
+// take except while the rows of a picture that passed the checks are read, so that a
+// lying length fails at its first missing byte.
 constexpr png_alloc_size_t kMaxChunkBytes = 4u << 20;
 constexpr png_alloc_size_t kAllocationCap = kMaxChunkBytes + (64u << 10);
 constexpr png_uint_32 kMaxCachedChunks = 64;
@@ -102,40 +106,57 @@ int SetConversions(png_structp png, png_infop info, int format) {
   return passes;
 }
 
-// Whether the file can hold the picture its header claims: the surface is within
-// MAX_BYTES and the bytes after the header can inflate to all its rows. Asked before
-// libpng makes its row buffers and before the surface is made, so that a short file
-// claiming a huge picture costs nothing.
-bool CanHoldPicture(png_structp png, png_infop info, int format, int64_t fileBytes) {
+// Whether the picture the header claims can be had: the surface takes its size (within
+// MAX_BYTES and, on a texture, the device's largest side) and the bytes after the
+// header can inflate to all its rows. Asked before libpng makes its row buffers and
+// before the surface is made, so that a short file claiming a huge picture, or a
+// picture the renderer cannot show, costs nothing.
+bool CanHoldPicture(png_structp png, png_infop info, const ISurface& surface, int format, int64_t fileBytes) {
   const int64_t width = png_get_image_width(png, info);
   const int64_t height = png_get_image_height(png, info);
-  if (!FitsSurface(width, height, BytesPerPixel(format))) return false;
+  if (!surface.CanInit(width, height, static_cast<ISurface::PIXEL_BITS>(format))) return false;
   const int64_t rowBytes = static_cast<int64_t>(png_get_rowbytes(png, info)) + 1;  // and its filter byte
   return height * rowBytes <= fileBytes * kDeflateMaxRatio;
 }
 
 // What a decode keeps outside the frames that libpng's long jump leaves.
 struct ReadState {
-  ISurface* surface;
-  int64_t fileBytes;  // from the start of the PNG to the end of the file
-  CPng::TextChunks* texts;
-  png_alloc_size_t* allocationCap;
+  ISurface* surface = nullptr;
+  int64_t fileBytes = 0;  // from the start of the PNG to the end of the file
+  CPng::TextChunks* texts = nullptr;
+  png_alloc_size_t* allocationCap = nullptr;
   volatile bool locked = false;
+  // The texts before the picture; those after it are skipped unread.
+  PngTexts headerTexts;
+  bool pastHeader = false;
 };
+
+const png_byte kTextChunkTypes[] = "tEXt\0zTXt\0iTXt";
+
+// libpng hands the text chunks over as raw bytes, within the chunk bound, instead of
+// inflating and keeping them itself. No exception may cross libpng's frames: a text
+// that finds no memory is dropped.
+int TakeTextChunk(png_structp png, png_unknown_chunkp chunk) {
+  auto* state = static_cast<ReadState*>(png_get_user_chunk_ptr(png));
+  try {
+    if (!state->pastHeader)
+      state->headerTexts.Take(reinterpret_cast<const char*>(chunk->name), chunk->data, chunk->size);
+  } catch (const std::bad_alloc&) {
+  }
+  return 1;
+}
 
 // The decode itself, run below the jump target in a frame of its own, so that the
 // frame holding the target keeps nothing in registers that the jump would lose.
 [[gnu::noinline]] bool ReadPicture(png_structp png, png_infop info, ReadState& state) {
   png_read_info(png, info);
-  state.texts->clear();
-  png_textp texts = nullptr;
-  const int textCount = png_get_text(png, info, &texts, nullptr);
-  for (int i = 0; i < textCount; ++i) (*state.texts)[texts[i].key] = texts[i].text ? texts[i].text : "";
+  state.pastHeader = true;
+  *state.texts = state.headerTexts.Texts();
   ISurface* surface = state.surface;
   if (!surface) return false;
 
   const int format = ChooseFormat(png, info);
-  if (format < 0 || !CanHoldPicture(png, info, format, state.fileBytes)) return true;
+  if (format < 0 || !CanHoldPicture(png, info, *surface, format, state.fileBytes)) return true;
   *state.allocationCap = ~png_alloc_size_t{0};  // the row buffers
   const int passes = SetConversions(png, info, format);
   const auto width = static_cast<int32_t>(png_get_image_width(png, info));
@@ -204,7 +225,13 @@ bool CPng::Load(ISurface* surface, CFile* file) {
   png_set_chunk_cache_max(png, kMaxCachedChunks);
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_infop info = png_create_info_struct(png);
-  ReadState state{surface, static_cast<int64_t>(file->GetSize()) - start, &texts_, &allocationCap};
+  ReadState state;
+  state.surface = surface;
+  state.fileBytes = static_cast<int64_t>(file->GetSize()) - start;
+  state.texts = &texts_;
+  state.allocationCap = &allocationCap;
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kTextChunkTypes, 3);
+  png_set_read_user_chunk_fn(png, &state, &TakeTextChunk);
   if (!info || setjmp(png_jmpbuf(png))) {
     if (state.locked) surface->Unlock();
     png_destroy_read_struct(&png, &info, nullptr);

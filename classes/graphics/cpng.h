@@ -31,7 +31,8 @@ class CPng : public IGraphicLoader {
     return SaveWithText(surface, buffer, level, TextChunks());
   }
 
-  // The text chunks of the last file read (keyword to text).
+  // The text chunks before the picture of the last file read (keyword to text), those
+  // within the bound of PngTexts.
   const TextChunks& GetTexts() const { return texts_; }
 
  private:

@@ -13,11 +13,10 @@ CSurface::~CSurface() {
 bool CSurface::Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t flags) {
   DetachPixels();
   flags_ = flags;
-  const int32_t bytesPerPixel = BytesPerPixel(pixelBits);
   // Asked before multiplying: width x height x 4 of two sides near INT32_MAX does not
   // fit even 64 bits, and a wrapped product would pass for a small picture.
-  if (bytesPerPixel == 0 || !FitsSurface(width, height, bytesPerPixel)) return true;
-  const int64_t bytes = int64_t{bytesPerPixel} * width * height;
+  if (!FitsMemory(width, height, pixelBits)) return true;
+  const int64_t bytes = int64_t{BytesPerPixel(pixelBits)} * width * height;
   if (bytes > 0) {
     // Cleared memory new to the process comes as untouched pages, which cost nothing
     // until drawn on.

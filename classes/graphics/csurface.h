@@ -20,6 +20,11 @@ class CSurface : public ISurface {
   int32_t GetWidth() const override { return width_; }
   int32_t GetHeight() const override { return height_; }
   bool Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t flags) override;
+  // A picture from a file: within MAX_BYTES and MAX_PICTURE_SIDE. Init itself takes
+  // any size within MAX_BYTES, for the surfaces the engine makes itself.
+  bool CanInit(int64_t width, int64_t height, PIXEL_BITS pixelBits) const override {
+    return width <= MAX_PICTURE_SIDE && height <= MAX_PICTURE_SIDE && FitsMemory(width, height, pixelBits);
+  }
   PIXEL_BITS GetPixelBits() const override { return pixelBits_; }
   int32_t GetBytesPerPixel() const override { return BytesPerPixel(pixelBits_); }
   int32_t GetPitch() const override { return GetBytesPerPixel() * width_; }
@@ -34,6 +39,9 @@ class CSurface : public ISurface {
   int32_t GetFlags() const { return flags_; }
 
  protected:
+  static bool FitsMemory(int64_t width, int64_t height, PIXEL_BITS pixelBits) {
+    return BytesPerPixel(pixelBits) != 0 && FitsSurface(width, height, BytesPerPixel(pixelBits));
+  }
   // Shows `pixels` (width x height 32-bit pixels, rows without gaps, owned by the
   // caller and alive until the next Init, Attach or Detach) as this surface's pixels.
   void AttachPixels(uint8_t* pixels, int32_t width, int32_t height);

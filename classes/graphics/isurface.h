@@ -28,6 +28,11 @@ class ISurface : public ISize {
   // The largest pixel buffer a surface takes: larger sizes fail Init instead of
   // allocating. 1 GiB holds a 16384 x 16384 32-bit picture.
   static constexpr int64_t MAX_BYTES = int64_t{1} << 30;
+  // The longest side of a picture that the software renderer takes from an image file:
+  // the largest texture side of the devices the hardware renderer runs on, so that a
+  // game shows the same pictures on both renderers, and a picture a few kilobytes of
+  // file claim to be 65536 pixels wide costs no decoding on either.
+  static constexpr int64_t MAX_PICTURE_SIDE = 16384;
 
   ~ISurface() override = default;
 
@@ -36,6 +41,12 @@ class ISurface : public ISize {
   // True on failure: an unknown format, a negative or too large size, no memory; the
   // surface is then empty (0 x 0, no rows).
   virtual bool Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t flags) = 0;
+  // Whether a picture of the size and format may become this surface, as far as the
+  // limits known before allocating tell: MAX_BYTES, and the largest side the back-end
+  // draws a picture with (the device's largest texture side, or MAX_PICTURE_SIDE in
+  // memory). Image readers ask after a file's header and before they decode, so that a
+  // picture this surface cannot hold costs no decoding.
+  virtual bool CanInit(int64_t width, int64_t height, PIXEL_BITS pixelBits) const = 0;
   virtual PIXEL_BITS GetPixelBits() const = 0;
   // 1 for PIXEL_A8, 4 otherwise.
   virtual int32_t GetBytesPerPixel() const = 0;

@@ -113,6 +113,11 @@ int32_t CCompute::GetOperator(const char** position) {
 CVariant* CCompute::FindOrCreate(const std::string& name) {
   CVariant* value = Find(name);
   if (value) return value;
+  // Reading is no assignment: a full store reads the name as 0 and refuses nothing.
+  if (table_.size() >= kMostVariables || name.size() > kMostBytes - bytes_) {
+    absent_.SetInt(0);
+    return &absent_;
+  }
   SetInt(name, 0);
   return Find(name);
 }

@@ -115,10 +115,14 @@ class CCompute : public CVariables {
     EvaluationWork* outer_;
   };
 
+  // The meter of the WorkScope in force; null outside any. Work that the store's
+  // callers do for a block (the loops of its operations) counts on it too.
+  EvaluationWork* WorkInForce() const { return work_; }
+
   // The operator at *position, moving past it; OP_NONE (position unchanged) if none.
   static int32_t GetOperator(const char** position);
   // The named variable (innermost scope first in the engine's store), created with
-  // the integer 0 when absent.
+  // the integer 0 when absent; at the store's bounds, a 0 that belongs to no name.
   CVariant* FindOrCreate(const std::string& name);
 
  protected:
@@ -193,6 +197,9 @@ class CCompute : public CVariables {
   static constexpr size_t kMostPrograms = 4096;
   static constexpr size_t kLongestCachedText = 4096;
   EvaluationWork* work_ = nullptr;
+  // What an absent name reads as when the store has no room to create it. Never changed
+  // by an evaluation: operations make new values.
+  CVariant absent_;
   // The bytes read to find the program about to run, counted when it runs.
   uint64_t lookupWork_ = 0;
   // The meter of work begun outside any WorkScope, started again for each.

@@ -19,7 +19,14 @@ std::string CVariables::GetString(const std::string& name) {
 
 bool CVariables::SetInt(const std::string& name, int32_t value) {
   auto [at, added] = table_.try_emplace(name);
-  if (added) LayoutChanged();
+  if (!added) return Replace(at->second, value);
+  if (table_.size() > kMostVariables || name.size() > kMostBytes - bytes_) {
+    table_.erase(at);
+    boundReached_ = true;
+    return true;
+  }
+  LayoutChanged();
+  bytes_ += name.size();
   at->second.SetInt(value);
   return false;
 }
@@ -27,9 +34,33 @@ bool CVariables::SetInt(const std::string& name, int32_t value) {
 bool CVariables::SetString(const std::string& name, const std::string& value) {
   if (RefuseLongText(value.size())) return true;
   auto [at, added] = table_.try_emplace(name);
-  if (added) LayoutChanged();
+  if (!added) return Replace(at->second, value);
+  // Both sizes are within kMaxTextSize: their sum cannot wrap.
+  if (table_.size() > kMostVariables || name.size() + value.size() > kMostBytes - bytes_) {
+    table_.erase(at);
+    boundReached_ = true;
+    return true;
+  }
+  LayoutChanged();
+  bytes_ += name.size() + value.size();
   at->second.SetString(value);
   return false;
+}
+
+bool CVariables::Replace(CVariant& held, const std::string& value) {
+  const size_t old = held.IsString() ? held.Text().size() : 0;
+  if (value.size() > old && value.size() - old > kMostBytes - bytes_) {
+    boundReached_ = true;
+    return true;
+  }
+  bytes_ = bytes_ - old + value.size();
+  held.SetString(value);
+  return false;
+}
+
+void CVariables::RecountBytes() {
+  bytes_ = 0;
+  for (const auto& [name, value] : table_) bytes_ += BytesOf(name, value);
 }
 
 bool CVariables::RefuseLongText(size_t size) {
@@ -42,12 +73,18 @@ void CVariables::Erase(const std::string& name) {
   LayoutChanged();
   if (name.empty()) {
     table_.clear();
+    bytes_ = 0;
     return;
   }
-  if (table_.erase(name) != 0) return;
+  if (auto found = table_.find(name); found != table_.end()) {
+    bytes_ -= BytesOf(found->first, found->second);
+    table_.erase(found);
+    return;
+  }
   const std::string prefix = name + ".";
   for (auto it = table_.begin(); it != table_.end();) {
     if (it->first.compare(0, prefix.size(), prefix) == 0) {
+      bytes_ -= BytesOf(it->first, it->second);
       it = table_.erase(it);
     } else {
       ++it;

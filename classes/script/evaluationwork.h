@@ -51,6 +51,17 @@ class EvaluationWork {
     return used_ < nextLook_ || Look();
   }
 
+  // Starts counting again from nothing within `bound`, with the same stop check: a
+  // meter kept for one use after another, which constructs no stop check each time.
+  void Restart(uint64_t bound) {
+    if (bound == bound_) return Restart();
+    bound_ = bound;
+    used_ = 0;
+    ended_ = overBound_ = stopped_ = false;
+    stopAt_ = kWorkBetweenStopChecks;
+    PlanNextLook();
+  }
+
   // Starts counting again from nothing, with the same bound and stop check.
   void Restart() {
     // Short of a look, nothing but the count changed since the last start.

@@ -429,15 +429,17 @@ bool CHttpSocket::WriteBody(const char* data, uint32_t size) {
 bool CHttpSocket::GrowBody(uint64_t more) {
   const uint64_t needed = bodyBytes_ + more;
   if (needed <= bodyCapacity_) return true;
-  // The announced length sizes the first block, up to a bound: the peer's word is
-  // trusted only as far as the bytes that really arrive.
+  // The announced length (and the NUL after the body) sizes the first block, up to a
+  // bound: the peer's word is trusted only as far as the bytes that really arrive.
   uint64_t capacity = bodyCapacity_ * 2;
   if (bodyCapacity_ == 0) {
     capacity = state_ == kSizedBody
-                   ? std::min<uint64_t>(static_cast<uint64_t>(contentLength_) + 1, kFirstBodyBlock)
+                   ? std::min<uint64_t>(static_cast<uint64_t>(contentLength_), kFirstBodyBlock) + 1
                    : 64u << 10;
   }
-  capacity = std::min<uint64_t>(std::max(capacity, needed), uint64_t{kMaxBodyBytes} + 1);
+  // No block is larger than the longest body that may come and its NUL: a body at the
+  // limit is never copied into a block twice its size.
+  capacity = std::min<uint64_t>(std::max(capacity, needed), uint64_t{memoryBodyLimit_} + 1);
   if (capacity < needed) return false;
   std::unique_ptr<char[]> grown(new (std::nothrow) char[capacity]);
   if (!grown) return false;

@@ -1,9 +1,10 @@
 #include "classes/sound/csoundloaders.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "classes/file/cfilefactory.h"
-#include "classes/file/cfilename.h"
+#include "classes/file/filehead.h"
 #include "classes/sound/cvorbis.h"
 #include "classes/sound/cwave.h"
 
@@ -35,20 +36,54 @@ void CVorbisLoader::GetExtensions(std::vector<std::string>& extensions) {
 }
 
 bool CVorbisLoader::Load(std::shared_ptr<ISound>& sound, std::shared_ptr<CFile> file) {
-  return LoadSource<CVorbis>(sound, std::move(file));
+  auto vorbis = std::make_shared<CVorbis>();
+  sound.reset();
+  if (vorbis->Open(std::move(file))) {
+    lastRefusal_ = vorbis->GetRefusal();
+    return true;
+  }
+  lastRefusal_ = SoundRefusal::kNone;
+  sound = std::move(vorbis);
+  return false;
 }
 
 void CSoundLoaders::GetExtensions(std::vector<std::string>&) {
   assert(!"a list of sound loaders has no extensions of its own");
 }
 
-bool CSoundLoaders::Load(std::shared_ptr<ISound>& sound, std::shared_ptr<CFile> file) {
+std::string CSoundLoaders::GetSignature() const {
+  assert(!"a list of sound loaders has no signature of its own");
+  return std::string();
+}
+
+ISoundLoader* CSoundLoaders::FindBySignature(CFile& file) const {
+  size_t longest = 0;
+  for (const std::unique_ptr<ISoundLoader>& loader : loaders_)
+    longest = std::max(longest, loader->GetSignature().size());
+  const std::string head = ReadFileHead(file, static_cast<uint32_t>(longest));
   for (const std::unique_ptr<ISoundLoader>& loader : loaders_) {
-    // Each attempt starts at the beginning, whatever the one before it read.
-    if (file->Seek(0, 0) == 0 && !loader->Load(sound, file)) return false;
+    const std::string signature = loader->GetSignature();
+    if (!signature.empty() && head.compare(0, signature.size(), signature) == 0) return loader.get();
+  }
+  return nullptr;
+}
+
+bool CSoundLoaders::Attempt(std::shared_ptr<ISound>& sound, const std::shared_ptr<CFile>& file) {
+  ISoundLoader* loader = FindBySignature(*file);
+  // Each loader reads the file from its start.
+  if (loader && file->Seek(0, 0) == 0 && !loader->Load(sound, file)) {
+    lastRefusal_ = SoundRefusal::kNone;
+    return false;
   }
   sound.reset();
+  if (loader && loader->GetLastRefusal() == SoundRefusal::kTooCostly) lastRefusal_ = SoundRefusal::kTooCostly;
   return true;
+}
+
+bool CSoundLoaders::Load(std::shared_ptr<ISound>& sound, std::shared_ptr<CFile> file) {
+  sound.reset();
+  lastRefusal_ = SoundRefusal::kNotPlayable;
+  return !file || Attempt(sound, file);
 }
 
 bool CSoundLoaders::Add(ISoundLoader* loader) {
@@ -61,32 +96,19 @@ bool CSoundLoaders::Add(ISoundLoader* loader) {
 
 bool CSoundLoaders::LoadFile(std::shared_ptr<ISound>& sound, const char* name) {
   sound.reset();
+  lastRefusal_ = SoundRefusal::kNotPlayable;
   if (!name || !fileFactory_) return true;
   std::shared_ptr<CFile> file(fileFactory_->Create());
   if (!file) return true;
+  if (!file->Open(name) && !Attempt(sound, file)) return false;
   std::vector<std::string> extensions;
-  if (!file->Open(name)) {
-    const std::string extension = CFileName(name).GetExtension();
-    if (!extension.empty()) {
-      for (const std::unique_ptr<ISoundLoader>& loader : loaders_) {
-        loader->GetExtensions(extensions);
-        for (const std::string& known : extensions) {
-          if (known != extension) continue;
-          if (file->Seek(0, 0) == 0 && !loader->Load(sound, file)) return false;
-          break;
-        }
-      }
-    }
-    if (!Load(sound, file)) return false;
-  }
   for (const std::unique_ptr<ISoundLoader>& loader : loaders_) {
     loader->GetExtensions(extensions);
     for (const std::string& known : extensions) {
       const std::string withExtension = std::string(name) + "." + known;
-      if (!file->Open(withExtension.c_str()) && !loader->Load(sound, file)) return false;
+      if (!file->Open(withExtension.c_str()) && !Attempt(sound, file)) return false;
     }
   }
-  sound.reset();
   return true;
 }
 

@@ -1,10 +1,11 @@
 // The sound loaders: WAVE and Ogg Vorbis, and the list of loaders that both sound
-// managers share, which opens a file by name through the game's archives and picks a
-// loader by the file's extension, by trying each, and by trying the name with each
-// known extension appended.
+// managers share, which opens a file by name through the game's archives, and then by
+// the name with each known extension appended.
 //
-// Every attempt reads the file from its start, so a file whose extension does not
-// name its format is still decoded by the pass over every loader.
+// A file is offered only to the loader whose signature it begins with ("RIFF",
+// "OggS"), whatever its name says: a file of another kind is no sound. A save file
+// from elsewhere, say, may hold an Ogg stream inside a variable, which a reader that
+// searches for its first page would otherwise find and play.
 #pragma once
 
 #include <memory>
@@ -21,6 +22,7 @@ class CWaveLoader : public ISoundLoader {
  public:
   // "wav", "WAV".
   void GetExtensions(std::vector<std::string>& extensions) override;
+  std::string GetSignature() const override { return "RIFF"; }
   bool Load(std::shared_ptr<ISound>& sound, std::shared_ptr<CFile> file) override;
 };
 
@@ -28,7 +30,12 @@ class CVorbisLoader : public ISoundLoader {
  public:
   // "ogg", "OGG".
   void GetExtensions(std::vector<std::string>& extensions) override;
+  std::string GetSignature() const override { return "OggS"; }
   bool Load(std::shared_ptr<ISound>& sound, std::shared_ptr<CFile> file) override;
+  SoundRefusal GetLastRefusal() const override { return lastRefusal_; }
+
+ private:
+  SoundRefusal lastRefusal_ = SoundRefusal::kNone;
 };
 
 class CSoundLoaders : public ISoundLoader {
@@ -36,10 +43,15 @@ class CSoundLoaders : public ISoundLoader {
   // Files are opened through `fileFactory` (not owned).
   explicit CSoundLoaders(CFileFactory* fileFactory) : fileFactory_(fileFactory) {}
 
-  // A list has no extensions of its own: calling this is a programming error.
+  // A list has no extensions or signature of its own: calling these is a programming
+  // error.
   void GetExtensions(std::vector<std::string>& extensions) override;
-  // Each loader of the list in order on the file; the first success wins.
+  std::string GetSignature() const override;
+  // The loader of the file's signature on the file.
   bool Load(std::shared_ptr<ISound>& sound, std::shared_ptr<CFile> file) override;
+  // Why the last Load or LoadFile failed; when several files were tried, kTooCostly
+  // if any of them was refused so.
+  SoundRefusal GetLastRefusal() const override { return lastRefusal_; }
   // The list owns the loader. True for a null loader; a loader already in the list is
   // not added twice (false).
   virtual bool Add(ISoundLoader* loader);
@@ -47,8 +59,15 @@ class CSoundLoaders : public ISoundLoader {
   virtual bool LoadFile(std::shared_ptr<ISound>& sound, const char* name);
 
  private:
+  // The loader whose signature the file begins with; null for none.
+  ISoundLoader* FindBySignature(CFile& file) const;
+  // Load, keeping the most telling refusal of the attempts since `lastRefusal_` was
+  // reset.
+  bool Attempt(std::shared_ptr<ISound>& sound, const std::shared_ptr<CFile>& file);
+
   CFileFactory* fileFactory_;
   std::vector<std::unique_ptr<ISoundLoader>> loaders_;
+  SoundRefusal lastRefusal_ = SoundRefusal::kNotPlayable;
 };
 
 }  // namespace velmora

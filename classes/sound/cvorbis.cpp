@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "classes/file/cfile.h"
 #include "classes/sound/loopsibling.h"
+#include "classes/sound/oggvorbissetups.h"
 
 namespace velmora {
 
@@ -87,6 +89,7 @@ CVorbis& CVorbis::operator=(CVorbis&&) noexcept = default;
 bool CVorbis::Open(std::shared_ptr<CFile> stream) {
   decoder_.reset();
   damaged_ = false;
+  refusal_ = SoundRefusal::kNotPlayable;
   if (!stream || stream->Seek(0, 0) != 0) return true;
   const int32_t size = stream->GetSize();
   if (size <= 0) return true;
@@ -99,6 +102,11 @@ bool CVorbis::Open(std::shared_ptr<CFile> stream) {
   }
   if (stream->Read(decoder->bytes.data(), static_cast<uint32_t>(size)) != static_cast<uint32_t>(size))
     return true;
+  if (decoder->bytes.size() < 4 || std::memcmp(decoder->bytes.data(), "OggS", 4) != 0) return true;
+  VorbisSetupCost cost;
+  const VorbisSetupReading setups = ReadOggVorbisSetups(decoder->bytes.data(), decoder->bytes.size(), cost);
+  if (setups == VorbisSetupReading::kTooCostly) refusal_ = SoundRefusal::kTooCostly;
+  if (setups != VorbisSetupReading::kRead) return true;
   if (decoder->Open()) return true;
 
   const vorbis_info* info = ov_info(&decoder->file, -1);
@@ -112,6 +120,7 @@ bool CVorbis::Open(std::shared_ptr<CFile> stream) {
   samplesPerSec_ = static_cast<uint32_t>(info->rate);
   channels_ = static_cast<uint16_t>(info->channels);
   totalBytes_ = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(samples) * blockAlign, maxBytes));
+  refusal_ = SoundRefusal::kNone;
   return false;
 }
 

@@ -4,12 +4,18 @@
 // The decoder reads the copy through callbacks that never leave it. A damaged stream
 // fails the open, or ends the data where it can no longer be decoded; a hole in the
 // data is passed over.
+//
+// Only a file that begins with an Ogg page is read (vorbisfile would look further for
+// the first page, and find one in anything that holds an Ogg file), and only when the
+// setup of every Vorbis stream in it stays within the bounds of vorbissetupcost.h:
+// one that passes them is refused before vorbisfile sees it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "classes/sound/isound.h"
+#include "classes/sound/isoundloader.h"
 
 namespace velmora {
 
@@ -21,6 +27,8 @@ class CVorbis : public ISound {
   CVorbis& operator=(CVorbis&&) noexcept;
 
   bool Open(std::shared_ptr<CFile> stream) override;
+  // Why the last Open failed: kTooCostly for a setup that passes the bounds.
+  SoundRefusal GetRefusal() const { return refusal_; }
   int32_t Read(uint8_t* buffer, uint32_t count) override;
   void Rewind() override;
   uint32_t GetSamplesPerSec() override { return samplesPerSec_; }
@@ -36,6 +44,7 @@ class CVorbis : public ISound {
   std::unique_ptr<Decoder> decoder_;
   // Set when the data can no longer be decoded: reads fail until a rewind.
   bool damaged_ = false;
+  SoundRefusal refusal_ = SoundRefusal::kNone;
   uint32_t samplesPerSec_ = 0;
   uint16_t channels_ = 0;
   uint32_t totalBytes_ = 0;

@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+
+#include "classes/string/splitwalk.h"
 
 namespace velmora {
 
@@ -115,45 +118,13 @@ bool HasExtension(const std::string& name, const std::string& extension) {
 
 void SplitString(const char* text, std::vector<std::string>& out, const std::string& separator,
                  const std::string& escapeChars) {
-  out.emplace_back();
-  if (!text) return;
-  const char* pending = nullptr;  // start of the run not yet added to the current piece
-  auto flush = [&](const char* upTo) {
-    if (pending) out.back().append(pending, upTo);
-    pending = nullptr;
-  };
-  const char* p = text;
-  while (*p) {
-    if (escapeChars.find(*p) != std::string::npos) {
-      flush(p);
-      if (p[1] == '\n') {  // an escaped line break: drop the escape, keep the break
-        ++p;
-        continue;
-      }
-      if (!p[1]) {  // a trailing escape character is dropped
-        ++p;
-        break;
-      }
-      // The escaped byte starts a new run and is taken literally; for a lead byte only
-      // the lead byte is stepped over, and its trailing byte is examined afresh.
-      pending = p + 1;
-      p += 2;
-      continue;
-    }
-    if (!separator.empty()) {
-      size_t matched = 0;
-      while (matched < separator.size() && p[matched] && p[matched] == separator[matched]) ++matched;
-      if (matched == separator.size() || (matched > 0 && !p[matched])) {
-        flush(p);
-        out.emplace_back();
-        p += matched;
-        continue;
-      }
-    }
-    if (!pending) pending = p;
-    p = NextChar(p, CHARSET_SHIFT_JIS);
-  }
-  flush(p);
+  SplitWalk(
+      text, separator, escapeChars,
+      [&out](std::string& piece) {
+        out.push_back(std::move(piece));
+        return true;
+      },
+      [](uint64_t) { return true; });
 }
 
 void Split(const char* text, std::vector<std::string>& out, const std::string& separator) {

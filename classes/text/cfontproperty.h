@@ -28,7 +28,8 @@ class CFontProperty : public CTextProperty, public ISerializable {
   // The property as the `font` tag that sets it, for scripts that rebuild a page:
   // "font" and ",key,value" per field, scales in percent, colours in hexadecimal, the
   // layer mode and alignment as words (left out when they have none), and the style
-  // bits as words joined by a backslash and a comma.
+  // bits as words joined by a backslash and a comma. The faces are escaped as a block's
+  // values are (splitescape.h), so that the tag tag reads each back as itself.
   std::string ToTagText() const;
 
   // Every field under its own id; a field missing from the archive keeps its value.

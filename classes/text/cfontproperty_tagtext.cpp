@@ -2,6 +2,7 @@
 #include <string>
 
 #include "classes/string/mbstring.h"
+#include "classes/string/splitescape.h"
 #include "classes/text/cfontproperty.h"
 
 namespace velmora {
@@ -12,6 +13,15 @@ void AddEntry(std::string& text, const char* key, const std::string& value) {
   text += key;
   text += ',';
   text += value;
+}
+
+// A text the player or a save chose, escaped as a block's value is, so that a face
+// name with a comma or a backslash reads back as itself through the tag tag.
+void AddText(std::string& text, const char* key, const std::string& value) {
+  text += ',';
+  text += key;
+  text += ',';
+  AppendEscapedForSplit(text, value, ',', '\\');
 }
 
 void AddNumber(std::string& text, const char* key, int32_t value) {
@@ -82,8 +92,8 @@ std::string CFontProperty::ToTagText() const {
   AddColor(text, "color", color);
   AddColor(text, "shadowcolor", shadowcolor);
   AddColor(text, "outlinecolor", outlinecolor);
-  AddEntry(text, "face", face);
-  AddEntry(text, "rubyface", rubyface);
+  AddText(text, "face", face);
+  AddText(text, "rubyface", rubyface);
   AddNumber(text, "anchorcenter", anchorcenter ? 1 : 0);
   AddNumber(text, "visible", visible ? 1 : 0);
   AddNumber(text, "vertical", vertical ? 1 : 0);

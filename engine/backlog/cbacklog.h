@@ -87,6 +87,8 @@ class CBackLog : public CDisplayObject, public ISerializable {
   const Pages& GetPages() const { return pages_; }
   // Oldest page first; the var tag's listings read them.
   const PageBlocks& GetPageBlocks() const { return pageBlocks_; }
+  // For the load's filter, which drops from a save's pages what the save may not bring.
+  PageBlocks& GetPageBlocks() { return pageBlocks_; }
   const PageProperties& GetPageProperties() const { return pageProperties_; }
   // The page shown (page view) or the first and last page rendered (scroll view); -1
   // when none.

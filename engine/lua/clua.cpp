@@ -231,8 +231,8 @@ bool CLua::NamesBuiltInFunction(const std::string& name) {
   return lookup.builtIn;
 }
 
-bool CLua::TagFilter(const CScriptBlock& block, bool& taken) {
-  if (tagFilter_ == LUA_NOREF) return false;
+bool CLua::CallTagFilter(const CScriptBlock& block, bool& taken) {
+  static_assert(kNoReference == LUA_NOREF, "the filter's check without a call knows Lua's empty reference");
   FilterCall call{this, tagFilter_, &block, false, false};
   if (lua_cpcall(state_, CallFilter, &call) != 0) {
     TakeError();

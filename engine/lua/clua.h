@@ -45,8 +45,11 @@ class CLua {
   // libraries', pluto's, the engine API's) rather than one that a script defined.
   bool NamesBuiltInFunction(const std::string& name);
   // Calls the tag filter's function for the block's command, if there is one, with the
-  // host and a copy of the parameters; `taken` := its result as a condition.
-  bool TagFilter(const CScriptBlock& block, bool& taken);
+  // host and a copy of the parameters; `taken` := its result as a condition. Asked for
+  // every block a script runs: without a filter, it costs no call.
+  bool TagFilter(const CScriptBlock& block, bool& taken) {
+    return tagFilter_ != kNoReference && CallTagFilter(block, taken);
+  }
 
   // The value at `index` of the thread `L` becomes the tag filter; nil or false
   // switch it off.
@@ -61,6 +64,10 @@ class CLua {
   std::string lastError;
 
  private:
+  // Lua's LUA_NOREF: a registry reference to nothing.
+  static constexpr int kNoReference = -2;
+
+  bool CallTagFilter(const CScriptBlock& block, bool& taken);
   // Takes the error value on top of the stack into lastError and pops it.
   void TakeError();
   // Runs the loaded chunk on top of the stack with no arguments; true on failure.

@@ -18,6 +18,9 @@ class CArchiveCheck {
   // archive holds no fields and is whole.
   bool Open(const uint8_t* data, uint32_t size);
 
+  // Whether the id table has field `id` (at an offset within the archive).
+  bool HasField(int32_t id) const { return offsets_.count(id) != 0; }
+
   // Each is true when field `id` is present but not a whole value of its kind; an
   // absent field is fine (reading it leaves the value as it was).
   // A map from text to text: a count, then per entry two texts.

@@ -100,10 +100,23 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
       // game state would restart itself for ever. Nor does a load start inside a load
       // (a hook's).
       if (name == "saveg.dat" || name == "system.dat" || readingState_) return true;
+      // A load that follows one from elsewhere before the player's input takes from its
+      // budget (foreignloads.h).
+      const uint64_t inputs = engine_->TakenInputs();
+      if (!engine_->foreignLoads.TakeLoad(bytes.size(), inputs)) {
+        const CForeignLoadWork* row = engine_->foreignLoads.LoadsInARow(inputs);
+        engine_->Log(
+            1,
+            "%s: 外から来たセーブのロードに入力のないまま続くロードの処理量が合計%uバイトを超えるため、"
+            "読み込みません。",
+            name.c_str(), static_cast<unsigned>(row ? row->Limit() : 0));
+        return true;
+      }
       readingState_ = true;
       const Origin origin = mark_.IsOwn(bytes.data(), bytes.size()) ? Origin::kOwn : Origin::kForeign;
       // The player's own saves loading as outside data is told, with its reason.
-      if (mark_.LastKey() == CSaveMark::Key::kNotPrivate) ReportKey(CSaveMark::Key::kNotPrivate);
+      if (mark_.LastKey() == CSaveMark::Key::kNotPrivate || mark_.LastKey() == CSaveMark::Key::kWrongSize)
+        ReportKey(mark_.LastKey());
       CSerializer archive;
       archive.SetData(payload, payloadSize);
       const bool refused = ReadState(archive, name, origin);
@@ -238,6 +251,19 @@ void CSaveData::ReportKey(CSaveMark::Key key) {
     engine_->Log(1,
                  "%s: 鍵の置き場所がゲームかセーブのフォルダの中にあるため、セーブデータに印を付けません。",
                  path.c_str());
+    return;
+  }
+  if (key == CSaveMark::Key::kWrongSize) {
+    // The key's copy brings the marks back; a new key never would, so none is made
+    // until the player removes this one.
+    const std::string quoted = platform::NativePathForLog(platform::ShellQuoted(CSaveMark::KeyPath()));
+    engine_->Log(1,
+                 "%s: 鍵が空か、長さが%uバイトではないため、鍵を使わず、セーブデータに印を付けません。"
+                 "印のあるセーブデータも、ほかから来たものとして読み込みます。"
+                 "直すには: 鍵の控えを %s に戻すと、これまでのセーブデータが本人のものに戻ります。"
+                 "控えがなければ rm %s で消すと、次のセーブで新しい鍵が作られ、"
+                 "これまでのセーブデータはほかから来たものとして読み込まれます。",
+                 path.c_str(), static_cast<unsigned>(CSaveMark::kSize), quoted.c_str(), quoted.c_str());
     return;
   }
   if (key != CSaveMark::Key::kNotPrivate) {

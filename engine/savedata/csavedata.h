@@ -166,7 +166,8 @@ class CSaveData {
   // The key to mark a game state with, made when there is none; the first time it
   // cannot be had is logged. False: the save goes unmarked.
   bool TakeMarkKey();
-  // Logs, once a run, why the key is not used (kReady and kMissing need no word).
+  // Logs, once a run, why the key is not used and how to mend it (kReady and kMissing
+  // need no word).
   void ReportKey(CSaveMark::Key key);
   // True, logged, when `name` in the save folder holds a file that is no save.
   bool RefusesToReplace(const std::string& name);

@@ -10,20 +10,22 @@
 // written to the log.
 //
 // The newer copy wins by its time in seconds (a missing local file has 0). A download
-// goes into a temporary file beside the local one, which takes the local file's place
-// only when the reply arrived whole, with the status 200 and not beginning with "NG":
-// a server's error never costs the player a save; nor does a download ever replace a
-// file that is no save. The transfer loads nothing and marks nothing: what it brings is
-// read by the save reader, with its checks, when a script loads it, as the player's own
-// save only when it carries this user's mark.
+// is taken in memory and takes the local file's place, through a temporary file beside
+// it, only when the reply arrived whole, with the status 200 and not beginning with
+// "NG", and is a save file of the kind that the local name holds (downloadedsave.h): a
+// server's error or junk never costs the player a save; nor does a download ever
+// replace a file that is no save. The transfer loads nothing and marks nothing: what it
+// brings is read by the save reader, with its checks, when a script loads it, as the
+// player's own save only when it carries this user's mark.
 //
-// The transfer runs to its end inside the tag, polling in 1 ms sleeps. A request that
-// moves no byte for kStallLimitMilliseconds ends, and so does one that a request to
-// close the program interrupts, so that the loop can close the window as a close does.
+// The transfer runs to its end inside the tag, polling in 1 ms sleeps. Each request ends
+// at its deadline, or earlier when it moves no byte for a while (transferwait.h), and
+// when a request to close the program interrupts it, so that the loop can close the
+// window as a close does. The short replies are taken in memory only up to their bound.
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <vector>
+#include <string>
 
 #include "classes/file/cfile.h"
 #include "classes/file/cfilename.h"
@@ -40,6 +42,8 @@
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/csavefileheader.h"
 #include "engine/savedata/csavefolderscope.h"
+#include "engine/savedata/downloadedsave.h"
+#include "engine/savedata/transferwait.h"
 #include "platform/charset/charset.h"
 #include "platform/window/window_system.h"
 
@@ -52,17 +56,12 @@ constexpr char kBadInfoReply[] = "情報取得中にサーバが不正な応答�
 constexpr char kCannotOpen[] = "指定されたファイルが開けません";
 constexpr char kBadUploadReply[] = "アップロード中にサーバが不正な応答を返しました";
 constexpr char kNotASave[] = "セーブデータではないファイルは上書きしません";
-
-// A server that accepts and never answers must not hold the game for ever; a slow one
-// that keeps moving bytes may take as long as it needs.
-constexpr uint32_t kStallLimitMilliseconds = 30000;
+constexpr char kDownloadNotASave[] =
+    "サーバから届いたファイルがこの名前のセーブデータではないため、書き込みません";
 
 // The HTTP client records this when the peer closed while a body of announced length
 // was arriving, and then hands out what came as if it were whole.
 constexpr int32_t kCutShortPosition = 160;
-
-// The first bytes of a download are kept to read a server's "NG,<message>" from them.
-constexpr size_t kDownloadHeadBytes = 4096;
 
 // Failures of the start of a connection (no address, no socket, the connect refused),
 // which can show only once the polling has begun.
@@ -70,70 +69,54 @@ bool IsStartFailure(int32_t position) {
   return position == 111 || position == 149 || position == 200 || position == 289;
 }
 
-std::vector<std::string> ReplyPieces(const std::string& body) {
-  std::vector<std::string> pieces;
-  Split(body.c_str(), pieces, ",");
-  return pieces;
-}
+// A reply body in memory, as the HTTP client hands it out.
+struct Reply {
+  std::unique_ptr<char[]> body;
+  size_t length = 0;
 
-// The server's message in a reply "NG,<message>"; empty for any other reply. A refusal
-// without a message must not read as success, so it counts as a reply of no meaning.
-std::string Refusal(const std::vector<std::string>& pieces) {
-  return pieces.size() >= 2 && pieces[0] == "NG" ? pieces[1] : std::string();
-}
-
-// A download whose body goes into the temporary file of the local file as it arrives.
-class CDownloadSocket : public CHttpSocket {
- public:
-  CDownloadSocket(const CUrl& url, CReplacingFile* target)
-      : CHttpSocket(url.GetHost().c_str(), url.GetPort()), target_(target) {}
-
-  bool WriteBody(const char* data, uint32_t size) override {
-    // More than any save holds is no save file.
-    if (size > CSaveData::kMaxFileSize - written_) return true;
-    written_ += size;
-    if (head_.size() < kDownloadHeadBytes)
-      head_.append(data, std::min<size_t>(size, kDownloadHeadBytes - head_.size()));
-    return target_->Write(data, size);
-  }
-
-  const std::string& Head() const { return head_; }
-  size_t Written() const { return written_; }
-
- private:
-  CReplacingFile* target_;
-  std::string head_;
-  size_t written_ = 0;
+  ShortReply Short() const { return ReadShortReply(body.get(), std::min(length, ShortReply::kMaxBytes)); }
 };
 
-// Sends, then receives until the reply is complete. Null then, with a body in memory
-// in `body`; otherwise the message of the failure.
-const char* AwaitReply(CHttpSocket& socket, std::string* body) {
+enum class Awaited {
+  kDone,
+  kNotConnected,
+  kBroken,     // a failure while sending or receiving, a stall or a close of the program
+  kOverLimit,  // a body longer than the socket's memory limit
+  kOverdue,
+};
+
+// Sends, then receives until the reply is complete, the deadline passes or the
+// program is to close.
+Awaited AwaitReply(CHttpSocket& socket, Reply* reply) {
   CTimer* clock = CTimer::GetInstance();
-  uint32_t lastMove = clock->GetTime();
-  uint64_t moved = socket.GetTransferredSize();
+  CTransferWait wait(clock->GetTime());
   for (;;) {
     char* data = nullptr;
     int length = 0;
     const bool failed = socket.GetSendingSize() != 0 ? socket.Flush() : socket.Receive(&data, &length);
-    const std::unique_ptr<char[]> reply(data);
-    if (failed) return IsStartFailure(socket.GetErrorPosition()) ? kConnectFailed : kCommunicationFailed;
-    if (reply) {
-      if (socket.GetErrorPosition() == kCutShortPosition) return kCommunicationFailed;
-      body->assign(reply.get(), static_cast<size_t>(length));
-      return nullptr;
+    std::unique_ptr<char[]> body(data);
+    if (failed) {
+      const int32_t position = socket.GetErrorPosition();
+      if (position == CHttpSocket::kBodyOverLimit) return Awaited::kOverLimit;
+      return IsStartFailure(position) ? Awaited::kNotConnected : Awaited::kBroken;
     }
-
-    const uint32_t now = clock->GetTime();
-    if (socket.GetTransferredSize() != moved) {
-      moved = socket.GetTransferredSize();
-      lastMove = now;
-    } else if (now - lastMove >= kStallLimitMilliseconds) {
-      return kCommunicationFailed;
+    if (body) {
+      if (socket.GetErrorPosition() == kCutShortPosition) return Awaited::kBroken;
+      reply->body = std::move(body);
+      reply->length = static_cast<size_t>(length);
+      return Awaited::kDone;
+    }
+    switch (wait.Look(clock->GetTime(), socket.GetTransferredSize())) {
+      case CTransferWait::Verdict::kOverdue:
+        return Awaited::kOverdue;
+      case CTransferWait::Verdict::kStalled:
+        return Awaited::kBroken;
+      case CTransferWait::Verdict::kGoOn:
+        break;
     }
     // The window answers while the game waits here, and a close ends the wait.
     platform::ReadWindowEvents();
-    if (platform::IsCloseRequestPending()) return kCommunicationFailed;
+    if (platform::IsCloseRequestPending()) return Awaited::kBroken;
     SleepMilliseconds(1);
   }
 }
@@ -181,18 +164,39 @@ class CSaveTransfer {
            "&pass=" + UrlEncode(pass_) + "&filename=" + UrlEncode(CFileName(file_).GetFileName());
   }
 
+  // The message of a wait that did not end with a reply; `overLimit` is the step's own
+  // for a reply longer than it may be.
+  static std::string WaitFailure(Awaited awaited, const char* overLimit) {
+    switch (awaited) {
+      case Awaited::kNotConnected:
+        return Failure(kConnectFailed);
+      case Awaited::kOverLimit:
+        return Failure(overLimit);
+      case Awaited::kOverdue:
+        return Failure(("サーバとの通信が" + std::to_string(CTransferWait::kDeadlineMilliseconds / 1000) +
+                        "秒以内に終わらないため、打ち切りました")
+                           .c_str());
+      case Awaited::kBroken:
+      case Awaited::kDone:
+        break;
+    }
+    return Failure(kCommunicationFailed);
+  }
+
   std::string AskServerTime(long* serverTime) {
     const CUrl url(Query("info"));
     CHttpSocket socket(url.GetHost().c_str(), url.GetPort());
     socket.SetAsync(true);
+    socket.SetMemoryBodyLimit(ShortReply::kMaxBytes);
     if (socket.Get(url.GetPathAndQuery().c_str())) return Failure(kConnectFailed);
-    std::string body;
-    if (const char* failure = AwaitReply(socket, &body)) return Failure(failure);
-    const std::vector<std::string> pieces = ReplyPieces(body);
-    const std::string refusal = Refusal(pieces);
+    Reply reply;
+    const Awaited awaited = AwaitReply(socket, &reply);
+    if (awaited != Awaited::kDone) return WaitFailure(awaited, kBadInfoReply);
+    const ShortReply pieces = reply.Short();
+    const std::string refusal = pieces.Refusal();
     if (!refusal.empty()) return refusal;
-    if (pieces.size() < 2 || pieces[0] != "OK") return Failure(kBadInfoReply);
-    *serverTime = std::strtol(pieces[1].c_str(), nullptr, 10);
+    if (!pieces.hasSecond || pieces.status != "OK") return Failure(kBadInfoReply);
+    *serverTime = std::strtol(pieces.second.c_str(), nullptr, 10);
     return std::string();
   }
 
@@ -200,21 +204,26 @@ class CSaveTransfer {
     // The server's copy is a save: it never takes the place of a script, a picture or
     // the program that a script named.
     if (HoldsOtherThanASave(file_)) return Failure(kNotASave);
-    CReplacingFile local;
-    if (local.Open(file_)) return Failure(kCannotOpen);
     const CUrl url(Query("down"));
-    CDownloadSocket socket(url, &local);
+    CHttpSocket socket(url.GetHost().c_str(), url.GetPort());
     socket.SetAsync(true);
+    // More than any save holds is no save file.
+    socket.SetMemoryBodyLimit(static_cast<uint32_t>(CSaveData::kMaxFileSize));
     if (socket.Get(url.GetPathAndQuery().c_str())) return Failure(kConnectFailed);
-    std::string unused;
-    if (const char* failure = AwaitReply(socket, &unused)) return Failure(failure);
+    Reply reply;
+    const Awaited awaited = AwaitReply(socket, &reply);
+    if (awaited != Awaited::kDone) return WaitFailure(awaited, kDownloadNotASave);
     // The local file stays as it was unless the server really sent its copy.
-    if (socket.Head().compare(0, 2, "NG") == 0) {
-      const std::string refusal = Refusal(ReplyPieces(socket.Head()));
+    if (reply.length >= 2 && reply.body[0] == 'N' && reply.body[1] == 'G') {
+      const std::string refusal = reply.Short().Refusal();
       return !refusal.empty() ? refusal : Failure(kCommunicationFailed);
     }
-    if (socket.GetStatusCode() != 200 || socket.Written() == 0) return Failure(kCommunicationFailed);
-    if (local.Commit()) return Failure(kCannotOpen);
+    if (socket.GetStatusCode() != 200 || reply.length == 0) return Failure(kCommunicationFailed);
+    if (!IsSaveFileFor(file_, reinterpret_cast<const uint8_t*>(reply.body.get()), reply.length))
+      return Failure(kDownloadNotASave);
+    CReplacingFile local;
+    if (local.Open(file_) || local.Write(reply.body.get(), reply.length) || local.Commit())
+      return Failure(kCannotOpen);
     return std::string();
   }
 
@@ -240,14 +249,16 @@ class CSaveTransfer {
     CHttpSocket socket(url.GetHost().c_str(), url.GetPort());
     socket.SetAsync(true);
     socket.SetHeaders({{"Content-Type", "multipart/form-data; boundary=" + boundary}});
+    socket.SetMemoryBodyLimit(ShortReply::kMaxBytes);
     if (socket.Request(url.GetPathAndQuery().c_str(), reinterpret_cast<const char*>(form->data), form->size))
       return Failure(kConnectFailed);
-    std::string reply;
-    if (const char* failure = AwaitReply(socket, &reply)) return Failure(failure);
-    const std::vector<std::string> pieces = ReplyPieces(reply);
-    const std::string refusal = Refusal(pieces);
+    Reply reply;
+    const Awaited awaited = AwaitReply(socket, &reply);
+    if (awaited != Awaited::kDone) return WaitFailure(awaited, kBadUploadReply);
+    const ShortReply pieces = reply.Short();
+    const std::string refusal = pieces.Refusal();
     if (!refusal.empty()) return refusal;
-    if (pieces[0] == "OK") return std::string();
+    if (pieces.status == "OK") return std::string();
     return Failure(kBadUploadReply);
   }
 

@@ -11,13 +11,14 @@ bool CForeignLoadWork::TakeBlock(const CScriptBlock& block) {
 }
 
 bool CForeignLoadWork::Take(uint64_t work) {
-  if (spent_) return false;
-  if (work > limit_ - used_) {
-    used_ = limit_;
-    spent_ = true;
+  Tally& tally = *tally_;
+  if (tally.spent) return false;
+  if (work > tally.limit - tally.used) {
+    tally.used = tally.limit;
+    tally.spent = true;
     return false;
   }
-  used_ += work;
+  tally.used += work;
   return true;
 }
 

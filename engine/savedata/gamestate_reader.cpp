@@ -7,6 +7,7 @@
 // scripts that are not the game's is refused before anything changes, and the game
 // goes on as it was. Only then is what the save may bring (savedstatefilter.h) moved
 // into the game.
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -68,8 +69,10 @@ void TakeStagedFields(CGameState& staged, const CSerializer& from, const CSavedS
   });
 }
 
-// Marks the blocks queued on the cursor and on the frames as brought back by the load.
-void MarkQueuedBlocks(CGameState& state, uint32_t load) {
+// Marks the blocks that the state holds to run later (queued on the cursor and on the
+// frames, event blocks and key handlers) as brought back by the load `load` of a save
+// from elsewhere. The blocks it replays are its own while they run.
+void MarkHeldBlocks(CGameState& state, uint32_t load) {
   auto mark = [load](CBlockQueue& queue) {
     if (queue.empty()) return;
     std::vector<CScriptBlock> blocks = queue.ToVector();
@@ -78,26 +81,40 @@ void MarkQueuedBlocks(CGameState& state, uint32_t load) {
   };
   mark(state.caret.queue);
   for (CCaret& frame : state.callStack) mark(frame.queue);
+  for (CScriptBlock& block : state.eventBlocks) block.foreignLoad = load;
+  for (auto& [key, block] : state.pushHandlers) block.foreignLoad = load;
 }
 
 // While it lives, the blocks that run are a load's: a request to end the program is
-// heard between them, and those of a save from elsewhere are weighed.
+// heard between them, and those of a save from elsewhere (`foreignLoad`, 0 for the
+// player's own) are weighed.
 class ReplayingLoad {
  public:
-  explicit ReplayingLoad(CVelmora& engine) : engine_(engine) {
+  ReplayingLoad(CVelmora& engine, uint32_t foreignLoad)
+      : engine_(engine), foreignLoad_(foreignLoad), outer_(engine.foreignLoadInForce) {
     engine.replayingLoad = true;
-    if (engine.foreignLoadWork) engine.foreignLoadWork->replaying = true;
+    engine.foreignLoadInForce = foreignLoad;
+    if (foreignLoad != 0) engine.foreignLoads.Find(foreignLoad).replaying = true;
   }
   ~ReplayingLoad() {
     engine_.replayingLoad = false;
-    if (engine_.foreignLoadWork) engine_.foreignLoadWork->replaying = false;
+    if (foreignLoad_ != 0) engine_.foreignLoads.Find(foreignLoad_).replaying = false;
+    engine_.foreignLoadInForce = outer_;
   }
   ReplayingLoad(const ReplayingLoad&) = delete;
   ReplayingLoad& operator=(const ReplayingLoad&) = delete;
 
  private:
   CVelmora& engine_;
+  uint32_t foreignLoad_;
+  uint32_t outer_;
 };
+
+// Takes the first block equal to `block` out of `blocks`.
+void EraseFirstEqual(std::vector<CScriptBlock>& blocks, const CScriptBlock& block) {
+  auto found = std::find(blocks.begin(), blocks.end(), block);
+  if (found != blocks.end()) blocks.erase(found);
+}
 
 const CVelmora::TweenInfos& TweensOf(const std::map<std::string, CVelmora::TweenInfos>& lists,
                                      const std::string& layer) {
@@ -127,7 +144,9 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   const bool wasOverBound = from.IsOverBound();
   from.Read(*variables, kVariablesField);
   // Every scope belongs to a call.
-  callsTooDeep = callsTooDeep || (!wasOverBound && from.IsOverBound());
+  callsTooDeep = callsTooDeep || (!wasOverBound && from.IsOverBound() && !variables->LoadedPastBounds());
+  // The game-wide variables live in their own files: a slot save brings none.
+  const size_t keptElsewhere = variables->DropKeptElsewhere();
   std::vector<std::string> attached;
   from.Read(attached, kAttachedMessageLayersField);
   CBackLog backlog(&engine);
@@ -135,6 +154,16 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   // The mark was judged with the file; read here, a file cut inside it is told as such.
   std::string mark;
   from.Read(mark, CSaveMark::kField);
+  // The game-wide variables that the game holds keep their room beside the save's, so
+  // that saveg.dat and system.dat, read again after it, fit in the store.
+  CVariables::Size held = variables->LoadedSize();
+  held += engine.variables->GameWideSize();
+  if (variables->LoadedPastBounds() || !held.WithinBounds()) {
+    engine.Log(1, "%s: 変数が%u個または%uバイトを超えるため、読み込みません。", name.c_str(),
+               static_cast<unsigned>(CVariables::kMostVariables),
+               static_cast<unsigned>(CVariables::kMostBytes));
+    return true;
+  }
   if (callsTooDeep) {
     engine.Log(1, "%s: 呼び出しが%u段を超えるため、読み込みません。", name.c_str(),
                static_cast<unsigned>(CVelmora::kMaxCallDepth));
@@ -145,15 +174,16 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
     return true;
   }
   if (filter.Refuses(staged)) return true;
-  filter.Admit(staged);
+  if (keptElsewhere != 0)
+    engine.Log(1, "%s: g.、s.、t. で始まる変数はセーブデータから受け取りません。", name.c_str());
+  filter.Admit(staged, backlog);
   TrimSavedTweenLists(engine, staged, backlog, name);
   TrimSavedMessageLayers(engine, staged, attached, name);
   // What a save from elsewhere brings back runs within one budget (foreignloadwork.h).
-  engine.foreignLoadWork.reset();
+  uint32_t foreignLoad = 0;
   if (origin == Origin::kForeign) {
-    engine.foreignLoadWork =
-        std::make_unique<CForeignLoadWork>(name, ++engine.foreignLoads, engine.foreignLoadWorkLimit);
-    MarkQueuedBlocks(staged, engine.foreignLoads);
+    foreignLoad = engine.foreignLoads.Begin(name, engine.foreignLoadWorkLimit, engine.TakenInputs());
+    MarkHeldBlocks(staged, foreignLoad);
   }
 
   // The file is sound: the game starts afresh and takes what was read.
@@ -162,7 +192,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   const std::shared_ptr<CBackLog> previousBacklog = engine.backlog;
   engine.Init();
   TakeStagedFields(staged, from, filter, engine, *this);
-  engine.variables = std::move(variables);
+  engine.ReplaceVariables(std::move(variables));
   ReadSaveFile("saveg.dat");
   ReadSaveFile("system.dat");
   engine.RegisterSystemVariables();
@@ -177,7 +207,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   RepairCallStack();
 
   engine.SetState(CVelmora::RESTORING);
-  ReplayingLoad replaying(engine);
+  ReplayingLoad replaying(engine, foreignLoad);
   CStage& stage = *engine.stage;
   for (const std::string& layer : attached) stage.AddMessageLayer(layer, 1);
   for (const auto& [layer, stack] : pageStartProperties) {
@@ -186,9 +216,10 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
     stage.AddMessageLayer(layer, 0);
     stage.currentMessageLayer->GetProperty() = stack.back();
   }
+  // What does not run is not kept, so that no later save brings it back.
   for (const auto& [layer, block] : std::map<std::string, CScriptBlock>(pageStartSettings)) {
     stage.AddMessageLayer(layer, 0);
-    engine.ProcessTag(block, true);
+    if (engine.ReplayTag(block)) pageStartSettings.erase(layer);
   }
 
   // Pages and records replay within one budget of pixels.
@@ -204,8 +235,8 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
         shown = true;
       } else if (block.command == "sceout") {
         shown = false;
-      } else {
-        ReplayPageBlock(engine, block, budget, name);
+      } else if (ReplayPageBlock(engine, block, budget, name) == Replayed::kRefused) {
+        EraseFirstEqual(pageBlocks[layer], block);
       }
     }
     CTextLayer& text = *stage.currentMessageLayer;
@@ -227,9 +258,12 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
       if (std::shared_ptr<CLayerSet> node = stage.root->Find(*path)) node->SetVisible(false);
     }
   }
-  if (musicRecorded) engine.ProcessTag(musicBlock, true);
+  if (musicRecorded && engine.ReplayTag(musicBlock)) {
+    musicRecorded = false;
+    musicBlock = CScriptBlock();
+  }
   for (const auto& [id, block] : std::map<std::string, CScriptBlock>(soundEffectBlocks))
-    engine.ProcessTag(block, true);
+    if (engine.ReplayTag(block)) soundEffectBlocks.erase(id);
   engine.EndWait();
   return false;
 }

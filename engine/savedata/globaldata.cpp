@@ -22,25 +22,27 @@ void WriteSystemData(CSerializer& into, const CVelmoraVariables& variables) {
   variables.SaveByPrefix(into, "s.", kSystemVariablesField);
 }
 
+bool IsGlobalDataDamaged(char kind, const uint8_t* data, uint32_t size) {
+  CArchiveCheck check;
+  if (check.Open(data, size)) return true;
+  if (kind == 'G')
+    return check.CheckTextToIntegerSetMap(kReadBlocksField) || check.CheckTextMap(kGameVariablesField);
+  return check.CheckTextMap(kSystemVariablesField);
+}
+
 bool ReadGlobalData(char kind, const uint8_t* data, uint32_t size, ReadBlockRecord& readBlocks,
                     CVelmoraVariables& variables) {
   if (kind != 'G' && kind != 'X') return false;
-  CArchiveCheck check;
-  if (check.Open(data, size)) return true;
-  if (kind == 'G') {
-    if (check.CheckTextToIntegerSetMap(kReadBlocksField) || check.CheckTextMap(kGameVariablesField))
-      return true;
-  } else if (check.CheckTextMap(kSystemVariablesField)) {
-    return true;
-  }
+  if (IsGlobalDataDamaged(kind, data, size)) return true;
 
   CSerializer archive;
   archive.SetData(data, size);
+  // The variables first: a file of more than a store holds changes nothing.
   if (kind == 'G') {
+    if (variables.LoadByPrefix(archive, kGameVariablesField)) return true;
     archive.Read(readBlocks.Replace(), kReadBlocksField);
-    variables.LoadByPrefix(archive, kGameVariablesField);
-  } else {
-    variables.LoadByPrefix(archive, kSystemVariablesField);
+  } else if (variables.LoadByPrefix(archive, kSystemVariablesField)) {
+    return true;
   }
   return false;
 }

@@ -53,11 +53,16 @@ class ReadBlockRecord {
 void WriteGameData(CSerializer& into, const ReadBlockRecord& readBlocks, const CVelmoraVariables& variables);
 void WriteSystemData(CSerializer& into, const CVelmoraVariables& variables);
 
+// True when the payload of a file of `kind` ('G' or 'X') is not whole: its id table or
+// a field that is there runs past the end. ReadGlobalData reads nothing of such a file.
+bool IsGlobalDataDamaged(char kind, const uint8_t* data, uint32_t size);
+
 // Reads the payload of a file of `kind` ('G' or 'X'; any other kind holds nothing
 // for them) into the record and the store. A field that the payload lacks leaves its
 // values as they were. True, changing nothing, when a field that is there is not
 // whole (a file cut short or damaged): a half-read record or store would pass for
-// the player's data.
+// the player's data; so also when its variables alone pass a store's bounds
+// (CVariables::kMostVariables, kMostBytes), which no store of the engine does.
 bool ReadGlobalData(char kind, const uint8_t* data, uint32_t size, ReadBlockRecord& readBlocks,
                     CVelmoraVariables& variables);
 

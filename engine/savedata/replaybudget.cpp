@@ -96,7 +96,7 @@ bool CReplayBudget::Take(int64_t bytes, const Surfaces& surfaces) {
   return false;
 }
 
-bool ReplayWithinBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget) {
+Replayed ReplayWithinBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget) {
   CSurfaceManager& pictures = *engine.stage->surfaceManager;
   const bool makesFrame = block.command == "anime" && ParamText(block, "mode") != "end";
   if (block.command == "lyc" || makesFrame) {
@@ -113,42 +113,43 @@ bool ReplayWithinBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudg
     PlainLayer plain;
     if (block.command == "lyc" && held.empty() && !ReadPlainLayer(block, plain)) plainBytes = plain.Bytes();
     hold("mask");
-    const bool dropped = budget.Take(plainBytes, held);
-    if (!dropped) engine.ProcessTag(block, true);
+    const Replayed replayed = budget.Take(plainBytes, held) ? Replayed::kPastBudget
+                              : engine.ReplayTag(block)     ? Replayed::kRefused
+                                                            : Replayed::kWhole;
     for (const std::shared_ptr<ISurface>& picture : held) pictures.Release(picture.get());
-    return dropped;
+    return replayed;
   }
-  if (block.command == "lyedit" && budget.Take(EditCopyBytes(engine, block))) return true;
-  engine.ProcessTag(block, true);
-  if (block.command != "video") return false;
+  if (block.command == "lyedit" && budget.Take(EditCopyBytes(engine, block))) return Replayed::kPastBudget;
+  if (engine.ReplayTag(block)) return Replayed::kRefused;
+  if (block.command != "video") return Replayed::kWhole;
   // An MJA layer gets its picture when the movie opens: weighed then, and taken away
   // again when it does not fit.
   const std::string id = ParamText(block, "id");
   std::shared_ptr<CLayerSet> node = id.empty() ? nullptr : engine.stage->root->Find(id);
-  if (!node) return false;
+  if (!node) return Replayed::kWhole;
   CReplayBudget::Surfaces shown;
   AddPicturesOf(node->PeekBack(), shown);
   AddPicturesOf(node->GetDisplayObject(), shown);
-  if (!budget.Take(0, shown)) return false;
+  if (!budget.Take(0, shown)) return Replayed::kWhole;
   engine.stage->RemoveLayer(id);
-  return true;
+  return Replayed::kPastBudget;
 }
 
-bool ReplayPageBlock(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget,
-                     const std::string& saveName) {
+Replayed ReplayPageBlock(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget,
+                         const std::string& saveName) {
   const int64_t refusals = budget.Refusals();
   {
     // The layer the block writes to: no page tag changes the current one.
     PixelBudgetScope weighed(engine.stage->currentMessageLayer, budget);
-    engine.ProcessTag(block, true);
+    if (engine.ReplayTag(block)) return Replayed::kRefused;
   }
-  if (budget.Refusals() == refusals) return false;
+  if (budget.Refusals() == refusals) return Replayed::kWhole;
   const std::string line = block.MakeErrorMessage(
       saveName,
       PastBudgetText("画像が合わせて%dMBを超えるため、セーブデータから文字やリンクの一部を作りません。",
                      budget));
   engine.Log(1, "%s", line.c_str());
-  return true;
+  return Replayed::kInPart;
 }
 
 void ReplayLayerRecords(CVelmora& engine, CReplayBudget& budget, const std::string& saveName) {
@@ -165,9 +166,12 @@ void ReplayLayerRecords(CVelmora& engine, CReplayBudget& budget, const std::stri
       if (notMade.count(id)) continue;
       for (const CScriptBlock& block : blocks) {
         if ((block.command == "lyc") != creation) continue;
-        if (!ReplayWithinBudget(engine, block, budget)) continue;
-        const std::string line = block.MakeErrorMessage(saveName, pastBudget);
-        engine.Log(1, "%s", line.c_str());
+        const Replayed replayed = ReplayWithinBudget(engine, block, budget);
+        if (replayed == Replayed::kWhole) continue;
+        if (replayed == Replayed::kPastBudget) {
+          const std::string line = block.MakeErrorMessage(saveName, pastBudget);
+          engine.Log(1, "%s", line.c_str());
+        }
         if (!MakesLayer(block)) {
           EraseOne(records[id], block);
           continue;

@@ -48,23 +48,36 @@ class CReplayBudget : public IPixelBudget {
   std::set<std::shared_ptr<ISurface>> counted_;
 };
 
+// What became of a block that a load replays.
+enum class Replayed {
+  kWhole,
+  // A page block ran without some of its characters' glyphs or hit areas, for which the
+  // budget of pixels had no room: logged, and the block stays in the page, whose replay
+  // leaves out the same again.
+  kInPart,
+  // A record would pass the budget of pixels: it did not run, and is logged.
+  kPastBudget,
+  // Its work, a text grown too long or the budget of its save from elsewhere refused it
+  // (the dispatch logged why): it did not run, and goes from the records.
+  kRefused,
+};
+
 // Runs one page block of the current message layer as the engine's own tag, its
 // characters weighed as they are made (CTextLayer::SetPixelBudget): what finds no room
-// is left out, a character keeping its place. True when something was, logged under
-// the name of the save `saveName`; the block stays in the page, whose replay leaves out
-// the same again.
-bool ReplayPageBlock(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget,
-                     const std::string& saveName);
+// is left out, a character keeping its place, logged under the name of the save
+// `saveName`.
+Replayed ReplayPageBlock(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget,
+                         const std::string& saveName);
 
 // Runs one layer record as the engine's own tag, unless what it creates would pass the
-// budget. True when it was dropped: nothing of it stays.
-bool ReplayWithinBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget);
+// budget. Unless it ran whole, nothing of it stays.
+Replayed ReplayWithinBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget);
 
 // Runs the engine's layer records again (CSaveData::ReplayRecords: ids in key order,
 // the "lyc" records first) within the budget. A record that would pass it is dropped,
 // logged under the name of the save `saveName`, and taken out of the records, so that
-// the next save holds what is shown; a layer whose node was not made goes with all its
-// records.
+// the next save holds what is shown, as is one that was refused; a layer whose node was
+// not made goes with all its records.
 void ReplayLayerRecords(CVelmora& engine, CReplayBudget& budget, const std::string& saveName);
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "classes/string/mbstring.h"
+#include "engine/backlog/cbacklog.h"
 #include "engine/compiler/scriptsource.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/gameblockindex.h"
@@ -18,6 +19,21 @@ constexpr size_t kLinesPerField = 8;
 
 const char kNotAGameScript[] = "ゲームの外のスクリプトを指すため、セーブデータから受け取りません。";
 const char kNotAGameBlock[] = "ゲームのスクリプトにないタグのため、セーブデータから受け取りません。";
+const char kNotReadBack[] =
+    "タグの文字列にすると同じタグに読み戻せないため、セーブデータから受け取りません。";
+const char kMovieMadeSkippable[] = "スキップできない動画のため、スキップできるようにして受け取ります。";
+
+// A movie over the game that the player could not leave: a video block that runs, or is
+// a block's handler, without `id` (which makes a layer and never waits), whose skip
+// mode is not the one a click or skipping ends.
+bool LocksInAMovie(const CScriptBlock& block, bool commandRuns) {
+  auto handler = block.params.find("handler");
+  const bool video = (commandRuns && block.command == "video") ||
+                     (handler != block.params.end() && handler->second == "video");
+  if (!video || block.params.count("id")) return false;
+  auto skip = block.params.find("skip");
+  return skip != block.params.end() && skip->second != "1";
+}
 
 bool IsResumable(CCaret::STATUS status) {
   return status == CVelmora::RUNNING || status == CVelmora::CLICK_WAIT || status == CVelmora::STOP ||
@@ -49,26 +65,26 @@ bool CSavedStateFilter::Takes(int32_t field) const {
   return origin_ == CSaveData::Origin::kOwn || (field != kDebugModeField && field != kDebugLevelField);
 }
 
-void CSavedStateFilter::Admit(CGameState& state) {
+void CSavedStateFilter::Admit(CGameState& state, CBackLog& backlog) {
   AdmitNames(state);
   AdmitCursors(state);
   if (origin_ == CSaveData::Origin::kForeign) {
     // The acting blocks are gathered first, so that the game's scripts are searched
     // once for all of them; then each block is judged.
     asking_ = true;
-    AdmitHeldBlocks(state);
+    AdmitHeldBlocks(state, backlog);
     index_ = std::make_unique<CGameBlockIndex>(engine_, asked_);
     asked_.clear();
     asking_ = false;
-    AdmitHeldBlocks(state);
+    AdmitHeldBlocks(state, backlog);
     for (std::string* name : {&state.luaOnEnterFrame, &state.luaOnClickWaitIn, &state.luaOnClickWaitOut,
                               &state.luaOnSave, &state.luaOnLoad})
       AdmitHandlerName(*name);
   }
-  LogDropped();
+  LogNoted();
 }
 
-void CSavedStateFilter::AdmitHeldBlocks(CGameState& state) {
+void CSavedStateFilter::AdmitHeldBlocks(CGameState& state, CBackLog& backlog) {
   AdmitQueue(state.caret.queue, kCaretField);
   for (CCaret& frame : state.callStack) AdmitQueue(frame.queue, kCallStackField);
   for (int32_t event = 0; event < CVelmora::EVENT_BLOCK_COUNT; ++event) {
@@ -88,6 +104,8 @@ void CSavedStateFilter::AdmitHeldBlocks(CGameState& state) {
     state.musicRecorded = false;
     state.musicBlock = CScriptBlock();
   }
+  // A page shown again writes only text, but a script that lists it may run any block.
+  for (std::vector<CScriptBlock>& page : backlog.GetPageBlocks()) AdmitList(page, kBacklogField);
 }
 
 void CSavedStateFilter::AdmitNames(CGameState& state) {
@@ -161,36 +179,50 @@ bool CSavedStateFilter::RunsIn(const std::string& name) {
   return script == Script::kGame || (script == Script::kMissing && origin_ == CSaveData::Origin::kOwn);
 }
 
-bool CSavedStateFilter::Admits(const CScriptBlock& block, Holder holder, int32_t field) {
+bool CSavedStateFilter::Admits(CScriptBlock& block, Holder holder, int32_t field) {
+  if (!block.ReadsBackFromTagText()) {
+    if (!asking_) Note(dropped_, field, block, kNotReadBack);
+    return asking_;
+  }
   auto file = block.params.find("file");
   if (file != block.params.end() && (holder == Holder::kEvent || NamesScriptFile(block)) &&
       !IsScript(file->second)) {
-    if (!asking_) Drop(field, block, kNotAGameScript);
+    if (!asking_) Note(dropped_, field, block, kNotAGameScript);
     return asking_;
   }
   const bool inert = (holder == Holder::kEvent || IsInertCommand(block)) && HasInertHandler(block);
-  if (inert) return true;
+  const bool locksInAMovie = LocksInAMovie(block, holder == Holder::kRuns);
+  if (inert && !locksInAMovie) return true;
   if (asking_) {
     asked_.push_back(&block);
     return true;
   }
   if (index_->Holds(block)) return true;
-  Drop(field, block, kNotAGameBlock);
-  return false;
+  if (!inert) {
+    Note(dropped_, field, block, kNotAGameBlock);
+    return false;
+  }
+  MakeSkippable(field, block);
+  return true;
 }
 
 void CSavedStateFilter::AdmitQueue(CBlockQueue& queue, int32_t field) {
-  queue.RemoveIf([this, field](const CScriptBlock& block) { return !Admits(block, Holder::kRuns, field); });
+  queue.KeepIf([this, field](CScriptBlock& block) { return Admits(block, Holder::kRuns, field); });
+}
+
+void CSavedStateFilter::AdmitList(std::vector<CScriptBlock>& blocks, int32_t field) {
+  // Admits may change a block it keeps, which the predicate of remove_if may not.
+  auto kept = blocks.begin();
+  for (auto block = blocks.begin(); block != blocks.end(); ++block) {
+    if (!Admits(*block, Holder::kRuns, field)) continue;
+    if (kept != block) *kept = std::move(*block);
+    ++kept;
+  }
+  blocks.erase(kept, blocks.end());
 }
 
 void CSavedStateFilter::AdmitLists(std::map<std::string, std::vector<CScriptBlock>>& lists, int32_t field) {
-  for (auto& [key, blocks] : lists) {
-    blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
-                                [this, field](const CScriptBlock& block) {
-                                  return !Admits(block, Holder::kRuns, field);
-                                }),
-                 blocks.end());
-  }
+  for (auto& [key, blocks] : lists) AdmitList(blocks, field);
 }
 
 void CSavedStateFilter::AdmitBlocks(std::map<std::string, CScriptBlock>& blocks, int32_t field) {
@@ -207,26 +239,38 @@ void CSavedStateFilter::AdmitHandlerName(std::string& name) {
   name.clear();
 }
 
-void CSavedStateFilter::Drop(int32_t field, const CScriptBlock& block, const char* message) {
-  Dropped& dropped = dropped_[field];
-  if (++dropped.count > kLinesPerField) return;
+void CSavedStateFilter::MakeSkippable(int32_t field, CScriptBlock& block) {
+  Note(madeSkippable_, field, block, kMovieMadeSkippable);
+  block.params["skip"] = "1";
+}
+
+void CSavedStateFilter::Note(std::map<int32_t, Noted>& noted, int32_t field, const CScriptBlock& block,
+                             const char* message) {
+  Noted& entry = noted[field];
+  if (++entry.count > kLinesPerField) return;
   CScriptBlock shown = block;
   // A password that a hostile save carries is still none for the log.
   if (auto pass = shown.params.find("pass"); pass != shown.params.end()) pass->second = "****";
-  dropped.lines.push_back(shown.MakeErrorMessage(saveName_, platform::Utf8ToGameText(message)));
+  // A NUL byte, which would end the log line, is shown as an escape.
+  entry.lines.push_back(ReplaceAll(shown.MakeErrorMessage(saveName_, platform::Utf8ToGameText(message)),
+                                   std::string(1, '\0'), "\\0"));
 }
 
-void CSavedStateFilter::LogDropped() {
-  for (const auto& [field, dropped] : dropped_) {
-    if (dropped.count > kLinesPerField) {
-      engine_.Log(
-          1, "%s: セーブデータのフィールド%dから、ゲームのスクリプトにないタグなど%lu個を受け取りません。",
-          saveName_.c_str(), static_cast<int>(field), static_cast<unsigned long>(dropped.count));
-      continue;
+void CSavedStateFilter::LogNoted() {
+  const auto log = [this](std::map<int32_t, Noted>& noted, const char* many) {
+    for (const auto& [field, entry] : noted) {
+      if (entry.count > kLinesPerField) {
+        engine_.Log(1, many, saveName_.c_str(), static_cast<int>(field),
+                    static_cast<unsigned long>(entry.count));
+        continue;
+      }
+      for (const std::string& line : entry.lines) engine_.Log(1, "%s", line.c_str());
     }
-    for (const std::string& line : dropped.lines) engine_.Log(1, "%s", line.c_str());
-  }
-  dropped_.clear();
+    noted.clear();
+  };
+  log(dropped_,
+      "%s: セーブデータのフィールド%dから、ゲームのスクリプトにないタグなど%lu個を受け取りません。");
+  log(madeSkippable_, "%s: セーブデータのフィールド%dの動画%lu個を、スキップできるようにして受け取ります。");
 }
 
 }  // namespace velmora

@@ -12,7 +12,15 @@
 //   handler and its jump;
 // - a script that a block jumps to must be an ".iet" file of the game's;
 // - its debug mode and level are not taken, and a Lua handler name that leads to a
-//   built-in function is dropped.
+//   built-in function is dropped;
+// - the blocks of its backlog's pages are judged as its current page's are: a script
+//   may list them and run them again;
+// - a block whose tag text (CScriptBlock::ToTagText) would not read back through the
+//   tag tag as itself is dropped: a script that lists it and runs the listing would run
+//   another block than the one judged here;
+// - a movie over the game that the player could not leave (a `video` block, run or as a
+//   handler, without `id` and with a `skip` other than 1) is made skippable (skip 1),
+//   unless it is a literal copy of a block of the game's own.
 // For saves of either kind:
 // - the scripts that the cursor and the calls name must be scripts of the game's, as
 //   the engine would open them (FindScriptSource); a save naming another is refused
@@ -33,6 +41,77 @@
 
 namespace velmora {
 
+// How a save from elsewhere's blocks, and the texts that scripts turn into blocks, are
+// held once the save is loaded, wherever they go later.
+enum class ForeignBlockRule {
+  // Run later: queued, replayed, or handed to the handler they name when a tween, an
+  // event or a click ends. Kept only when inert (inerttags.h) or a literal copy of a
+  // block of the game's own, with the scripts they name the game's; a block whose tag
+  // text would not read back as itself is dropped; an unskippable movie is made
+  // skippable unless a literal copy.
+  kRunsWhenJudged,
+  // An event or push binding: judged the same way by what it runs, its jump and its
+  // handler, its own command never running.
+  kBindingWhenJudged,
+  // Compared with the game's blocks to find the cursor's place again; never run.
+  kComparedOnly,
+  // Text properties, listed to scripts as `font` tags: the command is always "font",
+  // and every text in them is escaped, so that it reads back as a value.
+  kFontTagValues,
+  // Texts the engine never runs. A game that runs one through `tag` (a listing that
+  // found nothing and stored nothing leaves the save's own value there) chooses to.
+  kTextsTheGameMayRun,
+  // The name of a Lua function the engine calls: dropped when it leads to a built-in
+  // function rather than one of the game's scripts.
+  kLuaFunctionName,
+};
+
+struct ForeignBlockField {
+  int32_t field;
+  ForeignBlockRule rule;
+  const char* holds;
+};
+
+// Every field of a slot save that holds blocks or the text of blocks, with its rule. A
+// field can hold blocks of two kinds (a cursor's queue and its resume block), each with
+// its line. Link handlers are page blocks, and the handlers of layer events and tweens
+// are parameters of layer records.
+inline constexpr ForeignBlockField kForeignBlockFields[] = {
+    {3, ForeignBlockRule::kRunsWhenJudged, "the cursor's queue"},
+    {3, ForeignBlockRule::kComparedOnly, "the cursor's resume block"},
+    {4, ForeignBlockRule::kRunsWhenJudged, "the queues of the calls' cursors"},
+    {4, ForeignBlockRule::kComparedOnly, "the resume blocks of the calls' cursors"},
+    {24, ForeignBlockRule::kRunsWhenJudged, "the page blocks, links among them: replayed and listed"},
+    {25, ForeignBlockRule::kFontTagValues, "the pages' starting text properties, listed with allfont"},
+    {26, ForeignBlockRule::kRunsWhenJudged, "the layer records, with their event and tween handlers"},
+    {29, ForeignBlockRule::kRunsWhenJudged, "the music block"},
+    {30, ForeignBlockRule::kTextsTheGameMayRun, "the variables"},
+    {31, ForeignBlockRule::kRunsWhenJudged, "the backlog's page blocks: shown again and listed"},
+    {31, ForeignBlockRule::kFontTagValues, "the backlog's text properties, listed with allfont"},
+    {33, ForeignBlockRule::kBindingWhenJudged, "the dirchg event block"},
+    {34, ForeignBlockRule::kLuaFunctionName, "the frame's Lua handler"},
+    {38, ForeignBlockRule::kLuaFunctionName, "the Lua handler of a click wait's start"},
+    {40, ForeignBlockRule::kBindingWhenJudged, "the automodein event block"},
+    {41, ForeignBlockRule::kBindingWhenJudged, "the automodeout event block"},
+    {42, ForeignBlockRule::kBindingWhenJudged, "the commandskipin event block"},
+    {43, ForeignBlockRule::kBindingWhenJudged, "the commandskipout event block"},
+    {44, ForeignBlockRule::kBindingWhenJudged, "the controlskipin event block"},
+    {45, ForeignBlockRule::kBindingWhenJudged, "the controlskipout event block"},
+    {46, ForeignBlockRule::kBindingWhenJudged, "the hidein event block"},
+    {47, ForeignBlockRule::kBindingWhenJudged, "the hideout event block"},
+    {48, ForeignBlockRule::kBindingWhenJudged, "the backlogin event block"},
+    {49, ForeignBlockRule::kBindingWhenJudged, "the backlogout event block"},
+    {50, ForeignBlockRule::kLuaFunctionName, "the Lua handler of a click wait's end"},
+    {53, ForeignBlockRule::kRunsWhenJudged, "the sound effect blocks"},
+    {56, ForeignBlockRule::kBindingWhenJudged, "the push handlers"},
+    {63, ForeignBlockRule::kFontTagValues, "the default text property, which pages start from"},
+    {66, ForeignBlockRule::kRunsWhenJudged, "the pages' starting settings, replayed"},
+    {67, ForeignBlockRule::kRunsWhenJudged, "the settings waiting for the next page, replayed"},
+    {69, ForeignBlockRule::kLuaFunctionName, "the Lua handler of a save"},
+    {70, ForeignBlockRule::kLuaFunctionName, "the Lua handler of a load"},
+};
+
+class CBackLog;
 class CBlockQueue;
 class CGameBlockIndex;
 class CVelmora;
@@ -47,9 +126,9 @@ class CSavedStateFilter {
 
   // True, logged, when the state read from the file cannot be loaded at all.
   bool Refuses(const CGameState& state);
-  // Makes the state read what the game may take, logging what it drops or replaces,
-  // before anything of the running game changes.
-  void Admit(CGameState& state);
+  // Makes the state and the backlog read what the game may take, logging what it drops
+  // or replaces, before anything of the running game changes.
+  void Admit(CGameState& state, CBackLog& backlog);
   // False for a field of the archive that this save does not bring.
   bool Takes(int32_t field) const;
 
@@ -70,20 +149,29 @@ class CSavedStateFilter {
   // True when the cursor or a call may stand in `name`: a script of the game's, or, for
   // the player's own save, one that is gone.
   bool RunsIn(const std::string& name);
-  // A block that the save may bring back (true), or one dropped (logged under `field`).
-  bool Admits(const CScriptBlock& block, Holder holder, int32_t field);
+  // A block that the save may bring back (true), made skippable where it is a movie
+  // that the player could not leave, or one dropped (logged under `field`).
+  bool Admits(CScriptBlock& block, Holder holder, int32_t field);
   void AdmitCursors(CGameState& state);
-  // Every block of the state that runs later, by its holder.
-  void AdmitHeldBlocks(CGameState& state);
+  // Every block of the state and the backlog that runs later, by its holder.
+  void AdmitHeldBlocks(CGameState& state, CBackLog& backlog);
   void AdmitNames(CGameState& state);
   void AdmitQueue(CBlockQueue& queue, int32_t field);
+  void AdmitList(std::vector<CScriptBlock>& blocks, int32_t field);
   void AdmitLists(std::map<std::string, std::vector<CScriptBlock>>& lists, int32_t field);
   void AdmitBlocks(std::map<std::string, CScriptBlock>& blocks, int32_t field);
   void AdmitHandlerName(std::string& name);
-  void Drop(int32_t field, const CScriptBlock& block, const char* message);
-  // Logs what was dropped: a line per block, or one with the count for a field that
-  // lost many.
-  void LogDropped();
+  void MakeSkippable(int32_t field, CScriptBlock& block);
+  // What was dropped or changed, per field: how many blocks, and the log lines of the
+  // first few.
+  struct Noted {
+    size_t count = 0;
+    std::vector<std::string> lines;
+  };
+  void Note(std::map<int32_t, Noted>& noted, int32_t field, const CScriptBlock& block, const char* message);
+  // Logs what was dropped and changed: a line per block, or one with the count for a
+  // field that lost or changed many.
+  void LogNoted();
 
   CVelmora& engine_;
   std::string saveName_;
@@ -94,12 +182,8 @@ class CSavedStateFilter {
   // index to look for.
   bool asking_ = false;
   std::vector<const CScriptBlock*> asked_;
-  // Per field: how many blocks were dropped, and the log lines of the first few.
-  struct Dropped {
-    size_t count = 0;
-    std::vector<std::string> lines;
-  };
-  std::map<int32_t, Dropped> dropped_;
+  std::map<int32_t, Noted> dropped_;
+  std::map<int32_t, Noted> madeSkippable_;
 };
 
 }  // namespace velmora

@@ -60,6 +60,8 @@ CSaveMark::Key CSaveMark::FetchKey(bool make) {
       return Key::kReady;
     case platform::PrivateFileRead::kNotPrivate:
       return Key::kNotPrivate;
+    case platform::PrivateFileRead::kWrongSize:
+      return Key::kWrongSize;
     case platform::PrivateFileRead::kFailed:
       return Key::kCannotMake;
     case platform::PrivateFileRead::kMissing:
@@ -78,6 +80,8 @@ CSaveMark::Key CSaveMark::FetchKey(bool make) {
         break;
       case platform::PrivateFileRead::kNotPrivate:
         return Key::kNotPrivate;
+      case platform::PrivateFileRead::kWrongSize:
+        return Key::kWrongSize;
       default:
         return Key::kCannotMake;
     }

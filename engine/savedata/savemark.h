@@ -15,7 +15,9 @@
 // brings the player's own saves back) keeps its mark; any changed byte loses it. No key
 // is ever made or used in the game folder or the save folder, where players and servers
 // put files: where the user's data folder lies inside one of them, or the key cannot
-// be made, saves are written without a mark and load as outside data.
+// be made, saves are written without a mark and load as outside data. Nor is a key of
+// another size used or replaced: the player's copy of the key, put back, makes the
+// marked saves the player's own again, which a new key never would.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +44,7 @@ class CSaveMark {
     kCannotMake,  // it cannot be read or made
     kInsideGame,  // the user's data folder lies in the game or the save folder
     kNotPrivate,  // it, or its folder, is not the user's alone (PrivacyProblem says how)
+    kWrongSize,   // it is there but empty or not of kSize bytes: damaged, or no key
   };
 
   // Where the key lives (a Linux path); empty when the home folder is unknown.

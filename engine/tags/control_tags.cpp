@@ -5,7 +5,6 @@
 
 #include "classes/file/cvelmorapackfile.h"
 #include "classes/file/gamepaths.h"
-#include "classes/string/mbstring.h"
 #include "classes/system/replacefile.h"
 #include "classes/system/systemutil.h"
 #include "engine/cvelmora.h"
@@ -45,10 +44,8 @@ bool CopyToFile(CFile& source, const std::string& destination) {
 }  // namespace
 
 void CVelmora::TagTag(CScriptBlock& block, bool engineIssued) {
-  std::vector<std::string> parts;
-  SplitString(ParamText(block, "data").c_str(), parts, ",", "\\");
-  // A name and pairs of key and value: an odd count, and a name that is not empty.
-  if (parts.size() % 2 == 0 || parts[0].empty()) {
+  CScriptBlock built;
+  if (!CScriptBlock::FromTagText(ParamText(block, "data"), built)) {
     Log(1, "%s(%d): パラメータが不正です。", caret.file.c_str(), block.line);
     return;
   }
@@ -56,9 +53,6 @@ void CVelmora::TagTag(CScriptBlock& block, bool engineIssued) {
     Log(1, "%s(%d): tagタグの入れ子が深すぎます。", caret.file.c_str(), block.line);
     return;
   }
-  CScriptBlock built(parts[0], 0);
-  for (size_t i = 1; i + 1 < parts.size(); i += 2) built.params.Append({parts[i], parts[i + 1]});
-  built.params.Order(CScriptParams::Repeats::kKeepLast);
   TagNestingGuard nesting;
   ProcessTag(built, engineIssued);
 }

@@ -50,9 +50,12 @@ bool CVelmora::OverflowsEmptyPage(int32_t result) const {
 }
 
 void CVelmora::QueueNewPage(const CScriptBlock& then) {
-  caret.queue.emplace_back("@", 0);
-  caret.queue.emplace_back("rp", 0);
-  caret.queue.push_back(then);
+  // The rest of a page that a block from elsewhere prints is that save's too.
+  CScriptBlock queued[] = {CScriptBlock("@", 0), CScriptBlock("rp", 0), then};
+  for (CScriptBlock& block : queued) {
+    if (block.foreignLoad == 0) block.foreignLoad = foreignLoadInForce;
+    caret.queue.push_back(std::move(block));
+  }
 }
 
 void CVelmora::TagPrint(CScriptBlock& block, bool engineIssued) {

@@ -1,5 +1,6 @@
 #include "engine/tags/sound_fades.h"
 
+#include "classes/sound/csoundloaders.h"
 #include "classes/sound/csoundmanager.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
@@ -19,8 +20,15 @@ int32_t StartSoundFade(CSoundManager& manager, uint32_t handle, int32_t from, in
 }
 
 void LogUnplayable(CVelmora& engine, const CScriptBlock& block) {
-  engine.Log(1, "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。",
-             engine.caret.file.c_str(), block.line, block.command.c_str(), ParamText(block, "file").c_str());
+  const char* const file = engine.caret.file.c_str();
+  const std::string name = ParamText(block, "file");
+  if (engine.soundLoaders->GetLastRefusal() == SoundRefusal::kTooCostly) {
+    engine.Log(1, "%s(%d): [%s file=\"%s\"] Vorbisの符号表が上限を超えるため、再生しません。", file,
+               block.line, block.command.c_str(), name.c_str());
+    return;
+  }
+  engine.Log(1, "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。", file,
+             block.line, block.command.c_str(), name.c_str());
 }
 
 }  // namespace velmora

@@ -21,7 +21,8 @@ constexpr int32_t kVolumeChangeEase = 0;
 int32_t StartSoundFade(CSoundManager& manager, uint32_t handle, int32_t from, int32_t to, int32_t time,
                        int32_t ease, std::function<void()> onFinish);
 
-// The message for a file that no loader or player could open.
+// The message for a file that no loader or player could open, telling a Vorbis file
+// whose setup passed the bounds apart.
 void LogUnplayable(CVelmora& engine, const CScriptBlock& block);
 
 }  // namespace velmora

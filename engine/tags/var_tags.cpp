@@ -1,5 +1,7 @@
 // The var tag, which stores texts and the results of its operations in variables, and
 // the vibrate tag, which has nothing to shake on this platform.
+#include <optional>
+
 #include "engine/cvelmora.h"
 #include "engine/tags/var/cvarcontext.h"
 #include "engine/tags/var/enginequeries.h"
@@ -15,14 +17,60 @@ void CVelmora::FillVarOperations() {
 }
 
 void CVelmora::TagVar(CScriptBlock& block, bool) {
-  // Most var blocks store a value: that needs no context.
-  if (CVarOperationTable::StoreData(block, *variables)) return;
+  // An assignment refused outside any var block (by another tag or Lua) is told now.
+  if (variables->TakeBoundReached()) LogVariablesFull(nullptr);
+  CForeignLoadWork* foreign = ForeignWorkOf(block);
+  // Most var blocks store a value: that needs no context, unless the block is a save's
+  // from elsewhere.
+  if (!foreign && CVarOperationTable::StoreData(block, *variables)) {
+    if (variables->TakeBoundReached()) LogVariablesFull(&block);
+    return;
+  }
+  // The operation's loops count on the block's meter, and give way to a request to end
+  // the program as a "$" parameter's evaluation does; a block without a "$" parameter
+  // has none in force, and gets one of its own.
+  std::optional<EvaluationWork> own;
+  std::optional<CCompute::WorkScope> scope;
+  if (!variables->WorkInForce())
+    scope.emplace(*variables, own.emplace(EvaluationWork::kBound, CloseRequested));
   CVarContext context(
       block, *variables, [this] { return randomGenerator(); },
       [this, &block](int32_t level, const std::string& message) {
         Log(level, "%s(%d): %s", caret.file.c_str(), block.line, platform::Utf8ToGameText(message).c_str());
       });
+  if (foreign) context.KeepPlayerData();
   varOperations.Run(context);
+  if (own && own->Stopped()) {
+    LogClosing(block);
+  } else if (own && own->OverBound()) {
+    LogWorkBoundPassed(&block);
+  }
+  if (foreign) LogPlayerDataKept(context, *foreign);
+  if (variables->TakeBoundReached()) LogVariablesFull(&block);
+}
+
+void CVelmora::LogVariablesFull(const CScriptBlock* block) {
+  const unsigned count = static_cast<unsigned>(CVariables::kMostVariables);
+  const unsigned bytes = static_cast<unsigned>(CVariables::kMostBytes);
+  if (!block) {
+    Log(1, "変数が%u個または%uバイトを超えるため、変数に代入しませんでした。", count, bytes);
+  } else {
+    Log(1, "%s(%d): [%s] 変数が%u個または%uバイトを超えるため、変数に代入しませんでした。",
+        caret.file.c_str(), block->line, block->command.c_str(), count, bytes);
+  }
+}
+
+void CVelmora::LogPlayerDataKept(const CVarContext& context, const CForeignLoadWork& foreign) {
+  if (context.PlayerDataRefused() && playerDataKeptLoad_ != foreign.Load()) {
+    playerDataKeptLoad_ = foreign.Load();
+    Log(1, "%s: [var] 外から来たセーブのタグのため、g. と s. で始まる変数を変えません。",
+        foreign.SaveName().c_str());
+  }
+  if (context.EraseAllRefused() && eraseAllKeptLoad_ != foreign.Load()) {
+    eraseAllKeptLoad_ = foreign.Load();
+    Log(1, "%s: [var] 外から来たセーブのタグのため、すべての変数の削除を実行しません。",
+        foreign.SaveName().c_str());
+  }
 }
 
 void CVelmora::TagVibrate(CScriptBlock&, bool) {}

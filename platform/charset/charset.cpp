@@ -63,7 +63,7 @@ void ReturnToInitialState(iconv_t cd, std::string& out) {
 }  // namespace
 
 bool ConvertCharset(const std::string& text, const char* from, const char* to, std::string& out,
-                    InvalidInput invalid) {
+                    InvalidInput invalid, const ConversionProgress& progress) {
   out.clear();
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return true;
@@ -78,15 +78,23 @@ bool ConvertCharset(const std::string& text, const char* from, const char* to, s
   for (bool flushing = false;;) {
     char* outPtr = buffer;
     size_t outLeft = sizeof buffer;
+    const size_t leftBefore = inLeft;
     size_t result = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
                              : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    // Kept before anything else can change it.
+    const int error = result == static_cast<size_t>(-1) ? errno : 0;
     out.append(buffer, outPtr);
+    const bool bad = error != 0 && error != E2BIG;
+    if (progress && !progress(leftBefore - inLeft, bad ? 1 : 0)) {
+      failed = true;
+      break;
+    }
     if (result != static_cast<size_t>(-1)) {
       if (flushing) break;
       flushing = true;
       continue;
     }
-    if (errno == E2BIG) continue;
+    if (error == E2BIG) continue;
     // EILSEQ (a bad sequence) or EINVAL (a sequence cut off at the end).
     if (invalid == InvalidInput::kStop || flushing) {
       failed = true;
@@ -103,7 +111,7 @@ bool ConvertCharset(const std::string& text, const char* from, const char* to, s
     // One bad sequence: a sequence cut off by the end of the text is the rest of it;
     // otherwise a whole character of the source set, or else one byte.
     size_t skip = 1;
-    if (errno == EINVAL) {
+    if (error == EINVAL) {
       skip = inLeft;
     } else {
       if (probe == reinterpret_cast<iconv_t>(-1)) probe = iconv_open("UTF-32LE", from);

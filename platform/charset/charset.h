@@ -6,7 +6,9 @@
 // Does not: guess encodings, or normalise Unicode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace velmora::platform {
@@ -20,11 +22,18 @@ enum class InvalidInput {
   kStop,     // stop at the first bad sequence and report failure
 };
 
+// Told, as a conversion goes, how many bytes of the text it read and how many bad
+// sequences it met since the last call; false ends the conversion.
+using ConversionProgress = std::function<bool(size_t bytesRead, size_t badSequences)>;
+
 // Converts `text` from one iconv character-set name to another. Returns true on
-// failure (unknown character set, or bad input under kStop); `out` then holds what
-// was converted before the failure.
+// failure (unknown character set, bad input under kStop, or `progress` ending it);
+// `out` then holds what was converted before the failure. A text of bad bytes costs
+// far more than a plain one: `progress`, when given, hears of every part converted
+// and of every bad sequence.
 bool ConvertCharset(const std::string& text, const char* from, const char* to, std::string& out,
-                    InvalidInput invalid = InvalidInput::kReplace);
+                    InvalidInput invalid = InvalidInput::kReplace,
+                    const ConversionProgress& progress = nullptr);
 
 // The iconv name for a charset kind: 0 "CP932", 1 "EUC-JP", 2 "UTF-8"; other kinds
 // have no multibyte characters and are taken as "ISO-8859-1".

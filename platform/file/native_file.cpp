@@ -278,6 +278,11 @@ bool ReadFileHead(const std::string& name, size_t size, std::string* head) {
   return !failed;
 }
 
+bool BeginsAsASave(const std::string& head) {
+  return head.size() >= sizeof kSaveFileSignature &&
+         std::memcmp(head.data(), kSaveFileSignature, sizeof kSaveFileSignature) == 0;
+}
+
 FILE* CreateNewFile(const std::string& name) {
   if (name.empty()) return nullptr;
   const int fd = open(ToNativePath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -49,6 +49,13 @@ FILE* OpenFile(const std::string& name, const char* mode);
 // Up to `size` of the first bytes of the file `name` (game form) into `head`, to tell
 // what kind of file stands there; false when it cannot be opened or read.
 bool ReadFileHead(const std::string& name, size_t size, std::string* head);
+// The first bytes of every save file the engine writes ("BOW", then its kind and
+// version). Saves come from players and servers, and their variables may hold the
+// bytes of any file: a file that begins so is read as nothing but a save, never as a
+// sound, a picture or a movie.
+constexpr char kSaveFileSignature[3] = {'B', 'O', 'W'};
+// True when `head`, a file's first bytes, begins with kSaveFileSignature.
+bool BeginsAsASave(const std::string& head);
 
 // Reads from `file` at `position` without moving its own position, so that several
 // readers may share one open file. The bytes read (0 at the end or on failure).

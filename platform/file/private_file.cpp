@@ -35,13 +35,6 @@ bool WriteAll(int fd, const std::string& bytes) {
   return false;
 }
 
-// A path as one word of the shell: in single quotes, each quote written as '\''.
-std::string ShellQuoted(const std::string& path) {
-  std::string quoted = "'";
-  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -88,6 +81,13 @@ bool FolderNotPrivate(const std::string& path, bool& missing, PrivacyProblem* pr
 
 }  // namespace
 
+std::string ShellQuoted(const std::string& path) {
+  // In single quotes, each quote written as '\''.
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 PrivateFileRead ReadPrivateFile(const std::string& path, size_t size, std::string& bytes,
                                 PrivacyProblem* problem) {
   bool folderMissing = false;
@@ -106,7 +106,9 @@ PrivateFileRead ReadPrivateFile(const std::string& path, size_t size, std::strin
   const bool statted = fstat(fd, &st) == 0;
   if (statted && FileNotPrivate(st, path, problem)) {
     result = PrivateFileRead::kNotPrivate;
-  } else if (statted && static_cast<size_t>(st.st_size) == size) {
+  } else if (statted && static_cast<size_t>(st.st_size) != size) {
+    result = PrivateFileRead::kWrongSize;
+  } else if (statted) {
     bytes.assign(size, '\0');
     size_t done = 0;
     while (done < size) {

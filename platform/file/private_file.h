@@ -15,7 +15,7 @@
 
 namespace velmora::platform {
 
-enum class PrivateFileRead { kRead, kMissing, kFailed, kNotPrivate };
+enum class PrivateFileRead { kRead, kMissing, kFailed, kNotPrivate, kWrongSize };
 
 // Why a file is not its user's alone, as ssh judges a private key: the file must be a
 // regular file (not a link) owned by the effective user with no permission for group
@@ -38,8 +38,9 @@ struct PrivacyProblem {
 
 // Reads the regular file at `path` when it holds exactly `size` bytes and is private
 // (see PrivacyProblem); kMissing when nothing has the name, kNotPrivate (with `problem`
-// filled in, when given) when the file or its folder is not the user's alone, kFailed
-// for anything else (another size, no right).
+// filled in, when given) when the file or its folder is not the user's alone,
+// kWrongSize when it is private but holds another number of bytes (none included),
+// kFailed for anything else (no right to read it).
 PrivateFileRead ReadPrivateFile(const std::string& path, size_t size, std::string& bytes,
                                 PrivacyProblem* problem = nullptr);
 
@@ -53,5 +54,8 @@ enum class PrivateFileMade { kMade, kExists, kFailed, kNotPrivate };
 // takes no file: kNotPrivate, with `problem` filled in when given.
 PrivateFileMade MakePrivateFile(const std::string& path, const std::string& bytes,
                                 PrivacyProblem* problem = nullptr);
+
+// A path as one word of the user's shell, for the commands that the log gives.
+std::string ShellQuoted(const std::string& path);
 
 }  // namespace velmora::platform

@@ -16,6 +16,17 @@ namespace {
 constexpr size_t kLongestPosixName = 251;
 constexpr mode_t kOwnerOnly = 0600;
 
+// Where the C library keeps the named semaphore `posixName`: a file of the shared-
+// memory folder, which only its owner (or the superuser) may remove.
+std::string SemaphoreFile(const std::string& posixName) {
+  return "/dev/shm/sem." + posixName.substr(1);
+}
+
+// True when the file at `path` is a regular file of this user; `st` tells what it is.
+bool IsOwnFile(const std::string& path, struct stat& st) {
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+}
+
 bool IsPlainNameByte(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
          byte == '_' || byte == '-' || byte == '.';
@@ -112,8 +123,20 @@ bool NamedEvent::Open(const std::string& name) {
   Close();
   const std::string posix = ObjectPosixName(name);
   if (posix.empty()) return true;
+  // Another user who made the event first could set it or take its signals, as one
+  // who made a block of shared memory first could read it: such an event is refused.
+  // The file is this user's before and after the open, the same file: no one else can
+  // have put another in its place meanwhile.
+  const std::string file = SemaphoreFile(posix);
+  struct stat before;
+  if (!IsOwnFile(file, before)) return true;
   sem_t* semaphore = sem_open(posix.c_str(), 0);
   if (semaphore == SEM_FAILED) return true;
+  struct stat after;
+  if (!IsOwnFile(file, after) || after.st_dev != before.st_dev || after.st_ino != before.st_ino) {
+    sem_close(semaphore);
+    return true;
+  }
   semaphore_ = semaphore;
   return false;
 }

@@ -9,10 +9,10 @@
 // name of its own (ObjectPosixName).
 //
 // Objects live in a namespace per user, as named objects live per session: a process
-// never meets the objects of another user, and a block that another user made is
-// refused when opened. Objects are created readable and writable by their owner only.
-// The creator removes the names when it closes its objects; a creator replaces what a
-// previous creator of the same name left behind when it ended without closing them.
+// never meets the objects of another user, and a block or an event that another user
+// made under such a name is refused when opened. Objects are created readable and writable by their owner
+// only. The creator removes the names when it closes its objects; a creator replaces what a previous creator
+// of the same name left behind when it ended without closing them.
 //
 // Does not: wait for an event with a time-out (every test returns at once), grow or
 // shrink a block after it was created, or keep the objects alive once their creator
@@ -67,7 +67,8 @@ class NamedEvent {
 
   // Creates the event `name`, not signalled. True on failure.
   bool Create(const std::string& name);
-  // Opens the existing event `name`. True on failure.
+  // Opens the existing event `name`. True on failure: no such event, or it belongs to
+  // another user.
   bool Open(const std::string& name);
   void Close();
   bool IsOpen() const { return semaphore_ != nullptr; }

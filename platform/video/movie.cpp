@@ -104,9 +104,17 @@ std::unique_ptr<Movie> Movie::Open(const std::string& name, MovieError* error) {
   const std::string path = ToNativePath(name);
   std::error_code failed;
   // A pipe or a device would block the reader, and a folder is no movie.
+  std::string head;
+  const bool readable = !path.empty() && std::filesystem::is_regular_file(path, failed) &&
+                        ReadFileHead(name, sizeof kSaveFileSignature, &head);
   std::unique_ptr<video::Decoder> decoder;
-  if (!path.empty() && std::filesystem::is_regular_file(path, failed))
+  if (readable && BeginsAsASave(head)) {
+    // A save's variables may hold a movie's bytes, which the demuxers' probes find
+    // wherever they lie.
+    reason = MovieError::kNotAMovie;
+  } else if (readable) {
     decoder = video::OpenDecoder(path, reason);
+  }
   if (error) *error = decoder ? MovieError::kNone : reason;
   if (!decoder) return nullptr;
   auto impl = std::make_unique<Impl>();

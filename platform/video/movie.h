@@ -13,7 +13,8 @@
 //
 // A file that cannot be read as a movie does not open, nor does one that would have the
 // reader open other files (a playlist, a manifest, a concatenation list, an image
-// sequence): the movie is that one file in a plain container. Packets that do not
+// sequence): the movie is that one file in a plain container. Nor does a save file
+// (kSaveFileSignature), whatever it holds. Packets that do not
 // decode are passed over, and a movie whose data runs out simply ends.
 //
 // Does not: seek, pause, change speed, show subtitles, play more than one video and one

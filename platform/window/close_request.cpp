@@ -68,8 +68,11 @@ bool TakeCloseRequest() {
 
 bool IsCloseRequestPending() {
   if (g_requests.load(std::memory_order_relaxed) != g_handled) return true;
-  const detail::WindowSystemState& state = detail::State();
+  // Asked before every block a script runs: found once, and an empty queue looked at no
+  // further.
+  static const detail::WindowSystemState& state = detail::State();
   if (state.quitPosted) return true;
+  if (state.queue.empty()) return false;
   for (const Message& message : state.queue) {
     if (message.message == WM_CLOSE || message.message == WM_DESTROY) return true;
     if (message.message == WM_SYSKEYDOWN && message.wParam == static_cast<uintptr_t>(VK_F4)) return true;

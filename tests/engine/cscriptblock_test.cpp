@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classes/serialize/cserializer.h"
+#include "classes/text/cfontproperty.h"
 #include "tests/support/serializer_bytes.h"
 
 namespace velmora {
@@ -115,6 +116,123 @@ TEST(CScriptBlock, MakesErrorMessages) {
   block.params["\vindex"] = "%d";
   EXPECT_EQ(block.MakeErrorMessage("macro.iet", "x"),
             "macro.iet(3): [keyconfig \vindex=\"%d\" key=\"a b\"] x");
+}
+
+// The block that the tag tag builds from the block's listed text.
+CScriptBlock ReadBack(const CScriptBlock& block) {
+  CScriptBlock back;
+  EXPECT_TRUE(CScriptBlock::FromTagText(block.ToTagText(), back)) << block.ToTagText();
+  return back;
+}
+
+TEST(CScriptBlock, TagTextReadsBackAsTheSameCommandKeysAndValues) {
+  struct Case {
+    const char* what;
+    std::string command;
+    CScriptBlock::Params params;
+    std::string text;
+  };
+  // "ソ" is 0x83 0x5C in Shift_JIS: a backslash as its trailing byte.
+  const std::string so = "\x83\x5C";
+  const Case cases[] = {
+      {"no parameters", "rt", {}, "rt"},
+      {"a comma in a value", "print", {{"data", "Hello, world"}}, "print,data,Hello\\, world"},
+      {"a backslash in a value", "print", {{"data", "C:\\dir\\"}}, "print,data,C:\\\\dir\\\\"},
+      {"commas in a key",
+       "lytween",
+       {{"handler,file,command,copy", "v"}, {"id", "a"}},
+       "lytween,handler\\,file\\,command\\,copy,v,id,a"},
+      {"a comma and a backslash in the command", "a\\,b", {}, "a\\\\\\,b"},
+      {"a character whose trailing byte is a backslash",
+       "print",
+       {{"data", so + "," + so}},
+       "print,data," + so + "\\," + so},
+      {"a lone lead byte before a comma", "print", {{"data", "\x82,x"}}, "print,data,\\\x82\\,x"},
+      {"a lead byte that pairs with the lead byte of such a character",
+       "print",
+       {{"data", "\x82" + so}},
+       "print,data,\x82\x83\\\\"},
+      {"lone lead bytes ending a key and a value",
+       "print",
+       {{"a\x82", "x\x82"}, {"b", "y"}},
+       "print,a\x82,x\x82,b,y"},
+      {"a pair of lead bytes, then a lone one before a comma",
+       "print",
+       {{"data", "\x82\x82\x82,"}},
+       "print,data,\x82\x82\\\x82\\,"},
+      {"line breaks, with and without a backslash",
+       "print",
+       {{"data", "a\nb\\\nc\r"}},
+       "print,data,a\nb\\\\\nc\r"},
+      {"dollars, equals signs and quotes",
+       "print",
+       {{"data", "$a+\"b\"='c'"}, {"x=y", "$"}},
+       "print,data,$a+\"b\"='c',x=y,$"},
+      {"UTF-8 text, read by the splitter as Shift_JIS",
+       "print",
+       {{"data", "\xE3\x81\x82,\xE3\x81\x84"}},
+       "print,data,\xE3\x81\\\x82\\,\xE3\x81\x84"},
+      {"empty keys and values", "x", {{"", ""}, {"k", ""}}, "x,,,k,"},
+      {"compiler-made names", "\vgoto", {{"\vindex", "3"}}, "\vgoto,\vindex,3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CScriptBlock block(c.command, 9, CScriptBlock::Params(c.params));
+    EXPECT_EQ(block.ToTagText(), c.text);
+    EXPECT_TRUE(block.ReadsBackFromTagText());
+    const CScriptBlock back = ReadBack(block);
+    EXPECT_EQ(back.command, block.command);
+    EXPECT_EQ(back.params, block.params);
+  }
+}
+
+TEST(CScriptBlock, ABlockThatNoTagTextCarriesIsToldApart) {
+  struct Case {
+    const char* what;
+    CScriptBlock block;
+  };
+  const Case cases[] = {
+      {"no command", CScriptBlock("", "data", "x")},
+      {"a NUL in the command", CScriptBlock(std::string("print\0lua", 9), "data", "x")},
+      {"a NUL in a key", CScriptBlock("print", std::string("data\0,handler", 13), "x")},
+      {"a NUL in a value", CScriptBlock("print", "data", std::string("x\0,handler,lua", 14))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.block.ReadsBackFromTagText());
+    CScriptBlock back;
+    const bool read = CScriptBlock::FromTagText(c.block.ToTagText(), back);
+    EXPECT_FALSE(read && back.command == c.block.command && back.params == c.block.params);
+  }
+}
+
+TEST(CScriptBlock, TagTextIsReadAsTheTagTagReadsIt) {
+  CScriptBlock block;
+  ASSERT_TRUE(CScriptBlock::FromTagText("lyc,id,b,id,a,color,FF\\,00", block));
+  EXPECT_EQ(block.command, "lyc");
+  EXPECT_EQ(block.line, 0);
+  // Of two equal keys the last one stays.
+  EXPECT_EQ(block.params, (CScriptBlock::Params{{"color", "FF,00"}, {"id", "a"}}));
+  for (const char* refused : {"", ",id,a", "lyc,id", "lyc,id,a,left"}) {
+    CScriptBlock none;
+    EXPECT_FALSE(CScriptBlock::FromTagText(refused, none)) << refused;
+  }
+}
+
+TEST(CScriptBlock, FacesOfATextPropertyReadBackAsThemselves) {
+  CFontProperty property;
+  property.face = "A,B\\C";
+  property.rubyface = "\x82,";
+  const std::string text = property.ToTagText();
+  CScriptBlock back;
+  ASSERT_TRUE(CScriptBlock::FromTagText(text, back)) << text;
+  EXPECT_EQ(back.command, "font");
+  EXPECT_EQ(back.params.at("face"), property.face);
+  EXPECT_EQ(back.params.at("rubyface"), property.rubyface);
+  EXPECT_EQ(back.params.at("style"), "");
+  property.style = 1 | 8;
+  ASSERT_TRUE(CScriptBlock::FromTagText(property.ToTagText(), back));
+  EXPECT_EQ(back.params.at("style"), "single,bold");
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ std::string Repeated(const std::string& term, const std::string& op, size_t coun
   return text;
 }
 
-const char kWorkBoundPassed[] = "式の処理量が268435456バイトを超えるため、タグを実行しません。";
+const char kWorkBoundPassed[] =
+    "タグの式と処理の量が合わせて268435456バイトを超えるため、タグを実行しません。";
 
 // Work that a parameter could ask for without end fails its block as a text over the
 // limit does, with a line of its own; every round of a "$" chain counts towards it.
@@ -105,6 +106,36 @@ TEST_F(CVelmoraDispatchTest, AParameterPastItsWorkBoundDoesNotRunItsBlockAndSays
   EXPECT_EQ(
       Log(),
       (std::vector<std::string>{"[Lua] var: 式の処理量が268435456バイトを超えるため、計算しませんでした。"}));
+}
+
+// One block does at most one parameter's bound of work in all its parameters together:
+// a text that a script runs again through tag, however many "$" parameters it holds,
+// costs the tag's own parameter and one bound. A block of many cheap "$" parameters
+// runs as it always did.
+TEST_F(CVelmoraDispatchTest, ABlockDoesAtMostOneBoundOfWorkInAllItsParameters) {
+  engine->debugLevel = 1;
+  engine->variables->SetString("long", std::string(1u << 20, 'a'));
+  // About 80 MiB of work each: four of them pass the bound together, none alone.
+  const std::string costly = "$" + Repeated("long==long", "&&", 80);
+  engine->variables->SetString("text",
+                               "m,p1," + costly + ",p2," + costly + ",p3," + costly + ",p4," + costly);
+  engine->ProcessTag(CScriptBlock("tag", "data", "$text", 9), false);
+  EXPECT_TRUE(engine->callStack.empty());
+  EXPECT_EQ(Log(), (std::vector<std::string>{std::string("main.iet(0): [m] ") + kWorkBoundPassed}));
+
+  engine->variables->SetString("text", "m,p1," + costly + ",p2," + costly);
+  engine->ProcessTag(CScriptBlock("tag", "data", "$text", 9), false);
+  ASSERT_EQ(engine->callStack.size(), 1u);
+  EXPECT_EQ(engine->variables->CurrentScope()->GetString("p2"), "1");
+  engine->Return();
+
+  CScriptBlock many("m", 9);
+  for (int i = 0; i < 64; ++i) many.params["p" + std::to_string(i)] = "$" + std::to_string(i) + "+1";
+  engine->ProcessTag(many, false);
+  ASSERT_EQ(engine->callStack.size(), 1u);
+  EXPECT_EQ(engine->variables->CurrentScope()->GetString("p63"), "64");
+  engine->Return();
+  EXPECT_EQ(Log(), std::vector<std::string>());
 }
 
 // What games write in their parameters gives what it always gave, and logs nothing.

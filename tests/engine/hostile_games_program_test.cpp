@@ -217,5 +217,26 @@ TEST_F(HostileGameTest, ALongCompileStillEndsWhenTheProgramIsAskedTo) {
   ExpectTheTagGivenUpOnSigterm(game);
 }
 
+// The loops of var operations hear the request too: an implode over a saved size of two
+// thousand million rounds, and an explode whose long separator nearly matches at every
+// byte of a megabyte.
+TEST_F(HostileGameTest, LoopsOfVarOperationsStillEndWhenTheProgramIsAskedTo) {
+  WriteIni();
+  const std::pair<const char*, const char*> operations[] = {
+      {"implode", "system = 'implode', source = 'a', delimiter = ''"},
+      {"explode",
+       "system = 'explode', source = string.rep('a', 1048576), delimiter = string.rep('a', 4096) .. 'b'"},
+  };
+  for (const auto& [what, parameters] : operations) {
+    SCOPED_TRACE(what);
+    fs::remove_all(game / "saves");
+    Write("main.iet", std::string("[var name=a.size data=2147483647]\n[var name=g.count data=5]\n"
+                                  "[lua]\nfunction evaluate(lua)\n  lua:debug('evaluating')\n"
+                                  "  lua:tag{ 'var', name = 't.x', ") +
+                          parameters + " }\nend\n[/lua]\n[calllua function=evaluate]\n");
+    ExpectTheTagGivenUpOnSigterm(game);
+  }
+}
+
 }  // namespace
 }  // namespace velmora

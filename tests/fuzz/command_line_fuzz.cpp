@@ -8,10 +8,12 @@
 
 #include "engine/commandline.h"
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/reached.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);  // the parser reads up to the NUL
   velmora::CDynamicVariables::StringMap map;
+  velmora::fuzz::MarkReached();
   velmora::ParseCommandLine(text.c_str(), map);
   // Positional values that hold neither quote kind nor a leading switch mark come back
   // unchanged after a join.

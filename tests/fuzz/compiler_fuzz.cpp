@@ -6,11 +6,13 @@
 
 #include "classes/base/clong32.h"
 #include "engine/compiler/cvelmoraparser.h"
+#include "tests/fuzz/reached.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const int32_t charsetKind = data[0] % 4;
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  velmora::fuzz::MarkReached();
   velmora::CVelmoraParser parser;
   parser.Init(text.c_str(), charsetKind);
   parser.Parse();

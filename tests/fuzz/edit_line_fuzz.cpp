@@ -15,6 +15,7 @@
 #include "classes/gui/win32/ceditline.h"
 #include "classes/string/mbstring.h"
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/reached.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ bool OnBoundary(const std::string& text, size_t at, int kind) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velmora::platform;
   if (size == 0) return 0;
+  velmora::fuzz::MarkReached();
   const int kind = data[0] % 3;
   velmora::CEditLine edit(kind, 64);
   constexpr int32_t kKeys[] = {VK_LEFT, VK_RIGHT, VK_HOME, VK_END, VK_DELETE};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "classes/script/ccompute.h"
+#include "tests/fuzz/reached.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velmora::CCompute store;
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   store.SetInt("i", 2);
   store.SetString("s", "text");
   const std::string expression(reinterpret_cast<const char*>(data), size);
+  velmora::fuzz::MarkReached();
   store.EvaluateText(expression);
 
   // Evaluate also runs on a raw position and must stay inside the text.

@@ -6,9 +6,11 @@
 #include <cstdint>
 
 #include "tests/fuzz/global_save_round_trip.h"
+#include "tests/fuzz/reached.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velmora::fuzz;
+  MarkReached();
   const Finding finding = CheckGlobalSaveRoundTrip(data, size, WriteGlobalData);
   if (!finding.empty()) FailInput("global_save_file_fuzz", finding);
   return 0;

@@ -1,7 +1,7 @@
 // What the global save files' target checks of each input (saveg.dat, kind 'G', and
-// system.dat, kind 'X'): a file that is refused leaves nothing read, and a file that
-// is read comes back the same, its already-read record and the variables of its kind,
-// after it is written again and read once more.
+// system.dat, kind 'X'): a file that is refused leaves nothing read, a file that is read
+// fills the store within its bounds, and comes back the same, its already-read record
+// and the variables of its kind, after it is written again and read once more.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +71,8 @@ inline Finding CheckGlobalSaveRoundTrip(const uint8_t* data, size_t size, const 
     return "";
   }
   if (header.kind != 'G' && header.kind != 'X') return "";
+  if (!variables.GetSize().WithinBounds())
+    return Found("a file read passes the store's bounds", std::to_string(variables.GetTable().size()));
 
   const std::string again = write(header.kind, record, variables);
   ReadBlockRecord secondRecord;

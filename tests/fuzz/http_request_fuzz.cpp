@@ -6,6 +6,7 @@
 #include <string>
 
 #include "classes/socket/chttpactor.h"
+#include "tests/fuzz/reached.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ class CountingActor : public velmora::CHttpActor {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  velmora::fuzz::MarkReached();
   const size_t piece = 1 + data[0] % 64;
   CountingActor actor;
   for (size_t at = 1; at < size; at += piece) {

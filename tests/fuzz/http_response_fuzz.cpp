@@ -9,6 +9,7 @@
 #include "classes/socket/chttpsocket.h"
 #include "platform/net/name_lookup.h"
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/reached.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 0x80) socket.SetMemoryBodyLimit(64);
   socket.Request("/", "", 0);
 
+  velmora::fuzz::MarkReached();
   size_t at = 1;
   bool closed = false;
   for (int step = 0; step < 1000000; ++step) {

@@ -1,11 +1,13 @@
 // Any bytes as a JPEG, alone and as the alpha picture of a small valid JPEG: the
-// decoder fails cleanly or fills a surface it made.
+// decoder fails cleanly or fills a surface it made, and its work and memory stay within
+// a small multiple of that picture (picture_work_checks.h).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "classes/graphics/cjpg.h"
-#include "classes/graphics/csurface.h"
+#include "picture_work_checks.h"
+#include "tests/fuzz/reached.h"
 
 namespace {
 
@@ -14,14 +16,25 @@ const uint8_t kGreyJpeg[] = {
 #include "seeds/grey8x8.inc"
 };
 
+constexpr const char* kTarget = "jpeg_fuzz";
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  velmora::CJpg jpeg;
-  velmora::CSurface surface;
   // Copied, so that a read past the input's end is a read past a heap block.
   std::vector<uint8_t> bytes(data, data + size);
-  jpeg.Decode(&surface, bytes.data(), bytes.size());
-  jpeg.Decode(&surface, kGreyJpeg, sizeof kGreyJpeg, bytes.data(), bytes.size());
+  velmora::fuzz::MarkReached();
+  velmora::CJpg jpeg;
+  velmora::fuzz::LimitedSurface surface;
+  for (bool asAlpha : {false, true}) {
+    bool failed;
+    {
+      velmora::fuzz::PictureMemoryCheck memory(kTarget);
+      failed = asAlpha ? jpeg.Decode(&surface, kGreyJpeg, sizeof kGreyJpeg, bytes.data(), bytes.size())
+                       : jpeg.Decode(&surface, bytes.data(), bytes.size());
+      memory.Check(surface.MadeBytes(), 0);
+    }
+    if (!failed) velmora::fuzz::CheckJpegScanWork(kTarget, bytes.data(), bytes.size());
+  }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/luapersist/lua_persist.h"
+#include "tests/fuzz/reached.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ lua_State* NewState() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static lua_State* L = NewState();
   lua_getglobal(L, "roundtrip");
+  if (lua_isfunction(L, -1)) velmora::fuzz::MarkReached();
   lua_pushlstring(L, reinterpret_cast<const char*>(data), size);
   if (lua_pcall(L, 1, 0, 0) != 0) {
     const char* message = lua_tostring(L, -1);

@@ -19,6 +19,7 @@
 #include "platform/video/movie.h"
 #include "tests/fuzz/driver/scratch_folder.h"
 #include "tests/fuzz/movie_watch.h"
+#include "tests/fuzz/reached.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ Finding ReadMovie(const std::string& path, velmora::platform::ScopedFakeClock& c
   using namespace velmora::platform;
   MovieError error = MovieError::kNone;
   std::unique_ptr<Movie> movie = Movie::Open(path, &error);
+  // Past the open: the file was handed to the reader, which took it or found no movie.
+  if (movie || error == MovieError::kNotAMovie) velmora::fuzz::MarkReached();
   if (!movie) return error == MovieError::kNone ? Found("a refused movie gave no reason", path) : "";
   int32_t x = 0, y = 0;
   movie->GetAspectRatio(x, y);

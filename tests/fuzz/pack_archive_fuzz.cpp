@@ -14,6 +14,7 @@
 #include "classes/file/cpackfile.h"
 #include "tests/fuzz/driver/scratch_folder.h"
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/reached.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::list<std::string> names;
   if (file.GetEntryNames(archive.c_str(), names))  // loaded once, it stays loaded
     velmora::fuzz::FailInput("pack_archive_fuzz", "a loaded archive lists no entries: " + archive);
+  velmora::fuzz::MarkReached();
 
   int opened = 0;
   for (const std::string& name : names) {

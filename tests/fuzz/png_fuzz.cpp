@@ -1,22 +1,52 @@
-// Any bytes as a PNG file: the decoder fails cleanly or fills a surface it made, and
-// never reads past the file or the rows.
+// Any bytes as a PNG file: the decoder fails cleanly or fills a surface it made, never
+// reads past the file or the rows, keeps its texts within their total, and holds no
+// more memory than a small multiple of the picture it makes (picture_work_checks.h).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "classes/graphics/cpng.h"
-#include "classes/graphics/csurface.h"
+#include "classes/graphics/pngtexts.h"
+#include "picture_work_checks.h"
+#include "tests/fuzz/reached.h"
 #include "tests/support/memory_file.h"
+
+namespace {
+
+constexpr const char* kTarget = "png_fuzz";
+
+void CheckTexts(const velmora::CPng::TextChunks& texts) {
+  size_t bytes = 0;
+  for (const auto& [keyword, text] : texts) bytes += keyword.size() + text.size();
+  if (bytes <= velmora::PngTexts::MAX_BYTES && texts.size() <= velmora::PngTexts::MAX_COUNT) return;
+  velmora::fuzz::FailInput(kTarget, velmora::fuzz::Found("texts kept beyond their total",
+                                                         std::to_string(texts.size()) + " texts of " +
+                                                             std::to_string(bytes) + " bytes"));
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velmora::test::MemoryFile file(data, size);
   velmora::CPng png;
-  velmora::CSurface surface;
-  if (!png.Load(&surface, &file)) {
-    // A decoded picture has every row it claims.
-    for (int32_t y = 0; y < surface.GetHeight(); ++y)
-      if (surface.GetWidth() > 0 && !surface.GetRow(y)) __builtin_trap();
+  velmora::fuzz::MarkReached();
+  velmora::fuzz::LimitedSurface surface;
+  {
+    velmora::fuzz::PictureMemoryCheck memory(kTarget);
+    if (!png.Load(&surface, &file)) {
+      // A decoded picture has every row it claims.
+      for (int32_t y = 0; y < surface.GetHeight(); ++y)
+        if (surface.GetWidth() > 0 && !surface.GetRow(y)) __builtin_trap();
+    }
+    memory.Check(surface.MadeBytes(), 0);
   }
+  CheckTexts(png.GetTexts());
   file.Seek(0, SEEK_SET);
-  png.Load(nullptr, &file);
+  {
+    velmora::fuzz::PictureMemoryCheck memory(kTarget);
+    png.Load(nullptr, &file);
+    memory.Check(0, 0);
+  }
+  CheckTexts(png.GetTexts());
   return 0;
 }

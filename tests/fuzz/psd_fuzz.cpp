@@ -14,6 +14,7 @@
 #include "classes/graphics/cnullrenderer.h"
 #include "classes/graphics/cpsdloader.h"
 #include "fuzz_failure.h"
+#include "tests/fuzz/reached.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/weighing_surface_factory.h"
 
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velmora::test::MemoryFile file(data, size);
     velmora::test::WeighingSurfaceFactory surfaces(limit);
     auto surface = surfaces.Create();
+    velmora::fuzz::MarkReached();
     loader.Load(surface.get(), &file);
     CheckWeight("the merged image", surfaces, size);
   }

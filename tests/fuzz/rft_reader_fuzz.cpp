@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,26 @@
 #include "classes/graphics/crenderedfontfile.h"
 #include "tests/fuzz/driver/scratch_folder.h"
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/reached.h"
 
-namespace {}  // namespace
+namespace {
+
+// A plain file that tells when it opened: the entry reader is then past the open.
+class OpenTellingFile : public velmora::CFile {
+ public:
+  bool Open(const char* name) override {
+    const bool failed = CFile::Open(name);
+    if (!failed) velmora::fuzz::MarkReached();
+    return failed;
+  }
+};
+
+class OpenTellingFactory : public velmora::CFileFactory {
+ public:
+  velmora::CFile* Create() override { return new (std::nothrow) OpenTellingFile(); }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static velmora::fuzz::ScratchFolder folder("velmora-rft-fuzz");
@@ -26,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  velmora::CFileFactory factory;
+  OpenTellingFactory factory;
   std::vector<char> buffer(size + 16);
   for (uint16_t code : {0x0000, 0x0041, 0x00B1, 0x82A0, 0x3042, 0xF9FC, 0xFFFF}) {
     velmora::CRenderedFontFile file(&factory);

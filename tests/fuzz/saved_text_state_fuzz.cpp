@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/reached.h"
 #include "tests/fuzz/saved_text_state.h"
 
 namespace velmora::fuzz {
@@ -94,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FailInput("saved_text_state_fuzz",
               "the game is not back at its click wait: status " + std::to_string(engine->GetStatus()));
 
+  MarkReached();
   ForgetTextState(*engine);
   CSerializer reader;
   reader.SetData(data, static_cast<uint32_t>(size));

@@ -16,6 +16,7 @@
 #include "classes/serialize/cserializer.h"
 #include "classes/serialize/serializerextensions.h"
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/reached.h"
 
 namespace velmora {
 namespace {
@@ -182,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RegisterOnce();
   if (size > UINT32_MAX) return 0;
 
+  fuzz::MarkReached();
   Archive first;
   CSerializer reader;
   reader.SetData(data, static_cast<uint32_t>(size));

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+#include "classes/config/cdynamicvariables.h"
+#include "platform/file/native_file.h"
+#include "tests/fuzz/reached.h"
 #include "tests/fuzz/slot_save_watch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FailInput("slot_save_fuzz", "the game's own save: " + watch.startFinding());
   watch.BeginInput();
   watch.ReadSave(std::string(reinterpret_cast<const char*>(data), size));
+  // The slot file lay where the engine's load looks for it.
+  const std::string saves = velmora::CDynamicVariables::GetInstance()->GetString("SaveDataPath");
+  if (velmora::platform::GetFileInfo(saves + "\\" + kSlotFile).exists) MarkReached();
   const Finding finding = watch.EndInput();
   if (!finding.empty()) FailInput("slot_save_fuzz", finding);
   return 0;

@@ -198,6 +198,9 @@ void SlotSaveWatch::RestoreTheGame() {
   for (const std::string& name : gameWide) variables.Erase(name);
   for (const auto& [name, text] : playersData_) variables.SetString(name, text);
   WriteFile(SaveFolder() / "restart.dat", normalFile_);
+  // As the player's click on the load menu would: no input's loads are in a row with
+  // the last input's.
+  engine().foreignLoads.EndLoadsInARow();
   Load("restart.dat");
   game_.RunFrames(1);
   game_.TakeLog();

@@ -2,6 +2,10 @@
 // name asks for a loop part (the same bytes again), read to the end in uneven pieces,
 // rewound and read again. A read never reports more than it was asked for and never
 // writes past the piece it was given.
+//
+// The files are opened as the engine opens sounds, through the file kind that opens
+// nothing outside the game folder: the scratch folder that holds them is made the game
+// folder, wherever the target was started.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "classes/config/cdynamicvariables.h"
 #include "classes/file/cvelmorapackfile.h"
 #include "classes/sound/isound.h"
+#include "platform/file/native_file.h"
 #include "tests/fuzz/driver/scratch_folder.h"
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/reached.h"
 
 namespace velmora::fuzz {
 
@@ -24,7 +31,10 @@ namespace velmora::fuzz {
 template <typename Source>
 int FuzzSoundSource(const char* target, const uint8_t* data, size_t size, const char* extension) {
   static ScratchFolder folder("velmora-sound-fuzz");
-  if (folder.path().empty()) return 0;
+  static const bool isGameFolder =
+      !folder.path().empty() &&
+      (CDynamicVariables::GetInstance()->Set("GameDataPath", platform::FromNativePath(folder.path())), true);
+  if (!isGameFolder) FailInput(target, "the scratch folder could not be made: velmora-sound-fuzz");
   const std::string base = folder.path() + "/fuzz_";
   for (const char* part : {"a", "b"}) {
     std::ofstream out(base + part + "." + extension, std::ios::binary | std::ios::trunc);
@@ -32,6 +42,7 @@ int FuzzSoundSource(const char* target, const uint8_t* data, size_t size, const 
   }
   auto file = std::make_shared<CVelmoraPackFile>();
   if (file->Open((base + "a." + extension).c_str())) return 0;
+  MarkReached();
   Source source;
   if (source.Open(file)) return 0;
   std::vector<uint8_t> buffer(8192 + 16);

@@ -20,6 +20,7 @@
 #include "classes/text/textunits.h"
 #include "classes/tween/tweenregistry.h"
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/reached.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ int32_t OnPage(const velmora::CTextLayer& layer) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;
+  velmora::fuzz::MarkReached();
   static velmora::CSurfaceFactory surfaces;
   static velmora::CLayerFactory layers(nullptr);
   auto renderer = std::make_shared<velmora::CFontRenderer>(

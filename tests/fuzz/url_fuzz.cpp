@@ -7,9 +7,11 @@
 
 #include "classes/socket/curl.h"
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/reached.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  velmora::fuzz::MarkReached();
   const velmora::CUrl url(text);
   if (text.find(url.GetHost()) == std::string::npos)
     velmora::fuzz::FailInput("url_fuzz", "the host is not a piece of the text: " + url.GetHost());

@@ -1,6 +1,9 @@
 #include "tests/support/hostile_pictures.h"
 
+#include <zlib.h>
+
 #include <boost/crc.hpp>
+#include <stdexcept>
 
 namespace velmora::test {
 namespace {
@@ -28,6 +31,23 @@ Bytes OneCodeTable(uint8_t tableClass, uint8_t symbol) {
   table.resize(1 + 16, 0);
   table.push_back(symbol);
   return table;
+}
+
+void AppendBig32(Bytes& bytes, uint32_t value) {
+  AppendBig16(bytes, static_cast<uint16_t>(value >> 16));
+  AppendBig16(bytes, static_cast<uint16_t>(value));
+}
+
+// A PNG chunk: its length, type, data and the checksum over type and data.
+Bytes PngChunk(const char* type, const Bytes& data) {
+  Bytes chunk;
+  AppendBig32(chunk, static_cast<uint32_t>(data.size()));
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  boost::crc_32_type crc;
+  crc.process_bytes(chunk.data() + 4, 4 + data.size());
+  AppendBig32(chunk, crc.checksum());
+  return chunk;
 }
 
 }  // namespace
@@ -89,6 +109,81 @@ Bytes JpegClaimingSize(uint16_t width, uint16_t height, JpegCoding coding, size_
   }
   bytes.insert(bytes.end(), dataBytes, 0);
   bytes.insert(bytes.end(), {0xFF, 0xD9});
+  return bytes;
+}
+
+}  // namespace velmora::test
+
+namespace velmora::test {
+
+std::vector<JpegScanBand> UsualGreyScans() {
+  return {{0, 0, 0, 1}, {1, 5, 0, 2}, {6, 63, 0, 2}, {1, 63, 2, 1}, {0, 0, 1, 0}, {1, 63, 1, 0}};
+}
+
+std::vector<JpegScanBand> RepeatedScans(int count) {
+  std::vector<JpegScanBand> scans{{0, 0, 0, 0}};
+  for (int i = 1; i < count; ++i) scans.push_back({1, 63, 0, 0});
+  return scans;
+}
+
+Bytes ArithmeticGreyJpeg(uint16_t width, uint16_t height, const std::vector<JpegScanBand>& scans,
+                         size_t dataBytes) {
+  Bytes bytes{0xFF, 0xD8};
+  Bytes quantisation{0};
+  quantisation.resize(1 + 64, 1);
+  AppendSegment(bytes, 0xDB, quantisation);
+  Bytes frame{8};
+  AppendBig16(frame, height);
+  AppendBig16(frame, width);
+  frame.insert(frame.end(), {1, 1, 0x11, 0});  // one component, no subsampling
+  AppendSegment(bytes, 0xCA, frame);           // progressive, arithmetic, default conditioning
+  for (size_t i = 0; i < scans.size(); ++i) {
+    const JpegScanBand& band = scans[i];
+    AppendSegment(bytes, 0xDA,
+                  {1, 1, 0x00, band.first, band.last, static_cast<uint8_t>(band.high << 4 | band.low)});
+    if (i == 0) bytes.insert(bytes.end(), dataBytes, 0);
+  }
+  bytes.insert(bytes.end(), {0xFF, 0xD9});
+  return bytes;
+}
+
+Bytes WideScansJpeg() {
+  return ArithmeticGreyJpeg(65496, 8192, UsualGreyScans(), 12000);
+}
+
+Bytes ManyScansJpeg() {
+  return ArithmeticGreyJpeg(32768, 16384, RepeatedScans(100), 9000);
+}
+
+Bytes Deflated(const std::string& text) {
+  uLongf packedSize = compressBound(static_cast<uLong>(text.size()));
+  Bytes packed(packedSize);
+  if (compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(text.data()),
+                static_cast<uLong>(text.size()), 9) != Z_OK)
+    throw std::runtime_error("compress2");
+  packed.resize(packedSize);
+  return packed;
+}
+
+Bytes PngWithCompressedTexts(int chunks, size_t textBytes) {
+  PngPicture picture;
+  picture.width = picture.height = 4;
+  picture.colourType = 6;
+  picture.rows.assign(4 * 4 * 4, 0x80);
+  const Bytes plain = WritePng(picture);
+  const Bytes packed = Deflated(std::string(textBytes, 'a'));
+  // The signature and the header chunk, then the texts, then the rest.
+  const size_t afterHeader = 8 + 25;
+  Bytes bytes(plain.begin(), plain.begin() + afterHeader);
+  for (int i = 0; i < chunks; ++i) {
+    const std::string keyword = "t" + std::to_string(i);
+    Bytes data(keyword.begin(), keyword.end());
+    data.insert(data.end(), {0, 0});  // the keyword's end and the compression method
+    data.insert(data.end(), packed.begin(), packed.end());
+    const Bytes chunk = PngChunk("zTXt", data);
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+  }
+  bytes.insert(bytes.end(), plain.begin() + afterHeader, plain.end());
   return bytes;
 }
 

@@ -82,8 +82,10 @@ Bytes WritePng(const PngPicture& picture) {
                    nullptr);
     std::vector<png_text> texts;
     for (const auto& [key, text] : picture.texts) {
+      static const int kCompression[] = {PNG_TEXT_COMPRESSION_NONE, PNG_TEXT_COMPRESSION_zTXt,
+                                         PNG_ITXT_COMPRESSION_NONE, PNG_ITXT_COMPRESSION_zTXt};
       png_text chunk{};
-      chunk.compression = PNG_TEXT_COMPRESSION_NONE;
+      chunk.compression = kCompression[static_cast<int>(picture.textChunk)];
       chunk.key = const_cast<char*>(key.c_str());
       chunk.text = const_cast<char*>(text.c_str());
       texts.push_back(chunk);
@@ -105,6 +107,12 @@ Bytes WritePng(const PngPicture& picture) {
 }
 
 Bytes WriteJpeg(int width, int height, int components, const Bytes& pixels, int quality) {
+  JpegOptions options;
+  options.quality = quality;
+  return WriteJpeg(width, height, components, pixels, options);
+}
+
+Bytes WriteJpeg(int width, int height, int components, const Bytes& pixels, const JpegOptions& options) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -117,9 +125,11 @@ Bytes WriteJpeg(int width, int height, int components, const Bytes& pixels, int 
   info.input_components = components;
   info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_set_quality(&info, options.quality, TRUE);
   for (int i = 0; i < info.num_components; ++i)
     info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+  if (options.progressive) jpeg_simple_progression(&info);
+  info.arith_code = options.arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(pixels.data()) + size_t(info.next_scanline) * width * components;

@@ -23,6 +23,9 @@ struct PngPicture {
   std::vector<std::array<uint8_t, 3>> palette;
   Bytes transparency;  // tRNS entries of a palette picture
   std::map<std::string, std::string> texts;
+  // The chunk every text is written in.
+  enum class TextChunk { kPlain, kCompressed, kInternational, kInternationalCompressed };
+  TextChunk textChunk = TextChunk::kPlain;
 };
 Bytes WritePng(const PngPicture& picture);
 // The PNG file of a picture of one grey level or one RGB colour (all three channels
@@ -32,6 +35,14 @@ std::string FlatPng(int width, int height, bool grey, uint8_t value);
 // Pixels are interleaved: 3 bytes (R, G, B) or 1 (grey) per pixel. Quality 100 with
 // full-resolution chroma, so that colours survive within a few steps.
 Bytes WriteJpeg(int width, int height, int components, const Bytes& pixels, int quality = 100);
+// The same with the scans of libjpeg's progressive script (ten for colour, six for
+// grey) and, when asked, arithmetic coding.
+struct JpegOptions {
+  int quality = 100;
+  bool progressive = false;
+  bool arithmetic = false;
+};
+Bytes WriteJpeg(int width, int height, int components, const Bytes& pixels, const JpegOptions& options);
 
 struct PsdChannel {
   int16_t id = 0;

@@ -175,9 +175,12 @@ int64_t SaveTransferServer::StoredTime(const std::string& appname, const std::st
   return static_cast<int64_t>(info.st_mtime);
 }
 
-void SaveTransferServer::Answer(const std::string& mode, int status, const std::string& body) {
-  replies_.emplace_back(mode,
-                        "{\"status\": " + std::to_string(status) + ", \"body\": " + JsonString(body) + "}");
+void SaveTransferServer::Answer(const std::string& mode, const Reply& reply) {
+  std::string json = "{\"status\": " + std::to_string(reply.status) +
+                     ", \"body\": " + JsonString(reply.body) + ", \"times\": " + std::to_string(reply.times);
+  if (reply.chunked) json += ", \"chunked\": true";
+  if (reply.byteEvery > 0) json += ", \"byte_every\": " + std::to_string(reply.byteEvery);
+  replies_.emplace_back(mode, json + "}");
   WriteReplies();
 }
 

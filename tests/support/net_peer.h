@@ -79,9 +79,21 @@ class SaveTransferServer : public PeerProcess {
   bool Has(const std::string& appname, const std::string& id, const std::string& name) const;
   int64_t StoredTime(const std::string& appname, const std::string& id, const std::string& name) const;
 
-  // Answers every request of the mode ("info", "down", "up") with the status and body
-  // from now on, instead of the service's own answer.
-  void Answer(const std::string& mode, int status, const std::string& body);
+  // A reply given in the service's place: the status and the body `times` over, sent
+  // with its length or in chunks, at once or one byte every `byteEvery` ms.
+  struct Reply {
+    int status = 200;
+    std::string body;
+    int64_t times = 1;
+    bool chunked = false;
+    int byteEvery = 0;
+  };
+  // Answers every request of the mode ("info", "down", "up") with the reply from now
+  // on, instead of the service's own answer.
+  void Answer(const std::string& mode, const Reply& reply);
+  void Answer(const std::string& mode, int status, const std::string& body) {
+    Answer(mode, Reply{status, body});
+  }
   // Reads every request of the mode and never answers.
   void Silence(const std::string& mode);
 

@@ -37,6 +37,10 @@ letters, digits and "-._~" escaped, and a copy's time is its modification time.
 FOLDER/replies.json, read at every request, can answer a mode in its place:
   {"<mode>": {"status": 200, "body": "..."}} or {"<mode>": {"silent": true}}, which
   reads the request and never answers. Bodies are code points 0-255 sent as bytes.
+  An answer may also have "times": n (the body n times over, written a mebibyte at a
+  time), "chunked": true (sent in chunks of 64 KiB instead of with a length) and
+  "byte_every": ms (the whole reply, head included, sent one byte at a time, ms apart;
+  the server stops when the client has gone).
 Each request is kept as FOLDER/requests/<n>.head (request line and header lines, each
 ended by CR LF) and FOLDER/requests/<n>.body, n counting from 0.
 
@@ -204,8 +208,47 @@ class TransferHandler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             time.sleep(3600)
             return True
-        self.reply(answer.get("status", 200), answer.get("body", "").encode("latin-1"))
+        self.close_connection = True
+        try:
+            self.answer_with(answer)
+        except OSError:
+            pass  # the client has gone
         return True
+
+    def answer_with(self, answer):
+        status = answer.get("status", 200)
+        body = answer.get("body", "").encode("latin-1")
+        times = answer.get("times", 1)
+        if "byte_every" in answer:
+            reply = b"HTTP/1.1 %d Answer\r\nContent-Length: %d\r\n\r\n" % (status, len(body) * times)
+            pause = answer["byte_every"] / 1000.0
+            for index in range(len(reply) + len(body) * times):
+                at = index - len(reply)
+                self.wfile.write(reply[index:index + 1] if at < 0 else body[at % len(body):at % len(body) + 1])
+                self.wfile.flush()
+                time.sleep(pause)
+            return
+        # The body's repetitions a mebibyte at a time: large replies cost the server little.
+        piece = body * max(1, (1 << 20) // max(1, len(body)))
+        total = len(body) * times
+        self.send_response(status)
+        if answer.get("chunked"):
+            self.send_header("Transfer-Encoding", "chunked")
+        else:
+            self.send_header("Content-Length", str(total))
+        self.end_headers()
+        sent = 0
+        while sent < total:
+            part = piece[:min(len(piece), total - sent)]
+            if answer.get("chunked"):
+                for start in range(0, len(part), 65536):
+                    chunk = part[start:start + 65536]
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+            else:
+                self.wfile.write(part)
+            sent += len(part)
+        if answer.get("chunked"):
+            self.wfile.write(b"0\r\n\r\n")
 
     def copy_path(self, appname, user, filename):
         names = [urllib.parse.quote(name.encode("latin-1"), safe="") for name in (appname, user, filename)]

@@ -160,6 +160,100 @@ std::string EncodeVorbis(const std::vector<int16_t>& samples, uint32_t channels,
   return out;
 }
 
+namespace {
+
+// Vorbis headers, written from the lowest bit of each byte up.
+class HeaderBits {
+ public:
+  HeaderBits() { oggpack_writeinit(&bits_); }
+  ~HeaderBits() { oggpack_writeclear(&bits_); }
+  HeaderBits(const HeaderBits&) = delete;
+  HeaderBits& operator=(const HeaderBits&) = delete;
+
+  HeaderBits& Put(uint32_t value, int count) {
+    oggpack_write(&bits_, value, count);
+    return *this;
+  }
+  // The packet type and "vorbis".
+  HeaderBits& Start(uint8_t type) {
+    Put(type, 8);
+    for (char c : std::string("vorbis")) Put(static_cast<uint8_t>(c), 8);
+    return *this;
+  }
+  std::string Bytes() {
+    return std::string(reinterpret_cast<const char*>(oggpack_get_buffer(&bits_)),
+                       static_cast<size_t>(oggpack_bytes(&bits_)));
+  }
+
+ private:
+  oggpack_buffer bits_;
+};
+
+uint32_t BitsOf(uint32_t value) {
+  uint32_t bits = 0;
+  for (; value != 0; value >>= 1) ++bits;
+  return bits;
+}
+
+void PutPacket(ogg_stream_state& stream, const std::string& bytes, int64_t granule, bool first, bool last) {
+  ogg_packet packet{};
+  packet.packet = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
+  packet.bytes = static_cast<long>(bytes.size());
+  packet.b_o_s = first;
+  packet.e_o_s = last;
+  packet.granulepos = granule;
+  ogg_stream_packetin(&stream, &packet);
+}
+
+}  // namespace
+
+std::string VorbisWithBooks(uint32_t books, uint32_t lengthBits, uint16_t dimensions,
+                            const std::string& vendor) {
+  const uint32_t entries = uint32_t{1} << lengthBits;
+  HeaderBits identification;
+  // Version 0, one channel at 8000 Hz, no bit rates, blocks of 256 and 2048 samples.
+  identification.Start(1).Put(0, 32).Put(1, 8).Put(8000, 32).Put(0, 32).Put(0, 32).Put(0, 32);
+  identification.Put(8, 4).Put(11, 4).Put(1, 1);
+  HeaderBits comment;
+  comment.Start(3).Put(static_cast<uint32_t>(vendor.size()), 32);
+  for (char c : vendor) comment.Put(static_cast<uint8_t>(c), 8);
+  comment.Put(0, 32).Put(1, 1);
+  HeaderBits setup;
+  setup.Start(5).Put(books - 1, 8);
+  for (uint32_t book = 0; book < books; ++book) {
+    setup.Put(0x564342, 24).Put(dimensions, 16).Put(entries, 24);
+    // Ordered: every entry in one run of the first length.
+    setup.Put(1, 1).Put(lengthBits - 1, 5).Put(entries, static_cast<int>(BitsOf(entries)));
+    setup.Put(0, 4);
+  }
+  // One unused time transform; one floor 1 without partitions over 2^7 positions.
+  setup.Put(0, 6).Put(0, 16);
+  setup.Put(0, 6).Put(1, 16).Put(0, 5).Put(0, 2).Put(7, 4);
+  // One residue 0 of nothing, classified by book 0.
+  setup.Put(0, 6).Put(0, 16).Put(0, 24).Put(0, 24).Put(0, 24).Put(0, 6).Put(0, 8).Put(0, 3).Put(0, 1);
+  // One mapping of one submap, without coupling; one mode of short blocks; framing.
+  setup.Put(0, 6).Put(0, 16).Put(0, 1).Put(0, 1).Put(0, 2).Put(0, 8).Put(0, 8).Put(0, 8);
+  setup.Put(0, 6).Put(0, 1).Put(0, 16).Put(0, 16).Put(0, 8);
+  setup.Put(1, 1);
+
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 0x0B00C5);
+  std::string out;
+  ogg_page page;
+  PutPacket(stream, identification.Bytes(), 0, true, false);
+  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
+  PutPacket(stream, comment.Bytes(), 0, false, false);
+  PutPacket(stream, setup.Bytes(), 0, false, false);
+  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
+  // Short blocks whose one channel is unused: each after the first gives 128 samples.
+  constexpr int kBlocks = 9;
+  for (int block = 0; block < kBlocks; ++block)
+    PutPacket(stream, std::string(1, '\0'), block * 128, false, block == kBlocks - 1);
+  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
+  ogg_stream_clear(&stream);
+  return out;
+}
+
 std::string DecodeVorbis(const std::string& file) {
   std::vector<uint8_t> piece(4096);
   std::string pcm;

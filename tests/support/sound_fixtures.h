@@ -35,6 +35,13 @@ std::string Wave(uint16_t channels, uint32_t rate, uint16_t bits, const std::str
 // An Ogg Vorbis file of the samples (interleaved 16-bit), variable bit rate.
 std::string EncodeVorbis(const std::vector<int16_t>& samples, uint32_t channels, uint32_t rate,
                          float quality = 0.4f);
+// A playable Ogg Vorbis file of a little silence (mono, 8 kHz) whose setup holds
+// `books` codebooks of 2^`lengthBits` entries each, all of that length (a complete
+// tree), with `dimensions` dimensions and no values. The books are ordered, so that
+// their size in the file does not grow with their entries: a few hundred bytes in all,
+// whatever the count. `vendor` is the comment header's vendor text.
+std::string VorbisWithBooks(uint32_t books, uint32_t lengthBits, uint16_t dimensions = 1,
+                            const std::string& vendor = std::string());
 // What vorbisfile alone makes of an Ogg Vorbis file: 16-bit little-endian bytes.
 std::string DecodeVorbis(const std::string& file);
 // The same, decoded into `piece` again and again (each time filled as far as the data

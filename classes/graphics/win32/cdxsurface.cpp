@@ -51,6 +51,17 @@ void CDxSurface::Release() {
   texture_ = nullptr;
 }
 
+bool CDxSurface::CanInit(int64_t width, int64_t height, PIXEL_BITS pixelBits) const {
+  if (!device_ || FormatOf(pixelBits) == d3d::D3DFMT_UNKNOWN ||
+      !FitsSurface(width, height, BytesPerPixel(pixelBits)))
+    return false;
+  // Within MAX_BYTES every side fits 32 bits.
+  const bool powerOfTwo = (caps_.TextureCaps & d3d::D3DPTEXTURECAPS_POW2) != 0;
+  const int64_t textureWidth = powerOfTwo ? PowerOfTwoFor(static_cast<int32_t>(width)) : width;
+  const int64_t textureHeight = powerOfTwo ? PowerOfTwoFor(static_cast<int32_t>(height)) : height;
+  return textureWidth <= caps_.MaxTextureWidth && textureHeight <= caps_.MaxTextureHeight;
+}
+
 bool CDxSurface::Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t flags) {
   Release();
   width_ = width;

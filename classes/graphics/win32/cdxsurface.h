@@ -30,6 +30,9 @@ class CDxSurface : public CSurface {
   int32_t GetWidth() const override { return width_; }
   int32_t GetHeight() const override { return height_; }
   bool Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t flags) override;
+  // Besides MAX_BYTES, the texture (a power of two on a device that needs one) must be
+  // within the device's largest side; without a device nothing fits.
+  bool CanInit(int64_t width, int64_t height, PIXEL_BITS pixelBits) const override;
   PIXEL_BITS GetPixelBits() const override { return pixelBits_; }
   int32_t GetBytesPerPixel() const override { return BytesPerPixel(pixelBits_); }
   // The locked level's pitch; 0 while not locked.

@@ -79,6 +79,7 @@ bool CInput::Ask(int32_t code, Query query) {
       answer = state == kReleased;
       break;
   }
+  if (answer && (query == Query::kPush || query == Query::kDownEdge)) ++takenPresses_;
   // One wheel notch answers once.
   if (answer && query != Query::kUpEdge && (code == kWheelUp || code == kWheelDown)) state = kUp;
   return answer;

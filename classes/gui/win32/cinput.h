@@ -47,6 +47,10 @@ class CInput {
   // A point in game coordinates in the window's client coordinates.
   CPoint GameToClient(int32_t x, int32_t y) const;
   void OnWheel(bool up);
+  // How many presses (a key or button pressed or repeating, a wheel notch) a query
+  // found so far: the player's input that the game took, which a count of states
+  // sampled would not tell from a key nobody asks about.
+  uint64_t TakenPresses() const { return takenPresses_; }
   void SetMouseScale(float scale) { mouseScale_ = scale; }
   void SetMouseOffset(float x, float y) {
     mouseOffsetX_ = x;
@@ -74,6 +78,7 @@ class CInput {
   float mouseOffsetX_ = 0.0f;
   float mouseOffsetY_ = 0.0f;
   platform::WindowHandle window_;
+  uint64_t takenPresses_ = 0;
 };
 
 }  // namespace velmora

@@ -1,8 +1,10 @@
 #include "engine/tags/var/charsetoperations.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "classes/base/clong32.h"
+#include "classes/script/evaluationwork.h"
 #include "engine/cvelmoravariables.h"
 #include "engine/tags/var/cvarcontext.h"
 #include "engine/tags/var/cvaroperationtable.h"
@@ -17,6 +19,9 @@ const char kUnknownTo[] =
     "[var system=\"convert_encoding\"] 変換先文字コード(to)に未知の文字コードが指定されています。";
 const char kUnknownFrom[] =
     "[var system=\"convert_encoding\"] 変換元文字コード(from)に未知の文字コードが指定されています。";
+
+// What a conversion writes at once, at most.
+constexpr size_t kConversionPart = 4096;
 
 // One object per set, so that the same set always gives the same pointer (repeated
 // string literals need not).
@@ -35,11 +40,23 @@ const char* ScriptCharsetName(const std::string& name) {
 }
 
 // A character the target set lacks, or a malformed byte, becomes one replacement
-// character; the rest of the text is converted as usual.
-std::string Convert(const std::string& text, const char* from, const char* to) {
+// character; the rest of the text is converted as usual. The conversion counts the
+// bytes it reads, and a word for every bad sequence, which costs the converter as much
+// as a word does the evaluation; it stores nothing once the work ended. It ends too once
+// the text is longer than a variable holds, which the store then refuses.
+void StoreConverted(const CVarContext& context, const char* from, const char* to) {
+  const std::string& source = context.Text("source");
+  // Room for what a text of the sets scripts name usually grows to, and at most for the
+  // longest text a variable holds and one part more: growing past that would hold the
+  // text twice.
   std::string converted;
-  platform::ConvertCharset(text, from, to, converted, platform::InvalidInput::kReplace);
-  return converted;
+  converted.reserve(std::min(2 * source.size(), CVariables::kMaxTextSize + kConversionPart));
+  platform::ConvertCharset(source, from, to, converted, platform::InvalidInput::kReplace,
+                           [&context, &converted](size_t bytesRead, size_t badSequences) {
+                             return context.CountWork(bytesRead + badSequences * CVarContext::kWordCost) &&
+                                    converted.size() <= CVariables::kMaxTextSize;
+                           });
+  if (!context.WorkEnded()) context.SetText(context.Name(), converted);
 }
 
 void ConvertEncoding(const CVarContext& context) {
@@ -57,39 +74,66 @@ void ConvertEncoding(const CVarContext& context) {
     context.LogError(kUnknownTo);
     return;
   }
-  context.Variables().SetString(context.Name(), Convert(context.Text("source"), from, to));
+  StoreConverted(context, from, to);
 }
 
 void ToUtf8(const CVarContext& context) {
-  context.Variables().SetString(context.Name(), Convert(context.Text("source"), kShiftJis, kUtf8));
+  StoreConverted(context, kShiftJis, kUtf8);
 }
 
 void ToShiftJis(const CVarContext& context) {
-  context.Variables().SetString(context.Name(), Convert(context.Text("source"), kUtf8, kShiftJis));
+  StoreConverted(context, kUtf8, kShiftJis);
 }
 
 void CharacterReferenceToUtf8(const CVarContext& context) {
-  context.Variables().SetString(context.Name(), CharacterReferencesToUtf8(context.Text("source")));
+  bool ended = false;
+  std::string converted = CharacterReferencesToUtf8(
+      context.Text("source"), [&context](uint64_t bytes) { return context.CountWork(bytes); }, &ended);
+  if (!ended) context.SetText(context.Name(), converted);
 }
 
-std::string CodeUnitToUtf8(uint16_t unit) {
+// A code unit of the Basic Multilingual Plane, written as UTF-8 without a converter: a
+// text may hold millions of references.
+void AppendCodeUnit(std::string& out, uint16_t unit) {
   // Neither 0 nor half of a surrogate pair is a character on its own.
-  if (unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) return "\xEF\xBF\xBD";
-  const char utf16[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-  return Convert(std::string(utf16, 2), "UTF-16LE", kUtf8);
+  if (unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) {
+    out += "\xEF\xBF\xBD";
+  } else if (unit < 0x80) {
+    out.push_back(static_cast<char>(unit));
+  } else if (unit < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
+    out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+  }
 }
 
 }  // namespace
 
-std::string CharacterReferencesToUtf8(const std::string& text) {
+std::string CharacterReferencesToUtf8(const std::string& text, const std::function<bool(uint64_t)>& countWork,
+                                      bool* ended) {
+  *ended = false;
   std::string result;
+  // Counted as it is read: one byte of work per byte, and a word per reference.
+  if (!countWork(text.size())) {
+    *ended = true;
+    return result;
+  }
   result.reserve(text.size());
   const char* p = text.c_str();
   const char* end = p + text.size();
+  uint64_t references = 0;
   while (p < end) {
     if (p[0] != '&' || p[1] != '#') {
       result.push_back(*p++);
       continue;
+    }
+    if (++references % kReferencesBetweenCounts == 0 &&
+        !countWork(kReferencesBetweenCounts * EvaluationWork::kWordCost)) {
+      *ended = true;
+      return std::string();
     }
     const char* digits = p + 2;
     int base = 10;
@@ -104,7 +148,7 @@ std::string CharacterReferencesToUtf8(const std::string& text) {
       p = digits;
       continue;
     }
-    result += CodeUnitToUtf8(static_cast<uint16_t>(number & 0xFFFF));
+    AppendCodeUnit(result, static_cast<uint16_t>(number & 0xFFFF));
     p = after < end ? after + 1 : end;  // the ";" (or whatever ends the digits) goes too
   }
   return result;

@@ -3,6 +3,8 @@
 // sets they name and never consult the game's own character set.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace velmora {
@@ -14,7 +16,11 @@ void AddCharsetOperations(CVarOperationTable& table);
 // Numeric character references ("&#12354;", "&#x3042;") replaced by UTF-8; every
 // other byte copied. Only the low 16 bits of a number count, as one UTF-16 code unit;
 // a reference to 0 or to a lone surrogate gives U+FFFD, and "&#" without digits is
-// no reference and stays as written.
-std::string CharacterReferencesToUtf8(const std::string& text);
+// no reference and stays as written. The work is handed to `countWork` as it is done
+// (the text's bytes, and a word for every kReferencesBetweenCounts references); when
+// it returns false, the result is empty and *ended true.
+constexpr uint64_t kReferencesBetweenCounts = 1024;
+std::string CharacterReferencesToUtf8(const std::string& text, const std::function<bool(uint64_t)>& countWork,
+                                      bool* ended);
 
 }  // namespace velmora

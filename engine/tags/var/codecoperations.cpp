@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "classes/crypto/hmacsha1.h"
 #include "classes/file/filecrc.h"
@@ -15,28 +16,56 @@
 namespace velmora {
 namespace {
 
+constexpr uint64_t kReadBytesPerWork = 4;
+
+constexpr size_t kPart = size_t{1} << 20;
+
+// A megabyte at a time, each counted first, so that a stop is heard within a text of
+// many escapes; it ends, as the whole text would, at the first NUL, and once the text
+// is longer than a variable holds.
 void StoreUrlEncoded(const CVarContext& context) {
-  context.Variables().SetString(context.Name(), UrlEncode(context.Text("source")));
+  const std::string& source = context.Text("source");
+  const std::string_view text(source.c_str());
+  std::string encoded;
+  for (size_t at = 0; at < text.size() && encoded.size() <= CVariables::kMaxTextSize; at += kPart) {
+    const std::string_view part = text.substr(at, kPart);
+    if (!context.CountWork(part.size())) return;
+    encoded += UrlEncode(part);
+  }
+  context.SetText(context.Name(), encoded);
 }
 
+// The others read their texts once, at a few nanoseconds a byte: counted before.
+
 void StoreUrlDecoded(const CVarContext& context) {
-  context.Variables().SetString(context.Name(), UrlDecode(context.Text("source")));
+  const std::string& source = context.Text("source");
+  if (context.CountWork(source.size())) context.SetText(context.Name(), UrlDecode(source));
 }
 
 void StoreBase64(const CVarContext& context) {
-  context.Variables().SetString(context.Name(), Base64Encode(context.Text("source")));
+  const std::string& source = context.Text("source");
+  if (context.CountWork(source.size())) context.SetText(context.Name(), Base64Encode(source));
 }
 
 void StoreHmacSha1(const CVarContext& context) {
-  context.Variables().SetString(context.Name(), HmacSha1(context.Text("key"), context.Text("message")));
+  const std::string& key = context.Text("key");
+  const std::string& message = context.Text("message");
+  if (!context.CountWork(key.size())) return;
+  const std::string signature =
+      HmacSha1(key, message, [&context](size_t bytes) { return context.CountWork(bytes); });
+  if (!context.WorkEnded()) context.SetText(context.Name(), signature);
 }
 
 void StoreFileCrc(const CVarContext& context) {
   uint32_t crc = 0;
   std::string text;
-  if (!FileCrc32(context.Text("file"), crc))
+  // The file is as long as it is: its bytes count as they are read, each a quarter of
+  // a byte of work (a checksum pass costs about a quarter of the copying the bound is
+  // set for), so that a block sums a data file of up to a gigabyte.
+  if (!FileCrc32(context.Text("file"), crc,
+                 [&context](uint64_t bytes) { return context.CountWork(bytes / kReadBytesPerWork); }))
     text = FormatHex(static_cast<int>(crc), context.Switch("zerox"), context.Switch("caps"));
-  context.Variables().SetString(context.Name(), text);
+  if (!context.WorkEnded()) context.SetText(context.Name(), text);
 }
 
 }  // namespace

@@ -6,6 +6,19 @@
 // whatever its value; an absent text reads as ""; a number reads like atoi with a
 // 32-bit long (absent gives 0); a switch is on when present with any value other than
 // exactly "0". `name` is the destination and is never checked.
+//
+// The context is the one way an operation writes: SetText, SetNumber and Erase. Every
+// loop whose rounds a value or a text sets counts on the meter of the WorkScope in force
+// on the store (or, outside any, on one of the default bound that each run starts
+// afresh); once the work has ended the operation stores nothing, and an operation that
+// stores several variables counts all its work before it stores the first. A write is
+// refused, storing nothing,
+// - for a block of a save from elsewhere (KeepPlayerData), when it would change the
+//   player's data that outlives the slots (CVelmoraVariables::IsPlayerData) or erase
+//   every variable; the refusal is remembered for the engine to log;
+// - past the store's bounds (CVariables::kMostVariables, kMostBytes), remembered by the
+//   store. An operation that stores several variables asks HasRoomFor all of them
+//   first.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +26,12 @@
 #include <string>
 #include <string_view>
 
+#include "classes/script/evaluationwork.h"
 #include "engine/cscriptblock.h"
+#include "engine/cvelmoravariables.h"
+#include "engine/tags/tagparams.h"
 
 namespace velmora {
-
-class CVelmoraVariables;
 
 class CVarContext {
  public:
@@ -28,17 +42,25 @@ class CVarContext {
   // in front.
   using Logger = std::function<void(int32_t level, const std::string& message)>;
 
+  static constexpr uint64_t kWordCost = EvaluationWork::kWordCost;
+
   CVarContext(const CScriptBlock& block, CVelmoraVariables& variables, RandomSource random, Logger logger);
 
   const CScriptBlock& Block() const { return block_; }
+  // The store, to read.
   CVelmoraVariables& Variables() const { return variables_; }
 
-  bool Has(std::string_view key) const;
-  const std::string& Text(std::string_view key) const;
+  // Inline: most operations read a parameter or two and store one value, and these
+  // lookups are much of their cost.
+  bool Has(std::string_view key) const { return FindParam(block_, key) != nullptr; }
+  const std::string& Text(std::string_view key) const { return TextOr(key, kEmpty); }
   // The value of a present parameter, `fallback` for an absent one.
-  const std::string& TextOr(std::string_view key, const std::string& fallback) const;
-  int32_t Number(std::string_view key) const;
-  bool Switch(std::string_view key) const;
+  const std::string& TextOr(std::string_view key, const std::string& fallback) const {
+    const std::string* value = FindParam(block_, key);
+    return value ? *value : fallback;
+  }
+  int32_t Number(std::string_view key) const { return Atoi32(Text(key)); }
+  bool Switch(std::string_view key) const { return ParamOn(block_, key); }
   // The destination variable: `name`, "" when absent.
   const std::string& Name() const { return Text("name"); }
 
@@ -46,11 +68,55 @@ class CVarContext {
   // Logs a script error at level 1.
   void LogError(const std::string& message) const;
 
+  // Each is true when the write was refused and nothing changed. An operation whose
+  // work may have ended asks WorkEnded before it writes.
+  bool SetText(const std::string& name, const std::string& text) const {
+    return !MayWrite(name) || variables_.SetString(name, text);
+  }
+  bool SetNumber(const std::string& name, int32_t number) const {
+    return !MayWrite(name) || variables_.SetInt(name, number);
+  }
+  bool Erase(const std::string& name) const;
+  // False, refused as a write is, when the block may not write `name`.
+  bool MayWrite(const std::string& name) const { return !keepsPlayerData_ || MayWritePlayerData(name); }
+  // False when `count` more variables of `bytes` bytes of names and texts would not fit
+  // in the store (remembered by the store).
+  bool HasRoomFor(size_t count, size_t bytes) const;
+
+  // Counts work on the block's meter: the one in force on the store, or else this
+  // context's own. False when the work is to end (its bound passed or a stop asked
+  // for), then and at every later count.
+  bool CountWork(uint64_t bytes) const { return Work().Count(bytes); }
+  bool WorkEnded() const { return Work().Ended(); }
+  // Starts this context's own meter afresh for the next run of an operation, if the
+  // last one used it.
+  void StartWork() const {
+    if (ownWork_.Used() != 0 || ownWork_.Ended()) ownWork_.Restart();
+  }
+
+  // The block is a save's from elsewhere: the player's data is not its to change.
+  void KeepPlayerData() { keepsPlayerData_ = true; }
+  // What such a block was refused since the context was made.
+  bool PlayerDataRefused() const { return playerDataRefused_; }
+  bool EraseAllRefused() const { return eraseAllRefused_; }
+
  private:
+  EvaluationWork& Work() const {
+    EvaluationWork* inForce = variables_.WorkInForce();
+    return inForce ? *inForce : ownWork_;
+  }
+
+  inline static const std::string kEmpty;
+  bool MayWritePlayerData(const std::string& name) const;
+
   const CScriptBlock& block_;
   CVelmoraVariables& variables_;
   RandomSource random_;
   Logger logger_;
+  bool keepsPlayerData_ = false;
+  mutable bool playerDataRefused_ = false;
+  mutable bool eraseAllRefused_ = false;
+  mutable EvaluationWork ownWork_;
 };
 
 }  // namespace velmora

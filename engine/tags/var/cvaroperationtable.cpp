@@ -30,7 +30,11 @@ bool CVarOperationTable::StoreData(const CScriptBlock& block, CVelmoraVariables&
 }
 
 void CVarOperationTable::Run(const CVarContext& context) const {
-  if (StoreData(context.Block(), context.Variables())) return;
+  context.StartWork();
+  if (const std::string* data = FindParam(context.Block(), "data")) {
+    context.SetText(context.Name(), *data);
+    return;
+  }
   if (!context.Has("system")) return;
   auto found = operations_.find(context.Text("system"));
   if (found != operations_.end()) found->second(context);

@@ -24,9 +24,11 @@ class CVarOperationTable {
   bool Contains(const std::string& system) const;
 
   // A present `data` is stored as text under `name` and wins over `system`;
-  // otherwise the operation named by `system` runs, if there is one.
+  // otherwise the operation named by `system` runs, if there is one. The context's
+  // work starts afresh (CVarContext::StartWork).
   void Run(const CVarContext& context) const;
-  // The first rule of Run alone, which needs no context: false when there is no `data`.
+  // The first rule of Run alone, which needs no context and keeps no rule of a
+  // context's: false when there is no `data`.
   static bool StoreData(const CScriptBlock& block, CVelmoraVariables& variables);
 
  private:

@@ -16,69 +16,72 @@
 #include "engine/savedata/csavefolderscope.h"
 #include "engine/tags/var/cvarcontext.h"
 #include "engine/tags/var/cvaroperationtable.h"
+#include "engine/tags/var/cvarwrites.h"
 #include "platform/localtime/local_time.h"
 
 namespace velmora {
 namespace {
 
 // The layer record of a display object under `prefix` ("name." or "name.key.").
-void StoreLayerRecord(CVelmoraVariables& variables, const std::string& prefix, const IDisplayObject& object) {
-  variables.SetInt(prefix + "left", object.GetX());
-  variables.SetInt(prefix + "top", object.GetY());
-  variables.SetInt(prefix + "width", object.GetWidth());
-  variables.SetInt(prefix + "height", object.GetHeight());
-  variables.SetInt(prefix + "alpha", object.GetAlpha());
-  variables.SetInt(prefix + "xscale", FixedToHundredths(object.GetXScale()));
-  variables.SetInt(prefix + "yscale", FixedToHundredths(object.GetYScale()));
-  variables.SetInt(prefix + "rotate", object.GetRotate());
-  variables.SetInt(prefix + "layermode", object.GetBlendMode());
-  variables.SetInt(prefix + "visible", object.IsVisible() ? 1 : 0);
+bool AddLayerRecord(CVarWrites& writes, const std::string& prefix, const IDisplayObject& object) {
+  return writes.Number(prefix + "left", object.GetX()) && writes.Number(prefix + "top", object.GetY()) &&
+         writes.Number(prefix + "width", object.GetWidth()) &&
+         writes.Number(prefix + "height", object.GetHeight()) &&
+         writes.Number(prefix + "alpha", object.GetAlpha()) &&
+         writes.Number(prefix + "xscale", FixedToHundredths(object.GetXScale())) &&
+         writes.Number(prefix + "yscale", FixedToHundredths(object.GetYScale())) &&
+         writes.Number(prefix + "rotate", object.GetRotate()) &&
+         writes.Number(prefix + "layermode", object.GetBlendMode()) &&
+         writes.Number(prefix + "visible", object.IsVisible() ? 1 : 0);
 }
 
 void GetLayerInfo(CVelmora& engine, const CVarContext& context) {
-  CVelmoraVariables& variables = context.Variables();
+  CVarWrites writes(context);
   const std::string prefix = context.Name() + ".";
   if (context.Has("id")) {
     std::shared_ptr<CLayerSet> node = engine.stage->root->Find(context.Text("id"));
-    if (node) StoreLayerRecord(variables, prefix, *node->GetDisplayObject());
+    if (node && AddLayerRecord(writes, prefix, *node->GetDisplayObject())) writes.Commit();
     return;
   }
   CVelmoraLayer::NodeMap nodes;
   engine.stage->root->CollectLayers("", nodes);
-  variables.SetInt(prefix + "size", static_cast<int32_t>(nodes.size()));
+  if (!writes.Number(prefix + "size", static_cast<int32_t>(nodes.size()))) return;
   const bool byPath = context.Has("style") && context.Text("style") == "map";
   int32_t counter = 0;
   for (const auto& [path, node] : nodes) {
     const std::string entry = prefix + (byPath ? path : ToString(counter)) + ".";
-    variables.SetString(entry + "id", path);
-    StoreLayerRecord(variables, entry, *node->GetDisplayObject());
+    if (!writes.Text(entry + "id", path) || !AddLayerRecord(writes, entry, *node->GetDisplayObject())) return;
     ++counter;
   }
+  writes.Commit();
 }
 
 void GetSoundInfo(CVelmora& engine, const CVarContext& context) {
-  CVelmoraVariables& variables = context.Variables();
+  CVarWrites writes(context);
   const std::string& name = context.Name();
   if (context.Has("id")) {
     auto handle = engine.seHandles.find(context.Text("id"));
     if (handle == engine.seHandles.end()) {
-      variables.SetInt(name + ".playing", 0);
+      context.SetNumber(name + ".playing", 0);
       return;
     }
-    variables.SetInt(name + ".playing", engine.se->GetState(handle->second));
-    variables.SetInt(name + ".gain", engine.se->GetVolume(handle->second));
+    if (writes.Number(name + ".playing", engine.se->GetState(handle->second)) &&
+        writes.Number(name + ".gain", engine.se->GetVolume(handle->second)))
+      writes.Commit();
     return;
   }
-  variables.SetInt(name + ".playing", engine.bgm->GetState(engine.bgmHandle));
-  variables.SetInt(name + ".size", static_cast<int32_t>(engine.seHandles.size()));
+  if (!writes.Number(name + ".playing", engine.bgm->GetState(engine.bgmHandle)) ||
+      !writes.Number(name + ".size", static_cast<int32_t>(engine.seHandles.size())))
+    return;
   int32_t index = 0;
   for (const auto& [id, handle] : engine.seHandles) {
     const std::string entry = name + "." + ToString(index) + ".";
-    variables.SetString(entry + "id", id);
-    variables.SetInt(entry + "playing", engine.se->GetState(handle));
-    variables.SetInt(entry + "gain", engine.se->GetVolume(handle));
+    if (!writes.Text(entry + "id", id) || !writes.Number(entry + "playing", engine.se->GetState(handle)) ||
+        !writes.Number(entry + "gain", engine.se->GetVolume(handle)))
+      return;
     ++index;
   }
+  writes.Commit();
 }
 
 void FileExist(const CVarContext& context) {
@@ -95,46 +98,44 @@ void FileExist(const CVarContext& context) {
     file.Close();
   }
   folder.reset();
-  context.Variables().SetInt(context.Name(), missing ? 0 : 1);
+  context.SetNumber(context.Name(), missing ? 0 : 1);
 }
 
 void FileUpdateTime(const CVarContext& context) {
-  CVelmoraVariables& variables = context.Variables();
-  if (variables.SetFileUpdateTime(context.Name(), context.Text("file"), context.Text("format")))
-    variables.SetString(context.Name(), context.Text("noexist"));
+  if (context.WorkEnded() || !context.MayWrite(context.Name())) return;
+  if (context.Variables().SetFileUpdateTime(context.Name(), context.Text("file"), context.Text("format")))
+    context.SetText(context.Name(), context.Text("noexist"));
 }
 
 void GetFont(const CVarContext& context) {
   std::vector<std::string> names;
   EnumFontNames(names, false, true, context.Switch("monospace"), true);
   const bool vertical = context.Switch("vertical");
-  CVelmoraVariables& variables = context.Variables();
+  CVarWrites writes(context);
   int32_t count = 0;
   for (const std::string& font : names) {
     if ((!font.empty() && font[0] == '@') != vertical) continue;
-    variables.SetString(context.Name() + "." + ToString(count), font);
+    if (!writes.Text(context.Name() + "." + ToString(count), font)) return;
     ++count;
   }
-  variables.SetInt(context.Name() + ".size", count);
+  if (writes.Number(context.Name() + ".size", count)) writes.Commit();
 }
 
 void Date(const CVarContext& context) {
   int year, month, day, hour, minute, second;
   GetLocalDateTime(year, month, day, hour, minute, second);
-  CVelmoraVariables& variables = context.Variables();
+  CVarWrites writes(context);
   const std::string& name = context.Name();
-  variables.SetInt(name + ".year", year);
-  variables.SetInt(name + ".month", month);
-  variables.SetInt(name + ".day", day);
-  variables.SetInt(name + ".hour", hour);
-  variables.SetInt(name + ".minute", minute);
-  variables.SetInt(name + ".second", second);
+  if (writes.Number(name + ".year", year) && writes.Number(name + ".month", month) &&
+      writes.Number(name + ".day", day) && writes.Number(name + ".hour", hour) &&
+      writes.Number(name + ".minute", minute) && writes.Number(name + ".second", second))
+    writes.Commit();
 }
 
 void UnixTime(const CVarContext& context) {
   const int64_t now = platform::CalendarNow();
   const bool fits = now >= std::numeric_limits<int32_t>::min() && now <= std::numeric_limits<int32_t>::max();
-  context.Variables().SetInt(context.Name(), fits ? static_cast<int32_t>(now) : -1);
+  context.SetNumber(context.Name(), fits ? static_cast<int32_t>(now) : -1);
 }
 
 }  // namespace
@@ -143,25 +144,24 @@ void AddEngineQueries(CVarOperationTable& table, CVelmora& engine) {
   table.Add("date", Date);
   table.Add("unixtime", UnixTime);
   // Scripts were written for one platform and compare against its name.
-  table.Add("os",
-            [](const CVarContext& context) { context.Variables().SetString(context.Name(), "windows"); });
+  table.Add("os", [](const CVarContext& context) { context.SetText(context.Name(), "windows"); });
   table.Add("screen_width", [&engine](const CVarContext& context) {
-    context.Variables().SetInt(context.Name(), engine.stage->GetWidth());
+    context.SetNumber(context.Name(), engine.stage->GetWidth());
   });
   table.Add("screen_height", [&engine](const CVarContext& context) {
-    context.Variables().SetInt(context.Name(), engine.stage->GetHeight());
+    context.SetNumber(context.Name(), engine.stage->GetHeight());
   });
   table.Add("fullscreen", [&engine](const CVarContext& context) {
     const bool fullscreen = engine.stage->window && engine.stage->window->IsFullscreen();
-    context.Variables().SetInt(context.Name(), fullscreen ? 1 : 0);
+    context.SetNumber(context.Name(), fullscreen ? 1 : 0);
   });
   table.Add("get_message_layer_width", [&engine](const CVarContext& context) {
     CTextLayer* layer = engine.stage->currentMessageLayer.get();
-    context.Variables().SetInt(context.Name(), layer ? layer->GetTextWidth() : 0);
+    context.SetNumber(context.Name(), layer ? layer->GetTextWidth() : 0);
   });
   table.Add("get_message_layer_height", [&engine](const CVarContext& context) {
     CTextLayer* layer = engine.stage->currentMessageLayer.get();
-    context.Variables().SetInt(context.Name(), layer ? layer->GetTextHeight() : 0);
+    context.SetNumber(context.Name(), layer ? layer->GetTextHeight() : 0);
   });
   table.Add("get_layer_info", [&engine](const CVarContext& context) { GetLayerInfo(engine, context); });
   table.Add("get_sound_info", [&engine](const CVarContext& context) { GetSoundInfo(engine, context); });

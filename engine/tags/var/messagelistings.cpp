@@ -4,23 +4,26 @@
 
 #include "engine/cvelmora.h"
 #include "engine/tags/var/cvarcontext.h"
+#include "engine/tags/var/cvarwrites.h"
 
 namespace velmora {
 namespace {
 
 // Stores `properties` (with allfont) and then `blocks` as the numbered items of the
-// destination, and their count.
+// destination, and their count: all of them or, when the block's work ends or the store
+// has no room, none.
 void StoreListing(const CVarContext& context, const std::vector<CFontProperty>* properties,
                   const std::vector<CScriptBlock>& blocks) {
   const std::string& name = context.Name();
+  CVarWrites writes(context);
   int32_t count = 0;
   if (properties && context.Switch("allfont")) {
     for (const CFontProperty& property : *properties)
-      context.Variables().SetString(name + "." + std::to_string(count++), property.ToTagText());
+      if (!writes.Text(name + "." + std::to_string(count++), property.ToTagText())) return;
   }
   for (const CScriptBlock& block : blocks)
-    context.Variables().SetString(name + "." + std::to_string(count++), block.ToTagText());
-  context.Variables().SetInt(name + ".size", count);
+    if (!writes.Text(name + "." + std::to_string(count++), block.ToTagText())) return;
+  if (writes.Number(name + ".size", count)) writes.Commit();
 }
 
 }  // namespace
@@ -36,7 +39,7 @@ void AddMessageListings(CVarOperationTable& table, CVelmora& engine) {
                  blocks->second);
   });
   table.Add("get_backlog_size", [&engine](const CVarContext& context) {
-    context.Variables().SetInt(context.Name(), static_cast<int32_t>(engine.backlog->GetPageBlocks().size()));
+    context.SetNumber(context.Name(), static_cast<int32_t>(engine.backlog->GetPageBlocks().size()));
   });
   table.Add("get_backlog_tags", [&engine](const CVarContext& context) {
     const int32_t page = context.Number("page");

@@ -4,8 +4,10 @@
 //
 // Each item is one line of tag text, stored as `name`.0, `name`.1, ... with the count
 // in `name`.size written last: with "allfont" on, the page's text properties first as
-// font tags, then its recorded blocks. A layer without recorded blocks or a page out
-// of range stores nothing at all.
+// font tags, then its recorded blocks. Commands, keys and values are escaped so that
+// the tag tag reads each item back as the very block or property listed
+// (CScriptBlock::ToTagText). A layer without recorded blocks or a page out of range
+// stores nothing at all.
 #pragma once
 
 #include "engine/tags/var/cvaroperationtable.h"

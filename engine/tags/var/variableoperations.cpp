@@ -21,15 +21,15 @@ void VarExist(const CVarContext& context) {
   } else {
     exists = variables.Find(target) != nullptr;
   }
-  variables.SetInt(context.Name(), exists ? 1 : 0);
+  context.SetNumber(context.Name(), exists ? 1 : 0);
 }
 
 void Delete(const CVarContext& context) {
-  context.Variables().Erase(context.Name());
+  context.Erase(context.Name());
 }
 
 void Array(const CVarContext& context) {
-  context.Variables().SetInt(context.Name() + ".size", 0);
+  context.SetNumber(context.Name() + ".size", 0);
 }
 
 void Random(const CVarContext& context) {
@@ -38,7 +38,7 @@ void Random(const CVarContext& context) {
   // With only one bound given, the other reads as 0, as any absent number does.
   if (context.Has("min") || context.Has("max"))
     value = RandomInRange(draw, context.Number("min"), context.Number("max"));
-  context.Variables().SetInt(context.Name(), value);
+  context.SetNumber(context.Name(), value);
 }
 
 }  // namespace

@@ -19,6 +19,16 @@ inline uint32_t Bgra(uint8_t blue, uint8_t green, uint8_t red, uint8_t alpha) {
   return uint32_t{alpha} << 24 | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
 }
 
+// A software surface that counts the pictures made in it.
+class CountingSurface : public CSurface {
+ public:
+  bool Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t flags) override {
+    ++inits;
+    return CSurface::Init(width, height, pixelBits, flags);
+  }
+  int inits = 0;
+};
+
 inline uint32_t PixelAt(ISurface& surface, int32_t x, int32_t y) {
   uint32_t value = 0;
   std::memcpy(&value, surface.GetRow(y) + x * 4, 4);

@@ -2,7 +2,6 @@
 // from their headers, before they allocate for the picture, and a file that a reader
 // recognised is not tried again by the others.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <functional>
 #include <memory>
@@ -13,34 +12,18 @@
 #include "classes/graphics/cpng.h"
 #include "classes/graphics/cpsdloader.h"
 #include "classes/graphics/csurface.h"
+#include "tests/classes/graphics/image_test_util.h"
 #include "tests/support/hostile_pictures.h"
 #include "tests/support/memory_file.h"
+#include "tests/support/peak_growth.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora {
 namespace {
 
 using test::Bytes;
-
-// How much the process's peak resident memory grew while `work` ran, in MiB. Each test
-// runs in a program of its own, whose peak before the work is that of its start.
-int64_t PeakGrowthMiB(const std::function<void()>& work) {
-  rusage before{}, after{};
-  getrusage(RUSAGE_SELF, &before);
-  work();
-  getrusage(RUSAGE_SELF, &after);
-  return (after.ru_maxrss - before.ru_maxrss) / 1024;
-}
-
-// A software surface that counts the pictures made in it.
-class CountingSurface : public CSurface {
- public:
-  bool Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t flags) override {
-    ++inits;
-    return CSurface::Init(width, height, pixelBits, flags);
-  }
-  int inits = 0;
-};
+using test::CountingSurface;
+using test::PeakGrowthMiB;
 
 // The cost the bombs had: gigabytes. What a refusal may cost is far below.
 constexpr int64_t kAllowedGrowthMiB = 64;

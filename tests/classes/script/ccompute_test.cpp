@@ -338,5 +338,21 @@ TEST_F(CComputeTest, TextsLongerThanTheLimitAreNeitherBuiltNorStored) {
   EXPECT_TRUE(store_.TakeTextLimitReached());
 }
 
+// Reading a name is no assignment: a full store reads an absent name as 0, by a plain
+// name, a computed one and a scanned one, and neither creates it nor refuses anything.
+TEST_F(CComputeTest, AFullStoreReadsAbsentNamesAsZeroWithoutCreatingThem) {
+  for (size_t i = 0; i < CVariables::kMostVariables; ++i) store_.SetInt("v" + std::to_string(i), 1);
+  store_.SetInt("v0", 4);
+  ExpectResults(store_, {{"absent+1", "1"}, {"v(0)+absent(1)", "4"}, {"v0+(absent*2)", "4"}});
+  EXPECT_EQ(store_.Find("absent"), nullptr);
+  EXPECT_EQ(store_.Find("absent1"), nullptr);
+  EXPECT_FALSE(store_.TakeBoundReached());
+  // With room again, reading creates the name as before.
+  store_.Erase("v1");
+  EXPECT_EQ(Eval("absent+1"), "1");
+  ASSERT_NE(store_.Find("absent"), nullptr);
+  EXPECT_EQ(store_.Find("absent")->ToInt(), 0);
+}
+
 }  // namespace
 }  // namespace velmora

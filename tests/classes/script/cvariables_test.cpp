@@ -90,5 +90,62 @@ TEST(CVariables, EraseRemovesAVariableOrItsGroup) {
   EXPECT_TRUE(store.GetTable().empty());
 }
 
+// A store filled to its count: further variables are refused and remembered, what is
+// there still changes, and an erased variable makes room again.
+TEST(CVariables, AStoreHoldsAtMostItsCountOfVariables) {
+  CVariables store;
+  for (size_t i = 0; i < CVariables::kMostVariables; ++i)
+    ASSERT_FALSE(store.SetInt("v" + std::to_string(i), 1));
+  EXPECT_FALSE(store.TakeBoundReached());
+  EXPECT_TRUE(store.SetInt("more", 1));
+  EXPECT_TRUE(store.TakeBoundReached());
+  EXPECT_TRUE(store.SetString("more", "text"));
+  EXPECT_TRUE(store.TakeBoundReached());
+  EXPECT_FALSE(store.TakeBoundReached());
+  EXPECT_EQ(store.Find("more"), nullptr);
+  EXPECT_EQ(store.GetTable().size(), CVariables::kMostVariables);
+  EXPECT_FALSE(store.HasRoomFor(1, 0));
+  EXPECT_TRUE(store.TakeBoundReached());
+  // Variables already there take any value.
+  EXPECT_FALSE(store.SetString("v0", "a longer text"));
+  EXPECT_FALSE(store.SetInt("v1", 7));
+  EXPECT_FALSE(store.TakeBoundReached());
+  store.Erase("v0");
+  EXPECT_TRUE(store.HasRoomFor(1, 0));
+  EXPECT_FALSE(store.SetInt("more", 1));
+}
+
+// The bytes of names and texts are counted through every change, and a text that would
+// pass the bound is refused, whether its variable is new or not.
+TEST(CVariables, AStoreHoldsAtMostItsBytesOfNamesAndTexts) {
+  CVariables store;
+  const std::string longest(CVariables::kMaxTextSize, 'x');
+  const size_t texts = CVariables::kMostBytes / longest.size();
+  ASSERT_EQ(texts, 8u);
+  for (size_t i = 0; i + 1 < texts; ++i) ASSERT_FALSE(store.SetString("t" + std::to_string(i), longest));
+  EXPECT_EQ(store.GetSize().bytes, (texts - 1) * (longest.size() + 2));
+  // One more text fits only without its name: refused, as a new variable and as a
+  // number's new text.
+  EXPECT_FALSE(store.SetInt("n", 1));
+  EXPECT_TRUE(store.SetString("last", longest));
+  EXPECT_TRUE(store.SetString("n", longest));
+  EXPECT_TRUE(store.TakeBoundReached());
+  EXPECT_EQ(store.GetString("n"), "1");
+  // Shorter texts make room; numbers hold no text.
+  EXPECT_FALSE(store.SetString("t0", "short"));
+  EXPECT_FALSE(store.SetInt("t1", 5));
+  EXPECT_FALSE(store.SetString("last", longest));
+  const size_t text = longest.size();
+  // t2 to t6, "last", "t0" and its text, "t1", "n".
+  EXPECT_EQ(store.GetSize().bytes, 5 * (text + 2) + (4 + text) + (2 + 5) + 2 + 1);
+  store.Erase("t");  // no such variable: the group "t."; nothing of it
+  store.Erase("last");
+  store.Erase("t0");
+  EXPECT_EQ(store.GetSize().bytes, 5 * (text + 2) + 2 + 1);
+  store.Erase("");
+  EXPECT_EQ(store.GetSize().bytes, 0u);
+  EXPECT_FALSE(store.TakeBoundReached());
+}
+
 }  // namespace
 }  // namespace velmora

@@ -2,11 +2,15 @@
 // out byte by byte, whole or in pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "classes/socket/chttpsocket.h"
+#include "platform/net/name_lookup.h"
 #include "tests/classes/socket/http_test_driver.h"
+#include "tests/support/allocation_meter.h"
 #include "tests/support/net_peer.h"
 
 namespace velmora {
@@ -224,6 +228,64 @@ TEST(CHttpSocket, TwoResponsesOnOneConnection) {
   const HttpOutcome second = FinishRequest(socket);
   EXPECT_EQ(second.status, 500);
   EXPECT_EQ(second.body, "two");
+}
+
+// A body as long as the memory limit, fed in reads of 1 MiB as a socket hands them
+// over: the client holds one block for it, not a second of twice its size for the NUL
+// after it; one past the limit is refused before its bytes arrive.
+TEST(CHttpSocket, ABodyAtTheMemoryLimitTakesOneBlock) {
+  constexpr uint32_t kLimit = CHttpSocket::kFirstBodyBlock;
+  constexpr uint32_t kRead = 1u << 20;
+  struct Case {
+    const char* name;
+    uint32_t length;
+    bool fits;
+  };
+  const std::vector<Case> cases = {{"a small body", 5, true},
+                                   {"a body at the limit", kLimit, true},
+                                   {"a body past the limit", kLimit + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The host is never found: the request stays queued and nothing reaches the network.
+    platform::ScopedFakeNameLookup names;
+    names.SetPendingPolls(0xFFFFFFFFu);
+    CHttpSocket socket("limit.test", 80);
+    socket.SetAsync(true);
+    socket.SetMemoryBodyLimit(kLimit);
+    socket.Get("/");
+    test::AllocationMeter meter;
+    std::string response = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(c.length) + "\r\n\r\n";
+    uint64_t left = c.length;
+    char* body = nullptr;
+    int length = 0;
+    bool failed = false;
+    while (!body && !failed) {
+      char* bytes = nullptr;
+      uint32_t count = 0;
+      if (socket.WantsBytes()) {
+        count = static_cast<uint32_t>(std::min<uint64_t>(kRead - response.size(), left) + response.size());
+        bytes = new char[count];
+        std::memcpy(bytes, response.data(), response.size());
+        std::memset(bytes + response.size(), 'b', count - response.size());
+        left -= count - response.size();
+        response.clear();
+      }
+      failed = socket.ReceiveBytes(bytes, count, false, &body, &length);
+    }
+    EXPECT_EQ(failed, !c.fits);
+    if (c.fits) {
+      EXPECT_EQ(length, static_cast<int>(c.length));
+      EXPECT_EQ(body[length], '\0');
+      // The body's block and the reads in flight.
+      if (test::AllocationMeter::Available()) {
+        EXPECT_LE(meter.PeakBytes(), int64_t{c.length} + 4 * kRead);
+      }
+    } else {
+      EXPECT_EQ(socket.GetErrorPosition(), CHttpSocket::kBodyOverLimit);
+      EXPECT_GT(left, uint64_t{kLimit} - kRead);
+    }
+    delete[] body;
+  }
 }
 
 }  // namespace

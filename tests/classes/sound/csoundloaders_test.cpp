@@ -70,12 +70,43 @@ TEST_F(CSoundLoadersTest, AFileOfAnotherFormatThanItsExtensionIsStillDecoded) {
   EXPECT_EQ(sound->GetSize(), 4000u);
 }
 
-TEST_F(CSoundLoadersTest, AnUndecodableFileGoesOnToTheNamesWithAnExtensionAppended) {
+TEST_F(CSoundLoadersTest, AFileOfNoKnownSignatureGoesOnToTheNamesWithAnExtensionAppended) {
   files.Write("x.dat", "neither");
   files.Write("x.dat.wav", wave);
   ASSERT_FALSE(loaders.LoadFile(sound, "x.dat"));
-  EXPECT_EQ(vorbisLog, (std::vector<std::string>{"failed x.dat"}));
-  EXPECT_EQ(waveLog, (std::vector<std::string>{"failed x.dat", "loaded x.dat.wav"}));
+  EXPECT_TRUE(vorbisLog.empty());
+  EXPECT_EQ(waveLog, (std::vector<std::string>{"loaded x.dat.wav"}));
+}
+
+TEST_F(CSoundLoadersTest, AFileIsOfferedOnlyToTheLoaderOfItsSignature) {
+  // A save from elsewhere whose variable holds an Ogg file, named by a tag.
+  files.Write("s1.dat", std::string("BOWS\xE8\x03\0\0", 8) + "\x01\x00\x00\x00" + ogg);
+  files.Write("tune.dat", ogg);
+  files.Write("click.bin", wave);
+  EXPECT_TRUE(loaders.LoadFile(sound, "s1.dat"));
+  EXPECT_FALSE(sound);
+  EXPECT_TRUE(vorbisLog.empty());
+  EXPECT_TRUE(waveLog.empty());
+  ASSERT_FALSE(loaders.LoadFile(sound, "tune.dat"));
+  EXPECT_EQ(sound->GetSize(), 4000u);
+  ASSERT_FALSE(loaders.LoadFile(sound, "click.bin"));
+  EXPECT_EQ(sound->GetSize(), 160u);
+  EXPECT_EQ(vorbisLog, std::vector<std::string>{"loaded tune.dat"});
+  EXPECT_EQ(waveLog, std::vector<std::string>{"loaded click.bin"});
+}
+
+TEST_F(CSoundLoadersTest, ASetupPastTheBoundsIsToldApart) {
+  files.Write("costly.ogg", test::VorbisWithBooks(1, 20));
+  files.Write("plain.ogg", ogg);
+  EXPECT_TRUE(loaders.LoadFile(sound, "costly.ogg"));
+  EXPECT_EQ(loaders.GetLastRefusal(), SoundRefusal::kTooCostly);
+  // Also when found by the name with its extension appended.
+  EXPECT_TRUE(loaders.LoadFile(sound, "costly"));
+  EXPECT_EQ(loaders.GetLastRefusal(), SoundRefusal::kTooCostly);
+  EXPECT_TRUE(loaders.LoadFile(sound, "missing.ogg"));
+  EXPECT_EQ(loaders.GetLastRefusal(), SoundRefusal::kNotPlayable);
+  ASSERT_FALSE(loaders.LoadFile(sound, "plain.ogg"));
+  EXPECT_EQ(loaders.GetLastRefusal(), SoundRefusal::kNone);
 }
 
 TEST_F(CSoundLoadersTest, NothingToDecodeFailsWithNoSound) {

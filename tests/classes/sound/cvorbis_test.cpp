@@ -84,6 +84,51 @@ TEST_F(CVorbisTest, AnIntroWithoutAPlayableLoopPartEndsCleanly) {
   EXPECT_EQ(vorbis.Read(buffer, 8), 0);
 }
 
+TEST_F(CVorbisTest, ASetupPastTheBoundsIsRefusedBeforeAnyDecode) {
+  const struct {
+    uint32_t books, lengthBits;
+    uint16_t dimensions;
+    bool refused;
+  } cases[] = {{1, 10, 1, false}, {1, 17, 1, false}, {2, 16, 16, false}, {1, 20, 1, true}, {3, 16, 16, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.books) + " books of 2^" + std::to_string(c.lengthBits));
+    const std::string ogg = test::VorbisWithBooks(c.books, c.lengthBits, c.dimensions);
+    CVorbis vorbis;
+    EXPECT_EQ(OpenBytes(vorbis, ogg), c.refused);
+    EXPECT_EQ(vorbis.GetRefusal(), c.refused ? SoundRefusal::kTooCostly : SoundRefusal::kNone);
+    if (c.refused) {
+      uint8_t buffer[16];
+      EXPECT_EQ(vorbis.Read(buffer, sizeof buffer), ISound::kReadError);
+    } else {
+      // A little silence.
+      EXPECT_EQ(test::ReadAll(vorbis), std::string(2048, '\0'));
+    }
+  }
+}
+
+TEST_F(CVorbisTest, ALoopPartPastTheBoundsEndsTheIntroCleanly) {
+  const std::string intro = test::EncodeVorbis(test::Sine(3000, 1, 8000, 300.0), 1, 8000);
+  files.Write("theme_b.ogg", test::VorbisWithBooks(1, 20));
+  CVorbis vorbis;
+  ASSERT_FALSE(OpenBytes(vorbis, intro, "theme_a.ogg"));
+  EXPECT_EQ(test::ReadAll(vorbis), test::DecodeVorbis(intro));
+  uint8_t buffer[8];
+  EXPECT_EQ(vorbis.Read(buffer, 8), 0);
+}
+
+TEST_F(CVorbisTest, OnlyAFileThatBeginsWithAnOggPageIsRead) {
+  const std::string ogg = test::EncodeVorbis(test::Sine(4000, 1, 8000, 300.0), 1, 8000);
+  // vorbisfile itself would look for the first page further on: in a save, say.
+  for (const std::string& before : {std::string("BOWS\xE8\x03\0\0", 8), std::string("x")}) {
+    CVorbis vorbis;
+    EXPECT_TRUE(OpenBytes(vorbis, before + ogg));
+    EXPECT_EQ(vorbis.GetRefusal(), SoundRefusal::kNotPlayable);
+  }
+  CVorbis vorbis;
+  ASSERT_FALSE(OpenBytes(vorbis, ogg));
+  EXPECT_EQ(test::ReadAll(vorbis), test::DecodeVorbis(ogg));
+}
+
 TEST(LoopSiblingTest, NamesTheLoopPartOfAnIntro) {
   EXPECT_EQ(LoopSiblingName("bgm\\music_a.ogg"), "bgm\\music_b.ogg");
   EXPECT_EQ(LoopSiblingName("voice_a"), "voice_b.");

@@ -105,6 +105,19 @@ TEST(CFontProperty, FacesAreKeptByteForByte) {
   EXPECT_EQ(p.rubyface, "ruby face");
 }
 
+TEST(CFontProperty, TheTagTextEscapesTheFacesAsABlocksValues) {
+  CFontProperty p;
+  p.face = "A,B\\C";
+  p.rubyface = "\x82,";
+  p.style = 1 | 8;
+  const std::string text = p.ToTagText();
+  EXPECT_NE(text.find(",face,A\\,B\\\\C,rubyface,\\\x82\\,,anchorcenter,"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 19), ",style,single\\,bold");
+  // An ordinary face is written as it is.
+  p.face = "\x96\xbe\x92\xa9";
+  EXPECT_NE(p.ToTagText().find(",face,\x96\xbe\x92\xa9,"), std::string::npos);
+}
+
 std::vector<uint8_t> Archive(const CFontProperty& property) {
   CSerializer writer;
   property.Save(writer);

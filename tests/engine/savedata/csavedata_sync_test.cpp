@@ -4,15 +4,22 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "classes/config/cdynamicvariables.h"
+#include "classes/serialize/cserializer.h"
 #include "engine/savedata/csavedata.h"
+#include "engine/savedata/csavefileheader.h"
+#include "engine/savedata/gamestatefields.h"
+#include "engine/savedata/transferwait.h"
 #include "platform/charset/charset.h"
 #include "platform/clock/clock.h"
 #include "platform/window/window_system.h"
+#include "tests/support/allocation_meter.h"
 #include "tests/support/net_peer.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,10 +39,33 @@ const std::string kEncodedAccount = "appname=my%20game&id=player%2B1&pass=p%26ss
 constexpr int64_t kOlder = 1700000000;
 constexpr int64_t kNewer = 1700000100;
 
+// A save file of `kind` as the readers take one: the header and an archive with the
+// fields they look at first, a variable holding `value`.
+std::string SaveFile(char kind, const std::string& value) {
+  CSerializer archive;
+  const std::map<std::string, std::string> variables = {{"v", value}};
+  if (kind == 'S') {
+    archive.Write(std::string("main.iet"), kCaretField);
+    archive.Write(variables, kVariablesField);
+  } else if (kind == 'G') {
+    archive.Write(std::map<std::string, std::set<int32_t>>{{"main.iet", {1, 2}}}, 1);
+    archive.Write(variables, 2);
+  } else {
+    archive.Write(variables, 1);
+  }
+  std::string file;
+  CSaveFileHeader(kind).AppendTo(file);
+  const CBinaryStream::CMemoryInfo* data = archive.GetData();
+  return file + std::string(reinterpret_cast<const char*>(data->data), data->size);
+}
+
 // Save-like bytes that a text reply would mangle: a NUL, line breaks and a boundary-
 // like run.
 const std::string kLocalBytes("BOWS\0\r\n--1\xFF local", 17);
-const std::string kServerBytes("BOWS\0\n server copy", 18);
+const std::string& ServerBytes() {
+  static const std::string bytes = SaveFile('S', std::string("\0\n server copy", 15));
+  return bytes;
+}
 
 std::string Message(const char* utf8) {
   return platform::Utf8ToGameText(utf8);
@@ -115,7 +145,7 @@ std::string FormPart(const std::string& boundary, const std::string& name, const
 }
 
 TEST_F(SyncSaveDataTest, ANewerLocalFileIsUploadedAsTheSevenFormParts) {
-  transfer.Store(kApp, kId, "save1.dat", kServerBytes, kOlder);
+  transfer.Store(kApp, kId, "save1.dat", ServerBytes(), kOlder);
   WriteLocal("save1.dat", kLocalBytes, kNewer);
   ASSERT_EQ(Sync("save1.dat"), "");
 
@@ -170,10 +200,10 @@ TEST_F(SyncSaveDataTest, OnlyTheLastBackslashPartNamesTheFileOnTheServer) {
 }
 
 TEST_F(SyncSaveDataTest, ANewerServerCopyReplacesTheLocalFile) {
-  transfer.Store(kApp, kId, "save1.dat", kServerBytes, kNewer);
+  transfer.Store(kApp, kId, "save1.dat", ServerBytes(), kNewer);
   WriteLocal("save1.dat", kLocalBytes, kOlder);
   ASSERT_EQ(Sync("save1.dat"), "");
-  EXPECT_EQ(Local("save1.dat"), kServerBytes);
+  EXPECT_EQ(Local("save1.dat"), ServerBytes());
   EXPECT_FALSE(LocalExists("save1.dat.tmp"));
   ASSERT_EQ(transfer.RequestCount(), 2);
   const std::string down = transfer.RequestHead(1);
@@ -182,19 +212,19 @@ TEST_F(SyncSaveDataTest, ANewerServerCopyReplacesTheLocalFile) {
 }
 
 TEST_F(SyncSaveDataTest, EqualTimesTransferNothing) {
-  transfer.Store(kApp, kId, "save1.dat", kServerBytes, kOlder);
+  transfer.Store(kApp, kId, "save1.dat", ServerBytes(), kOlder);
   WriteWatchedLocal("save1.dat", kOlder);
   EXPECT_EQ(Sync("save1.dat"), "");
   EXPECT_EQ(transfer.RequestCount(), 1);
   ExpectLocalUntouched("save1.dat");
-  EXPECT_EQ(transfer.Stored(kApp, kId, "save1.dat"), kServerBytes);
+  EXPECT_EQ(transfer.Stored(kApp, kId, "save1.dat"), ServerBytes());
 }
 
 TEST_F(SyncSaveDataTest, AMissingLocalFileHasTheTimeZero) {
   // Only the server has it: it arrives, with the folders on its way.
-  transfer.Store(kApp, kId, "new.dat", kServerBytes, kOlder);
+  transfer.Store(kApp, kId, "new.dat", ServerBytes(), kOlder);
   EXPECT_EQ(Sync("slot\\new.dat"), "");
-  EXPECT_EQ(Local("slot/new.dat"), kServerBytes);
+  EXPECT_EQ(Local("slot/new.dat"), ServerBytes());
   // Nobody has it: nothing happens.
   EXPECT_EQ(Sync("none.dat"), "");
   EXPECT_FALSE(LocalExists("none.dat"));
@@ -259,7 +289,7 @@ TEST_F(SyncSaveDataTest, AFailedDownloadLeavesTheLocalFileAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
     test::SaveTransferServer server;
-    server.Store(kApp, kId, "save1.dat", kServerBytes, kNewer);
+    server.Store(kApp, kId, "save1.dat", ServerBytes(), kNewer);
     server.Answer("down", c.status, c.body);
     EXPECT_EQ(Sync("save1.dat", server.Url("/sync.php")), c.result);
     EXPECT_EQ(server.RequestCount(), 2);
@@ -271,15 +301,15 @@ TEST_F(SyncSaveDataTest, ADownloadNeverReplacesAFileThatIsNoSave) {
   // With saves in the game folder, a script names a file that is the game's own.
   const std::string script = "[stop]\n";
   WriteLocal("main.iet", script, kOlder);
-  transfer.Store(kApp, kId, "main.iet", kServerBytes, kNewer);
+  transfer.Store(kApp, kId, "main.iet", ServerBytes(), kNewer);
   EXPECT_EQ(Sync("main.iet"), Message("セーブデータではないファイルは上書きしません"));
   EXPECT_EQ(Local("main.iet"), script);
   EXPECT_EQ(transfer.RequestCount(), 1);
   // An empty file is a save that was never finished.
   WriteLocal("empty.dat", "", kOlder);
-  transfer.Store(kApp, kId, "empty.dat", kServerBytes, kNewer);
+  transfer.Store(kApp, kId, "empty.dat", ServerBytes(), kNewer);
   EXPECT_EQ(Sync("empty.dat"), "");
-  EXPECT_EQ(Local("empty.dat"), kServerBytes);
+  EXPECT_EQ(Local("empty.dat"), ServerBytes());
 }
 
 TEST_F(SyncSaveDataTest, ADownloadCutShortLeavesTheLocalFileAsItWas) {
@@ -312,15 +342,182 @@ TEST_F(SyncSaveDataTest, ASilentServerIsGivenUpAfterThirtySecondsWithoutProgress
   EXPECT_EQ(transfer.RequestCount(), 1);
 }
 
-TEST_F(SyncSaveDataTest, ASlowServerThatKeepsSendingIsWaitedFor) {
-  // Each pause is well within the limit on the stepping clock; all of them together
-  // are not.
+TEST_F(SyncSaveDataTest, ASlowServerThatKeepsSendingIsWaitedForUpToTheDeadline) {
+  // Each pause is well within the stall limit on the stepping clock; all of them
+  // together are not, but they stay within the deadline (a poll takes at least 1 ms).
   const std::string reply = HttpReply("OK,0");
   ScriptedPeer peer({{ReadRequest(), Send(reply.substr(0, 10)), test::Sleep(800), Send(reply.substr(10, 10)),
                       test::Sleep(800), Send(reply.substr(20, 10)), test::Sleep(800),
                       Send(reply.substr(30, 5)), test::Sleep(800), Send(reply.substr(35))}});
-  SteppingClock clock(20);
+  SteppingClock clock(12);
   EXPECT_EQ(Sync("save1.dat", peer.Url("/sync.php")), "");
+}
+
+TEST_F(SyncSaveDataTest, AServerThatTricklesItsReplyIsGivenUpAtTheDeadline) {
+  // One byte every 100 ms: on the stepping clock no pause comes near the stall limit,
+  // and the whole reply would take far longer than the deadline.
+  const std::string overdue = Message("サーバとの通信が60秒以内に終わらないため、打ち切りました");
+  struct Case {
+    const char* mode;
+    int64_t localTime;
+  };
+  const std::vector<Case> cases = {{"info", kOlder}, {"down", kOlder}, {"up", kNewer}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    WriteWatchedLocal("save1.dat", c.localTime);
+    test::SaveTransferServer server;
+    server.Store(kApp, kId, "save1.dat", ServerBytes(), kOlder + (kNewer - kOlder) / 2);
+    test::SaveTransferServer::Reply trickle{200, std::string(c.mode) == "down" ? ServerBytes() : "OK,0"};
+    trickle.body += std::string(200, ',');
+    trickle.byteEvery = 100;
+    server.Answer(c.mode, trickle);
+    SteppingClock clock(50);
+    EXPECT_EQ(Sync("save1.dat", server.Url("/sync.php")), overdue);
+    ExpectLocalUntouched("save1.dat");
+  }
+}
+
+TEST(TransferWaitTest, ARequestEndsAtItsDeadlineOrAfterAStallWhicheverComesFirst) {
+  constexpr uint32_t kDeadline = CTransferWait::kDeadlineMilliseconds;
+  constexpr uint32_t kStall = CTransferWait::kStallMilliseconds;
+  using Verdict = CTransferWait::Verdict;
+  struct Look {
+    uint32_t after;  // ms since the start
+    uint64_t moved;
+    Verdict verdict;
+  };
+  struct Case {
+    const char* description;
+    uint32_t start;
+    std::vector<Look> looks;
+  };
+  const std::vector<Case> cases = {
+      {"bytes keep coming", 1000, {{kStall - 1, 1, Verdict::kGoOn}, {2 * kStall - 2, 2, Verdict::kGoOn}}},
+      {"a stall", 1000, {{kStall - 1, 0, Verdict::kGoOn}, {kStall, 0, Verdict::kStalled}}},
+      {"a stall after progress", 1000, {{10, 5, Verdict::kGoOn}, {10 + kStall, 5, Verdict::kStalled}}},
+      {"the deadline, though bytes come",
+       1000,
+       {{kDeadline - 1, 1, Verdict::kGoOn}, {kDeadline, 2, Verdict::kOverdue}}},
+      {"across the clock's wrap",
+       0xFFFFFFFFu - 100,
+       {{kStall - 1, 1, Verdict::kGoOn},
+        {kDeadline - 1, 2, Verdict::kGoOn},
+        {kDeadline, 3, Verdict::kOverdue}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    CTransferWait wait(c.start);
+    for (const Look& look : c.looks) {
+      SCOPED_TRACE(look.after);
+      EXPECT_EQ(wait.Look(c.start + look.after, look.moved), look.verdict);
+    }
+  }
+}
+
+TEST_F(SyncSaveDataTest, ShortRepliesAreTakenUpToTheirBoundAndOnlyTheirFirstTwoPieces) {
+  const std::string badInfo = Message("情報取得中にサーバが不正な応答を返しました");
+  const std::string badUpload = Message("アップロード中にサーバが不正な応答を返しました");
+  const size_t bound = ShortReply::kMaxBytes;
+  using Reply = test::SaveTransferServer::Reply;
+  struct Case {
+    const char* description;
+    const char* mode;
+    Reply reply;
+    std::string result;
+  };
+  // Replies padded to a size with commas: each comma would be an empty piece.
+  auto padded = [](std::string text, size_t size) { return text + std::string(size - text.size(), ','); };
+  const std::string busy(bound - 3, 'b');
+  const std::vector<Case> cases = {
+      {"info at the bound", "info", {200, padded("OK,0", bound)}, ""},
+      {"info past the bound", "info", {200, padded("OK,0", bound + 1)}, badInfo},
+      {"a refusal at the bound", "info", {200, "NG," + busy}, busy},
+      {"a refusal past the bound", "info", {200, "NG," + busy + "b"}, badInfo},
+      {"more pieces", "info", {200, "OK,0,and,more"}, ""},
+      {"a refusal of more pieces", "info", {200, "NG,busy,now"}, "busy"},
+      {"16 MiB of commas", "info", {200, ",", 16 << 20}, badInfo},
+      {"16 MiB of commas in chunks", "info", {200, ",", 16 << 20, true}, badInfo},
+      {"64 MiB of commas", "info", {200, ",", 64 << 20}, badInfo},
+      {"upload answered at the bound", "up", {200, padded("OK,", bound)}, ""},
+      {"upload answered past the bound", "up", {200, padded("OK,", bound + 1)}, badUpload},
+      {"upload answered with 16 MiB in chunks", "up", {200, ",", 16 << 20, true}, badUpload},
+  };
+  WriteWatchedLocal("save1.dat", kNewer);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    test::SaveTransferServer server;
+    server.Answer(c.mode, c.reply);
+    test::AllocationMeter meter;
+    EXPECT_EQ(Sync("save1.dat", server.Url("/sync.php")), c.result);
+    // What a reply may cost beside the bound: the client's read buffer and the request.
+    if (test::AllocationMeter::Available()) {
+      EXPECT_LE(meter.PeakBytes(), 1 << 20);
+    }
+    ExpectLocalUntouched("save1.dat");
+  }
+}
+
+TEST_F(SyncSaveDataTest, ADownloadIsWrittenOnlyWhenItIsASaveOfTheKindItsNameHolds) {
+  const std::string notASave =
+      Message("サーバから届いたファイルがこの名前のセーブデータではないため、書き込みません");
+  const std::string slot = SaveFile('S', "slot");
+  std::string otherVersion = slot;
+  otherVersion[5] = 0x08;  // 2280, a major version this engine does not read
+  std::string headerOnly;
+  CSaveFileHeader('S').AppendTo(headerOnly);
+  CSerializer variablesOnly;
+  variablesOnly.Write(std::map<std::string, std::string>{{"v", "1"}}, kVariablesField);
+  const auto* variablesData = variablesOnly.GetData();
+  struct Case {
+    const char* description;
+    std::string name;
+    std::string body;
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"a slot save", "save1.dat", slot, true},
+      {"a slot save in a folder", "slot\\save2.dat", slot, true},
+      {"the game-wide data", "saveg.dat", SaveFile('G', "game"), true},
+      {"the system data", "system.dat", SaveFile('X', "system"), true},
+      {"junk", "save1.dat", "JUNK-NOT-A-SAVE", false},
+      {"the magic alone", "save1.dat", "BOW", false},
+      {"another version", "save1.dat", otherVersion, false},
+      {"the header alone", "save1.dat", headerOnly, false},
+      {"an id table cut short", "save1.dat", slot.substr(0, 14), false},
+      {"a slot save without its cursor", "save1.dat",
+       headerOnly + std::string(reinterpret_cast<const char*>(variablesData->data), variablesData->size),
+       false},
+      {"the game-wide data as a slot save", "save1.dat", SaveFile('G', "game"), false},
+      {"a slot save as the game-wide data", "saveg.dat", slot, false},
+      {"the game-wide data as the system data", "system.dat", SaveFile('G', "game"), false},
+      {"the game-wide data cut short", "saveg.dat", SaveFile('G', "game").substr(0, 40), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    std::string onDisk = c.name;
+    if (onDisk.find('\\') != std::string::npos) onDisk.replace(onDisk.find('\\'), 1, "/");
+    WriteWatchedLocal(onDisk, kOlder);
+    test::SaveTransferServer server;
+    // The server knows a file by the last part of its name.
+    server.Store(kApp, kId, c.name.substr(c.name.rfind('\\') + 1), c.body, kNewer);
+    EXPECT_EQ(Sync(c.name, server.Url("/sync.php")), c.written ? "" : notASave);
+    if (c.written) {
+      EXPECT_EQ(Local(onDisk), c.body);
+    } else {
+      ExpectLocalUntouched(onDisk);
+    }
+  }
+  // More than a save can hold is none, and is not taken in.
+  WriteWatchedLocal("save1.dat", kOlder);
+  test::SaveTransferServer server;
+  server.Store(kApp, kId, "save1.dat", slot, kNewer);
+  server.Answer("down", {200, slot.substr(0, 8) + std::string(56, 'x'), (CSaveData::kMaxFileSize >> 6) + 1});
+  test::AllocationMeter meter;
+  EXPECT_EQ(Sync("save1.dat", server.Url("/sync.php")), notASave);
+  if (test::AllocationMeter::Available()) {
+    EXPECT_LE(meter.PeakBytes(), 1 << 20);
+  }
+  ExpectLocalUntouched("save1.dat");
 }
 
 TEST_F(SyncSaveDataTest, ARequestToCloseEndsTheWait) {

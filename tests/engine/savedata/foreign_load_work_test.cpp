@@ -14,7 +14,7 @@ namespace {
 
 using Origin = CSaveData::Origin;
 
-constexpr size_t kMiB = size_t{1} << 20;
+constexpr size_t kMegabyte = size_t{1} << 20;
 constexpr int kBlocks = 10;
 
 class ForeignLoadWorkTest : public test::EngineFixture {
@@ -43,9 +43,9 @@ class ForeignLoadWorkTest : public test::EngineFixture {
 // within a parameter's bound. With a budget of 8 MiB two of them run; the third passes
 // the budget and goes with every later one, in one line that names the save.
 TEST_F(ForeignLoadWorkTest, TheBlocksAForeignSaveBringsShareOneBudgetAndTheOwnSavesAreNotWeighed) {
-  engine->foreignLoadWorkLimit = 8 * kMiB;
+  engine->foreignLoadWorkLimit = 8 * kMegabyte;
   const auto queueComparisons = [](CVelmora& game) {
-    game.variables->SetString("long", std::string(kMiB, 'a'));
+    game.variables->SetString("long", std::string(kMegabyte, 'a'));
     game.caret.SetStatus(CVelmora::RUNNING);
     for (int i = 0; i < kBlocks; ++i)
       game.caret.queue.push_back(CScriptBlock(
@@ -56,13 +56,14 @@ TEST_F(ForeignLoadWorkTest, TheBlocksAForeignSaveBringsShareOneBudgetAndTheOwnSa
     int resultsSet;
     std::vector<std::string> log;
   };
+  // The own save first: a load that follows one from elsewhere takes from its budget.
   const Case cases[] = {
+      {Origin::kOwn, kBlocks, {}},
       {Origin::kForeign,
        2,
        {"queued.dat: [var] "
         "外から来たセーブのタグの処理量が合計8388608バイトを超えるため、このタグと以降のタグを実行"
         "しません。"}},
-      {Origin::kOwn, kBlocks, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.origin == Origin::kOwn ? "own" : "foreign");
@@ -77,6 +78,7 @@ TEST_F(ForeignLoadWorkTest, TheBlocksAForeignSaveBringsShareOneBudgetAndTheOwnSa
       Tag("var", {{"name", "own"}, {"data", "$long==long&&long==long&&long==long"}});
     EXPECT_EQ(engine->variables->GetString("own"), "1");
     EXPECT_EQ(Log(), std::vector<std::string>());
+    for (int i = 0; i < kBlocks; ++i) engine->variables->Erase("r" + std::to_string(i));
   }
 }
 

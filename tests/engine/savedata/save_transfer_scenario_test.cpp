@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,13 +53,18 @@ class SaveTransferProgramTest : public ::testing::Test {
 };
 
 TEST_F(SaveTransferProgramTest, TheTagReportsFailuresAndNeverShowsThePassword) {
+  // The server's copy is a save of the game's.
+  Settings("1");
+  game.Write("main.iet", "[var name=copy data=server]\n[save file=made.dat]\n");
+  test::RunToNormalEnd(game);
+  const std::string serverCopy = game.Read("saves/made.dat");
   Settings("3");
-  transfer.Store("app", "me", "save1.dat", "server copy", 1700000000);
+  transfer.Store("app", "me", "save1.dat", serverCopy, 1700000000);
   game.Write("main.iet", UnisonTag("save1.dat", transfer.Url("/sync.php")) + "[debugprint data=$s.result]\n" +
                              UnisonTag("../outside.dat", transfer.Url("/sync.php")) +
                              "[debugprint data=$s.result]\n");
   const test::EngineRun run = test::RunToNormalEnd(game);
-  EXPECT_EQ(game.Read("saves/save1.dat"), "server copy");
+  EXPECT_EQ(game.Read("saves/save1.dat"), serverCopy);
   const Lines lines = run.Lines();
   // s.result is not set: it reads as 0.
   EXPECT_TRUE(Contains(lines, "main.iet(2): debugprint 0")) << run.output;
@@ -95,6 +101,60 @@ TEST_F(SaveTransferProgramTest, ARequestToEndTheProgramEndsATransferThatWaits) {
   const test::EngineRun run = engine.Wait();
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   // The transfer ended at once, and so did the frame, for the close.
+  EXPECT_EQ(run.Lines(), (Lines{"main.iet(1): debugprint asking",
+                                std::string("main.iet(2): [unison] ") + kCommunicationFailed}));
+}
+
+TEST_F(SaveTransferProgramTest, ThePlayersSaveGoesUpAndComesBackAsItWas) {
+  Settings("1");
+  game.Write("main.iet", "[var name=kept data=yes]\n[save file=s1.dat]\n" +
+                             UnisonTag("s1.dat", transfer.Url("/sync.php")) + "[debugprint data=up]\n");
+  EXPECT_EQ(test::RunToNormalEnd(game).Lines(), Lines{"main.iet(4): debugprint up"});
+  const std::string own = game.Read("saves/s1.dat");
+  EXPECT_EQ(transfer.Stored("app", "me", "s1.dat"), own);
+  // On another start the local copy is gone: the server's comes back, byte for byte.
+  std::filesystem::remove(game.path() / "saves" / "s1.dat");
+  game.Write("main.iet", UnisonTag("s1.dat", transfer.Url("/sync.php")) + "[debugprint data=down]\n");
+  EXPECT_EQ(test::RunToNormalEnd(game).Lines(), Lines{"main.iet(2): debugprint down"});
+  EXPECT_EQ(game.Read("saves/s1.dat"), own);
+}
+
+TEST_F(SaveTransferProgramTest, JunkFromTheServerLeavesThePlayersSaveAndItsSlotAsTheyWere) {
+  Settings("1");
+  game.Write("main.iet", "[save file=s1.dat]\n");
+  test::RunToNormalEnd(game);
+  const std::string own = game.Read("saves/s1.dat");
+  transfer.Store("app", "me", "s1.dat", "JUNK-NOT-A-SAVE", 4102444800);
+  game.Write("main.iet", UnisonTag("s1.dat", transfer.Url("/sync.php")) + "[debugprint data=after]\n");
+  const test::EngineRun run = test::RunToNormalEnd(game);
+  EXPECT_EQ(run.Lines(),
+            (Lines{"main.iet(1): [unison] "
+                   "サーバから届いたファイルがこの名前のセーブデータではないため、書き込みません",
+                   "main.iet(2): debugprint after"}));
+  EXPECT_EQ(game.Read("saves/s1.dat"), own);
+  // The slot takes the next save as ever.
+  game.Write("main.iet", "[var name=later data=1]\n[save file=s1.dat]\n");
+  EXPECT_EQ(test::RunToNormalEnd(game).Lines(), Lines{});
+  EXPECT_NE(game.Read("saves/s1.dat"), own);
+}
+
+TEST_F(SaveTransferProgramTest, ARequestToEndTheProgramEndsATransferThatTrickles) {
+  Settings("1");
+  // One byte every half second: no pause near the stall limit, the whole reply far
+  // longer than the test waits.
+  transfer.Answer("info", {200, "OK,0" + std::string(400, ','), 1, false, 500});
+  game.Write("main.iet", "[debugprint data=asking]\n" + UnisonTag("save1.dat", transfer.Url("/sync.php")) +
+                             "[debugprint data=after]\n");
+  test::EngineProcess engine(game.path());
+  ASSERT_TRUE(engine.WaitForOutput("debugprint asking\n"));
+  const auto deadline = std::chrono::steady_clock::now() + test::EngineProcess::kGenerousLimit;
+  while (transfer.RequestCount() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // A few bytes arrive first.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  engine.Signal(SIGTERM);
+  const test::EngineRun run = engine.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.Lines(), (Lines{"main.iet(1): debugprint asking",
                                 std::string("main.iet(2): [unison] ") + kCommunicationFailed}));
 }

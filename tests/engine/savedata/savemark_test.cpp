@@ -141,6 +141,82 @@ TEST_F(SaveMarkTest, AKeyThatCannotBeMadeOrWouldLieInTheGameLeavesSavesUnmarkedS
   }
 }
 
+// A key of another size is no key: it is not used, nor replaced by a new one, which
+// would make every marked save a save from elsewhere for good. Saving or loading says
+// once what is wrong and both ways out: the player's copy put back makes the marked
+// saves the player's own again; the key removed, the next save makes a new one, and the
+// saves marked before load as saves from elsewhere.
+TEST_F(SaveMarkTest, AKeyOfAnotherSizeIsNotUsedAndBothWaysOutAreSaid) {
+  namespace fs = std::filesystem;
+  Tag("save", {{"file", "own.dat"}});
+  const fs::path key = userData.path() / "velmora" / "save.key";
+  const std::string copy = userData.Read("velmora/save.key");
+  ASSERT_EQ(copy.size(), CSaveMark::kSize);
+  const std::string quoted = "'" + key.string() + "'";
+  const std::string said =
+      key.string() +
+      ": 鍵が空か、長さが32バイトではないため、鍵を使わず、セーブデータに印を付けません。"
+      "印のあるセーブデータも、ほかから来たものとして読み込みます。直すには: 鍵の控えを " +
+      quoted + " に戻すと、これまでのセーブデータが本人のものに戻ります。控えがなければ rm " + quoted +
+      " で消すと、次のセーブで新しい鍵が作られ、これまでのセーブデータはほかから来たものとし"
+      "て読み込まれます。";
+  auto restart = [&] {
+    engine.reset();
+    ASSERT_FALSE(Start());
+    engine->caret.queue.emplace_back("calllua", "function", "mark", -1);
+  };
+  struct Case {
+    const char* description;
+    std::string key;
+    bool loadFirst;
+  };
+  const Case cases[] = {
+      {"empty, at a load", "", true},
+      {"empty, at a save", "", false},
+      {"cut short, at a load", copy.substr(1), true},
+      {"one byte more, at a save", copy + "k", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    userData.Write("velmora/save.key", c.key);
+    fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+    restart();
+    if (c.loadFirst) {
+      Tag("load", {{"file", "own.dat"}});
+      // The key's line, then what the save from elsewhere could not bring.
+      const Lines log = Log();
+      ASSERT_EQ(log.size(), 2u);
+      EXPECT_EQ(log[0], said);
+      EXPECT_TRUE(engine->caret.queue.empty());
+      Tag("save", {{"file", "unmarked.dat"}});
+    } else {
+      Tag("save", {{"file", "unmarked.dat"}});
+      EXPECT_EQ(Log(), Lines{said});
+      EXPECT_FALSE(LoadsAsOwn("own.dat"));
+    }
+    // Said once a run; the key stays as it is.
+    EXPECT_EQ(Log(), Lines{});
+    EXPECT_EQ(MarkOf(game.Read("unmarked.dat")), CSaveMark::kNone);
+    EXPECT_EQ(userData.Read("velmora/save.key"), c.key);
+  }
+  // The player's copy put back: the saves are the player's own again.
+  userData.Write("velmora/save.key", copy);
+  fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+  restart();
+  EXPECT_TRUE(LoadsAsOwn("own.dat"));
+  EXPECT_EQ(Log(), Lines{});
+  // The key removed: the next save makes a new one, under which the earlier saves are
+  // from elsewhere.
+  fs::remove(key);
+  restart();
+  Tag("save", {{"file", "new.dat"}});
+  EXPECT_EQ(Log(), Lines{});
+  EXPECT_NE(userData.Read("velmora/save.key"), copy);
+  EXPECT_TRUE(LoadsAsOwn("new.dat"));
+  EXPECT_FALSE(LoadsAsOwn("own.dat"));
+  EXPECT_EQ(Log(), Lines{});
+}
+
 // A key is used only while it is the player's alone, as ssh treats a private key:
 // otherwise saves go unmarked and load as outside data, the key stays as it is, and
 // one line tells where it is and the command that mends it.

@@ -1,5 +1,7 @@
 // A small mutation driver for fuzz targets written against the libFuzzer entry point.
-// It replays the seed corpus, then mutates random seeds for a fixed time. Crashes are
+// It replays the seed corpus, then mutates random seeds for a fixed time. The seeds of
+// --known-valid folders must each reach the target's parser (tests/fuzz/reached.h): a
+// run where one does not fails before it mutates anything. Crashes are
 // left to the process (and to the sanitizers when built with them); the input that
 // was running is written to "fuzz-crash-input" on the way out, so that a failure can
 // be replayed: from the fatal signal's handler, or from the sanitizers' death
@@ -8,6 +10,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -35,6 +38,8 @@ Bytes ReadWholeFile(const std::filesystem::path& path) {
 }
 
 const Bytes* g_current_input = nullptr;
+// Whether the input that runs has told that it reached the parser.
+bool g_reached = false;
 // Resolved before any input runs: the handlers below may not allocate.
 std::string g_crash_input_path = "fuzz-crash-input";
 
@@ -66,9 +71,27 @@ void KeepInputOnSanitizerReports() {
   }
 }
 
-void Run(const Bytes& input) {
+// True when the input reached the target's parser.
+bool Run(const Bytes& input) {
   g_current_input = &input;
+  g_reached = false;
   LLVMFuzzerTestOneInput(input.empty() ? nullptr : input.data(), input.size());
+  return g_reached;
+}
+
+struct Seed {
+  std::string name;
+  Bytes bytes;
+  bool mustReach = false;
+};
+
+void AddFolder(const std::filesystem::path& dir, bool mustReach, std::vector<Seed>& seeds) {
+  std::error_code error;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) seeds.push_back({file.string(), ReadWholeFile(file), mustReach});
 }
 
 // Byte values that tend to sit on the boundaries parsers care about.
@@ -125,10 +148,14 @@ Bytes Mutate(Bytes input, const std::vector<Bytes>& corpus, std::mt19937& rng) {
 
 }  // namespace
 
+extern "C" void VelmoraFuzzInputReached() {
+  g_reached = true;
+}
+
 int main(int argc, char** argv) {
   double seconds = 5;
   unsigned seed = 20261213;
-  std::vector<Bytes> corpus;
+  std::vector<Seed> seeds;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg.rfind("--seconds=", 0) == 0) {
@@ -136,10 +163,9 @@ int main(int argc, char** argv) {
     } else if (arg.rfind("--seed=", 0) == 0) {
       seed = static_cast<unsigned>(std::stoul(arg.substr(7)));
     } else if (arg.rfind("--corpus=", 0) == 0) {
-      std::filesystem::path dir = arg.substr(9);
-      std::error_code error;
-      for (const auto& entry : std::filesystem::directory_iterator(dir, error))
-        if (entry.is_regular_file()) corpus.push_back(ReadWholeFile(entry.path()));
+      AddFolder(arg.substr(9), false, seeds);
+    } else if (arg.rfind("--known-valid=", 0) == 0) {
+      AddFolder(arg.substr(14), true, seeds);
     } else {
       // A plain argument is an input to replay.
       Bytes input = ReadWholeFile(arg);
@@ -153,8 +179,24 @@ int main(int argc, char** argv) {
   for (int signal_number : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL})
     std::signal(signal_number, WriteCurrentInputAndDie);
   KeepInputOnSanitizerReports();
+  std::vector<Bytes> corpus;
+  std::vector<std::string> unreached;
+  size_t mustReach = 0;
+  for (const Seed& known : seeds) {
+    const bool reached = Run(known.bytes);
+    mustReach += known.mustReach;
+    if (known.mustReach && !reached) unreached.push_back(known.name);
+    corpus.push_back(known.bytes);
+  }
+  g_current_input = nullptr;
+  if (!unreached.empty()) {
+    std::cerr << "fuzz: " << unreached.size() << " of " << mustReach
+              << " known-valid seeds did not reach the parser:\n";
+    for (const std::string& name : unreached) std::cerr << "  " << name << "\n";
+    return 1;
+  }
   corpus.push_back({});
-  for (const Bytes& input : corpus) Run(input);
+  Run(corpus.back());
 
   std::mt19937 rng(seed);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -164,6 +206,7 @@ int main(int argc, char** argv) {
   }
   // A leak report at exit belongs to no single input.
   g_current_input = nullptr;
-  std::cout << "fuzz: " << runs << " mutated inputs, " << corpus.size() << " seeds, no crash\n";
+  std::cout << "fuzz: " << runs << " mutated inputs, " << corpus.size() << " seeds (" << mustReach
+            << " known valid, all reached the parser), no crash\n";
   return 0;
 }

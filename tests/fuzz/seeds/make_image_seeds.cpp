@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/hostile_pictures.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/mja_writer.h"
 
@@ -96,5 +97,21 @@ int main(int argc, char** argv) {
   for (bool withAlpha : {false, true})
     Save(root + "/corpus/mja_fuzz/" + (withAlpha ? "alpha" : "plain") + ".mja",
          velmora::test::WriteMja(30, withAlpha, velmora::test::FlatMjaFrames(2, 8, 8)));
+
+  // Progressive pictures as an encoder writes them, and hostile ones of each kind the
+  // targets' checks catch: a few hundred bytes whose scans pass over 65536 blocks 17
+  // times, a picture wider than the targets' surfaces whose coefficients take 32 MiB,
+  // and texts that inflate to 4 MiB each.
+  Save(root + "/corpus/jpeg_fuzz/progressive.jpg",
+       velmora::test::WriteJpeg(16, 8, 3, colour, {75, true, false}));
+  Save(root + "/corpus/jpeg_fuzz/arithmetic.jpg", velmora::test::WriteJpeg(8, 8, 1, grey, {75, true, true}));
+  const Bytes manyScans =
+      velmora::test::ArithmeticGreyJpeg(2048, 2048, velmora::test::RepeatedScans(17), 100);
+  Save(root + "/corpus/jpeg_fuzz/scans17.jpg", manyScans);
+  Save(root + "/corpus/jpeg_fuzz/wide.jpg",
+       velmora::test::ArithmeticGreyJpeg(65496, 256, velmora::test::UsualGreyScans(), 300));
+  Save(root + "/corpus/mja_fuzz/scans17.mja",
+       velmora::test::WriteMja(30, false, {{manyScans, {}}, {greyJpeg, {}}}));
+  Save(root + "/corpus/png_fuzz/texts.png", velmora::test::PngWithCompressedTexts(8, (4u << 20) - 16));
   return 0;
 }

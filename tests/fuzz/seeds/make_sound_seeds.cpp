@@ -1,6 +1,8 @@
 // Writes the seed files of the sound-source fuzz targets into the folders given:
 // small WAVE files in every format and layout, and small Ogg Vorbis files, all made
-// here from synthetic signals.
+// here from synthetic signals; besides them, Vorbis files whose one codebook is at its
+// bound and far past it (what crashes the decoder at its first packet), and a save
+// whose variable holds an Ogg file, each of which the source must refuse or play.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,5 +33,9 @@ int main(int argc, char** argv) {
         Riff({Chunk("fmt ", FormatBody(1, 1, 8000, 16)), Chunk("data", 100000, Pcm16(Counting(8, 1)))}));
   Write(vorbis / "mono.ogg", EncodeVorbis(Sine(2000, 1, 8000, 440.0), 1, 8000, 0.0f));
   Write(vorbis / "stereo.ogg", EncodeVorbis(Sine(3000, 2, 22050, 660.0), 2, 22050, 0.0f));
+  Write(vorbis / "book_at_bound.ogg", VorbisWithBooks(1, 17));
+  Write(vorbis / "book_past_bound.ogg", VorbisWithBooks(1, 20));
+  Write(vorbis / "save_holding_ogg.dat", std::string("BOWS\xE8\x03\0\0", 8) + std::string("\x01\0\0\0", 4) +
+                                             EncodeVorbis(Sine(800, 1, 8000, 440.0), 1, 8000));
   return 0;
 }

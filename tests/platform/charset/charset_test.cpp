@@ -42,6 +42,34 @@ TEST(ConvertCharset, HandlesBadInputByPolicy) {
   EXPECT_TRUE(ConvertCharset("x", "NO-SUCH-CHARSET", "UTF-8", out));
 }
 
+// A conversion tells what it read and every bad sequence it met, as it goes, and ends
+// when told to; the same conversion without anyone told gives the same text.
+TEST(ConvertCharset, TellsItsProgressAndEndsWhenTold) {
+  const std::string text = std::string(10000, 'a') + "\xFF\xFF" + kShiftJis;
+  size_t read = 0;
+  size_t bad = 0;
+  std::string told;
+  EXPECT_FALSE(ConvertCharset(text, "CP932", "UTF-8", told, InvalidInput::kReplace,
+                              [&read, &bad](size_t bytes, size_t sequences) {
+                                read += bytes;
+                                bad += sequences;
+                                return true;
+                              }));
+  std::string plain;
+  EXPECT_FALSE(ConvertCharset(text, "CP932", "UTF-8", plain, InvalidInput::kReplace));
+  EXPECT_EQ(told, plain);
+  EXPECT_EQ(bad, 2u);
+  // The bad bytes are stepped over, not read.
+  EXPECT_EQ(read, text.size() - 2);
+
+  int calls = 0;
+  std::string ended;
+  EXPECT_TRUE(ConvertCharset(text, "CP932", "UTF-8", ended, InvalidInput::kReplace,
+                             [&calls](size_t, size_t) { return ++calls < 2; }));
+  EXPECT_EQ(calls, 2);
+  EXPECT_LT(ended.size(), plain.size());
+}
+
 TEST(ConvertCharset, ReplacesACharacterTheTargetLacksAsAWhole) {
   struct Case {
     const char* description;

@@ -1,6 +1,7 @@
 #include "platform/ipc/named_objects.h"
 
 #include <fcntl.h>
+#include <semaphore.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -108,6 +109,35 @@ TEST(NamedEventTest, ASignalIsTakenOnceHoweverOftenItWasSet) {
   created.Close();
   EXPECT_TRUE(NamedEvent().Open(name));
   EXPECT_TRUE(NamedEvent().Open(UniqueName("absent")));
+}
+
+// The C library keeps a named semaphore as a file of the shared-memory folder.
+std::string SemaphoreFile(const std::string& posixName) {
+  return "/dev/shm/sem." + posixName.substr(1);
+}
+
+TEST(NamedEventTest, AnEventOfAnotherUserIsNotOpened) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the right to give a file away";
+  const std::string name = UniqueName("event");
+  const std::string posix = ObjectPosixName(name);
+  // Another user made the event first, open to all, to be set or tested by both.
+  sem_t* foreign = sem_open(posix.c_str(), O_CREAT | O_EXCL, 0666, 0);
+  ASSERT_NE(foreign, SEM_FAILED);
+  ASSERT_EQ(chown(SemaphoreFile(posix).c_str(), 65534, 65534), 0);
+  NamedEvent event;
+  EXPECT_TRUE(event.Open(name));
+  EXPECT_FALSE(event.IsOpen());
+  sem_close(foreign);
+  sem_unlink(posix.c_str());
+
+  // The user's own event, made the same way, opens.
+  sem_t* own = sem_open(posix.c_str(), O_CREAT | O_EXCL, 0600, 0);
+  ASSERT_NE(own, SEM_FAILED);
+  EXPECT_FALSE(event.Open(name));
+  sem_post(own);
+  EXPECT_TRUE(event.TestAndReset());
+  sem_close(own);
+  sem_unlink(posix.c_str());
 }
 
 }  // namespace

@@ -112,6 +112,35 @@ TEST_F(MovieTest, NamesAndFilesThatAreNoMovieDoNotOpen) {
   }
 }
 
+TEST_F(MovieTest, ASaveFileIsNoMovieWhateverItHolds) {
+  // Eight small pictures: enough packets for the probe to find the stream.
+  test::MovieSpec spec;
+  spec.width = spec.height = 16;
+  spec.colours = test::Repeated(kRed, 8);
+  spec.videoCodec = "mpeg4";
+  const std::string stream = test::MakeMovie(spec, "ts");
+  ASSERT_FALSE(stream.empty());
+  // The archive of a save whose variable holds the stream: the demuxer's probe finds
+  // the stream's packets after the bytes in front of them.
+  const std::string archive = std::string("\x02\0\0\0\x01\0\0\0", 8) + std::string(40, '\x07');
+  const struct {
+    std::string bytes;
+    MovieError error;
+  } cases[] = {
+      {stream, MovieError::kNone},
+      {std::string("BOWS\xE8\x03\0\0", 8) + archive + stream, MovieError::kNotAMovie},
+      {std::string("NOWS\xE8\x03\0\0", 8) + archive + stream, MovieError::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 3));
+    folder.Write("s1.dat", c.bytes);
+    MovieError error = MovieError::kNotFound;
+    std::unique_ptr<Movie> movie = Movie::Open(folder.Game("s1.dat"), &error);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(movie != nullptr, c.error == MovieError::kNone);
+  }
+}
+
 TEST_F(MovieTest, APlaylistInsideAFileNeverReachesTheNetwork) {
   // A real movie on a real server: only the playlist's protocol keeps it from playing.
   test::MovieSpec spec;

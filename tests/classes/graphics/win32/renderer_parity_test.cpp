@@ -30,8 +30,8 @@
 namespace velmora {
 namespace {
 
-constexpr int32_t kWidth = 96;
-constexpr int32_t kHeight = 64;
+constexpr int32_t kSceneWidth = 96;
+constexpr int32_t kSceneHeight = 64;
 constexpr int32_t kPictureWidth = 40;
 constexpr int32_t kPictureHeight = 30;
 constexpr uint32_t kKey = 0x00FF00FF;
@@ -134,7 +134,7 @@ class Direct3DParity : public test::GlWindowTest, public ::testing::WithParamInt
  protected:
   void SetUp() override {
     GlWindowTest::SetUp();
-    ASSERT_NE(OpenWindow(kWidth, kHeight), nullptr);
+    ASSERT_NE(OpenWindow(kSceneWidth, kSceneHeight), nullptr);
     renderer_ = std::make_shared<CDxRenderer>();
     ASSERT_FALSE(renderer_->Init(window_));
   }
@@ -149,7 +149,7 @@ class Direct3DParity : public test::GlWindowTest, public ::testing::WithParamInt
   void Build(const Scene& scene, MakeSurface makeSurface, MakeLayer makeLayer,
              std::shared_ptr<ILayer>& background, std::shared_ptr<ILayer>& layer) {
     std::shared_ptr<ISurface> backgroundPicture = makeSurface();
-    ASSERT_FALSE(backgroundPicture->Init(kWidth, kHeight, ISurface::PIXEL_X8R8G8B8, 0));
+    ASSERT_FALSE(backgroundPicture->Init(kSceneWidth, kSceneHeight, ISurface::PIXEL_X8R8G8B8, 0));
     Paint(*backgroundPicture, BackgroundPixel);
     background = makeLayer();
     background->SetSurface(backgroundPicture);
@@ -185,7 +185,7 @@ TEST_P(Direct3DParity, HardwareAndSoftwareLayersAgree) {
   // Software: layers compose into a memory surface through a renderer without a window.
   auto software = std::make_shared<CNullRenderer>();
   CSurface softwarePicture;
-  ASSERT_FALSE(softwarePicture.Init(kWidth, kHeight, ISurface::PIXEL_X8R8G8B8, 0));
+  ASSERT_FALSE(softwarePicture.Init(kSceneWidth, kSceneHeight, ISurface::PIXEL_X8R8G8B8, 0));
   softwarePicture.Clear();
   software->SetRenderTarget(&softwarePicture);
   std::shared_ptr<ILayer> softwareBackground, softwareLayer;
@@ -220,7 +220,7 @@ TEST_P(Direct3DParity, HardwareAndSoftwareLayersAgree) {
   };
   test::PictureComparison result = test::ComparePictures(std::string("parity-") + scene.name, softwarePicture,
                                                          hardwarePicture, scene.tolerance, awayFromEdges);
-  EXPECT_GT(result.comparedPixels, kWidth * kHeight / 2);
+  EXPECT_GT(result.comparedPixels, kSceneWidth * kSceneHeight / 2);
   EXPECT_EQ(result.pixelsOverTolerance, 0)
       << "worst difference " << result.worst << "; pictures in " << result.writtenTo;
 }

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "platform/charset/charset.h"
 #include "tests/engine/tags/var/var_test_runner.h"
 
 namespace velmora {
@@ -109,6 +110,26 @@ TEST(ToUtf8AndToSjis, ConvertBetweenShiftJisAndUtf8) {
   }
 }
 
+std::string References(const std::string& source) {
+  bool ended = false;
+  std::string converted = CharacterReferencesToUtf8(
+      source, [](uint64_t) { return true; }, &ended);
+  EXPECT_FALSE(ended);
+  return converted;
+}
+
+// Written without a converter, every code unit comes out as the converter writes it.
+TEST(CharacterReferenceToUtf8, WritesEveryCodeUnitAsTheConverterDoes) {
+  for (uint32_t unit = 1; unit <= 0xFFFF; ++unit) {
+    if (unit >= 0xD800 && unit <= 0xDFFF) continue;
+    const char utf16[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    std::string converted;
+    ASSERT_FALSE(platform::ConvertCharset(std::string(utf16, 2), "UTF-16LE", "UTF-8", converted,
+                                          platform::InvalidInput::kStop));
+    ASSERT_EQ(References("&#" + std::to_string(unit) + ";"), converted) << unit;
+  }
+}
+
 TEST(CharacterReferenceToUtf8, ReplacesNumericReferences) {
   const std::pair<std::string, std::string> cases[] = {
       {"&#12354;", "\xE3\x81\x82"},
@@ -130,7 +151,7 @@ TEST(CharacterReferenceToUtf8, ReplacesNumericReferences) {
       {"\x82\xA0&#38;\x82\xA0", "\x82\xA0&\x82\xA0"},    // other bytes are copied as they are
   };
   for (const auto& [source, expected] : cases) {
-    EXPECT_EQ(CharacterReferencesToUtf8(source), expected) << source;
+    EXPECT_EQ(References(source), expected) << source;
   }
   test::VarRunner var;
   var.Run({{"name", "r"}, {"system", "character_reference_to_utf8"}, {"source", "&#x41;&#x42;"}});

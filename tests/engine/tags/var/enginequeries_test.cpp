@@ -148,6 +148,23 @@ TEST_F(EngineQueriesTest, LayerInfoOfTheWholeTree) {
   EXPECT_FALSE(Has("a.3.id"));
 }
 
+// A record of every layer is gathered on the block's meter before any is stored: past
+// the bound it stores nothing.
+TEST_F(EngineQueriesTest, LayerInfoOfTheWholeTreeStoresAllOrNothing) {
+  for (int i = 0; i < 20; ++i) AddLayer("l" + std::to_string(i));
+  EvaluationWork work(1024);
+  {
+    CCompute::WorkScope scope(*engine->variables, work);
+    Var({{"name", "m"}, {"system", "get_layer_info"}});
+  }
+  EXPECT_TRUE(work.OverBound());
+  EXPECT_FALSE(Has("m.size"));
+  EXPECT_FALSE(Has("m.0.id"));
+  Var({{"name", "m"}, {"system", "get_layer_info"}});
+  EXPECT_EQ(Int("m.size"), 20);
+  EXPECT_TRUE(Has("m.19.visible"));
+}
+
 TEST_F(EngineQueriesTest, SoundInfo) {
   Var({{"name", "s"}, {"system", "get_sound_info"}, {"id", "never"}});
   EXPECT_EQ(Int("s.playing"), 0);

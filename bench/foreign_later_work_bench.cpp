@@ -1,0 +1,389 @@
+// What a save from elsewhere leaves to run later, what its budget refused, and its loads
+// in a row, each beside the load of a normal save of the same small game (the save of
+// save_bombs_bench.cpp's game):
+// - "handler": a layer record whose tween ends in the frame after the load, with a var
+//   handler of 64 "$" parameters, each cheap as the load replays it (one variable's
+//   text) and a "$" chain of 20,000 rounds, each a kilobyte longer, when the handler
+//   runs;
+// - "refused_by_bound": 16 layer records each with such a chain in a parameter, and
+//   "refused_by_budget": 16 records of about 200 MiB of work each, of which the budget
+//   takes five; then "own_after_..." the player's own save of what that load left, saved
+//   and loaded again as the player would (what ran stays, unweighed, as the player's
+//   own; what was refused is gone);
+// - "self": a save whose cursor stands on the game's [load file="$slot"], naming itself.
+// Each is timed from the load tag to the end of the frame after it (the tweens' end and
+// what it runs), its peak taken beyond what the game held before (the program's counting
+// operator new). The goal of each: within 2 s, at a peak of at most the normal load's
+// plus 8 times the file's size plus three texts at the variables' limit. "stop_ms": the
+// same case again with SIGTERM sent 20 ms into it: the time from the signal until the
+// frame returns (goal: 0.1 s; 0 when the case ended before the signal).
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/allocation_counter.h"
+#include "bench/bench_game.h"
+#include "classes/script/evaluationwork.h"
+#include "classes/tween/tweenregistry.h"
+#include "engine/savedata/csavefilequeue.h"
+#include "platform/window/window_system.h"
+#include "tests/support/save_bombs.h"
+
+namespace {
+
+using velmora::CScriptBlock;
+using velmora::CVelmora;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr double kGoalSeconds = 2.0;
+constexpr double kGoalBytesPerFileByte = 8.0;
+constexpr double kGoalStopMilliseconds = 100.0;
+constexpr int kCostlyRecords = 16;
+
+// The game's menu loads a slot that a variable names.
+const char kScript[] =
+    "*wait\n[stop]\n[jump label=wait]\n*again\n[load file=\"$slot\"]\n[var name=after data=1]\n[jump "
+    "label=wait]\n";
+
+void WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// A "$" chain of 20,000 rounds, each a kilobyte longer than the last, and the variables
+// it reads.
+const std::string kChain = std::string(20000, '$') + "v+'a'+w";
+void SetChainVariables(CVelmora& engine) {
+  engine.variables->SetString("v", "v+'");
+  engine.variables->SetString("w", std::string(1024, 'a') + "'+w");
+}
+
+// The work that the last load from elsewhere took from its budget.
+double BudgetUsedMegabytes(CVelmora& engine) {
+  const velmora::CForeignLoadWork* load = engine.foreignLoads.LoadsInARow(engine.TakenInputs());
+  return load ? static_cast<double>(load->Used()) / (1024.0 * 1024.0) : 0.0;
+}
+
+struct Cost {
+  double milliseconds = 0;
+  double peakBytes = 0;
+  double stopMilliseconds = 0;
+};
+
+// Sends SIGTERM to the program `after` from now, telling when it did.
+class DelayedStop {
+ public:
+  explicit DelayedStop(std::chrono::milliseconds after)
+      : thread_([this, after] {
+          std::this_thread::sleep_for(after);
+          sent_ = Clock::now();
+          kill(getpid(), SIGTERM);
+        }) {}
+  ~DelayedStop() {
+    if (thread_.joinable()) thread_.join();
+  }
+  // Waits for the signal; when it came after `returned`, the case did not hear it.
+  double MillisecondsBefore(Clock::time_point returned) {
+    thread_.join();
+    const double heard = std::chrono::duration<double, std::milli>(returned - sent_).count();
+    return heard > 0 ? heard : 0;
+  }
+
+ private:
+  Clock::time_point sent_;
+  std::thread thread_;
+};
+
+struct LaterWorkBench {
+  LaterWorkBench() : game(kScript) {
+    if (!game.ok) return;
+    CVelmora& engine = *game.engine;
+    for (int i = 0; i < 20; ++i) {
+      const std::string id = "layer." + std::to_string(i);
+      engine.ProcessTag(
+          CScriptBlock("lyc", 1, {{"id", id}, {"width", "64"}, {"height", "48"}, {"color", "FF8040"}}),
+          false);
+      engine.ProcessTag(CScriptBlock("lyprop", 1, {{"id", id}, {"left", std::to_string(i * 8)}}), false);
+    }
+    for (int i = 0; i < 100; ++i)
+      engine.ProcessTag(CScriptBlock("var", 1, {{"name", "v" + std::to_string(i)}, {"data", "value"}}),
+                        false);
+    normal = velmora::test::MakeSave(engine);
+    WriteFile("normal.dat", normal);
+    // A signal is heard as a close of the program's window: a hidden one stands for it.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    velmora::platform::SetGlCapableWindows(false);
+    if (!velmora::platform::RegisterWindowClass("VelmoraStopBench", velmora::platform::DefaultWindowProcedure,
+                                                nullptr)) {
+      window =
+          velmora::platform::CreateNativeWindow("VelmoraStopBench", "", 0, 0, 0, 16, 16, nullptr, nullptr);
+    }
+    ok = true;
+  }
+  ~LaterWorkBench() {
+    if (window) velmora::platform::ShutdownWindowSystem();
+  }
+
+  // Runs `load(true)` (a load, with the frame after it) measured, then, where a window
+  // hears the signal, `load(false)` with a SIGTERM 20 ms into it. The game goes back to
+  // the normal save, unmeasured, after each.
+  Cost Measure(const std::function<void(bool)>& load) {
+    Cost cost;
+    velmora::CSaveFileQueue::WaitForAll();
+    velmora::bench::ResetPeakHeldBytes();
+    const int64_t before = velmora::bench::HeldBytesOfThisThread();
+    const Clock::time_point start = Clock::now();
+    load(true);
+    cost.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
+    GoBack();
+    if (window) {
+      velmora::CSaveFileQueue::WaitForAll();
+      DelayedStop stop(std::chrono::milliseconds(20));
+      load(false);
+      cost.stopMilliseconds = stop.MillisecondsBefore(Clock::now());
+      // The request was for the measure only.
+      velmora::platform::ReadWindowEvents();
+      velmora::platform::DiscardPendingMessages();
+      GoBack();
+    } else {
+      cost.stopMilliseconds = -1;
+    }
+    return cost;
+  }
+
+  // The load tag of `file` and the frame after it, in which the tweens end.
+  void LoadWithFrame(const std::string& file) {
+    CVelmora& engine = *game.engine;
+    engine.ProcessTag(CScriptBlock("load", 1, {{"file", file}}), false);
+    Frame();
+  }
+  void Frame() {
+    CVelmora& engine = *game.engine;
+    now += 1000;
+    velmora::UpdateTweens(now);
+    velmora::UpdateTweens(now + 1000);
+    engine.Update(now + 1000);
+    engine.Draw();
+    now += 1000;
+  }
+
+  void GoBack() {
+    CVelmora& engine = *game.engine;
+    velmora::UpdateTweens(now += 1000);
+    // As the player's click before it would: it is no load in a row.
+    engine.foreignLoads.EndLoadsInARow();
+    engine.ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
+    velmora::CSaveFileQueue::WaitForAll();
+    engine.foreignLoads.EndLoadsInARow();
+  }
+
+  const Cost& Baseline() {
+    if (!baselineMeasured) {
+      auto load = [this](bool) { LoadWithFrame("normal.dat"); };
+      Measure(load);
+      baseline = Measure(load);
+      baselineMeasured = true;
+    }
+    return baseline;
+  }
+
+  // The game's state with `change` made, as a save from elsewhere; the game then goes
+  // back to the normal save.
+  std::string SaveFromElsewhere(const std::function<void(CVelmora&)>& change) {
+    change(*game.engine);
+    const std::string bytes = velmora::test::MakeSave(*game.engine);
+    GoBack();
+    return bytes;
+  }
+
+  velmora::bench::BenchGame game;
+  std::string normal;
+  velmora::platform::WindowHandle window = nullptr;
+  uint32_t now = 1000;
+  Cost baseline;
+  bool baselineMeasured = false;
+  bool ok = false;
+};
+
+LaterWorkBench& Setup() {
+  static LaterWorkBench bench;
+  return bench;
+}
+
+void Report(benchmark::State& state, const Cost& cost, double fileBytes) {
+  const Cost& base = Setup().Baseline();
+  const double goalPeak =
+      base.peakBytes + kGoalBytesPerFileByte * fileBytes + 3.0 * velmora::CVariables::kMaxTextSize;
+  state.counters["ms"] = cost.milliseconds;
+  state.counters["peak_MB"] = cost.peakBytes / kMiB;
+  state.counters["file_MB"] = fileBytes / kMiB;
+  state.counters["stop_ms"] = cost.stopMilliseconds;
+  state.counters["base_ms"] = base.milliseconds;
+  state.counters["base_peak_MB"] = base.peakBytes / kMiB;
+  state.counters["goal_peak_MB"] = goalPeak / kMiB;
+  state.counters["within_goal"] = cost.milliseconds <= kGoalSeconds * 1000.0 && cost.peakBytes <= goalPeak &&
+                                          cost.stopMilliseconds <= kGoalStopMilliseconds
+                                      ? 1.0
+                                      : 0.0;
+}
+
+bool Ready(benchmark::State& state) {
+  if (Setup().ok) return true;
+  state.SkipWithError("the game did not start");
+  return false;
+}
+
+// Loads `bytes` as "case.dat" with the frame after it.
+void RunLoadCase(benchmark::State& state, const std::string& bytes,
+                 const std::function<bool(CVelmora&)>& check) {
+  LaterWorkBench& bench = Setup();
+  WriteFile("case.dat", bytes);
+  Cost cost;
+  bool checked = true;
+  double used = 0;
+  for (auto _ : state) {
+    cost = bench.Measure([&](bool measured) {
+      bench.LoadWithFrame("case.dat");
+      if (!measured) return;
+      checked = checked && check(*bench.game.engine);
+      used = BudgetUsedMegabytes(*bench.game.engine);
+    });
+  }
+  if (!checked) state.SkipWithError("the game did not go on as it should");
+  Report(state, cost, static_cast<double>(bytes.size()));
+  state.counters["budget_used_MB"] = used;
+  std::filesystem::remove("case.dat");
+}
+
+void BM_NormalLoad(benchmark::State& state) {
+  if (!Ready(state)) return;
+  RunLoadCase(state, Setup().normal, [](CVelmora&) { return true; });
+}
+BENCHMARK(BM_NormalLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_TweenHandlerOf64Chains(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const std::string bytes = Setup().SaveFromElsewhere([](CVelmora& engine) {
+    SetChainVariables(engine);
+    engine.variables->SetString("h", kChain);
+    CScriptBlock tween("lytween", 1,
+                       {{"id", "tweened"},
+                        {"param", "left"},
+                        {"from", "0"},
+                        {"to", "4"},
+                        {"time", "1"},
+                        {"handler", "var"},
+                        {"name", "r"}});
+    for (int i = 0; i < 64; ++i) tween.params["data" + std::to_string(i)] = "$h";
+    engine.saveData->layerRecords["tweened"] = {
+        CScriptBlock("lyc", 1, {{"id", "tweened"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}}),
+        tween};
+  });
+  // The handler ran and did not pass its bound: r is not set.
+  RunLoadCase(state, bytes, [](CVelmora& engine) {
+    return engine.stage->root->Find("tweened") && !engine.variables->Find("r");
+  });
+}
+BENCHMARK(BM_TweenHandlerOf64Chains)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 16 records of costly work each: the save, and the player's own save of what its load
+// left, loaded again.
+void RunRefusedCase(benchmark::State& state, const std::function<std::string(int)>& costly) {
+  LaterWorkBench& bench = Setup();
+  const std::string bytes = bench.SaveFromElsewhere([&costly](CVelmora& engine) {
+    SetChainVariables(engine);
+    engine.variables->SetString("long", std::string(1u << 20, 'a'));
+    for (int i = 0; i < kCostlyRecords; ++i) {
+      const std::string id = "costly." + std::to_string(i);
+      engine.saveData->layerRecords[id] = {
+          CScriptBlock("lyc", 1, {{"id", id}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}}),
+          CScriptBlock("lyprop", 1, {{"id", id}, {"left", costly(i)}})};
+    }
+  });
+  WriteFile("case.dat", bytes);
+  Cost foreign, own;
+  size_t kept = 0;
+  double used = 0;
+  for (auto _ : state) {
+    foreign = bench.Measure([&](bool measured) {
+      bench.LoadWithFrame("case.dat");
+      if (measured) used = BudgetUsedMegabytes(*bench.game.engine);
+    });
+    // What the load left, saved by the player.
+    bench.LoadWithFrame("case.dat");
+    CVelmora& engine = *bench.game.engine;
+    kept = 0;
+    for (const auto& [id, records] : engine.saveData->layerRecords)
+      for (const CScriptBlock& record : records)
+        kept += id.rfind("costly.", 0) == 0 && record.command == "lyprop";
+    engine.ProcessTag(CScriptBlock("save", 1, {{"file", "own.dat"}}), false);
+    bench.GoBack();
+    own = bench.Measure([&](bool) { bench.LoadWithFrame("own.dat"); });
+  }
+  Report(state, foreign, static_cast<double>(bytes.size()));
+  state.counters["own_ms"] = own.milliseconds;
+  state.counters["own_peak_MB"] = own.peakBytes / kMiB;
+  state.counters["own_stop_ms"] = own.stopMilliseconds;
+  state.counters["records_kept"] = static_cast<double>(kept);
+  state.counters["budget_used_MB"] = used;
+  state.counters["own_within_goal"] =
+      own.milliseconds <= kGoalSeconds * 1000.0 && own.stopMilliseconds <= kGoalStopMilliseconds ? 1.0 : 0.0;
+  std::filesystem::remove("case.dat");
+  std::filesystem::remove("own.dat");
+}
+
+void BM_RecordsRefusedByTheirBound(benchmark::State& state) {
+  if (!Ready(state)) return;
+  RunRefusedCase(state, [](int) { return kChain; });
+}
+BENCHMARK(BM_RecordsRefusedByTheirBound)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Comparisons of a megabyte's text: `count` of them.
+std::string Comparisons(size_t count) {
+  return "$" + velmora::test::RepeatedTerms("long==long", "&&", count);
+}
+
+void BM_RecordsRefusedByTheBudget(benchmark::State& state) {
+  if (!Ready(state)) return;
+  // About 200 MiB of work each, as the meter counts it.
+  CVelmora& engine = *Setup().game.engine;
+  engine.variables->SetString("long", std::string(1u << 20, 'a'));
+  velmora::EvaluationWork work;
+  {
+    velmora::CCompute::WorkScope scope(*engine.variables, work);
+    engine.variables->EvaluateText(Comparisons(16).substr(1));
+  }
+  engine.variables->Erase("long");
+  const size_t count = static_cast<size_t>(200.0 * kMiB / (static_cast<double>(work.Used()) / 16.0));
+  state.counters["record_work_MB"] =
+      static_cast<double>(work.Used()) / 16.0 * static_cast<double>(count) / kMiB;
+  RunRefusedCase(state, [count](int) { return Comparisons(count); });
+}
+BENCHMARK(BM_RecordsRefusedByTheBudget)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SaveThatLoadsItself(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const std::string bytes = Setup().SaveFromElsewhere([](CVelmora& engine) {
+    engine.variables->SetString("slot", "case.dat");
+    engine.Jump("main.iet", "again");
+    engine.SetState(CVelmora::RUNNING);
+  });
+  // The loads end, and the game goes on after the load block.
+  RunLoadCase(state, bytes, [](CVelmora& engine) {
+    return engine.variables->GetInt("after") == 1 && engine.GetStatus() == CVelmora::STOP;
+  });
+}
+BENCHMARK(BM_SaveThatLoadsItself)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,42 @@
+// The budget of the blocks that saves from elsewhere bring (foreignloads.h): taking from
+// it, and what a spent one leaves behind.
+#include <algorithm>
+#include <iterator>
+
+#include "engine/cvelmora.h"
+
+namespace velmora {
+
+bool CVelmora::TakeForeignWork(const CScriptBlock& block, CForeignLoadWork& foreign, uint64_t work) {
+  // A block that the handler ran in turn may have spent it.
+  const bool spentBefore = foreign.Spent();
+  if (foreign.Take(work)) return true;
+  if (!spentBefore) ForeignWorkSpent(block, foreign);
+  return false;
+}
+
+void CVelmora::ForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign) {
+  LogForeignWorkSpent(block, foreign);
+  // Nothing more of the load runs: what waits for its turn goes, so that no save the
+  // player makes later keeps it.
+  const auto spent = [this](const CScriptBlock& held) {
+    return held.foreignLoad != 0 && foreignLoads.Find(held.foreignLoad).Spent();
+  };
+  caret.queue.RemoveIf(spent);
+  for (CCaret& frame : callStack) frame.queue.RemoveIf(spent);
+  deferredEventBlocks.erase(std::remove_if(deferredEventBlocks.begin(), deferredEventBlocks.end(), spent),
+                            deferredEventBlocks.end());
+  for (CScriptBlock& event : eventBlocks)
+    if (spent(event)) event = CScriptBlock();
+  for (auto handler = pushHandlers.begin(); handler != pushHandlers.end();)
+    handler = spent(handler->second) ? pushHandlers.erase(handler) : std::next(handler);
+}
+
+void CVelmora::LogForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign) {
+  Log(1,
+      "%s: [%s] "
+      "外から来たセーブのタグの処理量が合計%uバイトを超えるため、このタグと以降のタグを実行しません。",
+      foreign.SaveName().c_str(), block.command.c_str(), static_cast<unsigned>(foreign.Limit()));
+}
+
+}  // namespace velmora

@@ -1,0 +1,167 @@
+// The loads that follow a load from elsewhere before the player's input take from its
+// budget: a save that loads itself again and again runs out of it, and the game goes on
+// after its load block.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <lua.hpp>
+#include <string>
+#include <vector>
+
+#include "classes/serialize/cserializer.h"
+#include "engine/cvelmora.h"
+#include "platform/window/window_types.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/main_window_scenario.h"
+
+namespace velmora {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Origin = CSaveData::Origin;
+
+// The line of a load in a row refused at the default budget.
+const char kRefusedInARow[] =
+    "外から来たセーブのロードに入力のないまま続くロードの処理量が合計1073741824バイトを超えるため、"
+    "読み込みません。";
+
+class LoadsInARowTest : public test::EngineFixture {
+ protected:
+  void SetUp() override {
+    KeepSavesInTheGameFolder();
+    // A save menu's load, with what the game does when it does not load.
+    game.Write("main.iet",
+               "*wait\n[stop]\n[jump label=wait]\n*again\n[load file=\"$slot\"]\n[var name=after "
+               "data=1]\n[jump label=wait]\n");
+    ASSERT_FALSE(Start());
+    engine->debugLevel = 1;
+    // Counts the loads of slot saves (a load reads the game-wide files too); ends the game
+    // where they would run on for ever.
+    ASSERT_FALSE(engine->lua->DoString(
+        "loads = 0\n"
+        "function counted(host, loaded)\n"
+        "  if loaded.file == 'saveg.dat' or loaded.file == 'system.dat' then return end\n"
+        "  loads = loads + 1\n"
+        "  if loads >= 100 then host:tag{'exit'} end\n"
+        "end"));
+    RunFrames(1);
+    Log();
+  }
+
+  // A save whose cursor stands on the game's load block, which loads `slot`.
+  void WriteSelfLoadingSave(const std::string& name, const std::string& slot, Origin origin) {
+    WriteAlteredSave(
+        name,
+        [&slot](CVelmora& e) {
+          e.variables->SetString("slot", slot);
+          e.Jump("main.iet", "again");
+          e.SetState(CVelmora::RUNNING);
+          e.luaOnLoad = "counted";
+        },
+        origin);
+  }
+
+  int CountedLoads() {
+    lua_State* L = engine->lua->GetState();
+    lua_getglobal(L, "loads");
+    const int loads = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    EXPECT_FALSE(engine->lua->DoString("loads = 0"));
+    return loads;
+  }
+};
+
+TEST_F(LoadsInARowTest, ASaveThatLoadsItselfRunsOutOfItsBudgetAndTheGameGoesOn) {
+  WriteSelfLoadingSave("self.dat", "self.dat", Origin::kForeign);
+  Tag("load", {{"file", "self.dat"}});
+  RunFrames(1);
+  // The first load and 31 in a row, each at least 32 MiB of the budget of 1 GiB.
+  EXPECT_EQ(CountedLoads(), 32);
+  EXPECT_EQ(Log(), Lines{"self.dat: " + std::string(kRefusedInARow)});
+  EXPECT_EQ(engine->variables->GetInt("after"), 1);
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+}
+
+// The player's own save that a load from elsewhere leads to counts too; loaded by
+// itself, it is not weighed.
+TEST_F(LoadsInARowTest, TheOwnSavesLoadedInARowCountAndAreNotWeighedOtherwise) {
+  WriteSelfLoadingSave("own.dat", "own.dat", Origin::kOwn);
+  WriteSelfLoadingSave("foreign.dat", "own.dat", Origin::kForeign);
+  Tag("load", {{"file", "foreign.dat"}});
+  RunFrames(1);
+  EXPECT_EQ(CountedLoads(), 32);
+  EXPECT_EQ(Log(), Lines{"own.dat: " + std::string(kRefusedInARow)});
+
+  // Without a load from elsewhere before it, the own save loads itself until the game's
+  // own end.
+  engine->foreignLoads.EndLoadsInARow();
+  Tag("load", {{"file", "own.dat"}});
+  RunFrames(1);
+  EXPECT_EQ(CountedLoads(), 100);
+  EXPECT_EQ(Log(), Lines{});
+}
+
+// The player's input, taken by the game, ends the loads in a row: the next load has a
+// budget of its own.
+class LoadsAfterInputTest : public test::MainWindowScenario {
+ protected:
+  // The game waits for a click, and counts the waits passed.
+  void SetUp() override {
+    MainWindowScenario::SetUp();
+    Start("*wait\n[@]\n[var name=passed data=$passed+1]\n[jump label=wait]\n");
+    // Room for the first load's blocks and one load in a row.
+    Engine().foreignLoadWorkLimit = uint64_t{48} << 20;
+    // The game as it is now, saved on another machine.
+    CSerializer state;
+    Engine().saveData->WriteState(state, true);
+    test::TempDir otherUser;
+    test::ScopedEnv keyHome("XDG_DATA_HOME", otherUser.Native().c_str());
+    ASSERT_FALSE(Engine().saveData->WriteSaveFile("elsewhere.dat", &state, 'S'));
+  }
+  // Loads the save from elsewhere; the log of that.
+  Lines Load() {
+    console_.lines.clear();
+    Engine().ProcessTag(CScriptBlock("load", "file", "elsewhere.dat", 1), false);
+    Lines lines = console_.lines;
+    console_.lines.clear();
+    return lines;
+  }
+};
+
+TEST_F(LoadsAfterInputTest, AClickAKeyOrAWheelTurnTheGameTakesGivesTheNextLoadABudgetOfItsOwn) {
+  struct Input {
+    const char* what;
+    std::function<void()> give;
+  };
+  const Input inputs[] = {
+      {"a click", [this] { Click(platform::VK_LBUTTON); }},
+      {"a key", [this] { Press(platform::VK_RETURN); }},
+      {"a wheel turn", [this] { Wheel(-1.0f); }},
+  };
+  const Lines refused = {
+      "elsewhere.dat: "
+      "外から来たセーブのロードに入力のないまま続くロードの処理量が合計50331648バイトを超えるため、"
+      "読み込みません。\n"};
+  for (const Input& input : inputs) {
+    SCOPED_TRACE(input.what);
+    EXPECT_EQ(Load(), Lines{});
+    EXPECT_EQ(Load(), Lines{});
+    EXPECT_EQ(Load(), refused);
+    // Frames without input keep the loads in a row, also while the automatic mode or
+    // the skip advances the game.
+    const int32_t passed = Int("passed");
+    Engine().SetAutoMode(true, true);
+    Frames(80);
+    Engine().SetAutoMode(false, true);
+    Engine().SetCommandSkip(true, true);
+    Frames(4);
+    Engine().SetCommandSkip(false, true);
+    EXPECT_GT(Int("passed"), passed + 2);
+    EXPECT_EQ(Load(), refused);
+    input.give();
+  }
+  EXPECT_EQ(Load(), Lines{});
+}
+
+}  // namespace
+}  // namespace velmora
