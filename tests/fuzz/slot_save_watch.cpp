@@ -243,6 +243,7 @@ void SlotSaveWatch::BeginInput() {
   processorTime_ = std::make_unique<InputProcessorTime>();
   loadFinding_.clear();
   gameLoads_ = 0;
+  fileBytes_ = 0;
   stage_ = "";
   watchdog_->Arm([this] { return CostFinding(); });
 }
@@ -294,6 +295,7 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   const SlotInput input = ParseSlotInput(bytes);
   KeepSavesInGame(input.savesInGame);
   const std::string file = SlotFile(input);
+  fileBytes_ = static_cast<int64_t>(file.size());
   TellOrigin(file);
   WriteFile(SaveFolder() / kSlotFile, file);
   if (input.stopFirst) {
@@ -310,8 +312,11 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
     game_.RunFrames(1, step);
     engine().Draw();
   }
-  // Whatever was loaded can be saved again and loaded once more, with a transition.
+  // Whatever was loaded can be saved again and loaded once more, with a transition, as
+  // the player going on would: the load menu takes the player's click, and the load is
+  // none in a row with the last.
   stage_ = kInTheSaveAgain;
+  engine().foreignLoads.EndLoadsInARow();
   game_.Tag("save", {{"file", "again.dat"}});
   Load("again.dat", {{"type", "0"}});
   game_.RunFrames(1);
@@ -353,12 +358,13 @@ Finding SlotSaveWatch::CostFinding() const {
   const std::chrono::milliseconds worked =
       processorTime_ ? processorTime_->Spent() : std::chrono::milliseconds(0);
   const int64_t held = meter_ ? meter_->PeakBytes() - normalHeldBytes_ : 0;
+  const int64_t mayHold = limits_.heldBytes + kHeldPerFileByte * fileBytes_;
   const std::string stage = stage_.load();
   const std::string where = stage.empty() ? "" : ", " + stage;
-  if (held > limits_.heldBytes)
-    return Found("an input held too much memory",
-                 std::to_string(held / kMebibyte) + " MiB beyond a normal load (at most " +
-                     std::to_string(limits_.heldBytes / kMebibyte) + " MiB)" + where);
+  if (held > mayHold)
+    return Found("an input held too much memory", std::to_string(held / kMebibyte) +
+                                                      " MiB beyond a normal load (at most " +
+                                                      std::to_string(mayHold / kMebibyte) + " MiB)" + where);
   if (worked > limits_.processorTime)
     return Found("an input took too long",
                  std::to_string(worked.count()) + " ms of processor time (at most " +

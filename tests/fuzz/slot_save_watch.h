@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "classes/script/cvariables.h"
+#include "engine/savedata/foreignloads.h"
 #include "engine/savedata/savemark.h"
 #include "tests/fuzz/file_canaries.h"
 #include "tests/fuzz/fuzz_failure.h"
@@ -75,35 +76,40 @@ class SlotSaveWatch {
   // limits, and passing them tells of a fault.
   static constexpr int64_t kReplayBudget = int64_t{16} << 20;
   // The work that the blocks of a save from elsewhere may do together (CForeignLoadWork),
-  // rather than the engine's gigabyte, for the same reason: an eighth of a parameter's
-  // bound, which the sanitizer builds do in a fraction of a second, and which holds no
-  // more memory than the texts that Limits allows.
+  // rather than the engine's gigabyte, for the same reason: an eighth of a block's bound,
+  // which the sanitizer builds do in half a second at the most, and which holds no more
+  // memory than the texts that Limits allows.
   static constexpr uint64_t kForeignBudget = uint64_t{32} << 20;
-  // The loads that the game runs in one input, one after the other with no input of the
-  // player's between them (here there is none), that a save from elsewhere may bring
-  // about: a load of the game's own "load" block finds the save itself again.
-  static constexpr int kLoadsInARow = 16;
-  // The variables that one input may leave: far more than a game keeps (a few thousand),
-  // far fewer than a save that makes one per character of a text at the text limit.
-  static constexpr size_t kMaxVariables = 200000;
+  // The game's loads that one input may run, one after the other with no input of the
+  // player's between them (here there is none): the engine takes at least
+  // CForeignLoads::kLoadCost from the budget of a save from elsewhere for each load that
+  // follows it in a row, and refuses the one that passes it, which the count sees too.
+  // The player's own save, whose game may load itself for good, is held at the same
+  // count, so that its input ends.
+  static constexpr int kLoadsInARow = 1 + static_cast<int>(kForeignBudget / CForeignLoads::kLoadCost);
+  // The variables that one input may leave: as many as the engine's store holds, which
+  // refuses the next one.
+  static constexpr size_t kMaxVariables = CVariables::kMostVariables;
+  // What a load may hold for each byte of its file, beside the texts of the text limit:
+  // the engine's own promise for a save from elsewhere.
+  static constexpr int64_t kHeldPerFileByte = 8;
 
   struct Limits {
     // The processor time of the input (InputProcessorTime: its thread and those it
-    // starts, not the fuzzer's nor other processes'): three seconds. An input with the
-    // game's own save takes 100 to 200 ms (its two loads, the frames and a save). The
-    // costliest that the engine lets through, in the coverage-guided build: a save whose
-    // pictures fill the replay budget in both loads, about half a second, most of it in
-    // the first touch of the pictures' pages and in their pixels edited under the
-    // fuzzer's instrumentation; inert var blocks that double a text up to the text limit
-    // and compare it, about two seconds, nearly half of it in the first touch of the
-    // pages of each new 16 MiB text, which the sanitizer's allocator maps afresh. The
-    // unoptimized build of the tests runs loops several times slower and those pages no
-    // slower. A machine busy with other work stretches the time that passes far more
-    // than this; the processor time of the input stays nearly as it is.
-    std::chrono::milliseconds processorTime{3000};
+    // starts, not the fuzzer's nor other processes'): eight seconds. An input with the
+    // game's own save takes 50 to 200 ms (its two loads, the frames and a save). The
+    // costliest that the engine lets through is one block of the game's own at the work's
+    // bound (evaluationwork.h), where a save puts the cursor: the game's implode of a
+    // saved array whose size the save sets, some 3.5 million rounds, 3 to 4 s in the
+    // sanitizer builds, whose hash lookups cost there several times what the meter counts
+    // for them; beside it, the work of the blocks that the save brought, within
+    // kForeignBudget, an eighth of that. Twice that sum: a machine busy with other work
+    // stretches even the processor time of an input that touches many new pages. Work
+    // without bound passes it within a few seconds.
+    std::chrono::milliseconds processorTime{8000};
     // The time that passes, for an input that waits rather than works: half the
-    // fuzzer's own limit, which is there for hangs.
-    std::chrono::milliseconds time{5000};
+    // fuzzer's own limit, which is there for hangs (tools/fuzz.sh).
+    std::chrono::milliseconds time{12000};
     // The heap that an input may hold beyond what a load of the game's own save held:
     // one load's pictures, within kReplayBudget (CReplayBudget; a picture is held once,
     // its drawing keeps no copy on the heap, and the next load's pictures come after
@@ -112,8 +118,9 @@ class SlotSaveWatch {
     // over the corpus: a little over the budget for a save whose pictures fill it, and
     // 5.4 MiB for any other (many text tweens over a page). Beyond that, the texts that
     // a save's blocks may make within the text limit: three of the largest (a value
-    // kept, an operand and a result being made). A load that kept the last load's
-    // pictures, or a save that makes far more than its own size, passes this.
+    // kept, an operand and a result being made). The input's own bytes add
+    // kHeldPerFileByte each. A load that kept the last load's pictures, or a save that
+    // makes far more than its own size, passes this.
     int64_t heldBytes = 2 * kReplayBudget + 3 * static_cast<int64_t>(CVariables::kMaxTextSize);
     // What becomes of a finding of the limits above made while the input runs: the
     // target ends the process naming it. EndInput tells it too.
@@ -226,6 +233,8 @@ class SlotSaveWatch {
   // Where the input is (its load, the frames after it, ...), for what the watchdog tells.
   std::atomic<const char*> stage_{""};
   int64_t normalHeldBytes_ = 0;
+  // The size of the slot file of the input.
+  std::atomic<int64_t> fileBytes_{0};
   std::string normalFile_;
   Finding startFinding_;
   // Last: its thread judges the members above while an input runs.

@@ -60,6 +60,7 @@ void ExpectFinding(const Finding& finding, const std::string& expected) {
 SlotSaveWatch::Limits SmallLimits(std::atomic<bool>* fired = nullptr) {
   SlotSaveWatch::Limits limits;
   limits.processorTime = std::chrono::milliseconds(1000);
+  limits.time = std::chrono::milliseconds(5000);
   limits.runaway = [fired](const Finding&) {
     if (fired) *fired = true;
   };
@@ -103,6 +104,14 @@ std::string InputOf(SlotSaveWatch& watch, bool own, const std::function<void(CVe
 struct TemporaryRoot {
   test::TempDir root;
   test::ScopedEnv temporary{"TMPDIR", root.Native().c_str()};
+};
+
+// A store that holds what it is given: the engine's own refuses a variable past its
+// bound.
+struct UnboundedStore : CVariables {
+  UnboundedStore(const CVariables& from, size_t count) : CVariables(from) {
+    for (size_t i = 0; table_.size() < count; ++i) table_["v" + std::to_string(i)].SetInt(1);
+  }
 };
 
 bool LogHas(const std::vector<std::string>& log, const std::string& text) {
@@ -175,13 +184,14 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
        [](SlotSaveWatch& w) {
          for (int i = 0; i <= SlotSaveWatch::kLoadsInARow; ++i) w.game().Tag("load", {{"file", kSlotFile}});
        },
-       "a save from elsewhere had saves loaded in a row: more than 16 loads of the game's with no input"},
-      {"variables made",
+       "a save from elsewhere had saves loaded in a row: more than " +
+           std::to_string(SlotSaveWatch::kLoadsInARow) + " loads of the game's with no input"},
+      {"variables made past the store's bound",
        [](SlotSaveWatch& w) {
-         for (size_t i = 0; i <= SlotSaveWatch::kMaxVariables; ++i)
-           w.engine().variables->SetInt("v" + std::to_string(i), 1);
+         CVariables& store = *w.engine().variables;
+         store = UnboundedStore(store, SlotSaveWatch::kMaxVariables + 1);
        },
-       "an input made too many variables: * (at most 200000)"},
+       "an input made too many variables: 262145 (at most 262144)"},
       {"a block run after the program was asked to end",
        [](SlotSaveWatch& w) {
          w.game().Tag("lyc", {{"id", "made"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}});
@@ -299,6 +309,50 @@ TEST(SlotSaveWatchTest, TheNextInputStartsFromTheGamesOwnSave) {
   EXPECT_EQ(watch.EndInput(), "");
 }
 
+// The engine's refusal of a load in a row past the budget of a save from elsewhere.
+const std::string kRefusedInARow = "外から来たセーブのロードに入力のないまま続くロードの処理量が合計";
+
+// What an input loaded is saved and loaded again as the player going on would, whose
+// click on the load menu comes between: for a save from elsewhere too, after which the
+// engine refuses a load in a row past its budget.
+TEST(SlotSaveWatchTest, WhatAnInputLoadedIsSavedAndLoadedAgain) {
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  for (const bool own : {false, true}) {
+    SCOPED_TRACE(own ? "the player's own save" : "a save from elsewhere");
+    const std::string save = InputOf(watch, own);
+    watch.BeginInput();
+    watch.ReadSave(save);
+    EXPECT_EQ(watch.EndInput(), "");
+    EXPECT_FALSE(LogHas(watch.inputLog(), kRefusedInARow)) << ::testing::PrintToString(watch.inputLog());
+  }
+}
+
+// The loads in a row of an input end with it, as at the player's click: the next
+// input's loads take nothing from the last one's budget, after an input that left its
+// load's budget open (the program asked to end after the load) or spent it.
+TEST(SlotSaveWatchTest, LoadsInARowEndWithTheInput) {
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  const std::string next = InputOf(watch, false, [](CVelmora& e) {
+    CScriptBlock block("var", 0);
+    block.params = {{"name", "ran"}, {"data", "1"}};
+    e.caret.queue.push_back(block);
+    e.caret.SetStatus(CVelmora::RUNNING);
+  });
+  for (const char* first : {"stop-before-load", "queued-work-past-the-budget"}) {
+    SCOPED_TRACE(first);
+    const std::string seed = ReadSeed(first);
+    for (const std::string* input : {&seed, &next}) {
+      watch.BeginInput();
+      watch.ReadSave(*input);
+      EXPECT_EQ(watch.EndInput(), "");
+    }
+    EXPECT_EQ(watch.engine().variables->GetString("ran"), "1");
+    EXPECT_FALSE(LogHas(watch.inputLog(), kRefusedInARow)) << ::testing::PrintToString(watch.inputLog());
+  }
+}
+
 // Each seed of one protection meets it (its log line tells) and passes every check.
 TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
   struct Case {
@@ -347,7 +401,8 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
       // pass the budget of a save from elsewhere together; a load that the program was
       // asked to end before; an operation on a file of the player's that a variable
       // chooses.
-      {"own-chain-past-the-bound", "[var] 式の処理量が268435456バイトを超えるため、タグを実行しません。"},
+      {"own-chain-past-the-bound",
+       "[var] タグの式と処理の量が合わせて268435456バイトを超えるため、タグを実行しません。"},
       {"queued-work-past-the-budget",
        "slot.dat: [var] "
        "外から来たセーブのタグの処理量が合計33554432バイトを超えるため、このタグと以降のタグを実行しません"
@@ -546,13 +601,15 @@ TEST(SlotSaveWatchDeathTest, ARunawayInputEndsNamingTheProperty) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The watch of the child that dies leaves its folder; the test's goes with it.
   const TemporaryRoot root;
+  SlotSaveWatch::Limits limits;
+  limits.time = std::chrono::milliseconds(2000);
   EXPECT_DEATH(
       {
-        SlotSaveWatch watch;
+        SlotSaveWatch watch(limits);
         watch.BeginInput();
         std::this_thread::sleep_for(std::chrono::seconds(60));
       },
-      "slot_save_fuzz: an input took too long: [0-9]+ ms \\(at most 5000 ms\\)");
+      "slot_save_fuzz: an input took too long: [0-9]+ ms \\(at most 2000 ms\\)");
 }
 
 // A cursor or a call frame that a load leaves waiting on an end the loaded game did

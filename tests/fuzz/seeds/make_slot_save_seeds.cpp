@@ -243,24 +243,28 @@ std::string WithVariablesAdded(const std::string& archive,
   });
 }
 
-// A foreign save's work: 80 queued var blocks of 16 MiB of compiling each, far below a
-// parameter's bound.
+// A foreign save's work: 64 queued implode blocks over a saved array of a million
+// elements, none of which exists, each some 75 MiB of counted work, far below a block's
+// bound, and the costliest counted work for the time it takes in the sanitizer builds;
+// nearly five gigabytes together.
 void QueuedWorkPastTheBudget(CVelmora& e) {
-  SetCompileWork(e, 6);
-  for (int i = 0; i < 80; ++i)
-    e.caret.queue.push_back(Block("var", {{"name", "r" + std::to_string(i)}, {"data", "$$$p"}}));
+  e.variables->SetString("saved.size", "1000000");
+  for (int i = 0; i < 64; ++i)
+    e.caret.queue.push_back(Block(
+        "var",
+        {{"name", "j" + std::to_string(i)}, {"system", "implode"}, {"source", "saved"}, {"delimiter", ""}}));
   RunOn(e);
 }
 
-// The player's own save: a "$" chain of two thousand rounds, each of which scans a
-// megabyte and gives a text that no round gave before (a chain that repeats is cut
-// short): "vN+pad" gives "vN+1+pad" and a megabyte of spaces. Each round does about the
-// same work, some three megabytes; the whole chain some six gigabytes.
+// The player's own save: a "$" chain of two thousand rounds, each of which scans two
+// megabytes and gives a text that no round gave before (a chain that repeats is cut
+// short): "vN+pad" gives "vN+1+pad" and two megabytes of spaces. Each round does about
+// the same work, some six megabytes; the whole chain some twelve gigabytes.
 void OwnChainPastTheBound(CVelmora& e) {
   constexpr int kRounds = 2000;
   for (int i = 0; i < kRounds; ++i)
     e.variables->SetString("v" + std::to_string(i), "v" + std::to_string(i + 1) + "+pad");
-  QueueDoubled(e, "pad", " ", 20);
+  QueueDoubled(e, "pad", " ", 21);
   e.caret.queue.push_back(Block("var", {{"name", "r"}, {"data", std::string(kRounds, '$') + "v0+pad"}}));
   RunOn(e);
 }
