@@ -6,7 +6,6 @@
 
 // clang-format off
 #include <cstdio>
-#include <jpeglib.h>
 // clang-format on
 #include <png.h>
 #include <stdlib.h>
@@ -20,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/libjpeg_decode.h"
 #include "classes/file/cfile.h"
 #include "classes/graphics/cgraphicloaders.h"
 #include "classes/graphics/cjpg.h"
@@ -192,23 +192,7 @@ void LibjpegDecode(const std::string& path, Bytes& file, Bytes& out) {
   file.resize(size_t(in.tellg()));
   in.seekg(0);
   in.read(reinterpret_cast<char*>(file.data()), long(file.size()));
-  jpeg_decompress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, file.data(), file.size());
-  jpeg_read_header(&info, TRUE);
-  info.dct_method = JDCT_IFAST;
-  info.do_fancy_upsampling = FALSE;
-  info.out_color_space = JCS_EXT_BGRA;
-  jpeg_start_decompress(&info);
-  out.resize(size_t(info.output_width) * info.output_height * 4);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.data() + size_t(info.output_scanline) * info.output_width * 4;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
+  velmora::bench::LibjpegDecode(file, out);
 }
 
 void BM_JpegDecodeIntoSurface(benchmark::State& state) {

@@ -17,7 +17,6 @@
 
 // clang-format off
 #include <cstdio>
-#include <jpeglib.h>
 // clang-format on
 #include <png.h>
 
@@ -33,6 +32,7 @@
 
 #include "bench/baseline.h"
 #include "bench/bench_game.h"
+#include "bench/libjpeg_decode.h"
 #include "classes/graphics/cjpg.h"
 #include "classes/graphics/cpng.h"
 #include "classes/graphics/csurface.h"
@@ -47,6 +47,7 @@
 
 namespace {
 
+using velmora::bench::LibjpegDecode;
 using velmora::test::Bytes;
 using Clock = std::chrono::steady_clock;
 
@@ -89,27 +90,6 @@ Bytes OrdinaryPng(size_t bytes) {
         for (int c = 0; c < 4; ++c) picture.rows.push_back(c == 3 ? 255 : ArtSample(x, y, c, height));
     return velmora::test::WritePng(picture);
   });
-}
-
-// libjpeg's own decode into a plain buffer, with the loader's settings.
-void LibjpegDecode(const Bytes& file, Bytes& out) {
-  jpeg_decompress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, file.data(), file.size());
-  jpeg_read_header(&info, TRUE);
-  info.dct_method = JDCT_IFAST;
-  info.do_fancy_upsampling = FALSE;
-  info.out_color_space = JCS_EXT_BGRA;
-  jpeg_start_decompress(&info);
-  out.resize(size_t(info.output_width) * info.output_height * 4);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.data() + size_t(info.output_scanline) * info.output_width * 4;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
 }
 
 struct PngReader {

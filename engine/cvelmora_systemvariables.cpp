@@ -83,8 +83,11 @@ void CVelmora::RegisterSystemVariables() {
 }
 
 void CVelmora::ApplyVolumes() {
-  const int32_t bgmVolume = variables->GetInt("s.bgmvol");
-  const int32_t seVolume = variables->GetInt("s.sevol");
+  // Asked every frame: the names are made once.
+  static const std::string kBgmVolume = "s.bgmvol";
+  static const std::string kSeVolume = "s.sevol";
+  const int32_t bgmVolume = variables->GetInt(kBgmVolume);
+  const int32_t seVolume = variables->GetInt(kSeVolume);
   if (bgm->GetMasterVolume() != bgmVolume) bgm->SetMasterVolume(bgmVolume);
   if (se->GetMasterVolume() != seVolume) se->SetMasterVolume(seVolume);
   // A movie's sound is heard at the effects' master volume.

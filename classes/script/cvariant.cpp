@@ -41,7 +41,13 @@ int32_t CVariant::ReadNumber() const {
 }
 
 void CVariant::SetString(const std::string& text) {
-  text_ = text;
+  // A text longer than the room held is copied into room of its own size: assigned, it
+  // would take twice the old room, and a store counts the bytes of its texts.
+  if (text.size() > text_.capacity()) {
+    text_ = std::string(text);
+  } else {
+    text_ = text;
+  }
   isString_ = true;
   cached_ = false;
   numeric_ = Numeric::kUnknown;

@@ -103,6 +103,7 @@ void CBackLog::CPage::Load(CSerializer& from) {
 }
 
 CBackLog::CBackLog(CVelmora* owner) : owner_(owner) {
+  if (!owner) return;
   if (const std::shared_ptr<CTextLayer>& current = owner->stage->currentMessageLayer)
     template_ = std::dynamic_pointer_cast<CLinkableTextLayer>(current->Clone(true));
 }

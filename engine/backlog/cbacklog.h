@@ -48,7 +48,8 @@ class CBackLog : public CDisplayObject, public ISerializable {
   static constexpr size_t kMaxPages = 101;
 
   // The template of the scroll view's pages is a copy of the stage's current message
-  // layer as it is now.
+  // layer as it is now. Without an owner the backlog only holds pages read from a save,
+  // for an owner's backlog to take (TakeSaved).
   explicit CBackLog(CVelmora* owner);
   ~CBackLog() override;
   CBackLog(const CBackLog&) = delete;

@@ -1,10 +1,12 @@
 #include "engine/savedata/downloadedsave.h"
 
+#include "classes/serialize/cserializer.h"
 #include "engine/savedata/carchivecheck.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/csavefileheader.h"
 #include "engine/savedata/gamestatefields.h"
 #include "engine/savedata/globaldata.h"
+#include "engine/savedata/stagedgamestate.h"
 
 namespace velmora {
 
@@ -22,7 +24,12 @@ bool IsSaveFileFor(const std::string& name, const uint8_t* data, size_t size) {
   const uint32_t archiveSize = static_cast<uint32_t>(size - CSaveFileHeader::kSize);
   if (header.kind != 'S') return !IsGlobalDataDamaged(header.kind, archive, archiveSize);
   CArchiveCheck check;
-  return !check.Open(archive, archiveSize) && check.HasField(kCaretField) && check.HasField(kVariablesField);
+  if (check.Open(archive, archiveSize)) return false;
+  // Read as a load reads it, apart from the running game.
+  CSerializer from;
+  from.SetData(archive, archiveSize);
+  CStagedGameState staged;
+  return StageGameState(from, nullptr, staged) == StagedRead::kWhole;
 }
 
 }  // namespace velmora

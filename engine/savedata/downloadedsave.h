@@ -16,10 +16,11 @@ namespace velmora {
 char SaveKindOfName(const std::string& name);
 
 // True when `data` is a save file that may be written as `name`: this engine's header
-// of a version it reads, of the kind the name holds, and an archive whose id table
-// and fields lie within it; a slot save also holds the cursor and the variables, which
-// the reader asks for first. The mark is not asked for: the player's own saves come
-// back from the server marked, those of another machine without it.
+// of a version it reads, of the kind the name holds, and an archive that its reader
+// takes whole: the game-wide data as it is read at a start, a slot save as a load reads
+// it before it judges what the save may bring (stagedgamestate.h). The mark is not
+// asked for: the player's own saves come back from the server marked, those of
+// another machine without it.
 bool IsSaveFileFor(const std::string& name, const uint8_t* data, size_t size);
 
 }  // namespace velmora

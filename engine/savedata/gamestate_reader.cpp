@@ -27,24 +27,10 @@
 #include "engine/savedata/savedmessagelayers.h"
 #include "engine/savedata/savedstatefilter.h"
 #include "engine/savedata/savedtweenlists.h"
+#include "engine/savedata/stagedgamestate.h"
 
 namespace velmora {
 namespace {
-
-// Reads the fields into the staged state; the call stack no deeper than the engine
-// ever calls, telling when it claims more.
-struct StagedFieldReader {
-  CSerializer& from;
-  bool& callsTooDeep;
-
-  template <typename T>
-  void operator()(int32_t id, T& value) const {
-    from.Read(value, id);
-  }
-  void operator()(int32_t id, std::vector<CCaret>& frames) const {
-    callsTooDeep = from.ReadAtMost(frames, id, CVelmora::kMaxCallDepth) || callsTooDeep;
-  }
-};
 
 // Moves every field that the archive holds and the filter lets the save bring from the
 // staged state into the engine and the records; a field it lacks keeps what the
@@ -123,56 +109,91 @@ const CVelmora::TweenInfos& TweensOf(const std::map<std::string, CVelmora::Tween
   return found == lists.end() ? kNone : found->second;
 }
 
+void LogPastBounds(CVelmora& engine, const std::string& name) {
+  engine.Log(1, "%s: 変数が%u個または%uバイトを超えるため、読み込みません。", name.c_str(),
+             static_cast<unsigned>(CVariables::kMostVariables),
+             static_cast<unsigned>(CVariables::kMostBytes));
+}
+
+// Reads the fields into the staged state; the call stack no deeper than the engine
+// ever calls, telling when it claims more.
+struct StagedFieldReader {
+  CSerializer& from;
+  bool& callsTooDeep;
+
+  template <typename T>
+  void operator()(int32_t id, T& value) const {
+    from.Read(value, id);
+  }
+  void operator()(int32_t id, std::vector<CCaret>& frames) const {
+    callsTooDeep = from.ReadAtMost(frames, id, CVelmora::kMaxCallDepth) || callsTooDeep;
+  }
+};
+
 }  // namespace
 
-bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin origin) {
-  CVelmora& engine = *engine_;
+StagedRead StageGameState(CSerializer& from, CVelmora* engine, CStagedGameState& read) {
   // Every save the engine writes holds both; a game restarted without its variables'
   // quote characters would read its texts wrongly from then on.
-  if (!from.HasField(kCaretField) || !from.HasField(kVariablesField)) {
-    engine.Log(1, "%s: 壊れているため、読み込みません。", name.c_str());
-    return true;
-  }
-  CSavedStateFilter filter(engine, name, origin);
-  CGameState staged;
+  if (!from.HasField(kCaretField) || !from.HasField(kVariablesField)) return StagedRead::kIncomplete;
+  CGameState& staged = read.state;
   // A load replaces the keys of the roles, not the wheel flags that the game set.
-  *staged.keyConfig = *engine.keyConfig;
+  if (engine) *staged.keyConfig = *engine->keyConfig;
   bool callsTooDeep = false;
   VisitGameStateFields(staged, staged, StagedFieldReader{from, callsTooDeep});
-  auto variables = std::make_unique<CVelmoraVariables>();
-  variables->SetCharset(engine.charsetKind);
+  read.variables = std::make_unique<CVelmoraVariables>();
+  if (engine) read.variables->SetCharset(engine->charsetKind);
   const bool wasOverBound = from.IsOverBound();
-  from.Read(*variables, kVariablesField);
+  from.Read(*read.variables, kVariablesField);
   // Every scope belongs to a call.
-  callsTooDeep = callsTooDeep || (!wasOverBound && from.IsOverBound() && !variables->LoadedPastBounds());
+  callsTooDeep = callsTooDeep || (!wasOverBound && from.IsOverBound() && !read.variables->LoadedPastBounds());
   // The game-wide variables live in their own files: a slot save brings none.
-  const size_t keptElsewhere = variables->DropKeptElsewhere();
-  std::vector<std::string> attached;
-  from.Read(attached, kAttachedMessageLayersField);
-  CBackLog backlog(&engine);
-  from.Read(backlog, kBacklogField);
+  read.keptElsewhere = read.variables->DropKeptElsewhere();
+  from.Read(read.attached, kAttachedMessageLayersField);
+  read.backlog = std::make_unique<CBackLog>(engine);
+  from.Read(*read.backlog, kBacklogField);
   // The mark was judged with the file; read here, a file cut inside it is told as such.
   std::string mark;
   from.Read(mark, CSaveMark::kField);
+  if (read.variables->LoadedPastBounds() || !read.variables->LoadedSize().WithinBounds())
+    return StagedRead::kPastBounds;
+  if (callsTooDeep) return StagedRead::kCallsTooDeep;
+  if (from.IsDamaged()) return StagedRead::kDamaged;
+  return StagedRead::kWhole;
+}
+
+bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin origin) {
+  CVelmora& engine = *engine_;
+  CStagedGameState read;
+  switch (StageGameState(from, &engine, read)) {
+    case StagedRead::kWhole:
+      break;
+    case StagedRead::kPastBounds:
+      LogPastBounds(engine, name);
+      return true;
+    case StagedRead::kCallsTooDeep:
+      engine.Log(1, "%s: 呼び出しが%u段を超えるため、読み込みません。", name.c_str(),
+                 static_cast<unsigned>(CVelmora::kMaxCallDepth));
+      return true;
+    case StagedRead::kIncomplete:
+    case StagedRead::kDamaged:
+      engine.Log(1, "%s: 壊れているため、読み込みません。", name.c_str());
+      return true;
+  }
   // The game-wide variables that the game holds keep their room beside the save's, so
   // that saveg.dat and system.dat, read again after it, fit in the store.
-  CVariables::Size held = variables->LoadedSize();
+  CVariables::Size held = read.variables->LoadedSize();
   held += engine.variables->GameWideSize();
-  if (variables->LoadedPastBounds() || !held.WithinBounds()) {
-    engine.Log(1, "%s: 変数が%u個または%uバイトを超えるため、読み込みません。", name.c_str(),
-               static_cast<unsigned>(CVariables::kMostVariables),
-               static_cast<unsigned>(CVariables::kMostBytes));
+  if (!held.WithinBounds()) {
+    LogPastBounds(engine, name);
     return true;
   }
-  if (callsTooDeep) {
-    engine.Log(1, "%s: 呼び出しが%u段を超えるため、読み込みません。", name.c_str(),
-               static_cast<unsigned>(CVelmora::kMaxCallDepth));
-    return true;
-  }
-  if (from.IsDamaged()) {
-    engine.Log(1, "%s: 壊れているため、読み込みません。", name.c_str());
-    return true;
-  }
+  CGameState& staged = read.state;
+  CBackLog& backlog = *read.backlog;
+  std::vector<std::string>& attached = read.attached;
+  std::unique_ptr<CVelmoraVariables>& variables = read.variables;
+  const size_t keptElsewhere = read.keptElsewhere;
+  CSavedStateFilter filter(engine, name, origin);
   if (filter.Refuses(staged)) return true;
   if (keptElsewhere != 0)
     engine.Log(1, "%s: g.、s.、t. で始まる変数はセーブデータから受け取りません。", name.c_str());

@@ -120,4 +120,18 @@ TEST(CVariant, CopiesCarryBothRepresentations) {
 }
 
 }  // namespace
+// A text that outgrows the room a value held takes room of its own size, not twice the
+// old room: a variable doubled up to the text limit holds one text's bytes.
+TEST(CVariant, ALongerTextTakesRoomOfItsOwnSize) {
+  CVariant value;
+  value.SetString(std::string((15u << 20) + 1, 'a'));
+  const std::string longer(16u << 20, 'b');
+  value.SetString(longer);
+  EXPECT_EQ(value.Text(), longer);
+  EXPECT_LT(value.Text().capacity(), longer.size() + 4096);
+  // A shorter one keeps the room it has.
+  value.SetString("short");
+  EXPECT_EQ(value.Text(), "short");
+}
+
 }  // namespace velmora

@@ -12,6 +12,8 @@
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/serialize/cserializer.h"
+#include "engine/ccaret.h"
+#include "engine/cvelmoravariables.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/csavefileheader.h"
 #include "engine/savedata/gamestatefields.h"
@@ -45,8 +47,11 @@ std::string SaveFile(char kind, const std::string& value) {
   CSerializer archive;
   const std::map<std::string, std::string> variables = {{"v", value}};
   if (kind == 'S') {
-    archive.Write(std::string("main.iet"), kCaretField);
-    archive.Write(variables, kVariablesField);
+    // What a load takes whole: a cursor and the variables.
+    archive.Write(CCaret("main.iet", 0), kCaretField);
+    CVelmoraVariables saved;
+    saved.SetString("v", value);
+    archive.Write(saved, kVariablesField);
   } else if (kind == 'G') {
     archive.Write(std::map<std::string, std::set<int32_t>>{{"main.iet", {1, 2}}}, 1);
     archive.Write(variables, 2);
@@ -468,6 +473,11 @@ TEST_F(SyncSaveDataTest, ADownloadIsWrittenOnlyWhenItIsASaveOfTheKindItsNameHold
   CSerializer variablesOnly;
   variablesOnly.Write(std::map<std::string, std::string>{{"v", "1"}}, kVariablesField);
   const auto* variablesData = variablesOnly.GetData();
+  // Its id table whole, but its cursor a text where a load reads a cursor.
+  CSerializer textForCursor;
+  textForCursor.Write(std::string("main.iet"), kCaretField);
+  textForCursor.Write(std::map<std::string, std::string>{{"v", "1"}}, kVariablesField);
+  const auto* textForCursorData = textForCursor.GetData();
   struct Case {
     const char* description;
     std::string name;
@@ -486,6 +496,10 @@ TEST_F(SyncSaveDataTest, ADownloadIsWrittenOnlyWhenItIsASaveOfTheKindItsNameHold
       {"an id table cut short", "save1.dat", slot.substr(0, 14), false},
       {"a slot save without its cursor", "save1.dat",
        headerOnly + std::string(reinterpret_cast<const char*>(variablesData->data), variablesData->size),
+       false},
+      {"a slot save whose cursor a load cannot read", "save1.dat",
+       headerOnly +
+           std::string(reinterpret_cast<const char*>(textForCursorData->data), textForCursorData->size),
        false},
       {"the game-wide data as a slot save", "save1.dat", SaveFile('G', "game"), false},
       {"a slot save as the game-wide data", "saveg.dat", slot, false},

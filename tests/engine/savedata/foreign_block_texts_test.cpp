@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/cvelmora.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/hostile_save_fixture.h"
 #include "tests/support/movie_writer.h"
 
 namespace velmora {
@@ -32,21 +32,8 @@ const char* const kRebuildingGame =
 // "ソ" in Shift_JIS, whose trailing byte is a backslash.
 const std::string kSo = "\x83\x5C";
 
-class ForeignBlockTextsTest : public test::EngineFixture {
+class ForeignBlockTextsTest : public test::HostileSaveFixture {
  protected:
-  void SetUp() override { KeepSavesInTheGameFolder(); }
-  void Start(const std::string& script) {
-    game.Write("main.iet", script);
-    ASSERT_FALSE(EngineFixture::Start());
-    // A function of the game's that marks where it ran.
-    ASSERT_FALSE(engine->lua->DoString("function mark(host) host:tag{'var', name='t.ran', data='1'} end"));
-    RunFrames(1);
-    Log();
-  }
-  Lines Load(const std::string& name) {
-    Tag("load", {{"file", name}});
-    return Log();
-  }
   // Runs the game's rebuild from `label` to its stop.
   void Rebuild(const std::string& label) {
     ASSERT_FALSE(engine->Jump("", label));

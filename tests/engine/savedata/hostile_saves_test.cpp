@@ -12,7 +12,7 @@
 #include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/savemark.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/hostile_save_fixture.h"
 #include "tests/support/movie_writer.h"
 #include "tests/support/open_watch.h"
 #include "tests/support/sound_fixtures.h"
@@ -22,22 +22,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class HostileSavesTest : public test::EngineFixture {
- protected:
-  void SetUp() override { KeepSavesInTheGameFolder(); }
-  void Start(const std::string& script) {
-    game.Write("main.iet", script);
-    ASSERT_FALSE(EngineFixture::Start());
-    // A function of the game's that marks where it ran.
-    ASSERT_FALSE(engine->lua->DoString("function mark(host) host:tag{'var', name='t.ran', data='1'} end"));
-    RunFrames(1);
-    Log();
-  }
-  Lines Load(const std::string& name) {
-    Tag("load", {{"file", name}});
-    return Log();
-  }
-};
+using HostileSavesTest = test::HostileSaveFixture;
 
 TEST_F(HostileSavesTest, ASlotNameThatLeavesTheSaveFolderIsRefused) {
   std::filesystem::create_directory(game.path() / "saves");
