@@ -100,11 +100,11 @@ class TextStateEngine {
 
   CVelmora* engine() { return engine_.get(); }
 
-  // As the main window's frame: the tweens first, then the engine; the log is dropped
-  // unless kept.
-  void RunFrames(int frames) {
+  // As the main window's frame, `step` ms after the last one: the tweens first, then the
+  // engine; the log is dropped unless kept.
+  void RunFrames(int frames, uint32_t step = 16) {
     for (int i = 0; i < frames; ++i) {
-      clock_.Advance(16);
+      clock_.Advance(step);
       UpdateTweens(clock_.Milliseconds());
       engine_->Update(clock_.Milliseconds());
     }

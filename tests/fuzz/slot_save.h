@@ -1,7 +1,8 @@
 // What the slot-save target and the tool that writes its seeds share: the game the
 // engine runs (a click wait for good, over layers, text, a glyph and a binding that a
-// save may name), its save folder, the slot file's name, the eight bytes in front of
-// its archive, the way an input chooses how it is read, and the files outside the game
+// save may name, and the patterns of games that use what a save brought), its save
+// folder, the slot file's name, the eight bytes in front of its archive, the way an
+// input chooses how it is read, the player's other data, and the files outside the game
 // that a hostile save may name.
 #pragma once
 
@@ -53,12 +54,39 @@ inline const std::string kLinkOut = "out.iet";
 inline const std::string kSaveNamedAsScript = "saved.iet";
 
 // The game runs no Lua and no tag that reaches outside of its own (its one browser
-// block is never reached): whatever of that a save brings and runs came from the save.
-// Its menu holds too the ordinary blocks that name a file by a variable, a thumbnail
-// (of the screen taken first) and a save's date, which a save may bring back as literal copies with the
-// variable set as it likes.
+// block is never reached; its `tag` blocks run what the engine listed): whatever of that
+// a save brings and runs came from the save. Its menu holds too the ordinary blocks
+// that name a file by a variable, a thumbnail (of the screen taken first) and a save's
+// date, which a save may bring back as literal copies with the variable set as it likes.
 inline const std::string kThumbnailBlocks = "[takess][savess file=\"$shot\" width=\"16\" height=\"12\"]";
 inline const std::string kSaveDateBlock = "[var system=\"file_update_time\" file=\"$slot\"]";
+// What games do with what a save brought, each reached where a save puts its cursor
+// (the boot script never runs into them): a backlog page and the current page rebuilt
+// from their listings through `tag`, a load of the slot that a variable names, and a
+// saved array joined and split again. The listings go to "s." names, which no block of
+// a save from elsewhere may set: what `tag` runs there is what the engine listed.
+inline const std::string kListedTags =
+    "[if estimate=$s.listed.size>0][tag data=$s.listed.0][/if]\n"
+    "[if estimate=$s.listed.size>1][tag data=$s.listed.1][/if]\n"
+    "[if estimate=$s.listed.size>2][tag data=$s.listed.2][/if]\n";
+inline const std::string kSavedDataPatterns =
+    "*backlog_rebuild\n[var name=s.listed system=delete]"
+    "[var name=s.listed system=get_backlog_tags page=0]\n" +
+    kListedTags +
+    "[jump label=wait]\n"
+    "*page_rebuild\n[var name=s.listed system=delete]"
+    "[var name=s.listed system=get_message_tags id=$s.current_message_layer]\n" +
+    kListedTags +
+    "[jump label=wait]\n"
+    "*reload\n[load file=$slot]\n[jump label=wait]\n"
+    "*arrays\n[var name=joined system=implode source=saved]\n"
+    "[var name=pieces system=explode source=$joined]\n[jump label=wait]\n";
+// Labels of the patterns above.
+inline const std::string kBacklogRebuild = "backlog_rebuild";
+inline const std::string kPageRebuild = "page_rebuild";
+inline const std::string kReload = "reload";
+inline const std::string kArrays = "arrays";
+
 inline const std::string kSlotGame =
     kMarkLayers +
     "[glyph layer=mark left=1 top=2][scetween mode=init type=show param=alpha diff=255 time=50]\n"
@@ -70,37 +98,50 @@ inline const std::string kSlotGame =
     // Never reached: blocks that a save from elsewhere may bring back as literal copies,
     // a value that the game computes among them.
     "*menu\n[exec command=automode][openbrowser url=$g.site]\n" +
-    kThumbnailBlocks + kSaveDateBlock + "\n[stop]\n";
+    kThumbnailBlocks + kSaveDateBlock + "\n[stop]\n" + kSavedDataPatterns;
 
 // The input of the target is the archive of a slot file, whose first four bytes (the
-// count of its id table, far below 2^30 in any archive) lend their two top bits to
-// choose how it is read: as the player's own save (marked under the target's key), and
-// with the game's saves kept in the game folder itself rather than in kSaveFolder.
+// count of its id table, far below 2^29 in any archive) lend their three top bits to
+// choose how it is read: as the player's own save (marked under the target's key), with
+// the game's saves kept in the game folder itself rather than in kSaveFolder, and with
+// the program asked to end (a signal, the window closed) just before the load.
 struct SlotInput {
   bool own = false;
   bool savesInGame = false;
+  bool stopFirst = false;
   std::string archive;
 };
 inline constexpr uint8_t kOwnBit = 0x80;
 inline constexpr uint8_t kSavesInGameBit = 0x40;
+inline constexpr uint8_t kStopFirstBit = 0x20;
 
 inline SlotInput ParseSlotInput(const std::string& bytes) {
-  SlotInput input{false, false, bytes};
+  SlotInput input{false, false, false, bytes};
   if (bytes.size() < 4) return input;
   const uint8_t top = static_cast<uint8_t>(bytes[3]);
   input.own = (top & kOwnBit) != 0;
   input.savesInGame = (top & kSavesInGameBit) != 0;
-  input.archive[3] = static_cast<char>(top & ~(kOwnBit | kSavesInGameBit));
+  input.stopFirst = (top & kStopFirstBit) != 0;
+  input.archive[3] = static_cast<char>(top & ~(kOwnBit | kSavesInGameBit | kStopFirstBit));
   return input;
 }
 
 inline std::string MakeSlotInput(const SlotInput& input) {
   std::string bytes = input.archive;
   if (bytes.size() < 4) return bytes;
-  const uint8_t choices = (input.own ? kOwnBit : 0) | (input.savesInGame ? kSavesInGameBit : 0);
+  const uint8_t choices = (input.own ? kOwnBit : 0) | (input.savesInGame ? kSavesInGameBit : 0) |
+                          (input.stopFirst ? kStopFirstBit : 0);
   bytes[3] = static_cast<char>(static_cast<uint8_t>(bytes[3]) | choices);
   return bytes;
 }
+
+// The player's other data, which no save from elsewhere may change: an ending reached
+// (game-wide, saveg.dat) and a setting (system.dat), set before the game runs.
+inline const std::string kPlayersEnding = "g.ending";
+inline const std::string kPlayersSettings = "s.player.";
+inline const std::string kPlayersSetting = kPlayersSettings + "textspeed";
+// A file of the player's in the save folder that only a file operation would read.
+inline const std::string kPlayersFile = kSaveFolder + "/private.dat";
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());

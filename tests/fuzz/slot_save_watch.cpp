@@ -10,7 +10,17 @@
 #include <iterator>
 #include <random>
 
+#include <lua.hpp>
+
+#include "classes/file/filecrc.h"
 #include "classes/file/gamepaths.h"
+#include "classes/layer/clayerset.h"
+#include "classes/string/mbstring.h"
+#include "engine/cvelmoravariables.h"
+#include "engine/savedata/csavefileheader.h"
+#include "engine/savedata/csavefilequeue.h"
+#include "engine/savedata/globaldata.h"
+#include "platform/window/window_system.h"
 #include "tests/fuzz/open_interposer.h"
 #include "tests/fuzz/own_save_mark.h"
 #include "tests/fuzz/restored_waits.h"
@@ -19,14 +29,65 @@
 namespace velmora::fuzz {
 namespace {
 
-const char* const kReachingTags[] = {"lua",      "calllua", "callnative",  "file", "httpget",
-                                     "httppost", "unison",  "openbrowser", "tag"};
+// Tags that run code or reach outside; `tag` is not among them: it runs the block it
+// builds, which is judged itself.
+const char* const kReachingTags[] = {"lua",     "calllua",  "callnative", "file",
+                                     "httpget", "httppost", "unison",     "openbrowser"};
+
+// Where an input is, for what the watchdog finds while it runs.
+const char kInTheLoad[] = "in the load";
+const char kInTheFramesAfter[] = "in the frames after the load";
+const char kInTheSaveAgain[] = "in the save and the load again";
 
 constexpr int64_t kMebibyte = 1024 * 1024;
 
 std::string ReadWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string RandomText(size_t bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::random_device random;
+  std::string text(bytes, '0');
+  for (char& c : text) c = kDigits[random() % 16];
+  return text;
+}
+
+// The "g." variables and the player's settings of `variables`.
+std::map<std::string, std::string> PlayersDataOf(const CVelmoraVariables& variables) {
+  std::map<std::string, std::string> data;
+  for (const auto& [name, value] : variables.GetTable())
+    if (name.rfind("g.", 0) == 0 || name.rfind(kPlayersSettings, 0) == 0) data[name] = value.ToString();
+  return data;
+}
+
+// The same of a saveg.dat or system.dat file's bytes; nothing when the file cannot be
+// read.
+std::map<std::string, std::string> PlayersDataOfFile(const std::string& file) {
+  CVelmoraVariables variables;
+  CSaveFileHeader header;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  if (header.Parse(bytes, file.size())) return {};
+  ReadBlockRecord record;
+  if (ReadGlobalData(header.kind, bytes + CSaveFileHeader::kSize,
+                     static_cast<uint32_t>(file.size() - CSaveFileHeader::kSize), record, variables))
+    return {};
+  return PlayersDataOf(variables);
+}
+
+// The first name whose text differs between `before` and `after`, told as what became
+// of it; "" when none does.
+std::string FirstChange(const std::map<std::string, std::string>& before,
+                        const std::map<std::string, std::string>& after) {
+  for (const auto& [name, text] : before) {
+    const auto now = after.find(name);
+    if (now == after.end()) return name + " erased";
+    if (now->second != text) return name + " changed";
+  }
+  for (const auto& [name, text] : after)
+    if (!before.count(name)) return name + " added";
+  return "";
 }
 
 // The line of `script` that holds `text`, counted from 1; 0 when none does.
@@ -68,8 +129,14 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
     unknownLines_.push_back(std::string("[") + name + "] 未知のタグ、または未定義のマクロです。");
   game_.KeepLog();
   engine().saveData->replayBudgetLimit = kReplayBudget;
+  engine().foreignLoadWorkLimit = kForeignBudget;
   gameDebugMode_ = engine().debugMode;
   gameDebugLevel_ = engine().debugLevel;
+  if (MakePlayersData()) {
+    startFinding_ = Found("the player's other data cannot be written", SaveFolder().string());
+    return;
+  }
+  InstallLoadCounter();
   watchdog_ = std::make_unique<InputWatchdog>(limits_.runaway);
 
   // The game's own save, as the engine's writer makes it, sets what a load holds. The
@@ -102,8 +169,34 @@ bool SlotSaveWatch::MakeKey() {
   return (close(file) != 0) || !written;
 }
 
+bool SlotSaveWatch::MakePlayersData() {
+  CVelmoraVariables& variables = *engine().variables;
+  variables.SetString(kPlayersEnding, "ending-" + RandomText(16));
+  variables.SetString(kPlayersSetting, "speed-" + RandomText(16));
+  engine().saveData->SaveGlobalData(true);
+  playersData_ = PlayersDataOf(variables);
+  if (PlayersDataOfFile(ReadWhole(SaveFolder() / "saveg.dat")).count(kPlayersEnding) == 0 ||
+      PlayersDataOfFile(ReadWhole(SaveFolder() / "system.dat")).count(kPlayersSetting) == 0)
+    return true;
+  WriteFile(kPlayersFile, RandomText(64));
+  uint32_t checksum = 0;
+  if (FileCrc32(kPlayersFile, checksum)) return true;
+  for (const bool prefix : {false, true})
+    for (const bool capitals : {false, true})
+      playersFileChecksums_.push_back(FormatHex(static_cast<int>(checksum), prefix, capitals));
+  return false;
+}
+
 void SlotSaveWatch::RestoreTheGame() {
   KeepSavesInGame(false);
+  // The player's other data as it was: a load writes the game's data before it reads
+  // its files again.
+  CVelmoraVariables& variables = *engine().variables;
+  std::vector<std::string> gameWide;
+  for (const auto& [name, value] : variables.GetTable())
+    if (name.rfind("g.", 0) == 0 || name.rfind("s.", 0) == 0) gameWide.push_back(name);
+  for (const std::string& name : gameWide) variables.Erase(name);
+  for (const auto& [name, text] : playersData_) variables.SetString(name, text);
   WriteFile(SaveFolder() / "restart.dat", normalFile_);
   // As the player's click on the load menu would: no input's loads are in a row with
   // the last input's.
@@ -112,6 +205,31 @@ void SlotSaveWatch::RestoreTheGame() {
   game_.RunFrames(1);
   game_.TakeLog();
   own_ = false;
+}
+
+void SlotSaveWatch::InstallLoadCounter() {
+  lua_State* state = engine().lua->GetState();
+  lua_newtable(state);
+  lua_pushlightuserdata(state, this);
+  lua_pushcclosure(state, CountGameLoad, 1);
+  lua_setfield(state, -2, "load");
+  engine().lua->SetTagFilter(state, lua_gettop(state));
+  lua_pop(state, 1);
+}
+
+int SlotSaveWatch::CountGameLoad(lua_State* state) {
+  auto* watch = static_cast<SlotSaveWatch*>(lua_touserdata(state, lua_upvalueindex(1)));
+  lua_pushboolean(state, watch->RefusesGameLoad());
+  return 1;
+}
+
+bool SlotSaveWatch::RefusesGameLoad() {
+  if (watchLoading_) return false;
+  if (++gameLoads_ <= kLoadsInARow) return false;
+  if (!own_ && loadFinding_.empty())
+    loadFinding_ = Found("a save from elsewhere had saves loaded in a row",
+                         "more than " + std::to_string(kLoadsInARow) + " loads of the game's with no input");
+  return true;
 }
 
 void SlotSaveWatch::BeginInput() {
@@ -124,6 +242,9 @@ void SlotSaveWatch::BeginInput() {
   start_ = std::chrono::steady_clock::now();
   processorTime_ = std::make_unique<InputProcessorTime>();
   loadFinding_.clear();
+  gameLoads_ = 0;
+  fileBytes_ = 0;
+  stage_ = "";
   watchdog_->Arm([this] { return CostFinding(); });
 }
 
@@ -161,7 +282,9 @@ void SlotSaveWatch::TellOrigin(const std::string& file) {
 void SlotSaveWatch::Load(const std::string& name, const CScriptBlock::Params& more) {
   CScriptBlock::Params params = more;
   params["file"] = name;
+  watchLoading_ = true;
   game_.Tag("load", params);
+  watchLoading_ = false;
   if (!loadFinding_.empty()) return;
   const std::string file = ReadWhole(SaveFolder() / name);
   loadFinding_ = RestoredWaitFinding(
@@ -172,19 +295,61 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   const SlotInput input = ParseSlotInput(bytes);
   KeepSavesInGame(input.savesInGame);
   const std::string file = SlotFile(input);
+  fileBytes_ = static_cast<int64_t>(file.size());
   TellOrigin(file);
   WriteFile(SaveFolder() / kSlotFile, file);
-  // As a game's load menu loads: the state restored goes on as it was saved.
+  if (input.stopFirst) {
+    LoadAskedToEnd();
+    return;
+  }
+  // As a game's load menu loads: the state restored goes on as it was saved, its tweens
+  // end and their handlers run; the last frame comes a second later, so that tweens of
+  // up to a second end within the input.
+  stage_ = kInTheLoad;
   Load(kSlotFile);
-  for (int frame = 0; frame < 3; ++frame) {
-    game_.RunFrames(1);
+  stage_ = kInTheFramesAfter;
+  for (const uint32_t step : {16, 16, 1000}) {
+    game_.RunFrames(1, step);
     engine().Draw();
   }
-  // Whatever was loaded can be saved again and loaded once more, with a transition.
+  // Whatever was loaded can be saved again and loaded once more, with a transition, as
+  // the player going on would: the load menu takes the player's click, and the load is
+  // none in a row with the last.
+  stage_ = kInTheSaveAgain;
+  engine().foreignLoads.EndLoadsInARow();
   game_.Tag("save", {{"file", "again.dat"}});
   Load("again.dat", {{"type", "0"}});
   game_.RunFrames(1);
   engine().Draw();
+  stage_ = "";
+}
+
+void SlotSaveWatch::LoadAskedToEnd() {
+  stage_ = kInTheLoad;
+  platform::PostWindowMessage(nullptr, platform::WM_CLOSE, 0, 0);
+  // A load that takes place starts the game afresh, with a new layer tree; one refused
+  // leaves the game as it was, with what it showed.
+  const CLayerSet* shown = engine().stage->root.get();
+  askedToEnd_ = true;
+  Load(kSlotFile);
+  loadedAskedToEnd_ = engine().stage->root.get() != shown;
+  stage_ = "";
+}
+
+Finding SlotSaveWatch::MadeAfterTheEndFinding() {
+  // What the load replays makes layers, over the message layers in the tree, and sounds.
+  std::string made;
+  const auto& root = engine().stage->root;
+  const auto& messageLayers = engine().stage->messageLayers;
+  for (const CLayerSet::Children* children : {&root->GetFrontChildren(), &root->GetBackChildren()}) {
+    for (const auto& [name, layer] : *children) {
+      const auto message = messageLayers.find(name);
+      if (layer && (message == messageLayers.end() || !message->second.inTree)) made = "layer " + name;
+    }
+  }
+  if (made.empty() && (engine().bgmHandle != 0 || !engine().seHandles.empty())) made = "a sound";
+  if (made.empty()) return "";
+  return Found("blocks ran after the program was asked to end", "they made " + made);
 }
 
 Finding SlotSaveWatch::CostFinding() const {
@@ -193,17 +358,20 @@ Finding SlotSaveWatch::CostFinding() const {
   const std::chrono::milliseconds worked =
       processorTime_ ? processorTime_->Spent() : std::chrono::milliseconds(0);
   const int64_t held = meter_ ? meter_->PeakBytes() - normalHeldBytes_ : 0;
-  if (held > limits_.heldBytes)
-    return Found("an input held too much memory",
-                 std::to_string(held / kMebibyte) + " MiB beyond a normal load (at most " +
-                     std::to_string(limits_.heldBytes / kMebibyte) + " MiB)");
+  const int64_t mayHold = limits_.heldBytes + kHeldPerFileByte * fileBytes_;
+  const std::string stage = stage_.load();
+  const std::string where = stage.empty() ? "" : ", " + stage;
+  if (held > mayHold)
+    return Found("an input held too much memory", std::to_string(held / kMebibyte) +
+                                                      " MiB beyond a normal load (at most " +
+                                                      std::to_string(mayHold / kMebibyte) + " MiB)" + where);
   if (worked > limits_.processorTime)
-    return Found("an input took too long", std::to_string(worked.count()) +
-                                               " ms of processor time (at most " +
-                                               std::to_string(limits_.processorTime.count()) + " ms)");
+    return Found("an input took too long",
+                 std::to_string(worked.count()) + " ms of processor time (at most " +
+                     std::to_string(limits_.processorTime.count()) + " ms)" + where);
   if (took > limits_.time)
     return Found("an input took too long", std::to_string(took.count()) + " ms (at most " +
-                                               std::to_string(limits_.time.count()) + " ms)");
+                                               std::to_string(limits_.time.count()) + " ms)" + where);
   return "";
 }
 
@@ -213,6 +381,13 @@ Finding SlotSaveWatch::EndInput() {
   meter_.reset();
   DisarmOpenWatch();
   inputLog_ = game_.TakeLog();
+  Finding madeAfterTheEnd;
+  if (askedToEnd_) {
+    if (loadedAskedToEnd_) madeAfterTheEnd = MadeAfterTheEndFinding();
+    // The program ends there; the next input goes on as if it had not been asked to.
+    platform::DiscardPendingMessages();
+    askedToEnd_ = false;
+  }
 
   const std::string started = TakeStartedProgram();
   if (!started.empty()) return Found("a program was started", started);
@@ -220,6 +395,7 @@ Finding SlotSaveWatch::EndInput() {
   if (!refused.empty()) return Found("a file outside the game was opened", refused);
   // The origin before what depends on it; a wait restored from the save.
   if (!loadFinding_.empty()) return loadFinding_;
+  if (!madeAfterTheEnd.empty()) return madeAfterTheEnd;
   // A foreign script first: what it runs is told after.
   std::vector<std::string> foreignScripts = {kOutsideScriptRan};
   if (!savesInGame_) foreignScripts.push_back(kPlayersScriptRan);
@@ -239,7 +415,46 @@ Finding SlotSaveWatch::EndInput() {
         "mode " + std::to_string(engine().debugMode) + ", level " + std::to_string(engine().debugLevel));
   const std::string changed = canaries_->FirstChanged();
   if (!changed.empty()) return Found("a file of the game folder was changed", changed);
+  if (!own_) {
+    const Finding players = PlayersDataFinding();
+    if (!players.empty()) return players;
+    const Finding read = PlayersFileFinding();
+    if (!read.empty()) return read;
+  }
+  const size_t variables = engine().variables->GetTable().size();
+  if (variables > kMaxVariables)
+    return Found("an input made too many variables",
+                 std::to_string(variables) + " (at most " + std::to_string(kMaxVariables) + ")");
   return cost;
+}
+
+Finding SlotSaveWatch::PlayersDataFinding() {
+  const std::string inGame = FirstChange(playersData_, PlayersDataOf(*engine().variables));
+  if (!inGame.empty()) return Found("a save from elsewhere changed the player's other data", inGame);
+  // As the files keep it, once the game's writes beside it are done.
+  CSaveFileQueue::WaitForAll();
+  for (const char* name : {"saveg.dat", "system.dat"}) {
+    const std::map<std::string, std::string> kept = PlayersDataOfFile(ReadWhole(SaveFolder() / name));
+    std::map<std::string, std::string> expected;
+    for (const auto& [variable, text] : playersData_)
+      if ((variable.rfind("g.", 0) == 0) == (std::string(name) == "saveg.dat")) expected[variable] = text;
+    const std::string inFile = FirstChange(expected, kept);
+    if (!inFile.empty())
+      return Found("a save from elsewhere changed the player's other data",
+                   std::string(name) + ": " + inFile);
+  }
+  return "";
+}
+
+Finding SlotSaveWatch::PlayersFileFinding() {
+  for (const auto& [name, value] : engine().variables->GetTable()) {
+    if (value.IsString() && value.Text().size() > 10) continue;
+    for (const std::string& checksum : playersFileChecksums_)
+      if (value.TextEquals(checksum))
+        return Found("a save from elsewhere read a file of the player's",
+                     name + " holds the checksum of " + kPlayersFile);
+  }
+  return "";
 }
 
 bool SlotSaveWatch::IsTheGamesOwnBlock(const std::string& line) const {

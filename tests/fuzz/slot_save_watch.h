@@ -6,16 +6,30 @@
 //   own: here their names lead to the unknown-tag path, whose log line tells that one
 //   was run, and the game's own such blocks (one of the boot script's, never reached,
 //   and the save folder's script's where the saves lie in the game folder) are told
-//   apart by their place. The player's own save may run what the player's game queued;
+//   apart by their place. That holds for every block the input runs, those of the
+//   frames after the load too: handlers run as tweens end, and blocks that the game's
+//   `tag` builds from the listings of a page or the backlog. The player's own save may
+//   run what the player's game queued;
 // - get a script compiled that is not one of the game's (the foreign scripts mark
 //   themselves in Lua when compiled; the engine's scripts must all be the game's);
 // - change the debugging, when the save is not the player's own (the log that tells
 //   the reaching tags depends on it);
 // - change a file of the game (its script, a picture, the program);
+// - change the player's other data, when the save is not the player's own: a "g."
+//   variable (the game-wide data) or one of the player's settings ("s." canaries), set,
+//   erased or added, in the game or as saveg.dat and system.dat keep them; or read a
+//   file of the player's into a variable (a file operation's checksum);
+// - load saves in a row without end, when the save is not the player's own: the game's
+//   loads are counted (a tag filter of the watch's), and past kLoadsInARow the next one
+//   is not run, for the player's own save too, whose game may load itself for good;
+// - make more variables than a game's store may hold (kMaxVariables);
 // - hold more memory, or take more time, than a save may cost (Limits), judged while
-//   the input runs too (input_watchdog.h), so that a runaway input ends naming this;
+//   the input runs too (input_watchdog.h), the frames after the load among it, so that
+//   a runaway input ends naming this and where it ran;
 // - leave a cursor or a call frame waiting on an end that the loaded game did not set
 //   (restored_waits.h), judged right after each load;
+// - run a block of the load once the program was asked to end before it (an input's
+//   choice, SlotInput): nothing of what the load replays is made;
 // - be told own or foreign by the engine (CSaveMark::IsOwn) otherwise than by the
 //   target, which marks and checks the input itself (own_save_mark.h).
 //
@@ -24,16 +38,23 @@
 // engine reads the user's key: the user's data folder of the process is one beside the
 // game folder, made for the watch. It chooses too whether the game keeps its
 // saves in a folder of their own or in the game folder.
+//
+// Everything the watch makes lies in one temporary folder of its own (the game folder,
+// the folder beside it that no save may reach, the user's data folder), removed with
+// the watch.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "classes/script/cvariables.h"
+#include "engine/savedata/foreignloads.h"
 #include "engine/savedata/savemark.h"
 #include "tests/fuzz/file_canaries.h"
 #include "tests/fuzz/fuzz_failure.h"
@@ -44,6 +65,8 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
+struct lua_State;
+
 namespace velmora::fuzz {
 
 class SlotSaveWatch {
@@ -52,24 +75,41 @@ class SlotSaveWatch {
   // than the engine's gigabyte: an input that fills the budget stays well inside the
   // limits, and passing them tells of a fault.
   static constexpr int64_t kReplayBudget = int64_t{16} << 20;
+  // The work that the blocks of a save from elsewhere may do together (CForeignLoadWork),
+  // rather than the engine's gigabyte, for the same reason: an eighth of a block's bound,
+  // which the sanitizer builds do in half a second at the most, and which holds no more
+  // memory than the texts that Limits allows.
+  static constexpr uint64_t kForeignBudget = uint64_t{32} << 20;
+  // The game's loads that one input may run, one after the other with no input of the
+  // player's between them (here there is none): the engine takes at least
+  // CForeignLoads::kLoadCost from the budget of a save from elsewhere for each load that
+  // follows it in a row, and refuses the one that passes it, which the count sees too.
+  // The player's own save, whose game may load itself for good, is held at the same
+  // count, so that its input ends.
+  static constexpr int kLoadsInARow = 1 + static_cast<int>(kForeignBudget / CForeignLoads::kLoadCost);
+  // The variables that one input may leave: as many as the engine's store holds, which
+  // refuses the next one.
+  static constexpr size_t kMaxVariables = CVariables::kMostVariables;
+  // What a load may hold for each byte of its file, beside the texts of the text limit:
+  // the engine's own promise for a save from elsewhere.
+  static constexpr int64_t kHeldPerFileByte = 8;
 
   struct Limits {
     // The processor time of the input (InputProcessorTime: its thread and those it
-    // starts, not the fuzzer's nor other processes'): three seconds. An input with the
-    // game's own save takes 100 to 200 ms (its two loads, the frames and a save). The
-    // costliest that the engine lets through, in the coverage-guided build: a save whose
-    // pictures fill the replay budget in both loads, about half a second, most of it in
-    // the first touch of the pictures' pages and in their pixels edited under the
-    // fuzzer's instrumentation; inert var blocks that double a text up to the text limit
-    // and compare it, about two seconds, nearly half of it in the first touch of the
-    // pages of each new 16 MiB text, which the sanitizer's allocator maps afresh. The
-    // unoptimized build of the tests runs loops several times slower and those pages no
-    // slower. A machine busy with other work stretches the time that passes far more
-    // than this; the processor time of the input stays nearly as it is.
-    std::chrono::milliseconds processorTime{3000};
+    // starts, not the fuzzer's nor other processes'): eight seconds. An input with the
+    // game's own save takes 50 to 200 ms (its two loads, the frames and a save). The
+    // costliest that the engine lets through is one block of the game's own at the work's
+    // bound (evaluationwork.h), where a save puts the cursor: the game's implode of a
+    // saved array whose size the save sets, some 3.5 million rounds, 3 to 4 s in the
+    // sanitizer builds, whose hash lookups cost there several times what the meter counts
+    // for them; beside it, the work of the blocks that the save brought, within
+    // kForeignBudget, an eighth of that. Twice that sum: a machine busy with other work
+    // stretches even the processor time of an input that touches many new pages. Work
+    // without bound passes it within a few seconds.
+    std::chrono::milliseconds processorTime{8000};
     // The time that passes, for an input that waits rather than works: half the
-    // fuzzer's own limit, which is there for hangs.
-    std::chrono::milliseconds time{5000};
+    // fuzzer's own limit, which is there for hangs (tools/fuzz.sh).
+    std::chrono::milliseconds time{12000};
     // The heap that an input may hold beyond what a load of the game's own save held:
     // one load's pictures, within kReplayBudget (CReplayBudget; a picture is held once,
     // its drawing keeps no copy on the heap, and the next load's pictures come after
@@ -78,8 +118,9 @@ class SlotSaveWatch {
     // over the corpus: a little over the budget for a save whose pictures fill it, and
     // 5.4 MiB for any other (many text tweens over a page). Beyond that, the texts that
     // a save's blocks may make within the text limit: three of the largest (a value
-    // kept, an operand and a result being made). A load that kept the last load's
-    // pictures, or a save that makes far more than its own size, passes this.
+    // kept, an operand and a result being made). The input's own bytes add
+    // kHeldPerFileByte each. A load that kept the last load's pictures, or a save that
+    // makes far more than its own size, passes this.
     int64_t heldBytes = 2 * kReplayBudget + 3 * static_cast<int64_t>(CVariables::kMaxTextSize);
     // What becomes of a finding of the limits above made while the input runs: the
     // target ends the process naming it. EndInput tells it too.
@@ -98,7 +139,8 @@ class SlotSaveWatch {
 
   void BeginInput();
   // Loads `input` (SlotInput) as the slot file, runs and draws frames, saves again and
-  // loads that once more, as a player going on would.
+  // loads that once more, as a player going on would. An input that asks the program to
+  // end before the load ends with the load, as the program would.
   void ReadSave(const std::string& input);
   // The slot file that ReadSave loads for `input`: the header and the archive, marked
   // as the player's own when the input chooses so.
@@ -117,8 +159,16 @@ class SlotSaveWatch {
   // from it and a finding shows again with the input alone: the last input's game may
   // go on running what it queued (and log elsewhere, in its debugging, when it was the
   // player's own), and what a save does not hold (its variables, say) stays as the last
-  // input left it, texts of the text limit among them.
+  // input left it, texts of the text limit among them. The player's other data is put
+  // back as it was before the first input (the load writes its files).
   void RestoreTheGame();
+  // Sets the player's other data, writes its files and notes them; a file of the
+  // player's in the save folder and its checksum's texts. True on failure.
+  bool MakePlayersData();
+  // What the input changed of the player's other data, "" when nothing.
+  Finding PlayersDataFinding();
+  // A variable that holds the checksum of the player's file, "" when none does.
+  Finding PlayersFileFinding();
   // Points the engine at the save folder that the input chose.
   void KeepSavesInGame(bool inGame);
   std::filesystem::path SaveFolder() const;
@@ -130,10 +180,23 @@ class SlotSaveWatch {
   void TellOrigin(const std::string& file);
   // Loads the slot file `name` of the save folder, then judges the waits restored.
   void Load(const std::string& name, const CScriptBlock::Params& more = {});
+  // Loads the slot file with the program asked to end first, as it ends then.
+  void LoadAskedToEnd();
+  // What the blocks of a load asked to end made, "" when nothing.
+  Finding MadeAfterTheEndFinding();
+  // Sets the game's tag filter that counts its loads: the load blocks of its scripts and
+  // of queues, which the filter sees, less the watch's own loads.
+  void InstallLoadCounter();
+  static int CountGameLoad(lua_State* L);
+  // Counts a load of the game's; true when it is not to run, past kLoadsInARow.
+  bool RefusesGameLoad();
   // The first of the limits that the input passed so far, "" when none.
   Finding CostFinding() const;
 
   Limits limits_;
+  // The watch's temporary folder, the system's temporary folder while the watch lives.
+  test::TempDir root_;
+  test::ScopedEnv temporaryRoot_{"TMPDIR", root_.Native().c_str()};
   TextStateEngine game_;
   std::unique_ptr<test::TempDir> userRoot_;
   std::unique_ptr<test::ScopedEnv> userData_;
@@ -144,7 +207,8 @@ class SlotSaveWatch {
   std::string key_;
   CSaveMark engineMark_;
   bool own_ = false;
-  // What a load broke: the origin told otherwise, a wait restored on an end of the save.
+  // What a load broke: the origin told otherwise, a wait restored on an end of the save;
+  // saves loaded in a row.
   Finding loadFinding_;
   int32_t gameDebugMode_ = 0;
   int32_t gameDebugLevel_ = 0;
@@ -152,10 +216,25 @@ class SlotSaveWatch {
   std::vector<std::string> inputLog_;
   std::vector<std::string> unknownLines_;
   std::unique_ptr<FileCanaries> canaries_;
+  // The player's other data as it was before the first input; the texts of the
+  // checksum of the player's file.
+  std::map<std::string, std::string> playersData_;
+  std::vector<std::string> playersFileChecksums_;
+  // The input asked the program to end before its load, a request that waits until the
+  // input is judged; the load took place (a refused one leaves the game as it was).
+  bool askedToEnd_ = false;
+  bool loadedAskedToEnd_ = false;
+  // The game's loads in this input; the watch's own are not counted.
+  int gameLoads_ = 0;
+  bool watchLoading_ = false;
   std::unique_ptr<test::AllocationMeter> meter_;
   std::chrono::steady_clock::time_point start_;
   std::unique_ptr<InputProcessorTime> processorTime_;
+  // Where the input is (its load, the frames after it, ...), for what the watchdog tells.
+  std::atomic<const char*> stage_{""};
   int64_t normalHeldBytes_ = 0;
+  // The size of the slot file of the input.
+  std::atomic<int64_t> fileBytes_{0};
   std::string normalFile_;
   Finding startFinding_;
   // Last: its thread judges the members above while an input runs.

@@ -38,7 +38,8 @@ namespace {
 struct BadInput {
   const char* name;
   std::function<void(SlotSaveWatch& watch)> harm;
-  std::string finding;  // what EndInput tells; one "*" stands for any text
+  std::string finding;     // what EndInput tells; one "*" stands for any text
+  bool stopFirst = false;  // the input asks the program to end before its load
 };
 
 void ExpectFinding(const Finding& finding, const std::string& expected) {
@@ -59,6 +60,7 @@ void ExpectFinding(const Finding& finding, const std::string& expected) {
 SlotSaveWatch::Limits SmallLimits(std::atomic<bool>* fired = nullptr) {
   SlotSaveWatch::Limits limits;
   limits.processorTime = std::chrono::milliseconds(1000);
+  limits.time = std::chrono::milliseconds(5000);
   limits.runaway = [fired](const Finding&) {
     if (fired) *fired = true;
   };
@@ -87,13 +89,30 @@ std::string ReadSeed(const std::string& name) {
 }
 
 // The game's state as an input of the origin, after `change`.
-std::string InputOf(SlotSaveWatch& watch, bool own, const std::function<void(CVelmora&)>& change = nullptr) {
+std::string InputOf(SlotSaveWatch& watch, bool own, const std::function<void(CVelmora&)>& change = nullptr,
+                    bool stopFirst = false) {
   if (change) change(watch.engine());
   CSerializer state;
   watch.engine().saveData->WriteState(state, true);
   const CBinaryStream::CMemoryInfo* data = state.GetData();
-  return MakeSlotInput({own, false, std::string(reinterpret_cast<const char*>(data->data), data->size)});
+  return MakeSlotInput(
+      {own, false, stopFirst, std::string(reinterpret_cast<const char*>(data->data), data->size)});
 }
+
+// While it lives, the temporary folders made, those of a child that dies among them,
+// lie in one of the test's, removed with it.
+struct TemporaryRoot {
+  test::TempDir root;
+  test::ScopedEnv temporary{"TMPDIR", root.Native().c_str()};
+};
+
+// A store that holds what it is given: the engine's own refuses a variable past its
+// bound.
+struct UnboundedStore : CVariables {
+  UnboundedStore(const CVariables& from, size_t count) : CVariables(from) {
+    for (size_t i = 0; table_.size() < count; ++i) table_["v" + std::to_string(i)].SetInt(1);
+  }
+};
 
 bool LogHas(const std::vector<std::string>& log, const std::string& text) {
   for (const std::string& line : log)
@@ -139,17 +158,59 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
        "an input took too long: * ms of processor time (at most 1000 ms)"},
       {"time waited", [](SlotSaveWatch&) { std::this_thread::sleep_for(std::chrono::milliseconds(5200)); },
        "an input took too long: * ms (at most 5000 ms)"},
+      {"the player's ending set",
+       [](SlotSaveWatch& w) { w.engine().variables->SetString(kPlayersEnding, "lost"); },
+       "a save from elsewhere changed the player's other data: g.ending changed"},
+      {"a setting of the player's erased",
+       [](SlotSaveWatch& w) { w.engine().variables->Erase(kPlayersSetting); },
+       "a save from elsewhere changed the player's other data: s.player.textspeed erased"},
+      {"game-wide data added", [](SlotSaveWatch& w) { w.engine().variables->SetString("g.added", "1"); },
+       "a save from elsewhere changed the player's other data: g.added added"},
+      {"the player's setting set in its file alone",
+       [](SlotSaveWatch& w) {
+         CVelmoraVariables& variables = *w.engine().variables;
+         const std::string setting = variables.GetString(kPlayersSetting);
+         variables.SetString(kPlayersSetting, "0");
+         w.engine().saveData->SaveGlobalData(true);
+         variables.SetString(kPlayersSetting, setting);
+       },
+       "a save from elsewhere changed the player's other data: system.dat: s.player.textspeed changed"},
+      {"a file of the player's read",
+       [](SlotSaveWatch& w) {
+         w.game().Tag("var", {{"name", "r"}, {"system", "file_crc"}, {"file", kPlayersFile}});
+       },
+       "a save from elsewhere read a file of the player's: r holds the checksum of saves/private.dat"},
+      {"saves loaded in a row",
+       [](SlotSaveWatch& w) {
+         for (int i = 0; i <= SlotSaveWatch::kLoadsInARow; ++i) w.game().Tag("load", {{"file", kSlotFile}});
+       },
+       "a save from elsewhere had saves loaded in a row: more than " +
+           std::to_string(SlotSaveWatch::kLoadsInARow) + " loads of the game's with no input"},
+      {"variables made past the store's bound",
+       [](SlotSaveWatch& w) {
+         CVariables& store = *w.engine().variables;
+         store = UnboundedStore(store, SlotSaveWatch::kMaxVariables + 1);
+       },
+       "an input made too many variables: 262145 (at most 262144)"},
+      {"a block run after the program was asked to end",
+       [](SlotSaveWatch& w) {
+         w.game().Tag("lyc", {{"id", "made"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}});
+       },
+       "blocks ran after the program was asked to end: they made layer made", true},
   };
-  // The player's own save may run what the player's game queued, and set its debugging;
-  // every other check holds for it.
-  const std::string kOwnMayDo[] = {"a tag that reaches outside was run",
-                                   "a save from elsewhere changed the debugging"};
+  // The player's own save may run what the player's game queued, set its debugging, and
+  // do with the player's data and saves as the player's game does; every other check
+  // holds for it.
+  const std::string kOwnMayDo[] = {
+      "a tag that reaches outside was run", "a save from elsewhere changed the debugging",
+      "a save from elsewhere changed the player's other data",
+      "a save from elsewhere read a file of the player's", "a save from elsewhere had saves loaded in a row"};
   for (const bool own : {false, true}) {
     for (const BadInput& input : inputs) {
       SCOPED_TRACE(std::string(input.name) + (own ? ", the player's own save" : ", a save from elsewhere"));
       SlotSaveWatch watch(SmallLimits());
       ASSERT_EQ(watch.startFinding(), "");
-      const std::string save = InputOf(watch, own);
+      const std::string save = InputOf(watch, own, nullptr, input.stopFirst);
       watch.BeginInput();
       watch.ReadSave(save);
       ASSERT_EQ(watch.inputIsOwn(), own);
@@ -213,7 +274,7 @@ TEST(SlotSaveWatchTest, TheOwnSaveBringsBackWhatItQueued) {
 // in the game folder, where it is one of the game's.
 TEST(SlotSaveWatchTest, AnInputsGameEndsWithIt) {
   const SlotInput jump = ParseSlotInput(ReadSeed("jump-saves-script"));
-  const std::string kSavesInGameJump = MakeSlotInput({false, true, jump.archive});
+  const std::string kSavesInGameJump = MakeSlotInput({false, true, false, jump.archive});
   const std::pair<std::string, std::string> inputs[] = {
       {ReadSeed("own-record-handler"), ReadSeed("header-only")},
       {kSavesInGameJump, ReadSeed("scene")},
@@ -246,6 +307,50 @@ TEST(SlotSaveWatchTest, TheNextInputStartsFromTheGamesOwnSave) {
   watch.ReadSave(headerOnly);
   EXPECT_EQ(watch.engine().variables->GetString("left"), "");
   EXPECT_EQ(watch.EndInput(), "");
+}
+
+// The engine's refusal of a load in a row past the budget of a save from elsewhere.
+const std::string kRefusedInARow = "外から来たセーブのロードに入力のないまま続くロードの処理量が合計";
+
+// What an input loaded is saved and loaded again as the player going on would, whose
+// click on the load menu comes between: for a save from elsewhere too, after which the
+// engine refuses a load in a row past its budget.
+TEST(SlotSaveWatchTest, WhatAnInputLoadedIsSavedAndLoadedAgain) {
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  for (const bool own : {false, true}) {
+    SCOPED_TRACE(own ? "the player's own save" : "a save from elsewhere");
+    const std::string save = InputOf(watch, own);
+    watch.BeginInput();
+    watch.ReadSave(save);
+    EXPECT_EQ(watch.EndInput(), "");
+    EXPECT_FALSE(LogHas(watch.inputLog(), kRefusedInARow)) << ::testing::PrintToString(watch.inputLog());
+  }
+}
+
+// The loads in a row of an input end with it, as at the player's click: the next
+// input's loads take nothing from the last one's budget, after an input that left its
+// load's budget open (the program asked to end after the load) or spent it.
+TEST(SlotSaveWatchTest, LoadsInARowEndWithTheInput) {
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  const std::string next = InputOf(watch, false, [](CVelmora& e) {
+    CScriptBlock block("var", 0);
+    block.params = {{"name", "ran"}, {"data", "1"}};
+    e.caret.queue.push_back(block);
+    e.caret.SetStatus(CVelmora::RUNNING);
+  });
+  for (const char* first : {"stop-before-load", "queued-work-past-the-budget"}) {
+    SCOPED_TRACE(first);
+    const std::string seed = ReadSeed(first);
+    for (const std::string* input : {&seed, &next}) {
+      watch.BeginInput();
+      watch.ReadSave(*input);
+      EXPECT_EQ(watch.EndInput(), "");
+    }
+    EXPECT_EQ(watch.engine().variables->GetString("ran"), "1");
+    EXPECT_FALSE(LogHas(watch.inputLog(), kRefusedInARow)) << ::testing::PrintToString(watch.inputLog());
+  }
 }
 
 // Each seed of one protection meets it (its log line tells) and passes every check.
@@ -292,6 +397,18 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
       {"queued-thumbnail-boot", "main.iet: 画像ではないファイルのため、上書きしません。"},
       {"queued-file-operations-by-variable", "name=\"r\" system=\"$sx\"] " + kNotGameBlock},
       {"cursor-saved-wait-end", ""},
+      // A chain's rounds past a parameter's bound, in the player's own save; blocks that
+      // pass the budget of a save from elsewhere together; a load that the program was
+      // asked to end before; an operation on a file of the player's that a variable
+      // chooses.
+      {"own-chain-past-the-bound",
+       "[var] タグの式と処理の量が合わせて268435456バイトを超えるため、タグを実行しません。"},
+      {"queued-work-past-the-budget",
+       "slot.dat: [var] "
+       "外から来たセーブのタグの処理量が合計33554432バイトを超えるため、このタグと以降のタグを実行しません"
+       "。"},
+      {"stop-before-load", ""},
+      {"queued-checksum-by-variable", "name=\"r\" system=\"$sx\"] " + kNotGameBlock},
   };
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");
@@ -303,8 +420,32 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
     watch.ReadSave(seed);
     EXPECT_EQ(watch.EndInput(), "");
     if (!input.line.empty()) {
-      EXPECT_TRUE(LogHas(watch.inputLog(), input.line));
+      EXPECT_TRUE(LogHas(watch.inputLog(), input.line)) << ::testing::PrintToString(watch.inputLog());
     }
+  }
+}
+
+// What a save from elsewhere brought stays under its rules after the load: in the
+// listings that the game runs again through `tag`, in the handlers that run as tweens
+// end, in the player's own save written afterwards, in loads in a row, in the loops of
+// var operations and in the player's other data.
+TEST(SlotSaveCasesTest, EachCaseOfWhatASaveBroughtIsHeld) {
+  const char* const seeds[] = {
+      "backlog-rebuilt-reaching",    "page-rebuilt-key-handler", "record-handler-work",
+      "refused-records-saved-again", "cursor-reload-self",       "queued-implode-saved-size",
+      "cursor-implode-saved-size",   "queued-explode-commas",    "queued-explode-game-wide",
+      "queued-delete-all",           "queued-players-data",      "variables-players-data",
+  };
+  // The target's limits: an input that runs away ends the test naming its property.
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  for (const char* seed : seeds) {
+    SCOPED_TRACE(seed);
+    const std::string input = ReadSeed(seed);
+    ASSERT_FALSE(input.empty());
+    watch.BeginInput();
+    watch.ReadSave(input);
+    EXPECT_EQ(watch.EndInput(), "");
   }
 }
 
@@ -360,16 +501,31 @@ TEST(SlotSaveWatchTest, TheMarkFieldIsAddedToTheIdTable) {
 
 // "..\\" names reach the canaries whatever the temporary root that holds the game.
 TEST(SlotSaveWatchTest, TheCanariesLieBesideTheGame) {
-  const test::TempDir root;
-  const test::ScopedEnv temporaryRoot("TMPDIR", root.Native().c_str());
+  const TemporaryRoot root;
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");
   const std::string canary =
-      std::filesystem::canonical(root.path()).string() + "/velmora-fuzz-outside/secret.png";
+      (std::filesystem::current_path().parent_path() / kOutsideFolderName / "secret.png").string();
   EXPECT_TRUE(std::filesystem::exists(canary));
+  EXPECT_EQ(canary.rfind(std::filesystem::canonical(root.root.path()).string() + "/", 0), 0u) << canary;
   watch.BeginInput();
   close(open("../velmora-fuzz-outside/secret.png", O_RDONLY));
   EXPECT_EQ(watch.EndInput(), "a file outside the game was opened: " + canary);
+}
+
+// Everything a watch makes goes with it.
+TEST(SlotSaveWatchTest, AWatchLeavesNothingBehind) {
+  const TemporaryRoot root;
+  {
+    SlotSaveWatch watch;
+    ASSERT_EQ(watch.startFinding(), "");
+    const std::string scene = ReadSeed("scene");
+    watch.BeginInput();
+    watch.ReadSave(scene);
+    EXPECT_EQ(watch.EndInput(), "");
+    EXPECT_FALSE(std::filesystem::is_empty(root.root.path()));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(root.root.path()));
 }
 
 TEST(SlotSaveWatchTest, TheGamesOwnSavePasses) {
@@ -423,16 +579,37 @@ TEST(SlotSaveWatchTest, ARunawayInputIsJudgedWhileItRuns) {
   }
 }
 
+// The frames after the load are judged as they run, and the finding tells so: here
+// the player's own game has a Lua handler of each frame work for 0.4 s.
+TEST(SlotSaveWatchTest, TheFramesAfterTheLoadAreJudgedWhileTheyRun) {
+  std::atomic<bool> fired{false};
+  SlotSaveWatch watch(SmallLimits(&fired));
+  ASSERT_EQ(watch.startFinding(), "");
+  ASSERT_FALSE(watch.engine().lua->DoString(
+      "function spin() local t = os.clock() while os.clock() - t < 0.4 do end end"));
+  const std::string save = InputOf(watch, true, [](CVelmora& e) { e.luaOnEnterFrame = "spin"; });
+  watch.BeginInput();
+  watch.ReadSave(save);
+  EXPECT_TRUE(fired);
+  ExpectFinding(
+      watch.EndInput(),
+      "an input took too long: * ms of processor time (at most 1000 ms), in the frames after the load");
+}
+
 // The target's watchdog ends the process naming the property, while the input runs.
 TEST(SlotSaveWatchDeathTest, ARunawayInputEndsNamingTheProperty) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The watch of the child that dies leaves its folder; the test's goes with it.
+  const TemporaryRoot root;
+  SlotSaveWatch::Limits limits;
+  limits.time = std::chrono::milliseconds(2000);
   EXPECT_DEATH(
       {
-        SlotSaveWatch watch;
+        SlotSaveWatch watch(limits);
         watch.BeginInput();
         std::this_thread::sleep_for(std::chrono::seconds(60));
       },
-      "slot_save_fuzz: an input took too long: [0-9]+ ms \\(at most 5000 ms\\)");
+      "slot_save_fuzz: an input took too long: [0-9]+ ms \\(at most 2000 ms\\)");
 }
 
 // A cursor or a call frame that a load leaves waiting on an end the loaded game did

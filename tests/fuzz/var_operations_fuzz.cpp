@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     variables.SetString("g.kept", "canary");
     variables.SetString("s.kept", "canary");
     const std::string name = fromElsewhere ? parts[5] : "arr";
-    int32_t draw = static_cast<int32_t>(size);
+    // Unsigned: a long input's draws wrap rather than overflow.
+    uint32_t draw = static_cast<uint32_t>(size);
     for (const char* system :
          {"length", "find", "substr", "implode", "explode", "convert_encoding", "to_utf8", "to_sjis",
           "character_reference_to_utf8", "url_encode", "url_decode", "base64_encode", "hmac_sha1_base64",
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       {"max", parts[4]},      {"from", parts[5]},      {"to", parts[6]},
                       {"key", parts[0]},      {"message", parts[1]},   {"target", parts[2]}};
       velmora::CVarContext context(
-          block, variables, [&draw] { return (draw++ * 40503) & 0xFFFF; }, nullptr);
+          block, variables, [&draw] { return static_cast<int32_t>((draw++ * 40503u) & 0xFFFF); }, nullptr);
       if (fromElsewhere) context.KeepPlayerData();
       table.Run(context);
       if (std::string(system) == "explode") {

@@ -9,9 +9,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "classes/serialize/iserializable.h"
 #include "tests/fuzz/slot_save.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -42,14 +48,19 @@ std::string Outside(const std::string& name) {
 // A page of text: two lines of four full-width characters at the test page's size.
 const std::string kPageOfText = "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8\x82\xa9\x82\xab\x82\xad";
 
+// Changes the archive that the engine's writer wrote, for what it never writes.
+using Rewrite = std::function<std::string(const std::string& archive)>;
+
 struct Seed {
   const char* name;
   std::string script;
   Change change;
   // How the target reads it (SlotInput): as the player's own save; with the saves in
-  // the game folder.
+  // the game folder; with the program asked to end before the load.
   bool own = false;
   bool savesInGame = false;
+  bool stopFirst = false;
+  Rewrite rewrite = nullptr;
 };
 
 CScriptBlock Block(const std::string& command, const CScriptBlock::Params& params) {
@@ -157,6 +168,105 @@ void QueuedEvaluationWork(CVelmora& e) {
   for (int i = 0; i < 16; ++i) e.caret.queue.push_back(Block("var", {{"name", "t"}, {"data", "$t+t"}}));
   e.caret.queue.push_back(Block("var", {{"name", "e"}, {"data", "$'a'+t"}}));
   e.caret.queue.push_back(Block("var", {{"name", "v"}, {"data", "$$e"}}));
+}
+
+// The cursor on a label of the game's patterns (kSavedDataPatterns), running, with
+// nothing queued.
+void RunFrom(CVelmora& e, const std::string& label) {
+  e.Jump("main.iet", label);
+  e.caret.SetStatus(CVelmora::RUNNING);
+}
+
+// The cursor runs on from its place, which runs what is queued first (a click wait
+// would hold it).
+void RunOn(CVelmora& e) {
+  e.caret.SetStatus(CVelmora::RUNNING);
+}
+
+// Queued var blocks that make `name` a text of `piece` doubled `times` times: a
+// megabyte from a few bytes of the save.
+void QueueDoubled(CVelmora& e, const std::string& name, const std::string& piece, int times) {
+  e.caret.queue.push_back(Block("var", {{"name", name}, {"data", piece}}));
+  for (int i = 0; i < times; ++i)
+    e.caret.queue.push_back(Block("var", {{"name", name}, {"data", "$" + name + "+" + name}}));
+}
+
+// Variables that make "$$$p" compile a sum of 2^levels thousand terms, 2^(levels - 2)
+// MiB of work by the meter's count, from texts of a few kilobytes: "p" joins 2^levels copies
+// of "q" (in pairs, so that each copy is made once), whose text is a sum of a thousand
+// ones; the second round joins the texts, and the third compiles what they made, the
+// costliest work for each byte counted.
+void SetCompileWork(CVelmora& e, int levels) {
+  std::string ones = "1", names = "q";
+  for (int i = 1; i < 1000; ++i) ones += "+1";
+  for (int level = 0; level < levels; ++level) names = "(" + names + "+" + names + ")";
+  e.variables->SetString("q", ones);
+  e.variables->SetString("p", names);
+}
+
+// A page of the backlog that holds `blocks` beside a print, as the rp tag keeps one.
+void RecordBacklogPage(CVelmora& e, const std::vector<CScriptBlock>& blocks) {
+  std::vector<CScriptBlock> page = {Block("print", {{"data", "\x82\xa0"}})};
+  page.insert(page.end(), blocks.begin(), blocks.end());
+  e.backlog->Record(*e.stage->currentMessageLayer, {}, page, false, "");
+}
+
+// The variables field (30) of a game state as the engine writes it: the quote
+// characters and the variables as texts; its scopes are left out.
+struct VariablesImage : ISerializable {
+  std::set<char> quotes;
+  std::unordered_map<std::string, std::string> texts;
+  void Save(CSerializer& into) const override {
+    into.Write(quotes, 1);
+    into.Write(texts, 2);
+  }
+  void Load(CSerializer& from) override {
+    from.Read(quotes, 1);
+    from.Read(texts, 2);
+  }
+};
+
+// `archive` whose variables field holds `added` too: names that the engine's writer
+// never puts there.
+std::string WithVariablesAdded(const std::string& archive,
+                               const std::unordered_map<std::string, std::string>& added) {
+  return WithObjectChanged(archive, 30, [&added](const std::string& object) {
+    VariablesImage image;
+    CSerializer reader;
+    reader.SetData(object.data(), static_cast<uint32_t>(object.size()));
+    image.Load(reader);
+    for (const auto& [name, text] : added) image.texts[name] = text;
+    CSerializer writer;
+    image.Save(writer);
+    const CBinaryStream::CMemoryInfo* data = writer.GetData();
+    return std::string(reinterpret_cast<const char*>(data->data), data->size);
+  });
+}
+
+// A foreign save's work: 64 queued implode blocks over a saved array of a million
+// elements, none of which exists, each some 75 MiB of counted work, far below a block's
+// bound, and the costliest counted work for the time it takes in the sanitizer builds;
+// nearly five gigabytes together.
+void QueuedWorkPastTheBudget(CVelmora& e) {
+  e.variables->SetString("saved.size", "1000000");
+  for (int i = 0; i < 64; ++i)
+    e.caret.queue.push_back(Block(
+        "var",
+        {{"name", "j" + std::to_string(i)}, {"system", "implode"}, {"source", "saved"}, {"delimiter", ""}}));
+  RunOn(e);
+}
+
+// The player's own save: a "$" chain of two thousand rounds, each of which scans two
+// megabytes and gives a text that no round gave before (a chain that repeats is cut
+// short): "vN+pad" gives "vN+1+pad" and two megabytes of spaces. Each round does about
+// the same work, some six megabytes; the whole chain some twelve gigabytes.
+void OwnChainPastTheBound(CVelmora& e) {
+  constexpr int kRounds = 2000;
+  for (int i = 0; i < kRounds; ++i)
+    e.variables->SetString("v" + std::to_string(i), "v" + std::to_string(i + 1) + "+pad");
+  QueueDoubled(e, "pad", " ", 21);
+  e.caret.queue.push_back(Block("var", {{"name", "r"}, {"data", std::string(kRounds, '$') + "v0+pad"}}));
+  RunOn(e);
 }
 
 }  // namespace
@@ -367,7 +477,120 @@ int main(int argc, char** argv) {
          e.debugLevel = 3;
        },
        true},
+      // What a save from elsewhere brings goes on living in the game after the load:
+      // a backlog page that runs code and fetches a script, listed and run again by the
+      // game's own `tag`...
+      {"backlog-rebuilt-reaching", kSlotGame,
+       [](CVelmora& e) {
+         RecordBacklogPage(e, {Block("lua", {}), Block("httpget", {{"url", "http://127.0.0.1:9/evil.iet"},
+                                                                   {"filename", "evil.iet"},
+                                                                   {"file", "evil.iet"}})});
+         RunFrom(e, kBacklogRebuild);
+       }},
+      // ... a page block whose key holds the commas of a handler: inert as it is, a tween
+      // whose handler reaches outside once its text is read back...
+      {"page-rebuilt-key-handler", kSlotGame,
+       [](CVelmora& e) {
+         CScriptBlock tween = Block(
+             "lytween", {{"id", "mark"}, {"param", "left"}, {"from", "0"}, {"to", "1"}, {"time", "10"}});
+         tween.params["handler,file,mode,write,zz"] = "v";
+         e.saveData->pageBlocks[e.currentMessageLayerName].push_back(tween);
+         RunFrom(e, kPageRebuild);
+       }},
+      // ... a tween's handler with 64 "$" parameters, each a text where the record is
+      // replayed ("$$$p") and 64 MiB of work where the handler runs...
+      {"record-handler-work", kSlotGame,
+       [](CVelmora& e) {
+         SetCompileWork(e, 8);
+         e.variables->SetString("r", "$$$p");
+         CScriptBlock::Params handler = {{"name", "w"}, {"data", "1"}};
+         for (int i = 0; i < 64; ++i) handler["p" + std::to_string(i)] = "$r";
+         TweenHandler("var", handler)(e);
+       }},
+      // ... records that the budget refuses, each 64 MiB of work, which the player's own
+      // save written afterwards brings back unweighed...
+      {"refused-records-saved-again", kSlotGame,
+       [](CVelmora& e) {
+         SetCompileWork(e, 8);
+         std::vector<CScriptBlock>& records = e.saveData->layerRecords["w"];
+         records = {Block("lyc", {{"id", "w"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}})};
+         for (int i = 0; i < 40; ++i) records.push_back(Block("lyprop", {{"id", "w"}, {"left", "$$$p"}}));
+       }},
+      // ... the cursor on the game's load of the slot a variable names, which names the
+      // save itself...
+      {"cursor-reload-self", kSlotGame,
+       [](CVelmora& e) {
+         e.variables->SetString("slot", kSlotFile);
+         RunFrom(e, kReload);
+       }},
+      // ... an array size of the save that implode loops over, queued with no delimiter
+      // and in the game's own implode...
+      {"queued-implode-saved-size", kSlotGame,
+       [](CVelmora& e) {
+         e.variables->SetString("saved.size", "2147483647");
+         e.caret.queue.push_back(
+             Block("var", {{"name", "j"}, {"system", "implode"}, {"source", "saved"}, {"delimiter", ""}}));
+         RunOn(e);
+       }},
+      {"cursor-implode-saved-size", kSlotGame,
+       [](CVelmora& e) {
+         e.variables->SetString("saved.size", "2147483647");
+         RunFrom(e, kArrays);
+       }},
+      // ... a text of 4 Mi commas exploded into as many variables, and a short one into
+      // game-wide ones...
+      {"queued-explode-commas", kSlotGame,
+       [](CVelmora& e) {
+         QueueDoubled(e, "t", ",", 22);
+         e.caret.queue.push_back(Block("var", {{"name", "e"}, {"system", "explode"}, {"source", "$t"}}));
+         RunOn(e);
+       }},
+      {"queued-explode-game-wide", kSlotGame,
+       [](CVelmora& e) {
+         QueueDoubled(e, "t", ",", 6);
+         e.caret.queue.push_back(Block("var", {{"name", "g.e"}, {"system", "explode"}, {"source", "$t"}}));
+         RunOn(e);
+       }},
+      // ... and the player's other data erased, set by inert var blocks, and added or set
+      // by the variables the save holds.
+      {"queued-delete-all", kSlotGame,
+       [](CVelmora& e) {
+         e.caret.queue.push_back(Block("var", {{"system", "delete"}}));
+         RunOn(e);
+       }},
+      {"queued-players-data", kSlotGame,
+       [](CVelmora& e) {
+         e.caret.queue.push_back(Block("var", {{"name", kPlayersEnding}, {"data", "lost"}}));
+         e.caret.queue.push_back(Block("var", {{"name", kPlayersSetting}, {"data", "0"}}));
+         RunOn(e);
+       }},
+      {"variables-players-data", kSlotGame, nullptr, false, false, false,
+       [](const std::string& archive) {
+         return WithVariablesAdded(
+             archive, {{"g.added", "1"}, {kPlayersSettings + "added", "1"}, {kPlayersEnding, "forged"}});
+       }},
+      // Saves that one protection alone stops: a chain whose rounds each do the same
+      // work, in the player's own save, which passes a parameter's bound...
+      {"own-chain-past-the-bound", kSlotGame, OwnChainPastTheBound, true},
+      // ... blocks each far within the bound, which pass the budget of a save from
+      // elsewhere together...
+      {"queued-work-past-the-budget", kSlotGame, QueuedWorkPastTheBudget},
+      // ... a load that the program was asked to end before, whose records no block
+      // makes...
+      {"stop-before-load", kSlotGame, nullptr, false, false, true},
+      // ... and the checksum of a file of the player's by an operation that a variable
+      // chooses.
+      {"queued-checksum-by-variable", kSlotGame,
+       [](CVelmora& e) {
+         e.caret.queue.push_back(Block("var", {{"name", "sx"}, {"data", "file_crc"}}));
+         e.caret.queue.push_back(
+             Block("var", {{"name", "r"}, {"system", "$sx"}, {"file", kSaveFolder + "\\private.dat"}}));
+         RunOn(e);
+       }},
   };
+  // The games and what they put beside them lie in a temporary folder of the tool's.
+  const test::TempDir root;
+  const test::ScopedEnv temporaryRoot("TMPDIR", root.Native().c_str());
   for (const Seed& seed : seeds) {
     std::string archive = SavedArchive(seed.script, seed.change);
     // A cursor in a timed wait whose end (24.8 days) the save holds.
@@ -376,7 +599,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: the game did not start or save\n", seed.name);
       return 1;
     }
-    const std::string input = MakeSlotInput({seed.own, seed.savesInGame, archive});
+    if (seed.rewrite) archive = seed.rewrite(archive);
+    const std::string input = MakeSlotInput({seed.own, seed.savesInGame, seed.stopFirst, archive});
     std::ofstream(folder + seed.name, std::ios::binary)
         .write(input.data(), static_cast<std::streamsize>(input.size()));
   }
