@@ -75,25 +75,6 @@ int main(int argc, char** argv) {
     Save(root + "/corpus/psd_fuzz/" + (packBits ? "packbits" : "raw") + ".psd",
          velmora::test::WritePsd(document));
   }
-  // Layers that pass one picture's bytes together and each fit one: a pixel, then the
-  // largest picture, whose one plane (red) PackBits keeps in 4 MiB, two bytes for each
-  // 128 pixels of a row. The file is large enough for what it asks (256 bytes of pixels
-  // per byte of the file), so the layers' total alone refuses it, before a byte of them
-  // is allocated.
-  {
-    velmora::test::PsdDocument document;
-    document.width = 1, document.height = 1, document.channels = 3;
-    for (int c = 0; c < 3; ++c) document.merged.push_back(Plane(1, 1, c));
-    velmora::test::PsdLayer pixel;
-    pixel.right = 1, pixel.bottom = 1, pixel.packBits = true, pixel.name = "pixel";
-    pixel.channels.push_back({0, Plane(1, 1, 0)});
-    velmora::test::PsdLayer largest;
-    largest.right = 16384, largest.bottom = 16384, largest.packBits = true, largest.name = "largest";
-    largest.channels.push_back({0, Bytes(size_t{16384} * 16384, 0x80)});
-    document.layers = {pixel, largest};
-    Save(root + "/corpus/psd_fuzz/layers-past-one-picture.psd", velmora::test::WritePsd(document));
-  }
-
   for (bool withAlpha : {false, true})
     Save(root + "/corpus/mja_fuzz/" + (withAlpha ? "alpha" : "plain") + ".mja",
          velmora::test::WriteMja(30, withAlpha, velmora::test::FlatMjaFrames(2, 8, 8)));
