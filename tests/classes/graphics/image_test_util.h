@@ -8,9 +8,11 @@
 #include <cstring>
 #include <functional>
 
+#include "classes/graphics/cjpg.h"
 #include "classes/graphics/csurface.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/memory_file.h"
+#include "tests/support/peak_growth.h"
 
 namespace velmora::test {
 
@@ -28,6 +30,17 @@ class CountingSurface : public CSurface {
   }
   int inits = 0;
 };
+
+// The JPEG fails without a surface made for it, the peak of the process growing less
+// than `allowedGrowthMiB` meanwhile.
+inline void ExpectJpegRefusedBeforeDecoding(const Bytes& bytes, int64_t allowedGrowthMiB) {
+  CJpg jpeg;
+  CountingSurface surface;
+  const int64_t growth =
+      PeakGrowthMiB([&] { EXPECT_TRUE(jpeg.Decode(&surface, bytes.data(), bytes.size())); });
+  EXPECT_LT(growth, allowedGrowthMiB);
+  EXPECT_EQ(surface.inits, 0);
+}
 
 inline uint32_t PixelAt(ISurface& surface, int32_t x, int32_t y) {
   uint32_t value = 0;

@@ -83,12 +83,7 @@ TEST(PictureBombs, AJpegClaimingMoreThanItsDataCanHoldFailsBeforeDecoding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CJpg jpeg;
-    CountingSurface surface;
-    const int64_t growth =
-        PeakGrowthMiB([&] { EXPECT_TRUE(jpeg.Decode(&surface, c.bytes.data(), c.bytes.size())); });
-    EXPECT_LT(growth, kAllowedGrowthMiB);
-    EXPECT_EQ(surface.inits, 0);
+    test::ExpectJpegRefusedBeforeDecoding(c.bytes, kAllowedGrowthMiB);
   }
 }
 

@@ -60,12 +60,7 @@ TEST(PictureWork, AJpegWhoseScansPassOverItsBlocksTooOftenIsRefusedBeforeDecodin
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CJpg jpeg;
-    CountingSurface surface;
-    const int64_t growth =
-        PeakGrowthMiB([&] { EXPECT_TRUE(jpeg.Decode(&surface, c.bytes.data(), c.bytes.size())); });
-    EXPECT_LT(growth, kRefusalGrowthMiB);
-    EXPECT_EQ(surface.inits, 0);
+    test::ExpectJpegRefusedBeforeDecoding(c.bytes, kRefusalGrowthMiB);
   }
   // Up to sixteen passes over every block load: the usual six and sixteen.
   for (const auto& scans : {test::UsualGreyScans(), test::RepeatedScans(16)}) {
