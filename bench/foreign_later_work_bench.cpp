@@ -10,7 +10,9 @@
 //   takes five; then "own_after_..." the player's own save of what that load left, saved
 //   and loaded again as the player would (what ran stays, unweighed, as the player's
 //   own; what was refused is gone);
-// - "self": a save whose cursor stands on the game's [load file="$slot"], naming itself.
+// - "self": a save whose cursor stands on the game's [load file="$slot"], naming itself;
+// - pictures and sounds that queued blocks make: three lyc of a gigabyte's picture each,
+//   and twenty seplay of a sound whose setup is at the decoder's bound.
 // Each is timed from the load tag to the end of the frame after it (the tweens' end and
 // what it runs), its peak taken beyond what the game held before (the program's counting
 // operator new). The goal of each: within 2 s, at a peak of at most the normal load's
@@ -27,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,7 +40,9 @@
 #include "classes/tween/tweenregistry.h"
 #include "engine/savedata/csavefilequeue.h"
 #include "platform/window/window_system.h"
+#include "tests/support/hostile_pictures.h"
 #include "tests/support/save_bombs.h"
+#include "tests/support/sound_fixtures.h"
 
 namespace {
 
@@ -385,5 +390,65 @@ void BM_SaveThatLoadsItself(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_SaveThatLoadsItself)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A save whose cursor queue holds `blocks`, run in the frame after the load.
+std::string SaveQueuing(const std::vector<CScriptBlock>& blocks) {
+  return Setup().SaveFromElsewhere([&blocks](CVelmora& engine) {
+    for (const CScriptBlock& block : blocks) engine.caret.queue.push_back(block);
+    engine.SetState(CVelmora::RUNNING);
+  });
+}
+
+// The bytes of the distinct pictures that the layers of the tree show.
+double ShownPictureBytes(CVelmora& engine) {
+  std::set<const velmora::ISurface*> seen;
+  double bytes = 0;
+  velmora::CVelmoraLayer::NodeMap nodes;
+  engine.stage->root->CollectLayers("", nodes);
+  for (const auto& [path, node] : nodes) {
+    const std::shared_ptr<velmora::ISurface> surface = node->GetSurface();
+    if (surface && seen.insert(surface.get()).second) bytes += static_cast<double>(surface->GetSize());
+  }
+  return bytes;
+}
+
+// Three queued lyc, each of a picture of 16384 x 16383 whose data is a run of zeros
+// (a megabyte of file each), under ids of their own.
+void BM_QueuedPicturesOfAGigabyteEach(benchmark::State& state) {
+  if (!Ready(state)) return;
+  std::vector<CScriptBlock> blocks;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "big" + std::to_string(i);
+    const velmora::test::Bytes png = velmora::test::ZeroRowsPng(16384, 16383);
+    WriteFile(name + ".png", std::string(png.begin(), png.end()));
+    blocks.push_back(CScriptBlock("lyc", 1, {{"id", name}, {"file", name + ".png"}}));
+  }
+  double shown = 0;
+  RunLoadCase(state, SaveQueuing(blocks), [&shown](CVelmora& engine) {
+    shown = ShownPictureBytes(engine);
+    return true;
+  });
+  state.counters["shown_MB"] = shown / kMiB;
+  for (int i = 0; i < 3; ++i) std::filesystem::remove("big" + std::to_string(i) + ".png");
+}
+BENCHMARK(BM_QueuedPicturesOfAGigabyteEach)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Twenty queued seplay, each under an id of its own, of one Ogg file of one link whose
+// setup is at the bound: 16 books of 2^17 entries.
+void BM_QueuedSoundsAtTheSetupBound(benchmark::State& state) {
+  if (!Ready(state)) return;
+  WriteFile("bound.ogg", velmora::test::VorbisWithBooks(16, 17));
+  std::vector<CScriptBlock> blocks;
+  for (int i = 0; i < 20; ++i)
+    blocks.push_back(CScriptBlock("seplay", 1, {{"id", "s" + std::to_string(i)}, {"file", "bound.ogg"}}));
+  size_t playing = 0;
+  RunLoadCase(state, SaveQueuing(blocks), [&playing](CVelmora& engine) {
+    playing = engine.seHandles.size();
+    return true;
+  });
+  state.counters["sounds_playing"] = static_cast<double>(playing);
+  std::filesystem::remove("bound.ogg");
+}
+BENCHMARK(BM_QueuedSoundsAtTheSetupBound)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
