@@ -107,6 +107,10 @@ bool CVorbis::Open(std::shared_ptr<CFile> stream) {
   const VorbisSetupReading setups = ReadOggVorbisSetups(decoder->bytes.data(), decoder->bytes.size(), cost);
   if (setups == VorbisSetupReading::kTooCostly) refusal_ = SoundRefusal::kTooCostly;
   if (setups != VorbisSetupReading::kRead) return true;
+  if (admission_ && !admission_(stream->GetPath(), cost)) {
+    refusal_ = SoundRefusal::kPastBudget;
+    return true;
+  }
   if (decoder->Open()) return true;
 
   const vorbis_info* info = ov_info(&decoder->file, -1);

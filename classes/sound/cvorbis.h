@@ -12,15 +12,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "classes/sound/isound.h"
 #include "classes/sound/isoundloader.h"
+#include "classes/sound/vorbissetupcost.h"
 
 namespace velmora {
 
 class CVorbis : public ISound {
  public:
+  // Asked with the path of the file and the cost of its setups before the decoder
+  // opens: false refuses the file (kPastBudget).
+  using SetupAdmission = std::function<bool(const std::string& file, const VorbisSetupCost& cost)>;
+
   CVorbis();
   ~CVorbis() override;
   CVorbis(CVorbis&&) noexcept;
@@ -29,6 +37,8 @@ class CVorbis : public ISound {
   bool Open(std::shared_ptr<CFile> stream) override;
   // Why the last Open failed: kTooCostly for a setup that passes the bounds.
   SoundRefusal GetRefusal() const { return refusal_; }
+  // Set before Open; none admits every setup within the bounds.
+  void SetSetupAdmission(SetupAdmission admission) { admission_ = std::move(admission); }
   int32_t Read(uint8_t* buffer, uint32_t count) override;
   void Rewind() override;
   uint32_t GetSamplesPerSec() override { return samplesPerSec_; }
@@ -45,6 +55,7 @@ class CVorbis : public ISound {
   // Set when the data can no longer be decoded: reads fail until a rewind.
   bool damaged_ = false;
   SoundRefusal refusal_ = SoundRefusal::kNone;
+  SetupAdmission admission_;
   uint32_t samplesPerSec_ = 0;
   uint16_t channels_ = 0;
   uint32_t totalBytes_ = 0;

@@ -10,6 +10,7 @@
 #include "classes/graphics/cmja.h"
 #include "engine/cvelmora.h"
 #include "engine/tags/tagparams.h"
+#include "engine/tags/weighedpictures.h"
 
 namespace velmora {
 namespace {
@@ -44,8 +45,17 @@ void CVelmora::PlayMovieLayer(CScriptBlock& block, bool engineIssued) {
   }
   auto movie = std::make_shared<CMja>();
   std::shared_ptr<ISurface> picture = stage->surfaceFactory->Create();
-  if (!picture || movie->Open(picture.get(), stream, ParamOn(block, "loop"))) {
+  // The first frame is weighed before it is decoded, and the picture it made taken.
+  WeighedPictures pictures(PixelBudgetInForce());
+  if (picture) picture->SetAdmission(pictures.Budget());
+  const bool unsupported = !picture || movie->Open(picture.get(), stream, ParamOn(block, "loop"));
+  if (picture) picture->SetAdmission(nullptr);
+  if (unsupported) {
     Log(1, kMovieUnsupported, caret.file.c_str(), block.line, block.command.c_str(), file.c_str());
+    return;
+  }
+  if (pictures.PastBudget() || pictures.Refuses({picture})) {
+    LogPicturesPastBudget(block);
     return;
   }
   std::shared_ptr<ILayer> layer = stage->layerFactory->Create();
