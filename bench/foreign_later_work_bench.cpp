@@ -19,6 +19,8 @@
 // plus 8 times the file's size plus three texts at the variables' limit. "stop_ms": the
 // same case again with SIGTERM sent 20 ms into it: the time from the signal until the
 // frame returns (goal: 0.1 s; 0 when the case ended before the signal).
+// "resident_peak_MB": how far the resident memory rose over the load, with what the
+// decoders allocate for themselves.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -41,6 +43,7 @@
 #include "engine/savedata/csavefilequeue.h"
 #include "platform/window/window_system.h"
 #include "tests/support/hostile_pictures.h"
+#include "tests/support/peak_growth.h"
 #include "tests/support/save_bombs.h"
 #include "tests/support/sound_fixtures.h"
 
@@ -257,10 +260,16 @@ void RunLoadCase(benchmark::State& state, const std::string& bytes,
   Cost cost;
   bool checked = true;
   double used = 0;
+  int64_t residentKiB = 0;
   for (auto _ : state) {
     cost = bench.Measure([&](bool measured) {
-      bench.LoadWithFrame("case.dat");
-      if (!measured) return;
+      if (!measured) {
+        bench.LoadWithFrame("case.dat");
+        return;
+      }
+      // What the decoders hold besides the counted operator new (libpng's and
+      // libvorbis's own allocations) shows in the resident memory.
+      residentKiB = velmora::test::PeakGrowthKiB([&] { bench.LoadWithFrame("case.dat"); });
       checked = checked && check(*bench.game.engine);
       used = BudgetUsedMegabytes(*bench.game.engine);
     });
@@ -268,6 +277,7 @@ void RunLoadCase(benchmark::State& state, const std::string& bytes,
   if (!checked) state.SkipWithError("the game did not go on as it should");
   Report(state, cost, static_cast<double>(bytes.size()));
   state.counters["budget_used_MB"] = used;
+  state.counters["resident_peak_MB"] = static_cast<double>(residentKiB) / 1024.0;
   std::filesystem::remove("case.dat");
 }
 
