@@ -34,8 +34,9 @@ CVelmora::CVelmora(CMainWindow* window)
   variables->AddQuote('\'');
   auto* vorbis = new CVorbisLoader();
   // A save from elsewhere's sounds are weighed against its load's budget.
-  vorbis->SetSetupAdmission(
-      [this](const std::string& file, const VorbisSetupCost& cost) { return AdmitsSoundSetup(file, cost); });
+  vorbis->SetSetupAdmission([this](const VorbisSetupCost& cost, std::shared_ptr<void>& held) {
+    return AdmitsSoundSetup(cost, held);
+  });
   soundLoaders->Add(vorbis);
   soundLoaders->Add(new CWaveLoader());
   bgm = std::make_unique<CSoundManager>(soundPlayerFactory.get(), soundLoaders.get());

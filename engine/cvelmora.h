@@ -434,9 +434,10 @@ class CVelmora {
   // budget in force had no room. Logged once per load from elsewhere; a replay logs each
   // of its blocks itself.
   void LogPicturesPastBudget(const CScriptBlock& block);
-  // Whether a Vorbis file's setup may be built: the game's own blocks' may; a block from
-  // elsewhere's within the sounds' budget of its load (foreignmedia.h).
-  bool AdmitsSoundSetup(const std::string& file, const VorbisSetupCost& cost);
+  // Whether a Vorbis decoder's setup may be built (CVorbis::SetupAdmission): the game's
+  // own blocks' may; a block from elsewhere's within the sounds' budget of its load
+  // (foreignmedia.h), which `held` holds it in.
+  bool AdmitsSoundSetup(const VorbisSetupCost& cost, std::shared_ptr<void>& held);
   // Work for the start of the next frame update, such as releasing an object from
   // inside its own callback.
   std::vector<FrameCallback> frameCallbacks;

@@ -61,9 +61,10 @@ void CVelmora::LogPicturesPastBudget(const CScriptBlock& block) {
       load.SaveName().c_str(), block.command.c_str(), static_cast<int>(megabytes));
 }
 
-bool CVelmora::AdmitsSoundSetup(const std::string& file, const VorbisSetupCost& cost) {
-  return foreignLoadInForce == 0 ||
-         foreignLoads.Find(foreignLoadInForce).Media().TakeSoundSetup(file, cost.values);
+bool CVelmora::AdmitsSoundSetup(const VorbisSetupCost& cost, std::shared_ptr<void>& held) {
+  if (foreignLoadInForce == 0) return true;
+  held = foreignLoads.Find(foreignLoadInForce).Media().HoldSoundSetup(cost.values);
+  return held != nullptr;
 }
 
 }  // namespace velmora

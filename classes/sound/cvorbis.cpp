@@ -88,6 +88,7 @@ CVorbis& CVorbis::operator=(CVorbis&&) noexcept = default;
 
 bool CVorbis::Open(std::shared_ptr<CFile> stream) {
   decoder_.reset();
+  heldSetup_.reset();
   damaged_ = false;
   refusal_ = SoundRefusal::kNotPlayable;
   if (!stream || stream->Seek(0, 0) != 0) return true;
@@ -107,7 +108,8 @@ bool CVorbis::Open(std::shared_ptr<CFile> stream) {
   const VorbisSetupReading setups = ReadOggVorbisSetups(decoder->bytes.data(), decoder->bytes.size(), cost);
   if (setups == VorbisSetupReading::kTooCostly) refusal_ = SoundRefusal::kTooCostly;
   if (setups != VorbisSetupReading::kRead) return true;
-  if (admission_ && !admission_(stream->GetPath(), cost)) {
+  std::shared_ptr<void> held;
+  if (admission_ && !admission_(cost, held)) {
     refusal_ = SoundRefusal::kPastBudget;
     return true;
   }
@@ -121,6 +123,7 @@ bool CVorbis::Open(std::shared_ptr<CFile> stream) {
   const uint64_t maxBytes = UINT32_MAX - UINT32_MAX % blockAlign;
   stream_ = std::move(stream);
   decoder_ = std::move(decoder);
+  heldSetup_ = std::move(held);
   samplesPerSec_ = static_cast<uint32_t>(info->rate);
   channels_ = static_cast<uint16_t>(info->channels);
   totalBytes_ = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(samples) * blockAlign, maxBytes));

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 #include <utility>
 
 #include "classes/sound/isound.h"
@@ -25,9 +24,10 @@ namespace velmora {
 
 class CVorbis : public ISound {
  public:
-  // Asked with the path of the file and the cost of its setups before the decoder
-  // opens: false refuses the file (kPastBudget).
-  using SetupAdmission = std::function<bool(const std::string& file, const VorbisSetupCost& cost)>;
+  // Asked with the cost of the file's setups before the decoder opens: false refuses
+  // the file (kPastBudget). What it leaves in `held` lives as long as the decoder, so
+  // that a budget gets the setup's room back when the decoder goes.
+  using SetupAdmission = std::function<bool(const VorbisSetupCost& cost, std::shared_ptr<void>& held)>;
 
   CVorbis();
   ~CVorbis() override;
@@ -56,6 +56,7 @@ class CVorbis : public ISound {
   bool damaged_ = false;
   SoundRefusal refusal_ = SoundRefusal::kNone;
   SetupAdmission admission_;
+  std::shared_ptr<void> heldSetup_;
   uint32_t samplesPerSec_ = 0;
   uint16_t channels_ = 0;
   uint32_t totalBytes_ = 0;
