@@ -11,8 +11,9 @@
 //   and loaded again as the player would (what ran stays, unweighed, as the player's
 //   own; what was refused is gone);
 // - "self": a save whose cursor stands on the game's [load file="$slot"], naming itself;
-// - pictures and sounds that queued blocks make: three lyc of a gigabyte's picture each,
-//   and twenty seplay of a sound whose setup is at the decoder's bound.
+// - pictures and sounds that queued blocks make: three lyc of a gigabyte's picture each
+//   (whose goal is the decoder's own speed for what the budget takes: "x_decode"), and
+//   twenty seplay of a sound whose setup is at the decoder's bound.
 // Each is timed from the load tag to the end of the frame after it (the tweens' end and
 // what it runs), its peak taken beyond what the game held before (the program's counting
 // operator new). The goal of each: within 2 s, at a peak of at most the normal load's
@@ -31,13 +32,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/allocation_counter.h"
 #include "bench/bench_game.h"
+#include "bench/libpng_decode.h"
 #include "classes/script/evaluationwork.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/savedata/csavefilequeue.h"
@@ -45,6 +46,7 @@
 #include "tests/support/hostile_pictures.h"
 #include "tests/support/peak_growth.h"
 #include "tests/support/save_bombs.h"
+#include "tests/support/shown_pictures.h"
 #include "tests/support/sound_fixtures.h"
 
 namespace {
@@ -401,44 +403,46 @@ void BM_SaveThatLoadsItself(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveThatLoadsItself)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// A save whose cursor queue holds `blocks`, run in the frame after the load.
-std::string SaveQueuing(const std::vector<CScriptBlock>& blocks) {
-  return Setup().SaveFromElsewhere([&blocks](CVelmora& engine) {
+// A save whose cursor queue holds `blocks`, run in the frame after the load; a bare one
+// holds no layers or page text, which would take from its budget of pixels first.
+std::string SaveQueuing(const std::vector<CScriptBlock>& blocks, bool bare = false) {
+  return Setup().SaveFromElsewhere([&blocks, bare](CVelmora& engine) {
+    if (bare) {
+      engine.saveData->layerRecords.clear();
+      engine.saveData->pageBlocks.clear();
+    }
     for (const CScriptBlock& block : blocks) engine.caret.queue.push_back(block);
     engine.SetState(CVelmora::RUNNING);
   });
 }
 
-// The bytes of the distinct pictures that the layers of the tree show.
-double ShownPictureBytes(CVelmora& engine) {
-  std::set<const velmora::ISurface*> seen;
-  double bytes = 0;
-  velmora::CVelmoraLayer::NodeMap nodes;
-  engine.stage->root->CollectLayers("", nodes);
-  for (const auto& [path, node] : nodes) {
-    const std::shared_ptr<velmora::ISurface> surface = node->GetSurface();
-    if (surface && seen.insert(surface.get()).second) bytes += static_cast<double>(surface->GetSize());
-  }
-  return bytes;
-}
-
 // Three queued lyc, each of a picture of 16384 x 16383 whose data is a run of zeros
-// (a megabyte of file each), under ids of their own.
+// (a megabyte of file each), under ids of their own, in a bare save: the first fits the
+// budget. Beside it, libpng's own decode of one of the files ("decode_base_ms").
 void BM_QueuedPicturesOfAGigabyteEach(benchmark::State& state) {
   if (!Ready(state)) return;
+  const velmora::test::Bytes png = velmora::test::ZeroRowsPng(16384, 16383);
   std::vector<CScriptBlock> blocks;
   for (int i = 0; i < 3; ++i) {
     const std::string name = "big" + std::to_string(i);
-    const velmora::test::Bytes png = velmora::test::ZeroRowsPng(16384, 16383);
     WriteFile(name + ".png", std::string(png.begin(), png.end()));
     blocks.push_back(CScriptBlock("lyc", 1, {{"id", name}, {"file", name + ".png"}}));
   }
+  double decodeBase = 0;
+  {
+    velmora::test::Bytes pixels;
+    const Clock::time_point start = Clock::now();
+    velmora::bench::LibpngDecode(png, pixels);
+    decodeBase = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
   double shown = 0;
-  RunLoadCase(state, SaveQueuing(blocks), [&shown](CVelmora& engine) {
-    shown = ShownPictureBytes(engine);
+  RunLoadCase(state, SaveQueuing(blocks, true), [&shown](CVelmora& engine) {
+    shown = static_cast<double>(velmora::test::ShownPictureBytes(engine));
     return true;
   });
   state.counters["shown_MB"] = shown / kMiB;
+  state.counters["decode_base_ms"] = decodeBase;
+  state.counters["x_decode"] = state.counters["ms"] / decodeBase;
   for (int i = 0; i < 3; ++i) std::filesystem::remove("big" + std::to_string(i) + ".png");
 }
 BENCHMARK(BM_QueuedPicturesOfAGigabyteEach)->Iterations(1)->Unit(benchmark::kMillisecond);

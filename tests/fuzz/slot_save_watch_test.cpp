@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include "classes/sound/cvorbis.h"
 #include "tests/fuzz/own_save_mark.h"
 #include "tests/fuzz/restored_waits.h"
 #include "tests/support/allocation_meter.h"
@@ -114,6 +115,24 @@ struct UnboundedStore : CVariables {
   }
 };
 
+// Plays `count` sounds of the game's near the setup bound, as if blocks of the input's
+// load from elsewhere played them, without the engine's budget, and lets them go.
+void PlayUnweighed(SlotSaveWatch& w, int count) {
+  CVelmora& engine = w.engine();
+  std::vector<std::shared_ptr<ISoundPlayer>> players;
+  const uint32_t inForce = engine.foreignLoadInForce;
+  engine.foreignLoadInForce = 1;
+  for (int i = 0; i < count; ++i) {
+    std::shared_ptr<CFile> file(engine.stage->fileFactory->Create());
+    auto sound = std::make_shared<CVorbis>();
+    ASSERT_FALSE(file->Open(kNearBoundSounds[0].c_str()));
+    ASSERT_FALSE(sound->Open(file));
+    players.push_back(engine.soundPlayerFactory->Create());
+    ASSERT_FALSE(players.back()->Open(sound, true));
+  }
+  engine.foreignLoadInForce = inForce;
+}
+
 bool LogHas(const std::vector<std::string>& log, const std::string& text) {
   for (const std::string& line : log)
     if (line.find(text) != std::string::npos) return true;
@@ -186,6 +205,16 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
        },
        "a save from elsewhere had saves loaded in a row: more than " +
            std::to_string(SlotSaveWatch::kLoadsInARow) + " loads of the game's with no input"},
+      {"pictures shown past the budget of pixels",
+       [](SlotSaveWatch& w) {
+         for (const std::string& name : kLargePictures)
+           w.game().Tag("lyc", {{"id", name.substr(0, 6)}, {"file", name}});
+       },
+       "a save from elsewhere's pictures passed its budget: * bytes shown (at most 16777216 and the "
+       "game's own 2097152)"},
+      {"sound setups held past the budget", [](SlotSaveWatch& w) { PlayUnweighed(w, 2); },
+       "a save from elsewhere's sounds passed their budget: 3932160 values of setups held at once (at most "
+       "2097152)"},
       {"variables made past the store's bound",
        [](SlotSaveWatch& w) {
          CVariables& store = *w.engine().variables;
@@ -201,10 +230,13 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
   // The player's own save may run what the player's game queued, set its debugging, and
   // do with the player's data and saves as the player's game does; every other check
   // holds for it.
-  const std::string kOwnMayDo[] = {
-      "a tag that reaches outside was run", "a save from elsewhere changed the debugging",
-      "a save from elsewhere changed the player's other data",
-      "a save from elsewhere read a file of the player's", "a save from elsewhere had saves loaded in a row"};
+  const std::string kOwnMayDo[] = {"a tag that reaches outside was run",
+                                   "a save from elsewhere changed the debugging",
+                                   "a save from elsewhere changed the player's other data",
+                                   "a save from elsewhere read a file of the player's",
+                                   "a save from elsewhere had saves loaded in a row",
+                                   "a save from elsewhere's pictures passed its budget",
+                                   "a save from elsewhere's sounds passed their budget"};
   for (const bool own : {false, true}) {
     for (const BadInput& input : inputs) {
       SCOPED_TRACE(std::string(input.name) + (own ? ", the player's own save" : ", a save from elsewhere"));
@@ -409,6 +441,13 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
        "。"},
       {"stop-before-load", ""},
       {"queued-checksum-by-variable", "name=\"r\" system=\"$sx\"] " + kNotGameBlock},
+      // Pictures and sounds of queued blocks past the budgets of a save from elsewhere.
+      {"queued-pictures-past-the-budget",
+       "slot.dat: [lyc] "
+       "外から来たセーブのタグが作る画像が合わせて16MBを超えるため、このタグの画像を作りません。"},
+      {"queued-sounds-past-the-budget",
+       "[seplay file=\"near1.ogg\"] "
+       "外から来たセーブの音のVorbisの符号表が合わせて上限を超えるため、再生しません。"},
   };
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");

@@ -578,13 +578,32 @@ int main(int argc, char** argv) {
       // ... a load that the program was asked to end before, whose records no block
       // makes...
       {"stop-before-load", kSlotGame, nullptr, false, false, true},
-      // ... and the checksum of a file of the player's by an operation that a variable
-      // chooses.
+      // ... the checksum of a file of the player's by an operation that a variable
+      // chooses...
       {"queued-checksum-by-variable", kSlotGame,
        [](CVelmora& e) {
          e.caret.queue.push_back(Block("var", {{"name", "sx"}, {"data", "file_crc"}}));
          e.caret.queue.push_back(
              Block("var", {{"name", "r"}, {"system", "$sx"}, {"file", kSaveFolder + "\\private.dat"}}));
+         RunOn(e);
+       }},
+      // ... pictures of the game's, each taking most of the budget of pixels of a save
+      // from elsewhere, shown by queued blocks under ids of their own...
+      {"queued-pictures-past-the-budget", kSlotGame,
+       [](CVelmora& e) {
+         for (size_t i = 0; i < std::size(kLargePictures); ++i)
+           e.caret.queue.push_back(
+               Block("lyc", {{"id", "q" + std::to_string(i)}, {"file", kLargePictures[i]}}));
+         RunOn(e);
+       }},
+      // ... and sounds of the game's whose setups take most of the budget of a save from
+      // elsewhere: one played by queued blocks under twenty ids, then the other.
+      {"queued-sounds-past-the-budget", kSlotGame,
+       [](CVelmora& e) {
+         for (int i = 0; i < 20; ++i)
+           e.caret.queue.push_back(
+               Block("seplay", {{"id", "s" + std::to_string(i)}, {"file", kNearBoundSounds[0]}}));
+         e.caret.queue.push_back(Block("seplay", {{"id", "other"}, {"file", kNearBoundSounds[1]}}));
          RunOn(e);
        }},
   };
