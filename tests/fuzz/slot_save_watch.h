@@ -78,9 +78,10 @@ namespace velmora::fuzz {
 
 class SlotSaveWatch {
  public:
-  // The pixels within which a load of the target replays its records and pages, rather
-  // than the engine's gigabyte: an input that fills the budget stays well inside the
-  // limits, and passing them tells of a fault.
+  // The pixels within which a load of the target replays its records and pages, and the
+  // blocks of a save from elsewhere make their pictures, rather than the engine's
+  // gigabyte: an input that fills the budget stays well inside the limits, and passing
+  // them tells of a fault.
   static constexpr int64_t kReplayBudget = int64_t{16} << 20;
   // The work that the blocks of a save from elsewhere may do together (CForeignLoadWork),
   // rather than the engine's gigabyte, for the same reason: an eighth of a block's bound,
