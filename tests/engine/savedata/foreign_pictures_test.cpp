@@ -191,6 +191,28 @@ TEST_F(ForeignPicturesTest, EveryKindOfPictureTakesFromTheBudget) {
   }
 }
 
+// A movie layer's picture, weighed by its first frame, grows no larger with later
+// frames in a save from elsewhere; the player's own plays them as they are.
+TEST_F(ForeignPicturesTest, AMoviesLaterFramesStayWithinItsFirstFramesSize) {
+  std::vector<test::MjaFrame> frames = test::FlatMjaFrames(1, 16, 16);
+  frames.push_back(test::FlatMjaFrames(2, 64, 64)[1]);
+  const test::Bytes movie = test::WriteMja(10, false, frames);
+  game.Write("grow.mja", std::string(movie.begin(), movie.end()));
+  for (const auto origin : {CSaveData::Origin::kForeign, CSaveData::Origin::kOwn}) {
+    SCOPED_TRACE(origin == CSaveData::Origin::kOwn ? "the player's own save" : "a save from elsewhere");
+    EXPECT_EQ(LoadQueuing({CScriptBlock("video", 0, {{"id", "m"}, {"file", "grow.mja"}})},
+                          ISurface::MAX_BYTES, origin),
+              Lines{});
+    engine->stage->Flip();
+    for (int i = 0; i < 12; ++i) {
+      RunFrames(1);
+      engine->stage->Draw();  // the nodes step their movies as they are drawn
+    }
+    const int32_t side = origin == CSaveData::Origin::kOwn ? 64 : 16;
+    EXPECT_EQ(engine->stage->root->Find("m")->GetSurface()->GetWidth(), side);
+  }
+}
+
 // An ordinary scene saved by the player and handed to another: the same pictures come
 // back, nothing is refused, and the next save holds what the first did.
 TEST_F(ForeignPicturesTest, AnOrdinaryScenesPicturesComeBackFromASaveFromElsewhere) {
