@@ -10,10 +10,10 @@
 // by its size; pictures, masks and animation frames by their surfaces, each once
 // however many layers show it, a new one from its file's header before it is decoded
 // (ISurface::SetAdmission); the copy that an edit makes of a shared picture by the
-// picture's size; an MJA layer by the picture its movie opens into; a transition's rule
-// and a slider's pictures; the characters of page text by their glyph pages, each once,
-// and their links' hit areas. The budget in force while a block runs is
-// CVelmora::PixelBudgetInForce.
+// picture's size; an MJA layer by the picture its movie opens into, which its later
+// frames do not grow past; a transition's rule and a slider's pictures; the characters
+// of page text by their glyph pages, each once, and their links' hit areas. The budget
+// in force while a block runs is CVelmora::PixelBudgetInForce.
 #pragma once
 
 #include <cstdint>
