@@ -19,7 +19,8 @@
 // Error positions (code 0), beside those of CClientSocket:
 //   110 the request target or a header holds a line break (nothing is sent)
 //   160 the peer closed the connection before the reply was complete: before the
-//       body's length had arrived or before its last chunk (a download leaves no file)
+//       body's length had arrived, or before the empty line after its last chunk (a
+//       download leaves no file)
 //   231 the status line does not end with CR LF
 //   246 the header block, or the trailer after the last chunk, is larger than
 //       kMaxHeaderBytes
