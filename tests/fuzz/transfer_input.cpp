@@ -29,16 +29,26 @@ TransferInput ReadTransferInput(const uint8_t* data, size_t size) {
   return input;
 }
 
-std::string WriteTransferInput(bool localSave, const std::vector<ReplyCodes>& replies) {
+std::string WriteTransferInput(bool localSave, const std::vector<PlayedReply>& replies) {
+  auto log2 = [](uint64_t value) {
+    char power = 0;
+    while (value > 1) {
+      value >>= 1;
+      ++power;
+    }
+    return power;
+  };
   std::string input(1, localSave ? '\1' : '\0');
-  for (const ReplyCodes& reply : replies) {
-    input += static_cast<char>(reply.piece);
-    input += static_cast<char>(reply.gap);
-    input += static_cast<char>(reply.fill);
+  for (const PlayedReply& reply : replies) {
+    const size_t length = reply.bytes.size() < 0xFFFF ? reply.bytes.size() : 0xFFFF;
+    input += log2(reply.piece);
+    input += static_cast<char>(reply.gapMilliseconds / 100);
+    // A fill of one byte is 2^0, which 28 reads as.
+    input += reply.fill == 0 ? '\0' : reply.fill == 1 ? '\x1c' : log2(reply.fill);
     input += reply.silentAfter ? '\1' : '\0';
-    input += static_cast<char>(reply.bytes.size() & 0xFF);
-    input += static_cast<char>(reply.bytes.size() >> 8 & 0xFF);
-    input += reply.bytes;
+    input += static_cast<char>(length & 0xFF);
+    input += static_cast<char>(length >> 8);
+    input.append(reply.bytes, 0, length);
   }
   return input;
 }

@@ -33,15 +33,10 @@ struct TransferInput {
 
 TransferInput ReadTransferInput(const uint8_t* data, size_t size);
 
-// The codes of a reply, for writing seeds: the bytes are sent as given.
-struct ReplyCodes {
-  std::string bytes;
-  uint8_t piece = 0;
-  uint8_t gap = 0;
-  uint8_t fill = 0;
-  bool silentAfter = false;
-};
-std::string WriteTransferInput(bool localSave, const std::vector<ReplyCodes>& replies);
+// The input that reads as these replies, for writing seeds: pieces and fills of a
+// power of two and gaps of whole tenths of a second (others are rounded down), and at
+// most 65535 bytes of each reply.
+std::string WriteTransferInput(bool localSave, const std::vector<PlayedReply>& replies);
 
 // A slot save that a load reads whole: its header, a cursor, and a variable holding
 // `value`.

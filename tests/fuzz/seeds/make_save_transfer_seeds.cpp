@@ -13,7 +13,7 @@
 
 namespace {
 
-using velmora::fuzz::ReplyCodes;
+using velmora::fuzz::PlayedReply;
 
 std::string Sized(const std::string& body, const std::string& status = "200 OK") {
   return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -31,21 +31,21 @@ std::string Chunked(const std::string& body) {
   return reply + "0\r\nX-Checked: yes\r\n\r\n";
 }
 
-ReplyCodes Reply(const std::string& bytes) {
-  ReplyCodes reply;
+PlayedReply Reply(const std::string& bytes) {
+  PlayedReply reply;
   reply.bytes = bytes;
   return reply;
 }
 
-ReplyCodes Paced(const std::string& bytes, uint8_t piece, uint8_t gap) {
-  ReplyCodes reply = Reply(bytes);
+PlayedReply Paced(const std::string& bytes, uint32_t piece, uint32_t gapMilliseconds) {
+  PlayedReply reply = Reply(bytes);
   reply.piece = piece;
-  reply.gap = gap;
+  reply.gapMilliseconds = gapMilliseconds;
   return reply;
 }
 
-ReplyCodes Filled(const std::string& bytes, uint8_t fill) {
-  ReplyCodes reply = Reply(bytes);
+PlayedReply Filled(const std::string& bytes, uint64_t fill) {
+  PlayedReply reply = Reply(bytes);
   reply.fill = fill;
   return reply;
 }
@@ -53,7 +53,7 @@ ReplyCodes Filled(const std::string& bytes, uint8_t fill) {
 struct Seed {
   const char* name;
   bool localSave;
-  std::vector<ReplyCodes> replies;
+  std::vector<PlayedReply> replies;
 };
 
 }  // namespace
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
       {"download", false, {Reply(newer), Reply(Sized(serverSave))}},
       {"download-replaces", true, {Reply(newer), Reply(Sized(serverSave))}},
       {"download-chunked", true, {Reply(newer), Reply(Chunked(serverSave))}},
-      {"download-paced", false, {Paced(newer, 2, 3), Paced(Sized(serverSave), 4, 20)}},
+      {"download-paced", false, {Paced(newer, 4, 300), Paced(Sized(serverSave), 16, 2000)}},
       {"download-refused", true, {Reply(newer), Reply(Sized("NG,busy"))}},
       {"download-not-found", true, {Reply(newer), Reply(Sized("not here", "404 Not Found"))}},
       {"redirected",
@@ -83,19 +83,19 @@ int main(int argc, char** argv) {
       {"equal", true, {Reply(Sized("OK,1700000000"))}},
       {"info-refused", false, {Reply(Sized("NG,maintenance"))}},
       {"info-silent", false, {[] {
-         ReplyCodes silent = Reply("HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\nOK");
+         PlayedReply silent = Reply("HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\nOK");
          silent.silentAfter = true;
          return silent;
        }()}},
       // One byte every 25 seconds: never a stall, but far past the deadline.
-      {"deadline-trickle", false, {Paced(newer, 0, 250)}},
+      {"deadline-trickle", false, {Paced(newer, 1, 25000)}},
       // Each step's reply announced past its bound, with a part of its bytes; the
       // download's, of more bytes than a save may hold.
-      {"bound-info", false, {Filled(announcedPastBounds, 10)}},
-      {"bound-upload", true, {Reply(Sized("OK,1")), Filled(announcedPastBounds, 10)}},
+      {"bound-info", false, {Filled(announcedPastBounds, 1 << 10)}},
+      {"bound-upload", true, {Reply(Sized("OK,1")), Filled(announcedPastBounds, 1 << 10)}},
       {"bound-download",
        false,
-       {Reply(newer), Filled("HTTP/1.1 200 OK\r\nContent-Length: 2147483000\r\n\r\nBOWS", 27)}},
+       {Reply(newer), Filled("HTTP/1.1 200 OK\r\nContent-Length: 2147483000\r\n\r\nBOWS", 128 << 20)}},
       // A download that is no save.
       {"download-junk", true, {Reply(newer), Reply(Sized("JUNK-NOT-A-SAVE"))}},
   };
