@@ -5,6 +5,7 @@
 #include "classes/sound/loopsibling.h"
 #include "classes/sound/oggvorbissetups.h"
 #include "tests/classes/sound/sound_test_folder.h"
+#include "tests/support/allocation_meter.h"
 #include "tests/support/sound_fixtures.h"
 
 namespace velmora {
@@ -34,6 +35,26 @@ TEST_F(CVorbisTest, DecodesAsVorbisfileDoes) {
     vorbis.Rewind();
     EXPECT_EQ(test::ReadAll(vorbis), expected);
   }
+}
+
+TEST_F(CVorbisTest, ARewindKeepsTheSetupAndTheTablesOfTheDecoder) {
+  if (!test::AllocationMeter::Available()) GTEST_SKIP() << "memory is counted in sanitizer builds only";
+  // A codebook at the bound: the decoder's tables for it take a megabyte and more,
+  // built at the first decode of each open.
+  test::SilentVorbis costly;
+  costly.rate = 44100;
+  costly.samples = 1;
+  costly.lengthBits = 17;
+  CVorbis vorbis;
+  ASSERT_FALSE(OpenBytes(vorbis, test::MakeSilentVorbis(costly)));
+  const std::string first = test::ReadAll(vorbis);
+  ASSERT_EQ(first.size(), 2u);
+  test::AllocationMeter meter;
+  for (int round = 0; round < 3; ++round) {
+    vorbis.Rewind();
+    EXPECT_EQ(test::ReadAll(vorbis), first);
+  }
+  EXPECT_LT(meter.PeakBytes(), 64 << 10);
 }
 
 TEST_F(CVorbisTest, AnythingElseFailsToOpenAndReadsAsAnError) {
