@@ -448,10 +448,10 @@ void BM_QueuedPicturesOfAGigabyteEach(benchmark::State& state) {
 BENCHMARK(BM_QueuedPicturesOfAGigabyteEach)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Twenty queued seplay, each under an id of its own, of one Ogg file of one link whose
-// setup is at the bound: 16 books of 2^17 entries.
+// setup is at the bound: 63 books of 2^15 entries and the link's own share.
 void BM_QueuedSoundsAtTheSetupBound(benchmark::State& state) {
   if (!Ready(state)) return;
-  WriteFile("bound.ogg", velmora::test::VorbisWithBooks(16, 17));
+  WriteFile("bound.ogg", velmora::test::VorbisWithBooks(63, 15));
   std::vector<CScriptBlock> blocks;
   for (int i = 0; i < 20; ++i)
     blocks.push_back(CScriptBlock("seplay", 1, {{"id", "s" + std::to_string(i)}, {"file", "bound.ogg"}}));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "classes/config/cdynamicvariables.h"
+#include "classes/sound/vorbissetupcost.h"
 #include "platform/file/native_file.h"
 #include "tests/fuzz/saved_text_state.h"
 #include "tests/support/hostile_pictures.h"
@@ -36,7 +37,7 @@ inline const std::string kProgramStandIn = "velmora";
 // Vorbis files whose setups take kNearBoundSetup of the bound of one file.
 inline const std::string kLargePictures[] = {"large1.png", "large2.png", "large3.png"};
 inline const std::string kNearBoundSounds[] = {"near1.ogg", "near2.ogg"};
-inline constexpr uint64_t kNearBoundSetup = uint64_t{2} * 65536 * 15;
+inline constexpr uint64_t kNearBoundSetup = uint64_t{2} * 65536 * 15 + VorbisSetupCost::kValuesPerLink;
 // Files that no save may reach: a picture, sounds, a movie and a script whose Lua
 // would run on compiling. They lie beside the game folder, under the same temporary
 // root, so that "..\" names reach them whatever that root is.
@@ -171,7 +172,7 @@ inline void PrepareFolders() {
   WriteFile(kGamePicture, test::FlatPng(512, 512, false, 0x80));
   const test::Bytes large = test::ZeroRowsPng(2048, 2047);
   for (const std::string& name : kLargePictures) WriteFile(name, std::string(large.begin(), large.end()));
-  // Two books of 2^16 entries in 15 dimensions.
+  // Two books of 2^16 entries in 15 dimensions, and the link's own share.
   for (const std::string& name : kNearBoundSounds) WriteFile(name, test::VorbisWithBooks(2, 16, 15, name));
   WriteFile(kProgramStandIn, std::string("\x7F"
                                          "ELF stand-in of the program"));

@@ -213,7 +213,7 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
        "a save from elsewhere's pictures passed its budget: * bytes shown (at most 16777216 and the "
        "game's own 2097152)"},
       {"sound setups held past the budget", [](SlotSaveWatch& w) { PlayUnweighed(w, 2); },
-       "a save from elsewhere's sounds passed their budget: 3932160 values of setups held at once (at most "
+       "a save from elsewhere's sounds passed their budget: 3997696 values of setups held at once (at most "
        "2097152)"},
       {"variables made past the store's bound",
        [](SlotSaveWatch& w) {

@@ -34,7 +34,7 @@ class ForeignSoundsTest : public test::EngineFixture {
   void SetUp() override {
     KeepSavesInTheGameFolder();
     // Two files whose setups take most of the budget each: two books of 2^16 entries
-    // in 15 dimensions, 1,966,080 of the 2,097,152 values.
+    // in 15 dimensions and the link's own share, 1,998,848 of the 2,097,152 values.
     game.Write("near.ogg", test::VorbisWithBooks(2, 16, 15));
     game.Write("near2.ogg", test::VorbisWithBooks(2, 16, 15, "another encoder"));
     game.Write("main.iet", "[stop]\n");
@@ -79,7 +79,7 @@ TEST_F(ForeignSoundsTest, SoundsPastTheSetupBudgetAreRefusedAndLogged) {
                         "main.iet(0): [seplay file=\"near.ogg\"" + past}));
   // What the budget holds goes with the sounds: once the first gave way, another plays.
   const CForeignMedia& media = engine->foreignLoads.LoadsInARow(engine->TakenInputs())->Media();
-  EXPECT_EQ(media.SoundSetupHeld(), 1966080u);
+  EXPECT_EQ(media.SoundSetupHeld(), 1998848u);
   engine->CloseSe("a");
   EXPECT_EQ(media.SoundSetupHeld(), 0u);
 
