@@ -409,6 +409,19 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
        "。"},
       {"stop-before-load", ""},
       {"queued-checksum-by-variable", "name=\"r\" system=\"$sx\"] " + kNotGameBlock},
+      // A movie made skippable; a block whose tag text a NUL byte cuts short; parameters
+      // of one block that pass its bound together; a budget spent with blocks held.
+      {"queued-unskippable-movie",
+       "[video file=\"movie.mpg\" skip=\"0\"] "
+       "スキップできない動画のため、スキップできるようにして受け取ります。"},
+      {"page-block-cut-by-nul",
+       "タグの文字列にすると同じタグに読み戻せないため、セーブデータから受け取りません。"},
+      {"own-parameters-past-the-bound",
+       "[var] タグの式と処理の量が合わせて268435456バイトを超えるため、タグを実行しません。"},
+      {"spent-budget-held-blocks",
+       "slot.dat: [var] "
+       "外から来たセーブのタグの処理量が合計33554432バイトを超えるため、このタグと以降のタグを実行しません"
+       "。"},
   };
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");
