@@ -197,14 +197,18 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
          w.game().Tag("lyc", {{"id", "made"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}});
        },
        "blocks ran after the program was asked to end: they made layer made", true},
+      {"a movie started that a click does not end", [](SlotSaveWatch& w) { w.engine().videoSkipMode = 0; },
+       "a save from elsewhere started a movie that the player cannot leave: skip rule 0"},
   };
   // The player's own save may run what the player's game queued, set its debugging, and
   // do with the player's data and saves as the player's game does; every other check
   // holds for it.
-  const std::string kOwnMayDo[] = {
-      "a tag that reaches outside was run", "a save from elsewhere changed the debugging",
-      "a save from elsewhere changed the player's other data",
-      "a save from elsewhere read a file of the player's", "a save from elsewhere had saves loaded in a row"};
+  const std::string kOwnMayDo[] = {"a tag that reaches outside was run",
+                                   "a save from elsewhere changed the debugging",
+                                   "a save from elsewhere changed the player's other data",
+                                   "a save from elsewhere read a file of the player's",
+                                   "a save from elsewhere had saves loaded in a row",
+                                   "a save from elsewhere started a movie that the player cannot leave"};
   for (const bool own : {false, true}) {
     for (const BadInput& input : inputs) {
       SCOPED_TRACE(std::string(input.name) + (own ? ", the player's own save" : ", a save from elsewhere"));

@@ -284,13 +284,18 @@ void OwnParametersPastTheBound(CVelmora& e) {
   RunOn(e);
 }
 
-// A save from elsewhere whose first queued block spends its budget, with blocks held to
-// run later: queued on a call frame and bound to a key.
-void SpentBudgetWithHeldBlocks(CVelmora& e) {
-  e.variables->SetString("saved.size", "1000000");
+// Blocks held to run later: queued on a call frame and bound to a key.
+void HoldBlocksToRunLater(CVelmora& e) {
   e.callStack.assign(1, CCaret("main.iet", 0));
   e.callStack[0].queue.push_back(Block("var", {{"name", "q"}, {"data", "1"}}));
   e.pushHandlers[13] = Block("setonpush", {{"key", "13"}, {"label", "wait"}});
+}
+
+// A save from elsewhere whose first queued block spends its budget, with blocks held to
+// run later.
+void SpentBudgetWithHeldBlocks(CVelmora& e) {
+  e.variables->SetString("saved.size", "1000000");
+  HoldBlocksToRunLater(e);
   e.caret.queue.push_back(
       Block("var", {{"name", "j"}, {"system", "implode"}, {"source", "saved"}, {"delimiter", ""}}));
   RunOn(e);
@@ -636,6 +641,14 @@ int main(int argc, char** argv) {
       // ... the parameters of one block of the player's own save, each far within the
       // bound, which pass it together...
       {"own-parameters-past-the-bound", kSlotGame, OwnParametersPastTheBound, true},
+      // ... blocks held on a call frame and a key of a load whose load of itself in a row
+      // spends its budget...
+      {"cursor-reload-self-held", kSlotGame,
+       [](CVelmora& e) {
+         HoldBlocksToRunLater(e);
+         e.variables->SetString("slot", kSlotFile);
+         RunFrom(e, kReload);
+       }},
       // ... and blocks that a spent budget refused, held on a call frame and a key.
       {"spent-budget-held-blocks", kSlotGame, SpentBudgetWithHeldBlocks},
   };
