@@ -76,7 +76,15 @@ Finding SomePiecesStored(CVelmoraVariables& variables, const std::string& name, 
   if (variables.GetTable().size() == before.variables && count == before.count) return "";
   const int32_t pieces = variables.GetInt(name + ".size");
   int32_t stored = 0;
-  for (int32_t i = 0; i < pieces; ++i) stored += variables.Find(name + "." + std::to_string(i)) != nullptr;
+  // One buffer for the pieces' names: an input may explode into some hundred thousand
+  // names of kilobytes each, whose allocations cost the sanitizer builds seconds.
+  std::string piece = name + ".";
+  const size_t stem = piece.size();
+  for (int32_t i = 0; i < pieces; ++i) {
+    piece.resize(stem);
+    piece += std::to_string(i);
+    stored += variables.Find(piece) != nullptr;
+  }
   if (count != "none" && stored == pieces) return "";
   return Found("explode stored some of its pieces", std::to_string(stored) + " of " + count);
 }
