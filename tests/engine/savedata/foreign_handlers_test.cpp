@@ -10,6 +10,7 @@
 
 #include "engine/cvelmora.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/foreign_work.h"
 
 namespace velmora {
 namespace {
@@ -17,10 +18,8 @@ namespace {
 using Lines = std::vector<std::string>;
 using Origin = CSaveData::Origin;
 
-// Less than the handler's work.
-constexpr uint64_t kSmallBudget = uint64_t{2} << 20;
-// About 3 MiB of work: a text of a megabyte compared three times.
-const char kComparisons[] = "$long==long&&long==long&&long==long";
+constexpr uint64_t kSmallBudget = test::kBudgetBelowTheComparisons;
+constexpr const char* kComparisons = test::kComparisonsOfALongText;
 
 CScriptBlock Block(const std::string& command, CScriptBlock::Params params) {
   return CScriptBlock(command, 0, std::move(params));
@@ -47,6 +46,11 @@ class ForeignHandlersTest : public test::EngineFixture {
     KeepSavesInTheGameFolder();
     // The game runs a text through tag where the save's block stands.
     game.Write("main.iet", "*wait\n[stop]\n[jump label=wait]\n*own\n[tag data=\"$text\"]\n");
+    StartAfresh();
+  }
+  // A fresh game, without what the last load brought: what came from elsewhere stays
+  // weighed in the player's saves.
+  void StartAfresh() {
     ASSERT_FALSE(Start());
     engine->debugLevel = 1;
     RunFrames(1);
@@ -56,6 +60,7 @@ class ForeignHandlersTest : public test::EngineFixture {
   // Loads the case's save of `origin` within a budget of `limit`, runs what sets its
   // handler off, and tells whether the handler stored r; the log in `log`.
   bool HandlerRan(const Case& c, Origin origin, uint64_t limit, Lines& log) {
+    StartAfresh();
     WriteAlteredSave(
         "h.dat",
         [&c](CVelmora& e) {
