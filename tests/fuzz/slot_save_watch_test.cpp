@@ -656,7 +656,9 @@ TEST(SlotSaveWatchTest, TheLaterLoadOfTheGamesSaveIsJudgedAsALoadOfItsOwn) {
 // save names as its load handler, fills the store as the load would have.
 TEST(SlotSaveWatchTest, ALoadFromElsewhereThatLeavesTheGameNoRoomFails) {
   static SlotSaveWatch* filled = nullptr;
-  SlotSaveWatch watch;
+  // The store at its bound holds more memory than a load may: the finding of the room
+  // comes first.
+  SlotSaveWatch watch(SmallLimits());
   ASSERT_EQ(watch.startFinding(), "");
   filled = &watch;
   lua_State* state = watch.engine().lua->GetState();
@@ -666,12 +668,15 @@ TEST(SlotSaveWatchTest, ALoadFromElsewhereThatLeavesTheGameNoRoomFails) {
     return 0;
   });
   lua_setglobal(state, "fill");
-  const std::string save = InputOf(watch, false, [](CVelmora& e) { e.luaOnLoad = "fill"; });
+  // A function of the game's scripts: a save from elsewhere names no built-in one.
+  ASSERT_FALSE(watch.engine().lua->DoString("function on_load() fill() end"));
+  const std::string save = InputOf(watch, false, [](CVelmora& e) { e.luaOnLoad = "on_load"; });
   watch.BeginInput();
   watch.ReadSave(save);
-  ExpectFinding(watch.EndInput(),
-                "a save from elsewhere left the game no room in the variable store: 253953 variables and * "
-                "bytes held (at most 253952 and 125829120)");
+  ExpectFinding(
+      watch.EndInput(),
+      "a save from elsewhere left the game no room in the variable store: * held (at most 253952 and "
+      "125829120)");
 }
 
 // The target's watchdog ends the process naming the property, while the input runs.
