@@ -1,7 +1,7 @@
 // Writes the seeds of the slot-save fuzz target that are too large to keep in the
 // repository into the folder given:
 //   make_slot_save_large_seeds <folder>
-// A save from elsewhere of 258,048 variables (3.4 MB), its cursor at the start of the
+// A save from elsewhere of 258,048 variables (3.8 MB), its cursor at the start of the
 // boot script: within the store's bounds beside the game-wide variables of the target's
 // game, and past what a save from elsewhere may take of them, which leaves the game room
 // to go on (CSaveData::kRoomForTheGame).
