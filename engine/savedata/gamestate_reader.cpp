@@ -117,7 +117,7 @@ struct StagedFieldReader {
 
 }  // namespace
 
-StagedRead StageGameState(CSerializer& from, CVelmora* engine, CStagedGameState& read) {
+StagedRead StageGameState(CSerializer& from, CVelmora* engine, CStagedGameState& read, size_t mostVariables) {
   // Every save the engine writes holds both; a game restarted without its variables'
   // quote characters would read its texts wrongly from then on.
   if (!from.HasField(kCaretField) || !from.HasField(kVariablesField)) return StagedRead::kIncomplete;
@@ -127,6 +127,7 @@ StagedRead StageGameState(CSerializer& from, CVelmora* engine, CStagedGameState&
   bool callsTooDeep = false;
   VisitGameStateFields(staged, staged, StagedFieldReader{from, callsTooDeep});
   read.variables = std::make_unique<CVelmoraVariables>();
+  read.variables->SetMostLoaded(mostVariables);
   if (engine) read.variables->SetCharset(engine->charsetKind);
   const bool wasOverBound = from.IsOverBound();
   from.Read(*read.variables, kVariablesField);
@@ -149,12 +150,17 @@ StagedRead StageGameState(CSerializer& from, CVelmora* engine, CStagedGameState&
 
 bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin origin) {
   CVelmora& engine = *engine_;
+  // A save from elsewhere leaves the game room in the variable store beside its own and
+  // the game-wide variables the game holds, so that saveg.dat and system.dat, read again
+  // after it, fit, and the game's later flags and locals too; an image of more than that
+  // is not even read. The variables of the frames' local scopes count with the others.
+  const CVariables::Size room = origin == Origin::kForeign ? kRoomForTheGame : CVariables::Size();
   CStagedGameState read;
-  switch (StageGameState(from, &engine, read)) {
+  switch (StageGameState(from, &engine, read, CVariables::kMostVariables - room.count)) {
     case StagedRead::kWhole:
       break;
     case StagedRead::kPastBounds:
-      LogPastBounds(engine, name);
+      LogPastBounds(engine, name, room);
       return true;
     case StagedRead::kCallsTooDeep:
       engine.Log(1, "%s: 呼び出しが%u段を超えるため、読み込みません。", name.c_str(),
@@ -165,11 +171,6 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
       engine.Log(1, "%s: 壊れているため、読み込みません。", name.c_str());
       return true;
   }
-  // The game-wide variables that the game holds keep their room beside the save's, so
-  // that saveg.dat and system.dat, read again after it, fit in the store; a save from
-  // elsewhere leaves the game room beside them. The variables of the frames' local scopes
-  // count with the others.
-  const CVariables::Size room = origin == Origin::kForeign ? kRoomForTheGame : CVariables::Size();
   CVariables::Size held = read.variables->LoadedSize();
   held += engine.variables->GameWideSize();
   held += room;

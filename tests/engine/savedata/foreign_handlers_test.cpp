@@ -1,7 +1,7 @@
 // What a save from elsewhere leaves to run later (the handler of a tween's end, an
-// event, a key, a click on a layer, a block it runs through tag, a block queued behind a
-// wait) is weighed against its load's budget whenever it runs, and the player's own
-// saves are not weighed.
+// event, a key, a click on a layer, a block it runs through tag, one that the game's Lua
+// queues while it runs, a block queued behind a wait) is weighed against its load's
+// budget whenever it runs, and the player's own saves are not weighed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -44,8 +44,11 @@ class ForeignHandlersTest : public test::EngineFixture {
  protected:
   void SetUp() override {
     KeepSavesInTheGameFolder();
-    // The game runs a text through tag where the save's block stands.
-    game.Write("main.iet", "*wait\n[stop]\n[jump label=wait]\n*own\n[tag data=\"$text\"]\n");
+    // The game runs a text through tag where the save's block stands, and its Lua queues
+    // a block of the handler's text.
+    game.Write("main.iet",
+               "[lua]\nfunction requeue(h) h:enqueueTag{'var', name='r', data=h:var('h')} end\n[/lua]\n"
+               "*wait\n[stop]\n[jump label=wait]\n*own\n[tag data=\"$text\"]\n[calllua function=requeue]\n");
     StartAfresh();
   }
   // A fresh game, without what the last load brought: what came from elsewhere stays
@@ -127,6 +130,12 @@ const Case kCases[] = {
     {"a block that a queued block runs through tag",
      [](CVelmora& e) {
        e.caret.queue.push_back(Block("tag", {{"data", "$text"}}));
+       e.SetState(CVelmora::RUNNING);
+     },
+     [](CVelmora&) {}},
+    {"a block that the game's Lua queues for a queued block",
+     [](CVelmora& e) {
+       e.caret.queue.push_back(Block("calllua", {{"function", "requeue"}}));
        e.SetState(CVelmora::RUNNING);
      },
      [](CVelmora&) {}},
