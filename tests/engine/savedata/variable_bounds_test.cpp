@@ -114,8 +114,8 @@ TEST_F(VariableBoundsTest, ASlotSaveWhoseVariablesPassTheBoundsIsRefusedBeforeAn
 
 // A save from elsewhere leaves the game room in the store beside its variables and the
 // game-wide ones: one that would take more than the bounds less that room is refused
-// before anything changes, and the game's later assignments (a new game-wide flag, a
-// variable of its own) store as before, the flag still there at the next start. A large
+// before anything changes, and the game's later assignments (variables of its own, then
+// a new game-wide flag) store as before, the flag still there at the next start. A large
 // save of an ordinary game loads, and the player's own takes up to the whole bound.
 TEST_F(VariableBoundsTest, ASaveFromElsewhereLeavesTheGameRoom) {
   Begin();
@@ -149,10 +149,11 @@ TEST_F(VariableBoundsTest, ASaveFromElsewhereLeavesTheGameRoom) {
     EXPECT_EQ(Log(), Lines{"b.dat: 変数が253952個または125829120バイトを超えるため、読み込みません。"});
     EXPECT_EQ(engine->variables->GetString("before"), "yes");
     EXPECT_EQ(engine->variables->Find("v0"), nullptr);
+    // A few variables of the scene that goes on, and the flag of its ending last.
+    for (int i = 0; i < 8; ++i) Tag("var", {{"name", "after" + std::to_string(i)}, {"data", "1"}});
     Tag("var", {{"name", "g.ending_seen"}, {"data", "1"}});
-    Tag("var", {{"name", "after"}, {"data", "1"}});
     EXPECT_EQ(Log(), Lines{});
-    EXPECT_EQ(engine->variables->GetString("after"), "1");
+    EXPECT_EQ(engine->variables->GetString("after7"), "1");
     // As the window's close writes the game-wide data, and the next start reads it.
     engine->AutosaveOnClose();
     engine.reset();
