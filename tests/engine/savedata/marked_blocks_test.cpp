@@ -104,6 +104,45 @@ TEST_F(MarkedBlocksTest, BlocksFromElsewhereInTheGamesOwnSaveAreWeighedAtEveryLo
   }
 }
 
+// A block from elsewhere that changes a record of the game's own layer (a property
+// folded into the record, the resting place of a tween) leaves that record marked in the
+// player's save, and weighed when it loads; the same blocks of the player's own game
+// leave it unmarked.
+TEST_F(MarkedBlocksTest, ARecordThatABlockFromElsewhereChangedStaysMarked) {
+  game.Write("records.iet",
+             "*records\n[lyc id=g width=2 height=2 color=FF0000]\n[lyprop id=g left=1]\n[return]\n");
+  const struct {
+    const char* what;
+    CScriptBlock block;
+  } changes[] = {
+      {"a property", CScriptBlock("lyprop", 0, {{"id", "g"}, {"left", "5"}})},
+      {"a tween", CScriptBlock("lytween", 0,
+                               {{"id", "g"}, {"param", "left"}, {"from", "0"}, {"to", "9"}, {"time", "10"}})},
+  };
+  for (const auto& change : changes) {
+    for (const Origin origin : {Origin::kForeign, Origin::kOwn}) {
+      SCOPED_TRACE(std::string(change.what) +
+                   (origin == Origin::kForeign ? " from elsewhere" : " of the player's"));
+      // The game makes its layer's records, then the save's block runs.
+      LoadSave("h.dat", origin, [&change](CVelmora& e) {
+        e.saveData->layerRecords.erase("g");
+        e.caret.SetStatus(CVelmora::RUNNING);
+        ASSERT_FALSE(e.Call("records.iet", "records"));
+        e.callStack.back().queue.push_back(change.block);
+      });
+      RunFrames(3);
+      Tag("save", {{"file", "own.dat"}});
+      LoadAtClick("own.dat", CForeignLoadWork::kLimit);
+      const std::vector<CScriptBlock>& records = engine->saveData->layerRecords.at("g");
+      ASSERT_EQ(records.size(), 2u);
+      EXPECT_EQ(records[1].command, "lyprop");
+      EXPECT_EQ(records[1].foreignLoad != 0, origin == Origin::kForeign);
+      EXPECT_EQ(records[0].foreignLoad, 0u);
+      EXPECT_EQ(Log(), Lines{});
+    }
+  }
+}
+
 // autosave.dat written at a click wait (mode 2, beside the game) and at the close (mode
 // 1) after a save from elsewhere keeps the marks of its records, whose work a later load
 // weighs, and brings the game's own record whole, unweighed; one written without a save
