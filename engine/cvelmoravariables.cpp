@@ -141,7 +141,7 @@ void CVelmoraVariables::Load(CSerializer& from) {
 
   // No more variables than a store holds: a longer count is not read at all.
   Image image;
-  loadedPastBounds_ = from.ReadAtMost(image, 2, kMostVariables);
+  loadedPastBounds_ = from.ReadAtMost(image, 2, static_cast<uint32_t>(mostLoaded_));
   table_.clear();
   for (const auto& [name, text] : image) table_[name].SetString(text);
   RecountBytes();

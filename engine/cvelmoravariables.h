@@ -65,6 +65,9 @@ class CVelmoraVariables : public CCompute, public ISerializable {
   // image of more variables than a store holds was left unread.
   Size LoadedSize() const;
   bool LoadedPastBounds() const;
+  // The most variables of its own that Load reads (kMostVariables unless set): an image
+  // of more is left unread, as past the bounds.
+  void SetMostLoaded(size_t variables) { mostLoaded_ = variables; }
   // Removes the own variables that the slot saves do not hold ("g.", "s." and "t."
   // names), which the engine never writes there: how many there were.
   size_t DropKeptElsewhere();
@@ -95,6 +98,7 @@ class CVelmoraVariables : public CCompute, public ISerializable {
 
   bool globalChanged_ = false;
   bool loadedPastBounds_ = false;
+  size_t mostLoaded_ = kMostVariables;
   Scopes scopes_;
   std::vector<std::unique_ptr<CVelmoraVariables>> spareScopes_;
   static constexpr size_t kMostSpareScopes = 16;

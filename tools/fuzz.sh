@@ -7,9 +7,9 @@
 # Sanitizer in build/fuzz, then runs each target (all of them when none is named) for N
 # seconds (default 600) on its committed corpus, P targets at a time (default 3), J
 # build jobs (default 4). What a run finds that covers something new is merged into the
-# corpus (tests/fuzz/corpus/TARGET; the sound, movie and layered-picture targets run on
-# the seeds made at build time in build/fuzz as well, and only what covers something
-# beyond them is added to their committed corpus); crashing, leaking, slow and
+# corpus (tests/fuzz/corpus/TARGET; the sound, movie, layered-picture and slot-save
+# targets run on the seeds made at build time in build/fuzz as well, and only what covers
+# something beyond them is added to their committed corpus); crashing, leaking, slow and
 # out-of-memory inputs are kept in build/fuzz/findings/TARGET. A table of the figures of
 # each run closes the output.
 set -euo pipefail
@@ -71,7 +71,8 @@ fuzz_one() {
   local name=$1
   local corpus=$root/tests/fuzz/corpus/$name
   local made=()
-  [[ $name == wave_fuzz || $name == vorbis_fuzz || $name == movie_fuzz || $name == psd_fuzz ]] &&
+  [[ $name == wave_fuzz || $name == vorbis_fuzz || $name == movie_fuzz || $name == psd_fuzz ||
+    $name == slot_save_fuzz ]] &&
     made=("$build/tests/fuzz/corpus/$name")
   local work=$build/runs/$name findings=$build/findings/$name
   rm -rf "$work"

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "classes/graphics/isurface.h"
+#include "classes/script/cvariables.h"
 #include "classes/text/cfontproperty.h"
 #include "engine/cscriptblock.h"
 #include "engine/savedata/savemark.h"
@@ -96,6 +97,14 @@ class CSaveData {
   // A variable holds at most 16 MiB of text, and a save a few such texts at most
   // beside everything else it holds; a larger file is not one of ours.
   static constexpr size_t kMaxFileSize = 64u * 1024u * 1024u;
+  // What a save from elsewhere leaves of the variable store's bounds to the game that
+  // goes on after its load: its variables, with the game-wide ones the game holds, may
+  // take the rest. An ordinary game keeps well under ten thousand variables and a
+  // megabyte, those it keeps anyway among them: the room is for those it makes
+  // afterwards (a flag of an ending, its locals, what a new scene sets), which a save at
+  // the bounds would leave without a place. The player's own saves take up to the whole
+  // bounds, as the game that wrote them held.
+  static constexpr CVariables::Size kRoomForTheGame{8192, size_t{8} << 20};
 
   // Keeps the save file `file` in step with its copy on the save-transfer server at
   // `server`: the newer of the two replaces the older (csavedata_sync.cpp). The empty

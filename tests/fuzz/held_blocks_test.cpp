@@ -46,6 +46,8 @@ TEST(HeldBlocksTest, ABlockOfASpentBudgetIsFound) {
   };
   engine.caret.queue.push_back(held(within, "var"));
   engine.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] = held(spent, "");
+  // A page that ran keeps its mark, to be weighed again where it is replayed.
+  engine.saveData->pageBlocks["message0"].push_back(held(spent, "var"));
   EXPECT_EQ(SpentHeldBlockFinding(engine), "");
   engine.callStack.emplace_back("main.iet", 0).queue.push_back(held(spent, "var"));
   EXPECT_EQ(
@@ -53,6 +55,7 @@ TEST(HeldBlocksTest, ABlockOfASpentBudgetIsFound) {
       "a block that a spent budget refused is still held: a call frame's queue: [var data=\"1\" name=\"q\"]");
   engine.callStack.clear();
   engine.caret.queue.clear();
+  engine.saveData->pageBlocks.clear();
 }
 
 }  // namespace

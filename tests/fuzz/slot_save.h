@@ -71,8 +71,9 @@ inline const std::string kThumbnailBlocks = "[takess][savess file=\"$shot\" widt
 inline const std::string kSaveDateBlock = "[var system=\"file_update_time\" file=\"$slot\"]";
 // What games do with what a save brought, each reached where a save puts its cursor
 // (the boot script never runs into them): a backlog page and the current page rebuilt
-// from their listings through `tag`, a load of the slot that a variable names, and a
-// saved array joined and split again. The listings go to "s." names, which no block of
+// from their listings through `tag`, a load of the slot that a variable names, a saved
+// array joined and split again, and a save of the game's own in a subroutine, as at an
+// autosave, which the player loads later (kOwnSaveFile). The listings go to "s." names, which no block of
 // a save from elsewhere may set: what `tag` runs there is what the engine listed.
 inline const std::string kListedTags =
     "[if estimate=$s.listed.size>0][tag data=$s.listed.0][/if]\n"
@@ -89,12 +90,16 @@ inline const std::string kSavedDataPatterns =
     "[jump label=wait]\n"
     "*reload\n[load file=$slot]\n[jump label=wait]\n"
     "*arrays\n[var name=joined system=implode source=saved]\n"
-    "[var name=pieces system=explode source=$joined]\n[jump label=wait]\n";
+    "[var name=pieces system=explode source=$joined]\n[jump label=wait]\n"
+    "*own_save\n[save file=own.dat]\n[return]\n";
 // Labels of the patterns above.
 inline const std::string kBacklogRebuild = "backlog_rebuild";
 inline const std::string kPageRebuild = "page_rebuild";
 inline const std::string kReload = "reload";
 inline const std::string kArrays = "arrays";
+inline const std::string kOwnSave = "own_save";
+// The save that the game makes there.
+inline const std::string kOwnSaveFile = "own.dat";
 
 inline const std::string kSlotGame =
     kMarkLayers +

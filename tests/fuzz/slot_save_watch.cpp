@@ -40,6 +40,7 @@ const char* const kReachingTags[] = {"lua",     "calllua",  "callnative", "file"
 const char kInTheLoad[] = "in the load";
 const char kInTheFramesAfter[] = "in the frames after the load";
 const char kInTheSaveAgain[] = "in the save and the load again";
+const char kInTheGamesSave[] = "in the later load of the game's own save";
 
 constexpr int64_t kMebibyte = 1024 * 1024;
 
@@ -253,6 +254,7 @@ void SlotSaveWatch::BeginInput() {
   loadFinding_.clear();
   mediaFinding_.clear();
   players_->RestartPeak();
+  earlierCost_.clear();
   heldFinding_.clear();
   engine().videoSkipMode = kNoMovieStarted;
   gameLoads_ = 0;
@@ -307,6 +309,8 @@ void SlotSaveWatch::Load(const std::string& name, const CScriptBlock::Params& mo
 void SlotSaveWatch::ReadSave(const std::string& bytes) {
   const SlotInput input = ParseSlotInput(bytes);
   KeepSavesInGame(input.savesInGame);
+  std::error_code none;
+  std::filesystem::remove(SaveFolder() / kOwnSaveFile, none);
   const std::string file = SlotFile(input);
   fileBytes_ = static_cast<int64_t>(file.size());
   TellOrigin(file);
@@ -320,6 +324,7 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   // up to a second end within the input.
   stage_ = kInTheLoad;
   Load(kSlotFile);
+  if (!own_ && loadFinding_.empty()) loadFinding_ = GameRoomFinding();
   if (!own_) heldFinding_ = UnreadableHeldBlockFinding(engine());
   stage_ = kInTheFramesAfter;
   for (const uint32_t step : {16, 16, 1000}) {
@@ -328,6 +333,7 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   }
   mediaFinding_ = MediaFinding();
   if (heldFinding_.empty()) heldFinding_ = SpentHeldBlockFinding(engine());
+  LoadTheGamesSave();
   // Whatever was loaded can be saved again and loaded once more, with a transition, as
   // the player going on would: the load menu takes the player's click, and the load is
   // none in a row with the last.
@@ -338,6 +344,44 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   game_.RunFrames(1);
   engine().Draw();
   stage_ = "";
+}
+
+void SlotSaveWatch::LoadTheGamesSave() {
+  std::error_code none;
+  const uintmax_t bytes = std::filesystem::file_size(SaveFolder() / kOwnSaveFile, none);
+  if (none) return;
+  JudgeAsALoadOfItsOwn(static_cast<int64_t>(bytes));
+  stage_ = kInTheGamesSave;
+  // The player's click on the load menu comes first.
+  engine().foreignLoads.EndLoadsInARow();
+  Load(kOwnSaveFile);
+  for (const uint32_t step : {16, 16, 1000}) {
+    game_.RunFrames(1, step);
+    engine().Draw();
+  }
+}
+
+void SlotSaveWatch::JudgeAsALoadOfItsOwn(int64_t fileBytes) {
+  const Finding watched = watchdog_->Disarm();
+  if (earlierCost_.empty()) earlierCost_ = watched.empty() ? CostFinding() : watched;
+  meter_.reset();
+  if (test::AllocationMeter::Available()) meter_ = std::make_unique<test::AllocationMeter>();
+  start_ = std::chrono::steady_clock::now();
+  processorTime_ = std::make_unique<InputProcessorTime>();
+  fileBytes_ = fileBytes;
+  watchdog_->Arm([this] { return CostFinding(); });
+}
+
+Finding SlotSaveWatch::GameRoomFinding() {
+  const CVariables::Size held = engine().variables->LoadedSize();
+  CVariables::Size withRoom = held;
+  withRoom += CSaveData::kRoomForTheGame;
+  if (withRoom.WithinBounds()) return "";
+  return Found("a save from elsewhere left the game no room in the variable store",
+               std::to_string(held.count) + " variables and " + std::to_string(held.bytes) +
+                   " bytes held (at most " +
+                   std::to_string(CVariables::kMostVariables - CSaveData::kRoomForTheGame.count) + " and " +
+                   std::to_string(CVariables::kMostBytes - CSaveData::kRoomForTheGame.bytes) + ")");
 }
 
 void SlotSaveWatch::LoadAskedToEnd() {
@@ -393,7 +437,7 @@ Finding SlotSaveWatch::CostFinding() const {
 
 Finding SlotSaveWatch::EndInput() {
   const Finding watched = watchdog_ ? watchdog_->Disarm() : Finding();
-  const Finding cost = watched.empty() ? CostFinding() : watched;
+  const Finding cost = !earlierCost_.empty() ? earlierCost_ : watched.empty() ? CostFinding() : watched;
   meter_.reset();
   DisarmOpenWatch();
   inputLog_ = game_.TakeLog();

@@ -22,7 +22,9 @@
 // - load saves in a row without end, when the save is not the player's own: the game's
 //   loads are counted (a tag filter of the watch's), and past kLoadsInARow the next one
 //   is not run, for the player's own save too, whose game may load itself for good;
-// - make more variables than a game's store may hold (kMaxVariables);
+// - make more variables than a game's store may hold (kMaxVariables), or, loaded from
+//   elsewhere, leave the game less room in the store than CSaveData::kRoomForTheGame
+//   (its later flags and locals would store nothing), judged right after the load;
 // - show, from a save from elsewhere, more pictures than its load's budget of pixels
 //   (kReplayBudget) and the game's own blocks make, after the frames that follow its
 //   load and at the end; or hold at once the setups of more Vorbis sounds than one
@@ -31,6 +33,10 @@
 // - hold more memory, or take more time, than a save may cost (Limits), judged while
 //   the input runs too (input_watchdog.h), the frames after the load among it, so that
 //   a runaway input ends naming this and where it ran;
+// - cost more in a later load of the save that the game made where the input put its
+//   cursor (kOwnSave), as the player loads it, than a load may: what a save from
+//   elsewhere brought into that save stays weighed, as in its own load. The later load
+//   and its frames are judged as a load of their own, by the same limits;
 // - leave a cursor or a call frame waiting on an end that the loaded game did not set
 //   (restored_waits.h), judged right after each load;
 // - run a block of the load once the program was asked to end before it (an input's
@@ -200,6 +206,15 @@ class SlotSaveWatch {
   void Load(const std::string& name, const CScriptBlock::Params& more = {});
   // Loads the slot file with the program asked to end first, as it ends then.
   void LoadAskedToEnd();
+  // Loads, as the player would later, the save that the game made during the input
+  // (kOwnSaveFile), when it made one, and runs its frames.
+  void LoadTheGamesSave();
+  // From now on the input's costs are those of a load of its own, of a file of
+  // `fileBytes`; what it cost before is judged now.
+  void JudgeAsALoadOfItsOwn(int64_t fileBytes);
+  // What the load of a save from elsewhere left the game of the variable store, "" when
+  // its room.
+  Finding GameRoomFinding();
   // What the blocks of a load asked to end made, "" when nothing.
   Finding MadeAfterTheEndFinding();
   // Sets the game's tag filter that counts its loads: the load blocks of its scripts and
@@ -253,6 +268,8 @@ class SlotSaveWatch {
   // The game's loads in this input; the watch's own are not counted.
   int gameLoads_ = 0;
   bool watchLoading_ = false;
+  // What the input cost before a later load that is judged on its own, "" when nothing.
+  Finding earlierCost_;
   std::unique_ptr<test::AllocationMeter> meter_;
   std::chrono::steady_clock::time_point start_;
   std::unique_ptr<InputProcessorTime> processorTime_;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include "classes/sound/cvorbis.h"
 #include "tests/fuzz/own_save_mark.h"
@@ -85,8 +86,12 @@ std::string ReadWhole(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A seed of the committed corpus, or one made at build time.
 std::string ReadSeed(const std::string& name) {
-  return ReadWhole(std::filesystem::path(VELMORA_SLOT_SAVE_CORPUS) / name);
+  const std::filesystem::path committed = std::filesystem::path(VELMORA_SLOT_SAVE_CORPUS) / name;
+  return ReadWhole(std::filesystem::exists(committed)
+                       ? committed
+                       : std::filesystem::path(VELMORA_SLOT_SAVE_MADE_CORPUS) / name);
 }
 
 // The game's state as an input of the origin, after `change`.
@@ -466,6 +471,14 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
        "slot.dat: [var] "
        "外から来たセーブのタグの処理量が合計33554432バイトを超えるため、このタグと以降のタグを実行しません"
        "。"},
+      // A save from elsewhere that would leave the game no room in the store; the blocks
+      // of one that the game's own save kept, weighed again when the player loads it.
+      {"variables-past-the-games-room",
+       "slot.dat: 変数が253952個または125829120バイトを超えるため、読み込みません。"},
+      {"queued-behind-the-games-save",
+       "own.dat: [var] "
+       "外から来たセーブのタグの処理量が合計33554432バイトを超えるため、このタグと以降のタグを実行しません"
+       "。"},
   };
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");
@@ -651,6 +664,76 @@ TEST(SlotSaveWatchTest, TheFramesAfterTheLoadAreJudgedWhileTheyRun) {
   ExpectFinding(
       watch.EndInput(),
       "an input took too long: * ms of processor time (at most 1000 ms), in the frames after the load");
+}
+
+// The save that the game makes where the input put its cursor is loaded afterwards, as
+// the player would, and that load is judged as one of its own: here the player's own
+// game has a Lua handler of each load work, 0.5 s at the input's load and as much at the
+// later one, each within the second that the two together pass; or 1.1 s at the later
+// load, which passes it alone.
+TEST(SlotSaveWatchTest, TheLaterLoadOfTheGamesSaveIsJudgedAsALoadOfItsOwn) {
+  const struct {
+    double first, later;
+    std::string finding;
+  } cases[] = {
+      {0.5, 0.5, ""},
+      {0, 1.1,
+       "an input took too long: * ms of processor time (at most 1000 ms), in the later load of the game's "
+       "own "
+       "save"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.later);
+    std::atomic<bool> fired{false};
+    SlotSaveWatch watch(SmallLimits(&fired));
+    ASSERT_EQ(watch.startFinding(), "");
+    ASSERT_FALSE(
+        watch.engine().lua->DoString("function spin(h, p)\n"
+                                     "  local seconds = ({['slot.dat'] = " +
+                                     std::to_string(c.first) + ", ['own.dat'] = " + std::to_string(c.later) +
+                                     "})[p.file]\n"
+                                     "  if not seconds then return end\n"
+                                     "  local t = os.clock() while os.clock() - t < seconds do end\n"
+                                     "end"));
+    const std::string save = InputOf(watch, true, [](CVelmora& e) {
+      e.luaOnLoad = "spin";
+      e.caret.SetStatus(CVelmora::RUNNING);
+      ASSERT_FALSE(e.Call("main.iet", kOwnSave));
+    });
+    watch.BeginInput();
+    watch.ReadSave(save);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(kSaveFolder) / kOwnSaveFile));
+    EXPECT_EQ(fired, !c.finding.empty());
+    ExpectFinding(watch.EndInput(), c.finding);
+  }
+}
+
+// A load from elsewhere that leaves the game less room in the variable store than the
+// engine keeps for it is told right after the load: here the game's own Lua, which the
+// save names as its load handler, fills the store as the load would have.
+TEST(SlotSaveWatchTest, ALoadFromElsewhereThatLeavesTheGameNoRoomFails) {
+  static SlotSaveWatch* filled = nullptr;
+  // The store at its bound holds more memory than a load may: the finding of the room
+  // comes first.
+  SlotSaveWatch watch(SmallLimits());
+  ASSERT_EQ(watch.startFinding(), "");
+  filled = &watch;
+  lua_State* state = watch.engine().lua->GetState();
+  lua_pushcfunction(state, [](lua_State*) {
+    CVariables& store = *filled->engine().variables;
+    store = UnboundedStore(store, CVariables::kMostVariables - CSaveData::kRoomForTheGame.count + 1);
+    return 0;
+  });
+  lua_setglobal(state, "fill");
+  // A function of the game's scripts: a save from elsewhere names no built-in one.
+  ASSERT_FALSE(watch.engine().lua->DoString("function on_load() fill() end"));
+  const std::string save = InputOf(watch, false, [](CVelmora& e) { e.luaOnLoad = "on_load"; });
+  watch.BeginInput();
+  watch.ReadSave(save);
+  ExpectFinding(
+      watch.EndInput(),
+      "a save from elsewhere left the game no room in the variable store: * held (at most 253952 and "
+      "125829120)");
 }
 
 // The target's watchdog ends the process naming the property, while the input runs.

@@ -1,7 +1,7 @@
 // What a save from elsewhere leaves to run later (the handler of a tween's end, an
-// event, a key, a click on a layer, a block it runs through tag, a block queued behind a
-// wait) is weighed against its load's budget whenever it runs, and the player's own
-// saves are not weighed.
+// event, a key, a click on a layer, a block it runs through tag, one that the game's Lua
+// queues while it runs, a block queued behind a wait) is weighed against its load's
+// budget whenever it runs, and the player's own saves are not weighed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +10,7 @@
 
 #include "engine/cvelmora.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/foreign_work.h"
 
 namespace velmora {
 namespace {
@@ -17,10 +18,8 @@ namespace {
 using Lines = std::vector<std::string>;
 using Origin = CSaveData::Origin;
 
-// Less than the handler's work.
-constexpr uint64_t kSmallBudget = uint64_t{2} << 20;
-// About 3 MiB of work: a text of a megabyte compared three times.
-const char kComparisons[] = "$long==long&&long==long&&long==long";
+constexpr uint64_t kSmallBudget = test::kBudgetBelowTheComparisons;
+constexpr const char* kComparisons = test::kComparisonsOfALongText;
 
 CScriptBlock Block(const std::string& command, CScriptBlock::Params params) {
   return CScriptBlock(command, 0, std::move(params));
@@ -45,8 +44,16 @@ class ForeignHandlersTest : public test::EngineFixture {
  protected:
   void SetUp() override {
     KeepSavesInTheGameFolder();
-    // The game runs a text through tag where the save's block stands.
-    game.Write("main.iet", "*wait\n[stop]\n[jump label=wait]\n*own\n[tag data=\"$text\"]\n");
+    // The game runs a text through tag where the save's block stands, and its Lua queues
+    // a block of the handler's text.
+    game.Write("main.iet",
+               "[lua]\nfunction requeue(h) h:enqueueTag{'var', name='r', data=h:var('h')} end\n[/lua]\n"
+               "*wait\n[stop]\n[jump label=wait]\n*own\n[tag data=\"$text\"]\n[calllua function=requeue]\n");
+    StartAfresh();
+  }
+  // A fresh game, without what the last load brought: what came from elsewhere stays
+  // weighed in the player's saves.
+  void StartAfresh() {
     ASSERT_FALSE(Start());
     engine->debugLevel = 1;
     RunFrames(1);
@@ -56,6 +63,7 @@ class ForeignHandlersTest : public test::EngineFixture {
   // Loads the case's save of `origin` within a budget of `limit`, runs what sets its
   // handler off, and tells whether the handler stored r; the log in `log`.
   bool HandlerRan(const Case& c, Origin origin, uint64_t limit, Lines& log) {
+    StartAfresh();
     WriteAlteredSave(
         "h.dat",
         [&c](CVelmora& e) {
@@ -122,6 +130,12 @@ const Case kCases[] = {
     {"a block that a queued block runs through tag",
      [](CVelmora& e) {
        e.caret.queue.push_back(Block("tag", {{"data", "$text"}}));
+       e.SetState(CVelmora::RUNNING);
+     },
+     [](CVelmora&) {}},
+    {"a block that the game's Lua queues for a queued block",
+     [](CVelmora& e) {
+       e.caret.queue.push_back(Block("calllua", {{"function", "requeue"}}));
        e.SetState(CVelmora::RUNNING);
      },
      [](CVelmora&) {}},

@@ -269,6 +269,19 @@ void OwnChainPastTheBound(CVelmora& e) {
   RunOn(e);
 }
 
+// A foreign save whose cursor stands on the game's own save in a subroutine, and whose
+// caller's frame queues a dozen blocks that each compile 64 MiB of work once the
+// subroutine returns: past the budget in their own load, and unweighed, three quarters of
+// a gigabyte, in every load of the save the game made there unless that save keeps where
+// they came from.
+void QueuedBehindTheGamesSave(CVelmora& e) {
+  SetCompileWork(e, 8);
+  RunOn(e);
+  e.Call("main.iet", kOwnSave);
+  for (int i = 0; i < 12; ++i)
+    e.callStack.back().queue.push_back(Block("var", {{"name", "c" + std::to_string(i)}, {"data", "$$$p"}}));
+}
+
 // The player's own save: one queued block of 20 parameters, each a "$" chain of twelve
 // rounds as OwnChainPastTheBound's, some 100 MiB of work: within a block's bound each,
 // two gigabytes together.
@@ -610,6 +623,9 @@ int main(int argc, char** argv) {
       // ... a load that the program was asked to end before, whose records no block
       // makes...
       {"stop-before-load", kSlotGame, nullptr, false, false, true},
+      // ... blocks of a save from elsewhere that the game's own save keeps, loaded later
+      // as the player's...
+      {"queued-behind-the-games-save", kSlotGame, QueuedBehindTheGamesSave},
       // ... the checksum of a file of the player's by an operation that a variable
       // chooses...
       {"queued-checksum-by-variable", kSlotGame,
