@@ -39,12 +39,15 @@ bool CVelmora::ReplayTag(CScriptBlock block) {
 // handler returns, so that every parameter and the loops of its var operation count on
 // it together. Blocks that run inside another's handler have meters of their own: the
 // engine keeps one for each depth, made once with its stop check, which costs more to
-// make than most blocks' work.
+// make than most blocks' work. A block from elsewhere closes the store's gate for as
+// long (CVelmoraVariables::Gate), its "$" parameters among it: the game's own blocks,
+// most of which begin no meter, pay nothing for it.
 class CVelmora::BlockMeter {
  public:
   explicit BlockMeter(CVelmora& engine) : engine_(engine) {}
   __attribute__((always_inline)) ~BlockMeter() {
     if (!work_) return;
+    gate_.reset();
     scope_.reset();
     // The stores of variables that a load replaced go once no meter is in force on one.
     if (--engine_.blockMetersInUse_ == 0 && !engine_.replacedVariables_.empty()) DropReplacedVariables();
@@ -61,10 +64,13 @@ class CVelmora::BlockMeter {
       work_ = depth < meters.size() ? meters[depth].get() : Make();
       work_->Restart(foreign ? foreign->BlockBound() : EvaluationWork::kBound);
       scope_.emplace(*engine_.variables, *work_);
+      if (foreign) gate_.emplace(*engine_.variables);
     }
     return *work_;
   }
   EvaluationWork* Begun() const { return work_; }
+  // The gate closed for a block from elsewhere; null for the game's own.
+  const CVelmoraVariables::Gate* Gate() const { return gate_ ? &*gate_ : nullptr; }
 
  private:
   __attribute__((noinline)) void DropReplacedVariables() { engine_.replacedVariables_.clear(); }
@@ -77,6 +83,7 @@ class CVelmora::BlockMeter {
   CVelmora& engine_;
   EvaluationWork* work_ = nullptr;
   std::optional<CCompute::WorkScope> scope_;
+  std::optional<CVelmoraVariables::Gate> gate_;
 };
 
 namespace {
@@ -194,6 +201,7 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
       TagUnknown(block, engineIssued);
     }
   }
+  if (foreign && meter.Gate()->Refused()) LogPlayerDataKept(block.command, *foreign);
   // The loops of its operation counted on the same meter: past it, the block stored
   // nothing.
   const bool refused = work && (work->Ended() || foreign) && WorkEnded(block, *work, foreign, taken);

@@ -130,7 +130,12 @@ int w_enqueueTag(lua_State* L) {
   CScriptBlock block;
   if (!LuaToBlock(L, 2, block)) return Reject(L, host, "tagの引数が不正です", 0);
   return Guarded(L, [&] {
-    if (CVelmora* engine = Engine(host)) engine->caret.queue.push_back(block);
+    CVelmora* engine = Engine(host);
+    if (!engine) return 0;
+    // Queued while a block of a save from elsewhere runs (the game's tag filter, say), it
+    // is that save's, as a block its `tag` runs is.
+    block.foreignLoad = engine->foreignLoadInForce;
+    engine->caret.queue.push_back(block);
     return 0;
   });
 }

@@ -103,7 +103,7 @@ void CVelmora::TagUnison(CScriptBlock& block, bool) {
                              ParamText(block, "appname"), ParamText(block, "id"), ParamText(block, "pass"));
   if (error.empty()) return;
   Log(1, "%s(%d): [%s] %s", caret.file.c_str(), block.line, block.command.c_str(), error.c_str());
-  variables->SetString("s.result", error);
+  variables->SetEngineString("s.result", error);
 }
 
 void CVelmora::TagReset(CScriptBlock&, bool) {
@@ -133,8 +133,11 @@ void CVelmora::TagSlider(CScriptBlock& block, bool) {
   params["var_max"] = Atoi32(ParamText(block, "var_max"));
   const std::string variable = ParamText(block, "var_name");
   params["var_now"] = variables->GetInt(variable);
-  params["onslide"] =
-      CUISlider::OnSlide([this, variable](int32_t value) { variables->SetInt(variable, value); });
+  // Dragged later, it writes as its block would have: a slider of a save from elsewhere
+  // changes none of the player's data.
+  params["onslide"] = CUISlider::OnSlide([this, variable, load = block.foreignLoad](int32_t value) {
+    WriteAsLoad(load, "slider", [&](CVelmoraVariables& store) { store.SetInt(variable, value); });
+  });
   if (slider->Configure(params)) {
     Log(1, "%s(%d): [%s] パラメータが不足しているか、間違っています。", caret.file.c_str(), block.line,
         block.command.c_str());

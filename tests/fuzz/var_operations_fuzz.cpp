@@ -56,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     variables.SetString("g.kept", "canary");
     variables.SetString("s.kept", "canary");
     const std::string name = fromElsewhere ? parts[5] : "arr";
+    // A block of a save from elsewhere runs with the store's gate closed.
+    CVelmoraVariables::Gate gate(variables, fromElsewhere);
     // Unsigned: a long input's draws wrap rather than overflow.
     uint32_t draw = static_cast<uint32_t>(size);
     for (const char* system :
@@ -70,7 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       {"key", parts[0]},      {"message", parts[1]},   {"target", parts[2]}};
       velmora::CVarContext context(
           block, variables, [&draw] { return static_cast<int32_t>((draw++ * 40503u) & 0xFFFF); }, nullptr);
-      if (fromElsewhere) context.KeepPlayerData();
       table.Run(context);
       if (std::string(system) == "explode") {
         // implode then reads the array that explode wrote
