@@ -163,13 +163,14 @@ const std::map<std::string, TagCase>& TagCases() {
         ReadsWithHandler({"id", "param", "from", "to", "time", "msec", "delay", "ease", "loop", "yoyo",
                           "repeat", "sync", "delete"})};
     c["anime"] = {{{"id", "pic"}, {"mode", "start"}}, {"id", "mode", "time"}};
-    for (const std::string& event : {"click", "rollover", "rollout", "dragin", "drag", "dragout"}) {
+    for (const char* name : {"click", "rollover", "rollout", "dragin", "drag", "dragout"}) {
+      const std::string event = name;
       c["seton" + event] = {WithHandler({{"id", "pic"}}), ReadsWithHandler({"id", "penetration"})};
       c["delon" + event] = {{{"id", "pic"}}, {"id"}};
     }
-    for (const std::string& event :
-         {"automodein", "automodeout", "commandskipin", "commandskipout", "controlskipin", "controlskipout",
-          "hidein", "hideout", "backlogin", "backlogout", "dirchg"}) {
+    for (const char* name : {"automodein", "automodeout", "commandskipin", "commandskipout", "controlskipin",
+                             "controlskipout", "hidein", "hideout", "backlogin", "backlogout", "dirchg"}) {
+      const std::string event = name;
       c["seton" + event] = {WithHandler({}), ReadsWithHandler({})};
       c["delon" + event] = {{}, {}};
     }
@@ -334,7 +335,9 @@ class PlayerDataGateTest : public test::MainWindowScenario {
     for (const auto& [id, slider] : engine.stage->sliders) {
       const std::shared_ptr<ILayer>& track = slider->GetBackground();
       const int32_t y = track->GetY() + 5;
-      MouseButton(platform::VK_LBUTTON, true, track->GetX() + 2, y);
+      // The knob's centre follows the pointer: a press beside the track's start starts
+      // nothing.
+      MouseButton(platform::VK_LBUTTON, true, track->GetX() + 20, y);
       MovePointer(track->GetX() + 60, y);
       MouseButton(platform::VK_LBUTTON, false, track->GetX() + 60, y);
     }

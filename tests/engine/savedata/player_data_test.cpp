@@ -227,7 +227,8 @@ TEST_F(PlayerDataTest, AHandlerFromElsewhereIsTheGamesOnlyOnceTheGameSetsItAgain
   engine->caret.SetStatus(CVelmora::RUNNING);
   RunFrames(2);
   EXPECT_EQ(engine->variables->GetString("s.volume"), "80");
-  EXPECT_EQ(Log(), Lines{kBacklogLayerKept});
+  // Indented: the handler runs as a call does.
+  EXPECT_EQ(Log(), Lines{std::string("  ") + kBacklogLayerKept});
 
   engine->Call("keys.iet", "");
   engine->caret.SetStatus(CVelmora::RUNNING);
