@@ -43,8 +43,9 @@ const std::map<std::string, std::string> kHeld = {{"g.canary", "kept"}, {"s.cana
 // game-wide group, absent names a write would create, and an expression that reads
 // absent names (which reading would create).
 const char* const kCanaries[] = {"g.canary", "s.canary", "g", "g.absent", "s.absent", "$g.absent+s.absent"};
+constexpr uint64_t kUnspentBudget = uint64_t{1} << 62;
 // Stands for the canary in a value that holds more than the name (a tag's text).
-const char kHere = '%';
+const std::string kHere = "<canary>";
 
 struct TagCase {
   // What makes the tag act, beyond what the game set up.
@@ -78,7 +79,7 @@ const std::map<std::string, TagCase>& TagCases() {
   static const std::map<std::string, TagCase> cases = [] {
     std::map<std::string, TagCase> c;
     c["\vgoto"] = {{{"\vindex", "0"}}, {"\vindex"}};
-    c["tag"] = {{{"data", "var,name,%,data,forged"}}, {"data"}};
+    c["tag"] = {{{"data", "var,name," + kHere + ",data,forged"}}, {"data"}};
     for (const char* name :
          {"stop",     "return",  "exit",   "reset",      "@",         "rt",         "fontdefault",
           "fontinit", "/font",   "/ruby",  "/link",      "linkreset", "linkenable", "linkdisable",
@@ -267,7 +268,7 @@ std::vector<Params> Runs(const Params& params, const std::vector<std::string>& r
   const auto filled = [](Params run, const std::string& with) {
     for (auto& [key, value] : run) {
       const size_t at = value.find(kHere);
-      if (at != std::string::npos) value.replace(at, 1, with);
+      if (at != std::string::npos) value.replace(at, kHere.size(), with);
     }
     return run;
   };
@@ -305,7 +306,8 @@ class PlayerDataGateTest : public test::MainWindowScenario {
     for (const auto& [name, value] : kHeld) engine.variables->SetString(name, value);
     engine.saveData->SaveGlobalData(true);
     Tag("save", {{"file", "own.dat"}});
-    load_ = engine.foreignLoads.Begin("p.dat", CForeignLoadWork::kLimit, engine.TakenInputs());
+    // A budget that no run spends: every block runs, the loads in a row among them.
+    load_ = engine.foreignLoads.Begin("p.dat", kUnspentBudget, engine.TakenInputs());
   }
 
   void Tag(const std::string& command, const Params& params, uint32_t foreignLoad = 0) {
@@ -319,6 +321,8 @@ class PlayerDataGateTest : public test::MainWindowScenario {
   void SetTheGameUp() {
     CVelmora& engine = Engine();
     engine.Init();
+    engine.ime.reset();
+    engine.textField.reset();
     engine.caret.SetStatus(CVelmora::STOP);
     Tag("lyc", {{"id", "pic"}, {"width", "8"}, {"height", "8"}, {"color", "FF0000"}});
     Tag("var", {{"name", "s.backlog.annotation"}, {"data", "a note"}});
@@ -345,7 +349,12 @@ class PlayerDataGateTest : public test::MainWindowScenario {
       TypeText("typed");
       Press(platform::VK_RETURN);
     }
-    if (engine.GetStatus() == CVelmora::DIALOG) engine.OnDialogClose(true, "typed");
+    if (engine.GetStatus() == CVelmora::DIALOG) {
+      // As OK would close it; its window goes, which would take the pointer from the
+      // game's.
+      engine.dialog->Destroy();
+      engine.OnDialogClose(true, "typed");
+    }
     if (engine.http->IsRunning()) {
       engine.http->Finish(200, "reply");
       engine.http = std::make_unique<CVelmoraHttp>(&engine);
@@ -423,6 +432,7 @@ class PlayerDataGateTest : public test::MainWindowScenario {
       }
     }
     ASSERT_EQ(ChangedPlayersData(true), "") << command;
+    ASSERT_FALSE(Engine().foreignLoads.Find(load_).Spent()) << command;
   }
 
   uint32_t load_ = 0;
