@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "classes/file/gamepaths.h"
 #include "classes/serialize/cserializer.h"
@@ -68,22 +69,18 @@ bool CVelmoraVariables::CreatesWhenRead(const std::string& name) {
   return false;
 }
 
-bool CVelmoraVariables::SetInt(const std::string& name, int32_t value) {
-  if (gate_ && !MayWrite(name)) return true;
-  return StoreInt(name, value);
-}
-
-bool CVelmoraVariables::SetString(const std::string& name, const std::string& value) {
-  if (gate_ && !MayWrite(name)) return true;
-  return StoreString(name, value);
-}
-
 bool CVelmoraVariables::SetEngineInt(const std::string& name, int32_t value) {
-  return StoreInt(name, value);
+  Gate* const gate = std::exchange(gate_, nullptr);
+  const bool refused = CVelmoraVariables::SetInt(name, value);
+  gate_ = gate;
+  return refused;
 }
 
 bool CVelmoraVariables::SetEngineString(const std::string& name, const std::string& value) {
-  return StoreString(name, value);
+  Gate* const gate = std::exchange(gate_, nullptr);
+  const bool refused = CVelmoraVariables::SetString(name, value);
+  gate_ = gate;
+  return refused;
 }
 
 void CVelmoraVariables::Erase(const std::string& name) {
@@ -91,7 +88,8 @@ void CVelmoraVariables::Erase(const std::string& name) {
   CVariables::Erase(name);
 }
 
-bool CVelmoraVariables::StoreInt(const std::string& name, int32_t value) {
+bool CVelmoraVariables::SetInt(const std::string& name, int32_t value) {
+  if (gate_ && !MayWrite(name)) return true;
   CVariant* held = CVariables::Find(name);
   // A text is only equal when it is a number: "hello" reads as 0 but is not 0.
   if (held && (!held->IsString() || held->IsNumeric()) && held->ToInt() == value) return false;
@@ -100,7 +98,8 @@ bool CVelmoraVariables::StoreInt(const std::string& name, int32_t value) {
   return false;
 }
 
-bool CVelmoraVariables::StoreString(const std::string& name, const std::string& value) {
+bool CVelmoraVariables::SetString(const std::string& name, const std::string& value) {
+  if (gate_ && !MayWrite(name)) return true;
   if (RefuseLongText(value.size())) return true;
   CVariant* held = CVariables::Find(name);
   if (held && held->TextEquals(value)) return false;

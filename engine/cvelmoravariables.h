@@ -150,8 +150,6 @@ class CVelmoraVariables : public CCompute, public ISerializable {
   // An absent name of the player's data reads as 0 without being created while a closed
   // gate is in force.
   bool CreatesWhenRead(const std::string& name) override;
-  bool StoreInt(const std::string& name, int32_t value);
-  bool StoreString(const std::string& name, const std::string& value);
 
   Gate* gate_ = nullptr;
 
