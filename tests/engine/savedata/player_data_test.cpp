@@ -241,6 +241,32 @@ TEST_F(PlayerDataTest, AHandlerFromElsewhereIsTheGamesOnlyOnceTheGameSetsItAgain
   EXPECT_EQ(Log(), Lines{});
 }
 
+// The game's tag filter queues a block of its own making when it sees a backlog query:
+// queued while a block of a save from elsewhere runs, that block is the save's, and
+// writes none of the player's data when its turn comes. The game's own query queues
+// one that does.
+TEST_F(PlayerDataTest, WhatTheGamesLuaQueuesForABlockFromElsewhereIsThatSaves) {
+  ASSERT_FALSE(
+      engine->lua->DoString("function install(host)\n"
+                            "  host:setTagFilter{backloglayer = function(h, p)\n"
+                            "    h:enqueueTag{'var', name = 'g.filtered', data = 'queued'}\n"
+                            "  end}\n"
+                            "end\n"))
+      << engine->lua->lastError;
+  ASSERT_FALSE(engine->lua->CallFunction("install")) << engine->lua->lastError;
+  WriteAlteredSave("p.dat",
+                   BacklogSave("a note", {CScriptBlock("backloglayer", 1, {{"get_page_size", "size"}})}));
+  EXPECT_EQ(Load(), Lines{kPlayerDataKept});
+  EXPECT_TRUE(engine->caret.queue.empty());
+  EXPECT_EQ(engine->variables->Find("g.filtered"), nullptr);
+
+  Tag("backloglayer", {{"get_page_size", "size"}});
+  engine->caret.SetStatus(CVelmora::RUNNING);
+  RunFrames(1);
+  EXPECT_EQ(engine->variables->GetString("g.filtered"), "queued");
+  EXPECT_EQ(Log(), Lines{});
+}
+
 // The game's own delete, with a name and without one, erases the player's data as ever.
 TEST_F(PlayerDataTest, TheGamesOwnDeleteStillErasesThePlayersData) {
   Tag("var", {{"name", "g"}, {"system", "delete"}});
