@@ -56,15 +56,16 @@ class CVelmora::BlockMeter {
   BlockMeter& operator=(const BlockMeter&) = delete;
 
   // The meter, begun with what is left of `foreign`'s budget (when the block is weighed
-  // against one), at most a block's bound.
-  EvaluationWork& Begin(const CForeignLoadWork* foreign) {
+  // against one), at most a block's bound. Inline: the game's own blocks that begin one
+  // pay a test of `foreign` for the gate, and no call.
+  __attribute__((always_inline)) EvaluationWork& Begin(const CForeignLoadWork* foreign) {
     if (!work_) {
       std::vector<std::unique_ptr<EvaluationWork>>& meters = engine_.blockMeters_;
       const size_t depth = engine_.blockMetersInUse_++;
       work_ = depth < meters.size() ? meters[depth].get() : Make();
       work_->Restart(foreign ? foreign->BlockBound() : EvaluationWork::kBound);
       scope_.emplace(*engine_.variables, *work_);
-      if (foreign) gate_.emplace(*engine_.variables);
+      if (foreign) CloseGate();
     }
     return *work_;
   }
@@ -74,6 +75,7 @@ class CVelmora::BlockMeter {
 
  private:
   __attribute__((noinline)) void DropReplacedVariables() { engine_.replacedVariables_.clear(); }
+  __attribute__((noinline)) void CloseGate() { gate_.emplace(*engine_.variables); }
   // The first block at its depth: kept out of the way of the others.
   __attribute__((noinline)) EvaluationWork* Make() {
     engine_.blockMeters_.push_back(std::make_unique<EvaluationWork>(EvaluationWork::kBound, CloseRequested));
