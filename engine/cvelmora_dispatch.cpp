@@ -39,15 +39,12 @@ bool CVelmora::ReplayTag(CScriptBlock block) {
 // handler returns, so that every parameter and the loops of its var operation count on
 // it together. Blocks that run inside another's handler have meters of their own: the
 // engine keeps one for each depth, made once with its stop check, which costs more to
-// make than most blocks' work. A block from elsewhere closes the store's gate for as
-// long (CVelmoraVariables::Gate), its "$" parameters among it: the game's own blocks,
-// most of which begin no meter, pay nothing for it.
+// make than most blocks' work.
 class CVelmora::BlockMeter {
  public:
   explicit BlockMeter(CVelmora& engine) : engine_(engine) {}
   __attribute__((always_inline)) ~BlockMeter() {
     if (!work_) return;
-    gate_.reset();
     scope_.reset();
     // The stores of variables that a load replaced go once no meter is in force on one.
     if (--engine_.blockMetersInUse_ == 0 && !engine_.replacedVariables_.empty()) DropReplacedVariables();
@@ -56,26 +53,21 @@ class CVelmora::BlockMeter {
   BlockMeter& operator=(const BlockMeter&) = delete;
 
   // The meter, begun with what is left of `foreign`'s budget (when the block is weighed
-  // against one), at most a block's bound. Inline: the game's own blocks that begin one
-  // pay a test of `foreign` for the gate, and no call.
-  __attribute__((always_inline)) EvaluationWork& Begin(const CForeignLoadWork* foreign) {
+  // against one), at most a block's bound.
+  EvaluationWork& Begin(const CForeignLoadWork* foreign) {
     if (!work_) {
       std::vector<std::unique_ptr<EvaluationWork>>& meters = engine_.blockMeters_;
       const size_t depth = engine_.blockMetersInUse_++;
       work_ = depth < meters.size() ? meters[depth].get() : Make();
       work_->Restart(foreign ? foreign->BlockBound() : EvaluationWork::kBound);
       scope_.emplace(*engine_.variables, *work_);
-      if (foreign) CloseGate();
     }
     return *work_;
   }
   EvaluationWork* Begun() const { return work_; }
-  // The gate closed for a block from elsewhere; null for the game's own.
-  const CVelmoraVariables::Gate* Gate() const { return gate_ ? &*gate_ : nullptr; }
 
  private:
   __attribute__((noinline)) void DropReplacedVariables() { engine_.replacedVariables_.clear(); }
-  __attribute__((noinline)) void CloseGate() { gate_.emplace(*engine_.variables); }
   // The first block at its depth: kept out of the way of the others.
   __attribute__((noinline)) EvaluationWork* Make() {
     engine_.blockMeters_.push_back(std::make_unique<EvaluationWork>(EvaluationWork::kBound, CloseRequested));
@@ -85,7 +77,6 @@ class CVelmora::BlockMeter {
   CVelmora& engine_;
   EvaluationWork* work_ = nullptr;
   std::optional<CCompute::WorkScope> scope_;
-  std::optional<CVelmoraVariables::Gate> gate_;
 };
 
 namespace {
@@ -132,6 +123,11 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   std::string traced;
   size_t expanded = 0;
   BlockMeter meter(*this);
+  // A block from elsewhere closes the store's gate while it runs, its "$" parameters
+  // among it (CVelmoraVariables::Gate); it opens again before the meter ends, which may
+  // drop the store that a load replaced.
+  std::optional<CVelmoraVariables::Gate> gate;
+  if (foreign) gate.emplace(*variables);
   // The copy kept for a script block holds what its last run expanded: its parameters
   // are read as written from the script's block, whose keys it has in the same order.
   const KeptRunCopy* kept = held ? held->runCopy.get() : nullptr;
@@ -203,7 +199,7 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
       TagUnknown(block, engineIssued);
     }
   }
-  if (foreign && meter.Gate()->Refused()) LogPlayerDataKept(block.command, *foreign);
+  if (gate && gate->Refused()) LogPlayerDataKept(block.command, *foreign);
   // The loops of its operation counted on the same meter: past it, the block stored
   // nothing.
   const bool refused = work && (work->Ended() || foreign) && WorkEnded(block, *work, foreign, taken);
