@@ -160,6 +160,10 @@ class CVelmora {
   bool Init();
   // How many of the player's inputs the game took so far (CInput::TakenPresses).
   uint64_t TakenInputs() const;
+  // Nothing more of a load from elsewhere whose budget is spent runs: the blocks it left
+  // waiting for their turn (queued, deferred, bound to an event or a key) go, so that no
+  // save the player makes later keeps them.
+  void DropSpentForeignBlocks();
   // The variables of a loaded game take the place of the running game's. A block that
   // runs (the load tag's own, or one that ran it) keeps its work meter in force on the
   // old store until it returns: the old store goes once no meter is in force.

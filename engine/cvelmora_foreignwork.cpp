@@ -17,8 +17,10 @@ bool CVelmora::TakeForeignWork(const CScriptBlock& block, CForeignLoadWork& fore
 
 void CVelmora::ForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign) {
   LogForeignWorkSpent(block, foreign);
-  // Nothing more of the load runs: what waits for its turn goes, so that no save the
-  // player makes later keeps it.
+  DropSpentForeignBlocks();
+}
+
+void CVelmora::DropSpentForeignBlocks() {
   const auto spent = [this](const CScriptBlock& held) {
     return held.foreignLoad != 0 && foreignLoads.Find(held.foreignLoad).Spent();
   };

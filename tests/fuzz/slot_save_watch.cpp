@@ -21,6 +21,7 @@
 #include "engine/savedata/csavefilequeue.h"
 #include "engine/savedata/globaldata.h"
 #include "platform/window/window_system.h"
+#include "tests/fuzz/held_blocks.h"
 #include "tests/fuzz/open_interposer.h"
 #include "tests/fuzz/own_save_mark.h"
 #include "tests/fuzz/restored_waits.h"
@@ -40,6 +41,9 @@ const char kInTheFramesAfter[] = "in the frames after the load";
 const char kInTheSaveAgain[] = "in the save and the load again";
 
 constexpr int64_t kMebibyte = 1024 * 1024;
+
+// The engine's skip rule of a movie over the game, as an input starts: none started.
+constexpr int32_t kNoMovieStarted = -1;
 
 std::string ReadWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -250,6 +254,8 @@ void SlotSaveWatch::BeginInput() {
   start_ = std::chrono::steady_clock::now();
   processorTime_ = std::make_unique<InputProcessorTime>();
   loadFinding_.clear();
+  heldFinding_.clear();
+  engine().videoSkipMode = kNoMovieStarted;
   gameLoads_ = 0;
   fileBytes_ = 0;
   stage_ = "";
@@ -315,11 +321,13 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   // up to a second end within the input.
   stage_ = kInTheLoad;
   Load(kSlotFile);
+  if (!own_) heldFinding_ = UnreadableHeldBlockFinding(engine());
   stage_ = kInTheFramesAfter;
   for (const uint32_t step : {16, 16, 1000}) {
     game_.RunFrames(1, step);
     engine().Draw();
   }
+  if (heldFinding_.empty()) heldFinding_ = SpentHeldBlockFinding(engine());
   // Whatever was loaded can be saved again and loaded once more, with a transition, as
   // the player going on would: the load menu takes the player's click, and the load is
   // none in a row with the last.
@@ -404,6 +412,13 @@ Finding SlotSaveWatch::EndInput() {
   // The origin before what depends on it; a wait restored from the save.
   if (!loadFinding_.empty()) return loadFinding_;
   if (!madeAfterTheEnd.empty()) return madeAfterTheEnd;
+  if (!heldFinding_.empty()) return heldFinding_;
+  // A click or skipping ends a movie of the rule 1; the game's own movie blocks (it has
+  // none) would be the only others.
+  const int32_t skip = engine().videoSkipMode;
+  if (!own_ && skip != kNoMovieStarted && skip != 1)
+    return Found("a save from elsewhere started a movie that the player cannot leave",
+                 "skip rule " + std::to_string(skip));
   // A foreign script first: what it runs is told after.
   std::vector<std::string> foreignScripts = {kOutsideScriptRan};
   if (!savesInGame_) foreignScripts.push_back(kPlayersScriptRan);

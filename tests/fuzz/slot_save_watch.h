@@ -31,7 +31,11 @@
 // - run a block of the load once the program was asked to end before it (an input's
 //   choice, SlotInput): nothing of what the load replays is made;
 // - be told own or foreign by the engine (CSaveMark::IsOwn) otherwise than by the
-//   target, which marks and checks the input itself (own_save_mark.h).
+//   target, which marks and checks the input itself (own_save_mark.h);
+// - when the save is not the player's own: hold after its load a block that reads back
+//   through tag as another; hold, once the frames after it ran, a block of its load
+//   whose budget is spent (held_blocks.h); start a movie over the game that the player
+//   cannot leave (whose skip rule is not the click's).
 //
 // An input chooses (SlotInput) whether it is the player's own save, which the watch
 // then marks under a key of its own, made at random for each watch and put where the
@@ -210,6 +214,8 @@ class SlotSaveWatch {
   // What a load broke: the origin told otherwise, a wait restored on an end of the save;
   // saves loaded in a row.
   Finding loadFinding_;
+  // What the blocks held after the input's load broke (held_blocks.h).
+  Finding heldFinding_;
   int32_t gameDebugMode_ = 0;
   int32_t gameDebugLevel_ = 0;
   std::string ownBlockLine_;

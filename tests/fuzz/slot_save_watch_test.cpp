@@ -200,14 +200,18 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
          w.game().Tag("lyc", {{"id", "made"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}});
        },
        "blocks ran after the program was asked to end: they made layer made", true},
+      {"a movie started that a click does not end", [](SlotSaveWatch& w) { w.engine().videoSkipMode = 0; },
+       "a save from elsewhere started a movie that the player cannot leave: skip rule 0"},
   };
   // The player's own save may run what the player's game queued, set its debugging, and
   // do with the player's data and saves as the player's game does; every other check
   // holds for it.
-  const std::string kOwnMayDo[] = {
-      "a tag that reaches outside was run", "a save from elsewhere changed the debugging",
-      "a save from elsewhere changed the player's other data",
-      "a save from elsewhere read a file of the player's", "a save from elsewhere had saves loaded in a row"};
+  const std::string kOwnMayDo[] = {"a tag that reaches outside was run",
+                                   "a save from elsewhere changed the debugging",
+                                   "a save from elsewhere changed the player's other data",
+                                   "a save from elsewhere read a file of the player's",
+                                   "a save from elsewhere had saves loaded in a row",
+                                   "a save from elsewhere started a movie that the player cannot leave"};
   for (const bool own : {false, true}) {
     for (const BadInput& input : inputs) {
       SCOPED_TRACE(std::string(input.name) + (own ? ", the player's own save" : ", a save from elsewhere"));
@@ -412,6 +416,19 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
        "。"},
       {"stop-before-load", ""},
       {"queued-checksum-by-variable", "name=\"r\" system=\"$sx\"] " + kNotGameBlock},
+      // A movie made skippable; a block whose tag text a NUL byte cuts short; parameters
+      // of one block that pass its bound together; a budget spent with blocks held.
+      {"queued-unskippable-movie",
+       "[video file=\"movie.mpg\" skip=\"0\"] "
+       "スキップできない動画のため、スキップできるようにして受け取ります。"},
+      {"page-block-cut-by-nul",
+       "タグの文字列にすると同じタグに読み戻せないため、セーブデータから受け取りません。"},
+      {"own-parameters-past-the-bound",
+       "[var] タグの式と処理の量が合わせて268435456バイトを超えるため、タグを実行しません。"},
+      {"spent-budget-held-blocks",
+       "slot.dat: [var] "
+       "外から来たセーブのタグの処理量が合計33554432バイトを超えるため、このタグと以降のタグを実行しません"
+       "。"},
   };
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");
