@@ -634,6 +634,25 @@ int main(int argc, char** argv) {
              Block("var", {{"name", "r"}, {"system", "$sx"}, {"file", kSaveFolder + "\\private.dat"}}));
          RunOn(e);
        }},
+      // ... pictures of the game's, each taking most of the budget of pixels of a save
+      // from elsewhere, shown by queued blocks under ids of their own...
+      {"queued-pictures-past-the-budget", kSlotGame,
+       [](CVelmora& e) {
+         for (size_t i = 0; i < std::size(kLargePictures); ++i)
+           e.caret.queue.push_back(
+               Block("lyc", {{"id", "q" + std::to_string(i)}, {"file", kLargePictures[i]}}));
+         RunOn(e);
+       }},
+      // ... sounds of the game's whose setups take most of the budget of a save from
+      // elsewhere: one played by queued blocks under twenty ids, then the other...
+      {"queued-sounds-past-the-budget", kSlotGame,
+       [](CVelmora& e) {
+         for (int i = 0; i < 20; ++i)
+           e.caret.queue.push_back(
+               Block("seplay", {{"id", "s" + std::to_string(i)}, {"file", kNearBoundSounds[0]}}));
+         e.caret.queue.push_back(Block("seplay", {{"id", "other"}, {"file", kNearBoundSounds[1]}}));
+         RunOn(e);
+       }},
       // ... a movie over the game that a click would not end...
       {"queued-unskippable-movie", kSlotGame,
        [](CVelmora& e) {
