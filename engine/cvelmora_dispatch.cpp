@@ -123,6 +123,11 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   std::string traced;
   size_t expanded = 0;
   BlockMeter meter(*this);
+  // A block from elsewhere closes the store's gate while it runs, its "$" parameters
+  // among it (CVelmoraVariables::Gate); it opens again before the meter ends, which may
+  // drop the store that a load replaced.
+  std::optional<CVelmoraVariables::Gate> gate;
+  if (foreign) gate.emplace(*variables);
   // The copy kept for a script block holds what its last run expanded: its parameters
   // are read as written from the script's block, whose keys it has in the same order.
   const KeptRunCopy* kept = held ? held->runCopy.get() : nullptr;
@@ -194,6 +199,7 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
       TagUnknown(block, engineIssued);
     }
   }
+  if (gate && gate->Refused()) LogPlayerDataKept(block.command, *foreign);
   // The loops of its operation counted on the same meter: past it, the block stored
   // nothing.
   const bool refused = work && (work->Ended() || foreign) && WorkEnded(block, *work, foreign, taken);

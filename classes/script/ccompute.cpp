@@ -114,7 +114,7 @@ CVariant* CCompute::FindOrCreate(const std::string& name) {
   CVariant* value = Find(name);
   if (value) return value;
   // Reading is no assignment: a full store reads the name as 0 and refuses nothing.
-  if (table_.size() >= kMostVariables || name.size() > kMostBytes - bytes_) {
+  if (table_.size() >= kMostVariables || name.size() > kMostBytes - bytes_ || !CreatesWhenRead(name)) {
     absent_.SetInt(0);
     return &absent_;
   }

@@ -122,10 +122,16 @@ class CCompute : public CVariables {
   // The operator at *position, moving past it; OP_NONE (position unchanged) if none.
   static int32_t GetOperator(const char** position);
   // The named variable (innermost scope first in the engine's store), created with
-  // the integer 0 when absent; at the store's bounds, a 0 that belongs to no name.
+  // the integer 0 when absent; at the store's bounds, or for a name the store does not
+  // create now (CreatesWhenRead), a 0 that belongs to no name.
   CVariant* FindOrCreate(const std::string& name);
 
  protected:
+  // False when an absent `name` that an expression reads is not to be created now. A
+  // store that answers false must count a change of layout (LayoutVersion) before it
+  // would answer true, so that what the expressions found is looked up again.
+  virtual bool CreatesWhenRead(const std::string&) { return true; }
+
   // To be called after every change of quoteChars_, which the programs follow.
   void QuotesChanged() { ++quotesVersion_; }
 

@@ -267,7 +267,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   }
   stage.AddMessageLayer(current, 0);
   engine.currentMessageLayerName = current;
-  engine.variables->SetString("s.current_message_layer", current);
+  engine.variables->SetEngineString("s.current_message_layer", current);
 
   ReplayRecords(name, budget);
   for (const auto& [layer, glyph] : engine.glyphs) {

@@ -60,11 +60,16 @@ std::string RandomText(size_t bytes) {
   return text;
 }
 
-// The "g." variables and the player's settings of `variables`.
+bool IsPlayersVolume(const std::string& name) {
+  return std::find(std::begin(kPlayersVolumes), std::end(kPlayersVolumes), name) != std::end(kPlayersVolumes);
+}
+
+// The "g." variables, the player's settings and volumes of `variables`.
 std::map<std::string, std::string> PlayersDataOf(const CVelmoraVariables& variables) {
   std::map<std::string, std::string> data;
   for (const auto& [name, value] : variables.GetTable())
-    if (name.rfind("g.", 0) == 0 || name.rfind(kPlayersSettings, 0) == 0) data[name] = value.ToString();
+    if (name.rfind("g.", 0) == 0 || name.rfind(kPlayersSettings, 0) == 0 || IsPlayersVolume(name))
+      data[name] = value.ToString();
   return data;
 }
 
@@ -183,6 +188,9 @@ bool SlotSaveWatch::MakePlayersData() {
   CVelmoraVariables& variables = *engine().variables;
   variables.SetString(kPlayersEnding, "ending-" + RandomText(16));
   variables.SetString(kPlayersSetting, "speed-" + RandomText(16));
+  std::random_device random;
+  for (const std::string& volume : kPlayersVolumes)
+    variables.SetInt(volume, 1 + static_cast<int32_t>(random() % 999));
   engine().saveData->SaveGlobalData(true);
   playersData_ = PlayersDataOf(variables);
   if (PlayersDataOfFile(ReadWhole(SaveFolder() / "saveg.dat")).count(kPlayersEnding) == 0 ||

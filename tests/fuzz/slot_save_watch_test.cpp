@@ -188,6 +188,9 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
       {"a setting of the player's erased",
        [](SlotSaveWatch& w) { w.engine().variables->Erase(kPlayersSetting); },
        "a save from elsewhere changed the player's other data: s.player.textspeed erased"},
+      {"a volume of the player's set",
+       [](SlotSaveWatch& w) { w.engine().variables->SetInt(kPlayersVolumes[0], 0); },
+       "a save from elsewhere changed the player's other data: s.bgmvol changed"},
       {"game-wide data added", [](SlotSaveWatch& w) { w.engine().variables->SetString("g.added", "1"); },
        "a save from elsewhere changed the player's other data: g.added added"},
       {"the player's setting set in its file alone",
@@ -501,10 +504,13 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
 // var operations and in the player's other data.
 TEST(SlotSaveCasesTest, EachCaseOfWhatASaveBroughtIsHeld) {
   const char* const seeds[] = {
-      "backlog-rebuilt-reaching",    "page-rebuilt-key-handler", "record-handler-work",
-      "refused-records-saved-again", "cursor-reload-self",       "queued-implode-saved-size",
-      "cursor-implode-saved-size",   "queued-explode-commas",    "queued-explode-game-wide",
-      "queued-delete-all",           "queued-players-data",      "variables-players-data",
+      "backlog-rebuilt-reaching",    "page-rebuilt-key-handler",
+      "record-handler-work",         "refused-records-saved-again",
+      "cursor-reload-self",          "queued-implode-saved-size",
+      "cursor-implode-saved-size",   "queued-explode-commas",
+      "queued-explode-game-wide",    "queued-delete-all",
+      "queued-players-data",         "variables-players-data",
+      "queued-backlog-players-data", "record-handler-backlog-players-data",
   };
   // The target's limits: an input that runs away ends the test naming its property.
   SlotSaveWatch watch;

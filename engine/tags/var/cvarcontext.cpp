@@ -16,14 +16,8 @@ void CVarContext::LogError(const std::string& message) const {
   if (logger_) logger_(1, message);
 }
 
-bool CVarContext::MayWritePlayerData(const std::string& name) const {
-  if (!CVelmoraVariables::IsPlayerData(name)) return true;
-  playerDataRefused_ = true;
-  return false;
-}
-
 bool CVarContext::Erase(const std::string& name) const {
-  if (keepsPlayerData_ && name.empty()) {
+  if (variables_.Gated() && name.empty()) {
     eraseAllRefused_ = true;
     return true;
   }

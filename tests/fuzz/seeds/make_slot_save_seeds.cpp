@@ -609,6 +609,21 @@ int main(int argc, char** argv) {
          e.caret.queue.push_back(Block("var", {{"name", kPlayersSetting}, {"data", "0"}}));
          RunOn(e);
        }},
+      // The backlog's state written into the player's data by blocks of other tags: a
+      // page's annotation, the page count and the page shown (none: -1), queued and as a
+      // tween's end handler.
+      {"queued-backlog-players-data", kSlotGame,
+       [](CVelmora& e) {
+         e.backlog->Record(*e.stage->currentMessageLayer, {}, {Block("print", {{"data", "\x82\xa0"}})}, false,
+                           "the save's text");
+         e.caret.queue.push_back(Block("backloglayer", {{"page", "0"}, {"get_page_annotation", "g.route"}}));
+         e.caret.queue.push_back(Block("backloglayer", {{"get_page_size", kPlayersVolumes[0]}}));
+         e.caret.queue.push_back(Block("backloglayer", {{"get_displayed_page_min", kPlayersVolumes[1]}}));
+         RunOn(e);
+       }},
+      {"record-handler-backlog-players-data", kSlotGame,
+       TweenHandler("backloglayer",
+                    {{"get_page_size", kPlayersVolumes[0]}, {"get_displayed_page_max", kPlayersEnding}})},
       {"variables-players-data", kSlotGame, nullptr, false, false, false,
        [](const std::string& archive) {
          return WithVariablesAdded(
