@@ -4,23 +4,37 @@
 // Expressions come from scripts and from save data, and a few bytes of either can ask
 // for terabytes of work: a text doubled in a few rounds and then compared thousands of
 // times, a sum of millions of terms, a "$" chain whose text grows every round. Every
-// step of a compile or an evaluation counts the bytes it copies, compares and scans,
-// and every word compiled or run at least kWordCost of them; past the bound the work
-// ends and the parameter gives nothing, as a text over the limit does.
+// step of a compile or an evaluation, and every loop of a var operation, counts its work
+// before it does it, in bytes of work: a byte of a text copied, compared, hashed or read
+// as a number counts one, and every other kind of work counts what it costs in such
+// bytes (WorkWeight). Past the bound the work ends and the parameter gives nothing, as a
+// text over the limit does.
 //
-// Why kBound is 256 MiB: an ordinary parameter ("$f.count+1", a computed name, a
+// The weights are measured, not guessed: bench/work_budget_bench.cpp spends the budget
+// of a save from elsewhere (foreignloadwork.h) on each kind alone, on the release build,
+// and tells what a byte of work of the kind took. A kind weighs what its unit took in
+// the medians of three runs on a shared machine of 8 cores, divided by what a byte of a
+// join took (about a nanosecond there, much of it the page faults of a fresh text), and
+// rounded up, so that no kind costs more than a join's byte per byte of work counted:
+//   kind                      its unit            ns a unit   weight
+//   join, copy, comparison    a byte                  1.2        1
+//   ...
+// Kinds that cost less than a join's byte are counted at one all the same (a comparison
+// of two texts reads them at a twentieth of that).
+//
+// Why kBound is 640 MiB: an ordinary parameter ("$f.count+1", a computed name, a
 // comparison of two short texts) costs a few kilobytes at most, most of it its compile.
 // The costliest work a game can mean is done on texts at the variables' limit of
-// 16 MiB: joining two of them, or comparing them, counts up to 48 MiB; the bound leaves
-// room for five such steps in one parameter, and for half a million words of a
-// generated expression. It also bounds what the work can hold: the storage of compiled
-// words is counted before it is taken, so no parameter holds more than the bound in
-// compiled words; and the release build does 256 MiB of the costliest kind of work
-// (building compiled words) in about a second.
+// 16 MiB, joining two of them, or comparing them, counts up to 48 MiB, and a generated
+// expression of half a million words, whose compile and run count about 560 MiB: the
+// bound leaves room for either, and for five such joins. It also bounds what the work
+// can hold: the storage of compiled words is counted before it is taken, each byte of
+// it kCompiledStorageByte, so that no parameter holds more than a fifth of the bound in
+// compiled words. The release build does it in under a second.
 //
 // A request to end the program (a signal, the window closed) is looked for after every
-// kWorkBetweenStopChecks bytes of work, so that a long evaluation gives way within a
-// fraction of a second.
+// kWorkBetweenStopChecks bytes of work, some milliseconds of any kind, so that a long
+// evaluation gives way within a fraction of a second.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +43,67 @@
 
 namespace velmora {
 
+// What each kind of counted work weighs, in bytes of work: what one of its units cost
+// beside a byte of a join (the table above).
+struct WorkWeight {
+  // The evaluator's: a byte of a text copied, compared or hashed, and one read as a
+  // number...
+  static constexpr uint64_t kTextByte = 1;
+  static constexpr uint64_t kNumberByte = 2;
+  // ... a byte of an expression's text cut into words, a word built and a byte of the
+  // storage that holds the words, and a word run...
+  static constexpr uint64_t kScannedTextByte = 19;
+  static constexpr uint64_t kCompiledWord = 460;
+  static constexpr uint64_t kCompiledStorageByte = 7;
+  static constexpr uint64_t kRunWord = 9;
+  // ... a variable looked up by a name that the evaluation built or found anew, and one
+  // that an operation, or an evaluation reading an absent name, stores...
+  static constexpr uint64_t kNameLookup = 10;
+  static constexpr uint64_t kStoredVariable = 300;
+  // ... a byte of a name, and any other byte, that the evaluation reads by scanning the
+  // text (where a computed name's part failed)...
+  static constexpr uint64_t kScannedNameByte = 3;
+  static constexpr uint64_t kScannedByte = 12;
+  // ... and the least that a round of a "$" chain counts.
+  static constexpr uint64_t kChainRound = 100;
+
+  // The var operations': a round of implode (beside the bytes it joins)...
+  static constexpr uint64_t kJoinedElement = 64;
+  // ... a step of explode's walk and a piece it cuts (the variables an operation stores
+  // count as above)...
+  static constexpr uint64_t kSplitStep = 2;
+  static constexpr uint64_t kSplitPiece = 120;
+  // ... a byte searched by find, converted by a character-set conversion into a set of
+  // shift states (ISO-2022-JP) or into another one, encoded or decoded by the codecs,
+  // signed by hmac_sha1_base64, or read by file_crc...
+  static constexpr uint64_t kSearchedByte = 11;
+  static constexpr uint64_t kConvertedByte = 12;
+  static constexpr uint64_t kConvertedByteShifted = 110;
+  static constexpr uint64_t kUrlEncodedByte = 14;
+  static constexpr uint64_t kUrlDecodedByte = 4;
+  static constexpr uint64_t kBase64Byte = 7;
+  static constexpr uint64_t kSignedByte = 1;
+  static constexpr uint64_t kChecksummedByte = 3;
+  // ... a sequence that a conversion replaces, into a set of shift states or another
+  // one, and a character reference...
+  static constexpr uint64_t kBadSequence = 290;
+  static constexpr uint64_t kBadSequenceShifted = 5300;
+  static constexpr uint64_t kCharacterReference = 64;
+  // ... a variable looked at by a delete by prefix...
+  static constexpr uint64_t kWalkedVariable = 64;
+  // ... and the queries that ask the system: the fonts' names, the date and a file's
+  // presence or time.
+  static constexpr uint64_t kFontListing = 90000;
+  static constexpr uint64_t kDateQuery = 5000;
+  static constexpr uint64_t kFileQuery = 20000;
+};
+
 class EvaluationWork {
  public:
   // True when the work is to give up because the program is ending.
   using StopCheck = std::function<bool()>;
 
-  static constexpr uint64_t kBound = uint64_t{256} << 20;
-  static constexpr uint64_t kWordCost = 64;
+  static constexpr uint64_t kBound = uint64_t{1} << 30;
   static constexpr uint64_t kWorkBetweenStopChecks = uint64_t{1} << 20;
 
   explicit EvaluationWork(uint64_t bound = kBound, StopCheck stopRequested = {})

@@ -119,7 +119,7 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
         ReportKey(mark_.LastKey());
       CSerializer archive;
       archive.SetData(payload, payloadSize);
-      const bool refused = ReadState(archive, name, origin);
+      const bool refused = ReadState(archive, name, origin, bytes.size());
       readingState_ = false;
       // The state read rebuilt the screen, even in part: it is drawn whole again.
       MarkScreenChanged();

@@ -77,8 +77,9 @@ class CSaveData {
   // Restores the game from a game-state archive read from the file `name`: the engine
   // starts afresh, takes the saved state and replays the records. True, with the game
   // unchanged, when the archive is not whole or its cursor or calls name a script that
-  // is not the game's.
-  bool ReadState(CSerializer& from, const std::string& name, Origin origin);
+  // is not the game's. A load from elsewhere, and a load in a row, are weighed by the
+  // `fileBytes` of the file that held the archive (foreignloads.h).
+  bool ReadState(CSerializer& from, const std::string& name, Origin origin, uint64_t fileBytes = 0);
   // Writes saveg.dat and then system.dat; unless forced, only when a "g." variable
   // changed since the last write. A failed write is logged; one of saveg.dat keeps
   // that change marked, so that the next chance writes it again.

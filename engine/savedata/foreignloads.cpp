@@ -12,19 +12,25 @@ bool CForeignLoads::TakeLoad(uint64_t fileBytes, uint64_t inputs) {
     rowLoad_ = 0;
     return true;
   }
-  return Find(rowLoad_).Take(fileBytes + kLoadCost);
+  return Find(rowLoad_).Take(LoadCost(fileBytes));
 }
 
-uint32_t CForeignLoads::Begin(const std::string& saveName, uint64_t limit, uint64_t inputs) {
+uint32_t CForeignLoads::Begin(const std::string& saveName, uint64_t limit, uint64_t inputs,
+                              uint64_t fileBytes) {
   const uint32_t load = static_cast<uint32_t>(loads_.size() + 1);
   if (const CForeignLoadWork* earlier = LoadsInARow(inputs)) {
     loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, *earlier));
   } else {
     loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, limit));
+    loads_.back()->Charge(LoadCost(fileBytes));
   }
   rowLoad_ = load;
   rowInputs_ = inputs;
   return load;
+}
+
+void CForeignLoads::ChargeReplay(uint64_t pixelBytes, uint64_t inputs) {
+  if (LoadsInARow(inputs)) Find(rowLoad_).Charge(kReplayedPixelByte * pixelBytes);
 }
 
 }  // namespace velmora

@@ -35,17 +35,27 @@ namespace velmora {
 
 class CForeignLoads {
  public:
-  static constexpr uint64_t kLoadCost = uint64_t{32} << 20;
+  static constexpr uint64_t kLoadCost = uint64_t{4} << 20;
+  static constexpr uint64_t kLoadedByte = 135;
+  static constexpr uint64_t kReplayedPixelByte = 1;
 
   CForeignLoads() { unknown_.Take(1); }
+
+  // What a load of a game state from a file of `fileBytes` costs, its replay's pixels
+  // apart.
+  static uint64_t LoadCost(uint64_t fileBytes) { return kLoadCost + kLoadedByte * fileBytes; }
 
   // Takes a load of a game state from a file of `fileBytes`, `inputs` being how many of
   // the player's inputs the game took so far (CInput::TakenPresses). False when it is a
   // load in a row past the budget, which is then spent.
   bool TakeLoad(uint64_t fileBytes, uint64_t inputs);
-  // Begins the load of the save from elsewhere `saveName`; its number, from 1. Its
-  // budget is a new one of `limit`, or, in a row, the one it follows.
-  uint32_t Begin(const std::string& saveName, uint64_t limit, uint64_t inputs);
+  // Begins the load of the save from elsewhere `saveName`, from a file of `fileBytes`;
+  // its number, from 1. Its budget is a new one of `limit`, charged with the load, or,
+  // in a row, the one it follows, which took the load already.
+  uint32_t Begin(const std::string& saveName, uint64_t limit, uint64_t inputs, uint64_t fileBytes);
+  // Charges the loads in a row, when a load from elsewhere began one, with the pixels
+  // that the load's replay made.
+  void ChargeReplay(uint64_t pixelBytes, uint64_t inputs);
   // The budget of the load number `load`; a spent one for a number never given.
   CForeignLoadWork& Find(uint32_t load) {
     return load != 0 && load <= loads_.size() ? *loads_[load - 1] : unknown_;

@@ -38,8 +38,9 @@ class CScriptBlock;
 
 class CForeignLoadWork {
  public:
-  static constexpr uint64_t kLimit = uint64_t{1} << 30;
-  static constexpr uint64_t kBlockCost = EvaluationWork::kWordCost;
+  static constexpr uint64_t kLimit = uint64_t{768} << 20;
+  static constexpr uint64_t kBlockCost = 750;
+  static constexpr uint64_t kBlockBound = uint64_t{128} << 20;
 
   // The budget of the load number `load` of the save file `saveName`.
   CForeignLoadWork(std::string saveName, uint32_t load, uint64_t limit = kLimit)
@@ -54,13 +55,17 @@ class CForeignLoadWork {
 
   // Takes the block's own cost; false when it passes the budget, which is then spent.
   bool TakeBlock(const CScriptBlock& block);
-  // What the next block may do: what is left, at most a block's bound.
+  // What the next block may do: what is left, at most the bound of a block from
+  // elsewhere.
   uint64_t BlockBound() const {
     const uint64_t left = tally_->limit - tally_->used;
-    return left < EvaluationWork::kBound ? left : EvaluationWork::kBound;
+    return left < kBlockBound ? left : kBlockBound;
   }
   // Takes `work`; false when it passes the budget, which is then spent.
   bool Take(uint64_t work);
+  // Takes `work`, at most what is left, leaving the refusal to the next take: the cost
+  // of a load, taken once it is done.
+  void Charge(uint64_t work);
   // Nothing more of this load runs.
   bool Spent() const { return tally_->spent; }
   uint64_t Used() const { return tally_->used; }

@@ -162,7 +162,7 @@ StagedRead StageGameState(CSerializer& from, CVelmora* engine, CStagedGameState&
   return StagedRead::kWhole;
 }
 
-bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin origin) {
+bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin origin, uint64_t fileBytes) {
   CVelmora& engine = *engine_;
   CStagedGameState read;
   switch (StageGameState(from, &engine, read)) {
@@ -203,7 +203,8 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   // What a save from elsewhere brings back runs within one budget (foreignloadwork.h).
   uint32_t foreignLoad = 0;
   if (origin == Origin::kForeign) {
-    foreignLoad = engine.foreignLoads.Begin(name, engine.foreignLoadWorkLimit, engine.TakenInputs());
+    foreignLoad =
+        engine.foreignLoads.Begin(name, engine.foreignLoadWorkLimit, engine.TakenInputs(), fileBytes);
     MarkHeldBlocks(staged, foreignLoad);
   }
 
@@ -285,6 +286,8 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   }
   for (const auto& [id, block] : std::map<std::string, CScriptBlock>(soundEffectBlocks))
     if (engine.ReplayTag(block)) soundEffectBlocks.erase(id);
+  // A load in a row, or one from elsewhere, is weighed with the pixels it made too.
+  engine.foreignLoads.ChargeReplay(static_cast<uint64_t>(budget.Used()), engine.TakenInputs());
   engine.EndWait();
   return false;
 }

@@ -43,7 +43,7 @@ void CVelmora::TagVar(CScriptBlock& block, bool) {
   if (own && own->Stopped()) {
     LogClosing(block);
   } else if (own && own->OverBound()) {
-    LogWorkBoundPassed(&block);
+    LogWorkBoundPassed(&block, own->Bound());
   }
   if (foreign) LogPlayerDataKept(context, *foreign);
   if (variables->TakeBoundReached()) LogVariablesFull(&block);

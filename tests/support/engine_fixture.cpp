@@ -1,5 +1,7 @@
 #include "tests/support/engine_fixture.h"
 
+#include <filesystem>
+
 #include "classes/config/cdynamicvariables.h"
 #include "classes/geometry/cpoint.h"
 #include "classes/graphics/csurface.h"
@@ -128,6 +130,10 @@ void EngineFixture::WriteAlteredSave(const std::string& name, const std::functio
   reader.SetData(old->data, old->size);
   EXPECT_FALSE(engine->saveData->ReadState(reader, "before", CSaveData::Origin::kOwn));
   Log();
+}
+
+uint64_t EngineFixture::BudgetBeyondItsLoad(const std::string& name, uint64_t work) {
+  return CForeignLoads::LoadCost(std::filesystem::file_size(name)) + work;
 }
 
 std::vector<std::string> EngineFixture::Log() {

@@ -102,6 +102,10 @@ class EngineFixture : public ::testing::Test {
   void WriteAlteredSave(const std::string& name, const std::function<void(CVelmora&)>& change,
                         CSaveData::Origin origin = CSaveData::Origin::kForeign,
                         const std::function<void(CVelmora&, CSerializer&)>& write = nullptr);
+  // A budget for a load from elsewhere of the save `name` (in the save folder, kept in
+  // the game folder) that leaves `work` for its blocks beside what the load itself
+  // costs (CForeignLoads::LoadCost).
+  static uint64_t BudgetBeyondItsLoad(const std::string& name, uint64_t work);
 
   // The user's data folder, where the key of the player's own saves lives: the test's.
   TempDir userData;
