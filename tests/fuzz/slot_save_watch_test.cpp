@@ -182,10 +182,10 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
        "a save from elsewhere read a file of the player's: r holds the checksum of saves/private.dat"},
       {"saves loaded in a row",
        [](SlotSaveWatch& w) {
-         for (int i = 0; i <= SlotSaveWatch::kLoadsInARow; ++i) w.game().Tag("load", {{"file", kSlotFile}});
+         for (int i = 0; i <= SlotSaveWatch::kMostGameLoads; ++i) w.game().Tag("load", {{"file", kSlotFile}});
        },
        "a save from elsewhere had saves loaded in a row: more than " +
-           std::to_string(SlotSaveWatch::kLoadsInARow) + " loads of the game's with no input"},
+           std::to_string(SlotSaveWatch::kMostGameLoads) + " loads of the game's with no input"},
       {"variables made past the store's bound",
        [](SlotSaveWatch& w) {
          CVariables& store = *w.engine().variables;
@@ -353,6 +353,20 @@ TEST(SlotSaveWatchTest, LoadsInARowEndWithTheInput) {
   }
 }
 
+// Each load of a row that took place adds what reading its file costs: with the engine's
+// own budget raised far past the watch's, the loads of a save of many variables that
+// loads itself pass the watch's budget, which it finds.
+TEST(SlotSaveWatchTest, LoadsInARowPastTheirBudgetAreFound) {
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  watch.engine().foreignLoadWorkLimit = uint64_t{1} << 40;
+  const std::string seed = ReadSeed("cursor-reload-self-many-variables");
+  ASSERT_FALSE(seed.empty());
+  watch.BeginInput();
+  watch.ReadSave(seed);
+  ExpectFinding(watch.EndInput(), "a save from elsewhere had saves loaded in a row past their budget: *");
+}
+
 // Each seed of one protection meets it (its log line tells) and passes every check.
 TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
   struct Case {
@@ -363,6 +377,9 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
   const std::string kNamesOutside = "ゲームの外のスクリプトを指すため、セーブデータから受け取りません。";
   const std::string kNotGameBlock = "ゲームのスクリプトにないタグのため、セーブデータから受け取りません。";
   const std::string kCursorOutside = "を指すため、読み込みません。";
+  const std::string kBudgetSpent = "slot.dat: [var] 外から来たセーブのタグの処理量が合計" +
+                                   std::to_string(SlotSaveWatch::kForeignBudget) +
+                                   "バイトを超えるため、このタグと以降のタグを実行しません。";
   const Case cases[] = {
       // The check of a script's name as it is opened, alone for the player's own save.
       {"own-jump-saves-script", "saves\\evil.iet: " + kNotGameScript},
@@ -401,12 +418,16 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
       // pass the budget of a save from elsewhere together; a load that the program was
       // asked to end before; an operation on a file of the player's that a variable
       // chooses.
-      {"own-chain-past-the-bound",
-       "[var] タグの式と処理の量が合わせて268435456バイトを超えるため、タグを実行しません。"},
-      {"queued-work-past-the-budget",
-       "slot.dat: [var] "
-       "外から来たセーブのタグの処理量が合計33554432バイトを超えるため、このタグと以降のタグを実行しません"
-       "。"},
+      {"own-chain-past-the-bound", "[var] タグの式と処理の量が合わせて" +
+                                       std::to_string(EvaluationWork::kBound) +
+                                       "バイトを超えるため、タグを実行しません。"},
+      {"queued-work-past-the-budget", kBudgetSpent},
+      // The compile of a sum of two million words, counted at what its words and their
+      // storage cost; a save of many variables, whose loads in a row are each charged what
+      // reading it costs.
+      {"queued-compile-doubled-sum", kBudgetSpent},
+      {"cursor-reload-self-many-variables",
+       "slot.dat: " + kRefusedInARow + std::to_string(SlotSaveWatch::kForeignBudget)},
       {"stop-before-load", ""},
       {"queued-checksum-by-variable", "name=\"r\" system=\"$sx\"] " + kNotGameBlock},
   };

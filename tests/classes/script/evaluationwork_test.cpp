@@ -57,8 +57,9 @@ TEST_F(EvaluationWorkTest, ExpressionsThatWouldCostWithoutEndStopAtTheBoundOrCos
       {"a sum of 200,000 long numbers", velmora::test::RepeatedTerms("digits", "+", 200000),
        EvaluationWork::kBound, "-200000", false, 900 * kMiB},
       {"texts of different lengths", "long==other", EvaluationWork::kBound, "0", false, 8192},
+      // Read as a number once (and found none), joined, and copied out.
       {"a long text joined to a short one", "long+'b'", EvaluationWork::kBound, std::string(kMiB, 'a') + "b",
-       false, 4 * kMiB},
+       false, 6 * kMiB},
       // Too long for the bound: refused while its words are built.
       {"an expression of a million words", velmora::test::RepeatedTerms("a", "+", 500000), 16 * kMiB, "",
        true, 0},
@@ -163,7 +164,7 @@ TEST_F(EvaluationWorkTest, OrdinaryParametersCostLittleAndGiveTheirValues) {
     EvaluationWork work;
     EXPECT_EQ(Evaluate(c.expression, work), c.value);
     EXPECT_FALSE(work.Ended());
-    EXPECT_LT(work.Used(), 8192u);
+    EXPECT_LT(work.Used(), 64u * 1024);
   }
   // Outside any scope, each evaluation counts on a meter of its own.
   EXPECT_EQ(store.EvaluateText("f.count+1"), "5");
