@@ -83,11 +83,12 @@ class SlotSaveWatch {
   // limits, and passing them tells of a fault.
   static constexpr int64_t kReplayBudget = int64_t{16} << 20;
   // The work that the blocks of a save from elsewhere and its loads in a row may do
-  // together (CForeignLoadWork), rather than the engine's budget, for the same reason: an
-  // eighth of it, a tenth of a second of the release build's work of any kind, which the
-  // sanitizer builds do in a second or two, and which holds no more memory than the texts
-  // that Limits allows.
-  static constexpr uint64_t kForeignBudget = CForeignLoadWork::kLimit / 8;
+  // together (CForeignLoadWork), rather than the engine's budget, for the same reason: a
+  // quarter of it, a fifth of a second of the release build's work of any kind, which
+  // the sanitizer builds do in a few seconds, and which holds no more memory than the
+  // texts that Limits allows (a compile within it holds a few megabytes of words; counted
+  // at a fifth of their cost, as they once were, a hundred and more).
+  static constexpr uint64_t kForeignBudget = CForeignLoadWork::kLimit / 4;
   // The game's loads that one input may run, one after the other with no input of the
   // player's between them (here there is none): the engine takes at least
   // CForeignLoads::kLoadCost from the budget of a save from elsewhere for each load, and
@@ -104,20 +105,20 @@ class SlotSaveWatch {
 
   struct Limits {
     // The processor time of the input (InputProcessorTime: its thread and those it
-    // starts, not the fuzzer's nor other processes'): thirty seconds. An input with the
+    // starts, not the fuzzer's nor other processes'): 32 seconds. An input with the
     // game's own save takes 50 to 200 ms (its two loads, the frames and a save). The
     // costliest that the engine lets through is one block of the game's own at the work's
     // bound (evaluationwork.h), about a second of the release build's work, where a save
     // puts the cursor: the game's implode of a saved array whose size the save sets, some
     // 14 million rounds, 13 s in the sanitizer builds, whose hash lookups cost there ten
     // times and more what they cost in the release build; beside it, the work of the
-    // blocks and loads that the save brought, within kForeignBudget, an eighth of that.
+    // blocks and loads that the save brought, within kForeignBudget, a fifth of that.
     // Twice that sum: a machine busy with other work stretches even the processor time of
     // an input that touches many new pages. Work without bound passes it within a minute.
-    std::chrono::milliseconds processorTime{30000};
+    std::chrono::milliseconds processorTime{32000};
     // The time that passes, for an input that waits rather than works: half the
     // fuzzer's own limit, which is there for hangs (tools/fuzz.sh).
-    std::chrono::milliseconds time{45000};
+    std::chrono::milliseconds time{50000};
     // The heap that an input may hold beyond what a load of the game's own save held:
     // one load's pictures, within kReplayBudget (CReplayBudget; a picture is held once,
     // its drawing keeps no copy on the heap, and the next load's pictures come after
