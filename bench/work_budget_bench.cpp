@@ -73,14 +73,14 @@ struct BudgetBench {
     for (int i = 0; i < 100; ++i)
       engine.ProcessTag(CScriptBlock("var", 1, {{"name", "v" + std::to_string(i)}, {"data", "value"}}),
                         false);
-    engine.foreignLoadWorkLimit = uint64_t{128} << 20;  // MEASURE-ONLY
     normal = velmora::test::MakeSave(engine);
     velmora::bench::WriteFile("normal.dat", normal);
     ok = velmora::bench::HearStopRequests();
   }
 
-  // The load of `file` and the frame after it, measured from the load tag.
-  Cost Load(const std::string& file) {
+  // The load of `file` and, unless `alone`, the frame after it, measured from the load
+  // tag.
+  Cost Load(const std::string& file, bool alone = false) {
     CVelmora& engine = *game.engine;
     engine.foreignLoads.EndLoadsInARow();
     velmora::CSaveFileQueue::WaitForAll();
@@ -88,8 +88,10 @@ struct BudgetBench {
     const int64_t before = velmora::bench::HeldBytesOfThisThread();
     const Clock::time_point start = Clock::now();
     engine.ProcessTag(CScriptBlock("load", 1, {{"file", file}}), false);
-    engine.Update(now += 1000);
-    engine.Draw();
+    if (!alone) {
+      engine.Update(now += 1000);
+      engine.Draw();
+    }
     Cost cost;
     cost.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
@@ -207,7 +209,6 @@ void RunKind(benchmark::State& state, const Kind& kind) {
     cost.stopMilliseconds = stop.MillisecondsBefore(Clock::now());
     velmora::bench::DiscardStopRequest();
   }
-  fprintf(stderr, "DEBUG r=%.40s\n", engine.variables->GetString("r").c_str());  // DEBUG-ONLY
   if (kind.clear) kind.clear(engine);
   for (const auto& [name, value] : kind.variables) engine.variables->Erase(name);
   engine.variables->Erase("r");
@@ -353,6 +354,24 @@ BENCHMARK_CAPTURE(
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(
+    BM_SpendBudgetOn, convert_bad_bytes_to_euc,
+    Kind{{{"s", Text16MiB('\xFF')}},
+         Var({{"system", "convert_encoding"}, {"source", "$s"}, {"from", "sjis"}, {"to", "euc"}})})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    BM_SpendBudgetOn, convert_from_euc,
+    Kind{{{"s", velmora::test::RepeatedTerms("\xA4\xA2", "", 8u << 20)}},
+         Var({{"system", "convert_encoding"}, {"source", "$s"}, {"from", "euc"}, {"to", "utf8"}})})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    BM_SpendBudgetOn, convert_from_jis,
+    Kind{{{"s", "\x1B$B" + velmora::test::RepeatedTerms("$\"", "", (8u << 20) - 4) + "\x1B(B"}},
+         Var({{"system", "convert_encoding"}, {"source", "$s"}, {"from", "jis"}, {"to", "sjis"}})})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
     BM_SpendBudgetOn, convert_to_euc,
     Kind{{{"s", Text16MiB('\x82')}},
          Var({{"system", "convert_encoding"}, {"source", "$s"}, {"from", "sjis"}, {"to", "euc"}})})
@@ -458,36 +477,54 @@ BENCHMARK_CAPTURE(BM_SpendBudgetOn, file_exist,
 // ---------------------------------------------------------------------------------------
 // Loads in a row: a save from elsewhere whose cursor stands on the game's load of the
 // slot a variable names, which names the save itself, with `variables` of its own.
+// Writes the game's state after `change` as the save from elsewhere `file`, and the
+// game goes back to its normal save; the file's bytes.
+std::string WriteSaveFromElsewhere(const std::string& file, const std::function<void(CVelmora&)>& change) {
+  BudgetBench& bench = Setup();
+  change(*bench.game.engine);
+  const std::string bytes = velmora::test::MakeSave(*bench.game.engine);
+  velmora::bench::WriteFile(file, bytes);
+  bench.GoBack();
+  return bytes;
+}
+
+// Loads `file` with the frame after it, measured, and again with a stop asked 20 ms into
+// it; `wentOn` tells whether the game went on as it should after the measured load.
+Cost MeasureLoad(const std::string& file, const std::function<bool(CVelmora&)>& wentOn, bool& ok) {
+  BudgetBench& bench = Setup();
+  CVelmora& engine = *bench.game.engine;
+  Cost cost = bench.Load(file);
+  const velmora::CForeignLoadWork* row = engine.foreignLoads.LoadsInARow(engine.TakenInputs());
+  cost.used = row ? row->Used() : 0;
+  ok = wentOn(engine);
+  bench.GoBack();
+  velmora::bench::DelayedStop stop(std::chrono::milliseconds(20));
+  bench.Load(file);
+  cost.stopMilliseconds = stop.MillisecondsBefore(Clock::now());
+  velmora::bench::DiscardStopRequest();
+  bench.GoBack();
+  return cost;
+}
+
 void BM_LoadsInARow(benchmark::State& state, const std::function<void(CVelmora&)>& change) {
   BudgetBench& bench = Setup();
   if (!bench.ok) return state.SkipWithError("the game did not start");
   bench.Baseline();
-  CVelmora& engine = *bench.game.engine;
-  change(engine);
-  engine.variables->SetString("slot", "row.dat");
-  engine.Jump("main.iet", "again");
-  engine.SetState(CVelmora::RUNNING);
-  const std::string file = velmora::test::MakeSave(engine);
-  velmora::bench::WriteFile("row.dat", file);
-  engine.variables->SetString("slot", "none.dat");
-  velmora::bench::WriteFile("once.dat", velmora::test::MakeSave(engine));
-  bench.GoBack();
-  const double once = bench.Load("once.dat").milliseconds;
+  const std::string file = WriteSaveFromElsewhere("row.dat", [&change](CVelmora& engine) {
+    change(engine);
+    engine.variables->SetString("slot", "row.dat");
+    engine.Jump("main.iet", "again");
+    engine.SetState(CVelmora::RUNNING);
+  });
+  // One load alone, of the same variables and records.
+  WriteSaveFromElsewhere("once.dat", change);
+  const double once = bench.Load("once.dat", true).milliseconds;
   bench.GoBack();
   Cost cost;
   bool wentOn = true;
-  for (auto _ : state) {
-    cost = bench.Load("row.dat");
-    const velmora::CForeignLoadWork* row = engine.foreignLoads.LoadsInARow(engine.TakenInputs());
-    cost.used = row ? row->Used() : 0;
-    wentOn = engine.variables->GetInt("after") == 1;
-    bench.GoBack();
-    velmora::bench::DelayedStop stop(std::chrono::milliseconds(20));
-    bench.Load("row.dat");
-    cost.stopMilliseconds = stop.MillisecondsBefore(Clock::now());
-    velmora::bench::DiscardStopRequest();
-    bench.GoBack();
-  }
+  for (auto _ : state)
+    cost = MeasureLoad(
+        "row.dat", [](CVelmora& engine) { return engine.variables->GetInt("after") == 1; }, wentOn);
   if (!wentOn) state.SkipWithError("the game did not go on after its load");
   Report(state, cost, static_cast<double>(file.size()));
   state.counters["file_MB"] = static_cast<double>(file.size()) / kMiB;
@@ -526,5 +563,33 @@ BENCHMARK_CAPTURE(BM_LoadsInARow, a_plain_layer_of_256MiB,
                   })
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// Queued inert var blocks of a save from elsewhere that double "1+1" into a sum of 2^21
+// words, and eight that compile it.
+void BM_LoadOfQueuedCompilesOfADoubledSum(benchmark::State& state) {
+  BudgetBench& bench = Setup();
+  if (!bench.ok) return state.SkipWithError("the game did not start");
+  bench.Baseline();
+  const std::string file = WriteSaveFromElsewhere("compiles.dat", [](CVelmora& engine) {
+    engine.variables->SetString("e", "1+1");
+    for (int i = 0; i < 19; ++i) engine.caret.queue.push_back(Var({{"name", "e"}, {"data", "$e+'+'+e"}}));
+    for (int i = 0; i < 8; ++i) engine.caret.queue.push_back(Var({{"name", "v"}, {"data", "$$e"}}));
+    engine.SetState(CVelmora::RUNNING);
+  });
+  Cost cost;
+  bool ran = true;
+  for (auto _ : state)
+    cost = MeasureLoad(
+        "compiles.dat",
+        [](CVelmora& engine) {
+          return engine.caret.queue.empty() && engine.variables->GetString("e").size() == (2u << 20) - 1 &&
+                 !engine.variables->Find("v");
+        },
+        ran);
+  if (!ran) state.SkipWithError("the queue did not run as it should");
+  Report(state, cost, static_cast<double>(file.size()));
+  std::filesystem::remove("compiles.dat");
+}
+BENCHMARK(BM_LoadOfQueuedCompilesOfADoubledSum)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,23 +5,29 @@
 // (CScriptBlock::foreignLoad), and so does every block its run leaves to run later: the
 // number finds the load's budget however late the block runs, after any number of
 // later loads. So the loads' records stay for the rest of the run (a few dozen bytes
-// each, and at most a few dozen loads come between two of the player's inputs, see
+// each, and at most a hundred loads come between two of the player's inputs, see
 // below), and a number that no load was given finds a spent budget: a marked block
 // never runs unweighed.
 //
 // Until the player's first input after a load from elsewhere (a click, a key or a wheel
 // turn that the game takes; the automatic and skip modes are none), every further load
-// is one in a row: it takes at least its file's size and kLoadCost from that load's
-// budget, the player's own saves too, and one from elsewhere weighs its blocks against
-// the same budget. A load past it is refused. So a save whose cursor stands on the
-// game's [load file="$slot"] loads itself a few dozen times, rather than for ever with
-// a fresh budget each time.
+// is one in a row: it takes what it costs (LoadCost) from that load's budget, the
+// player's own saves too, and one from elsewhere weighs its blocks against the same
+// budget. A load past it is refused. The first load is charged the same, and taken
+// whatever it costs: its blocks then find less left, or nothing. Every load of the row
+// is charged the pixels its replay made, once it made them. So a save whose cursor
+// stands on the game's [load file="$slot"] loads itself a few times, or a few dozen
+// times for a small one, rather than for ever with a fresh budget each time.
 //
-// Why kLoadCost is 32 MiB: a load restarts the game, reads its scripts' blocks for the
-// filter and replays the records, some milliseconds that no block's work counts; at
-// that cost a budget takes at most 32 loads in a row, well within the budget's second.
-// A game loads once and then waits for the player: it never needs a second load before
-// an input.
+// What a load costs, in bytes of work (measured as the weights of evaluationwork.h are,
+// bench/work_budget_bench.cpp): kLoadCost for the game's restart, the reading of its
+// scripts' blocks for the filter and the rest that every load does (3 to 5 ms); and
+// kLoadedByte for each byte of its file, what reading and replaying the costliest
+// content per byte costs: small variables, some 250,000 of them in 4 MB, take 80 to
+// 120 ns a byte (texts of 16 MiB 19 to 38, layer records 12 to 28); and
+// kReplayedPixelByte for each byte of the pixels that its page and records made (a
+// plain layer's, 11 to 13 ns a byte). A game loads once and then waits for the player:
+// it never needs a second load before an input.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +41,9 @@ namespace velmora {
 
 class CForeignLoads {
  public:
-  static constexpr uint64_t kLoadCost = uint64_t{4} << 20;
-  static constexpr uint64_t kLoadedByte = 135;
-  static constexpr uint64_t kReplayedPixelByte = 1;
+  static constexpr uint64_t kLoadCost = uint64_t{8} << 20;
+  static constexpr uint64_t kLoadedByte = 230;
+  static constexpr uint64_t kReplayedPixelByte = 16;
 
   CForeignLoads() { unknown_.Take(1); }
 

@@ -41,14 +41,14 @@ const char* ScriptCharsetName(const std::string& name) {
 
 // A character the target set lacks, or a malformed byte, becomes one replacement
 // character; the rest of the text is converted as usual. The conversion counts the
-// bytes it reads, and every bad sequence, which costs the converter many times a byte
-// (into a set of shift states, each costs many times more than into another); it stores
-// nothing once the work ended. It ends too once the text is longer than a variable
-// holds, which the store then refuses.
+// bytes it reads, and every bad sequence, which costs the converter many times a byte;
+// from or into EUC-JP and ISO-2022-JP, whose converters are the slow ones, each costs
+// ten times more. It stores nothing once the work ended. It ends too once the text is
+// longer than a variable holds, which the store then refuses.
 void StoreConverted(const CVarContext& context, const char* from, const char* to) {
-  const bool shifted = to == kJis;
-  const uint64_t byte = shifted ? WorkWeight::kConvertedByteShifted : WorkWeight::kConvertedByte;
-  const uint64_t badSequence = shifted ? WorkWeight::kBadSequenceShifted : WorkWeight::kBadSequence;
+  const bool slow = from == kEucJp || from == kJis || to == kEucJp || to == kJis;
+  const uint64_t byte = slow ? WorkWeight::kConvertedByteSlowly : WorkWeight::kConvertedByte;
+  const uint64_t badSequence = slow ? WorkWeight::kBadSequenceSlowly : WorkWeight::kBadSequence;
   const std::string& source = context.Text("source");
   // Room for what a text of the sets scripts name usually grows to, and at most for the
   // longest text a variable holds and one part more: growing past that would hold the
