@@ -32,6 +32,7 @@
 #include "bench/save_load_bench.h"
 #include "engine/backlog/cbacklog.h"
 #include "engine/savedata/csavefilequeue.h"
+#include "engine/savedata/foreignloads.h"
 #include "platform/window/window_system.h"
 #include "tests/support/save_bombs.h"
 
@@ -516,9 +517,11 @@ void BM_LoadsInARow(benchmark::State& state, const std::function<void(CVelmora&)
     engine.Jump("main.iet", "again");
     engine.SetState(CVelmora::RUNNING);
   });
-  // One load alone, of the same variables and records.
-  WriteSaveFromElsewhere("once.dat", change);
+  // One load alone, of the same variables and records, and what it is charged.
+  const std::string alone = WriteSaveFromElsewhere("once.dat", change);
   const double once = bench.Load("once.dat", true).milliseconds;
+  const uint64_t charged =
+      velmora::CForeignLoads::LoadCostOf(reinterpret_cast<const uint8_t*>(alone.data()), alone.size());
   bench.GoBack();
   Cost cost;
   bool wentOn = true;
@@ -529,6 +532,8 @@ void BM_LoadsInARow(benchmark::State& state, const std::function<void(CVelmora&)
   Report(state, cost, static_cast<double>(file.size()));
   state.counters["file_MB"] = static_cast<double>(file.size()) / kMiB;
   state.counters["one_load_ms"] = once;
+  state.counters["one_load_charged_MB"] = static_cast<double>(charged) / kMiB;
+  state.counters["one_load_ns_per_unit"] = once * 1e6 / static_cast<double>(charged);
   std::filesystem::remove("row.dat");
   std::filesystem::remove("once.dat");
 }

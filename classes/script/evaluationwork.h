@@ -14,10 +14,11 @@
 // of a save from elsewhere (foreignloadwork.h) on each kind alone, on the release build
 // of a shared machine of 8 cores, and tells what a byte of work of the kind took. A
 // byte of a join, the reference, took 0.5 to 0.9 ns there (the medians of three runs,
-// on a lightly and a heavily loaded machine), most of it the page faults of a fresh
-// text; a kind weighs what its unit took, divided by that, rounded up, so that no kind
-// costs much more than a join per byte of work counted. Measured on the heavily loaded
-// machine, after a first round of weights:
+// on a lightly and a heavily loaded machine; up to 4 ns in a program whose memory is
+// still fresh), most of it the page faults of a fresh text; a kind weighs what its unit
+// took, divided by that, rounded up, so that no kind costs much more than a join per
+// byte of work counted. Measured on the heavily loaded machine, after a first round of
+// weights:
 //   kind                                 unit                      ns      weight
 //   join, copy (comparison)              a byte                    0.8 (0.1)     1
 //   text read as a number                a byte                    1.8           3
@@ -53,7 +54,7 @@
 // what the work can hold: the storage of compiled words is counted before it is taken,
 // each byte of it kCompiledStorageByte, so that no parameter holds more than a seventh
 // of the bound in compiled words. The release build does the bound's work of any kind
-// in about a second.
+// in under a second on a quiet machine.
 //
 // A request to end the program (a signal, the window closed) is looked for after every
 // kWorkBetweenStopChecks bytes of work, a millisecond or so of any kind, so that a long

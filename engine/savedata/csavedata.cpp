@@ -102,14 +102,8 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
       if (name == "saveg.dat" || name == "system.dat" || readingState_) return true;
       // A load that follows one from elsewhere before the player's input takes from its
       // budget (foreignloads.h).
-      const uint64_t inputs = engine_->TakenInputs();
-      if (!engine_->foreignLoads.TakeLoad(bytes.size(), inputs)) {
-        const CForeignLoadWork* row = engine_->foreignLoads.LoadsInARow(inputs);
-        engine_->Log(
-            1,
-            "%s: 外から来たセーブのロードに入力のないまま続くロードの処理量が合計%uバイトを超えるため、"
-            "読み込みません。",
-            name.c_str(), static_cast<unsigned>(row ? row->Limit() : 0));
+      if (!engine_->foreignLoads.TakeLoad(bytes.size(), engine_->TakenInputs())) {
+        LogRefusedInARow(name);
         return true;
       }
       readingState_ = true;
@@ -132,6 +126,14 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
   }
   CallHook(engine_->luaOnLoad, "onLoad", name);
   return false;
+}
+
+void CSaveData::LogRefusedInARow(const std::string& name) {
+  const CForeignLoadWork* row = engine_->foreignLoads.LoadsInARow(engine_->TakenInputs());
+  engine_->Log(1,
+               "%s: 外から来たセーブのロードに入力のないまま続くロードの処理量が合計%uバイトを超えるため、"
+               "読み込みません。",
+               name.c_str(), static_cast<unsigned>(row ? row->Limit() : 0));
 }
 
 void CSaveData::ReadGlobalFile(const std::string& name) {

@@ -170,6 +170,9 @@ class CSaveData {
   // Logs, once a run, why the key is not used and how to mend it (kReady and kMissing
   // need no word).
   void ReportKey(CSaveMark::Key key);
+  // A load in a row refused: it passed the budget of the load from elsewhere it follows
+  // (foreignloads.h).
+  void LogRefusedInARow(const std::string& name);
   // True, logged, when `name` in the save folder holds a file that is no save.
   bool RefusesToReplace(const std::string& name);
 

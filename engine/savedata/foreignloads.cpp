@@ -1,5 +1,9 @@
 #include "engine/savedata/foreignloads.h"
 
+#include "classes/serialize/cserializer.h"
+#include "engine/savedata/csavefileheader.h"
+#include "engine/savedata/stagedgamestate.h"
+
 namespace velmora {
 
 const CForeignLoadWork* CForeignLoads::LoadsInARow(uint64_t inputs) const {
@@ -12,17 +16,32 @@ bool CForeignLoads::TakeLoad(uint64_t fileBytes, uint64_t inputs) {
     rowLoad_ = 0;
     return true;
   }
-  return Find(rowLoad_).Take(LoadCost(fileBytes));
+  return Find(rowLoad_).Take(ReadingCost(fileBytes));
 }
 
-uint32_t CForeignLoads::Begin(const std::string& saveName, uint64_t limit, uint64_t inputs,
-                              uint64_t fileBytes) {
+bool CForeignLoads::TakeContent(uint64_t madeBytes, uint64_t inputs) {
+  return !LoadsInARow(inputs) || Find(rowLoad_).Take(ContentCost(madeBytes));
+}
+
+uint64_t CForeignLoads::LoadCostOf(const uint8_t* file, size_t bytes) {
+  uint64_t made = 0;
+  if (bytes > CSaveFileHeader::kSize) {
+    CSerializer archive;
+    archive.SetData(file + CSaveFileHeader::kSize, static_cast<uint32_t>(bytes - CSaveFileHeader::kSize));
+    CStagedGameState staged;
+    StageGameState(archive, nullptr, staged);
+    made = archive.MemoryMade();
+  }
+  return ReadingCost(bytes) + ContentCost(made);
+}
+
+uint32_t CForeignLoads::Begin(const std::string& saveName, uint64_t limit, uint64_t inputs, uint64_t cost) {
   const uint32_t load = static_cast<uint32_t>(loads_.size() + 1);
   if (const CForeignLoadWork* earlier = LoadsInARow(inputs)) {
     loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, *earlier));
   } else {
     loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, limit));
-    loads_.back()->Charge(LoadCost(fileBytes));
+    loads_.back()->Charge(cost);
   }
   rowLoad_ = load;
   rowInputs_ = inputs;

@@ -11,7 +11,7 @@
 //
 // Until the player's first input after a load from elsewhere (a click, a key or a wheel
 // turn that the game takes; the automatic and skip modes are none), every further load
-// is one in a row: it takes what it costs (LoadCost) from that load's budget, the
+// is one in a row: it takes what it costs (LoadCostOf) from that load's budget, the
 // player's own saves too, and one from elsewhere weighs its blocks against the same
 // budget. A load past it is refused. The first load is charged the same, and taken
 // whatever it costs: its blocks then find less left, or nothing. Every load of the row
@@ -21,13 +21,16 @@
 //
 // What a load costs, in bytes of work (measured as the weights of evaluationwork.h are,
 // bench/work_budget_bench.cpp): kLoadCost for the game's restart, the reading of its
-// scripts' blocks for the filter and the rest that every load does (3 to 5 ms); and
-// kLoadedByte for each byte of its file, what reading and replaying the costliest
-// content per byte costs: small variables, some 250,000 of them in 4 MB, take 80 to
-// 120 ns a byte (texts of 16 MiB 19 to 38, layer records 12 to 28); and
-// kReplayedPixelByte for each byte of the pixels that its page and records made (a
-// plain layer's, 11 to 13 ns a byte). A game loads once and then waits for the player:
-// it never needs a second load before an input.
+// scripts' blocks for the filter and the rest that every load does (3 to 5 ms);
+// kReadByte for each byte of its file, read whole before it is known to be a save; and
+// kMadeByte for each byte of the elements and texts that reading its archive made
+// (CSerializer::MemoryMade), which replaying the variables, records and pages it brings
+// costs in proportion: a save of 250,000 small variables, 4 MB that make 22 MB, took
+// 0.3 to 0.6 s a load, a save of three texts of 16 MiB 0.8 to 1.4 s, both 0.3 to 0.5 ns
+// a byte of work, a save of 100,000 layer records less; and kReplayedPixelByte for
+// each byte of the pixels that its page and records made, once made (a plain layer's,
+// 5 to 8 ns a byte with the layer it makes). A game loads once and then waits for the
+// player: it never needs a second load before an input.
 #pragma once
 
 #include <cstdint>
@@ -42,23 +45,32 @@ namespace velmora {
 class CForeignLoads {
  public:
   static constexpr uint64_t kLoadCost = uint64_t{8} << 20;
-  static constexpr uint64_t kLoadedByte = 230;
+  static constexpr uint64_t kReadByte = 6;
+  static constexpr uint64_t kMadeByte = 52;
   static constexpr uint64_t kReplayedPixelByte = 16;
 
   CForeignLoads() { unknown_.Take(1); }
 
-  // What a load of a game state from a file of `fileBytes` costs, its replay's pixels
-  // apart.
-  static uint64_t LoadCost(uint64_t fileBytes) { return kLoadCost + kLoadedByte * fileBytes; }
+  // What a load of a game state costs before its archive is read: the load itself, and
+  // the reading of a file of `fileBytes`.
+  static uint64_t ReadingCost(uint64_t fileBytes) { return kLoadCost + kReadByte * fileBytes; }
+  // What it costs once its archive is read, which made `madeBytes` of elements and texts
+  // (CSerializer::MemoryMade).
+  static uint64_t ContentCost(uint64_t madeBytes) { return kMadeByte * madeBytes; }
+  // The two together, for the save file `file` of `bytes`: what its load costs, its
+  // replay's pixels apart.
+  static uint64_t LoadCostOf(const uint8_t* file, size_t bytes);
 
   // Takes a load of a game state from a file of `fileBytes`, `inputs` being how many of
-  // the player's inputs the game took so far (CInput::TakenPresses). False when it is a
-  // load in a row past the budget, which is then spent.
+  // the player's inputs the game took so far (CInput::TakenPresses), before its archive
+  // is read; and then, once it is read, what it made. Each is false when it is a load
+  // in a row past the budget, which is then spent.
   bool TakeLoad(uint64_t fileBytes, uint64_t inputs);
-  // Begins the load of the save from elsewhere `saveName`, from a file of `fileBytes`;
-  // its number, from 1. Its budget is a new one of `limit`, charged with the load, or,
-  // in a row, the one it follows, which took the load already.
-  uint32_t Begin(const std::string& saveName, uint64_t limit, uint64_t inputs, uint64_t fileBytes);
+  bool TakeContent(uint64_t madeBytes, uint64_t inputs);
+  // Begins the load of the save from elsewhere `saveName`, which costs `cost`; its
+  // number, from 1. Its budget is a new one of `limit`, charged with the load, or, in a
+  // row, the one it follows, which took the load already.
+  uint32_t Begin(const std::string& saveName, uint64_t limit, uint64_t inputs, uint64_t cost);
   // Charges the loads in a row, when a load from elsewhere began one, with the pixels
   // that the load's replay made.
   void ChargeReplay(uint64_t pixelBytes, uint64_t inputs);

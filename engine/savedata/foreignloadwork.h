@@ -19,13 +19,14 @@
 // from the same budget what reading and replaying them costs (foreignloads.h), and the
 // blocks of a further save from elsewhere in the row are weighed against it.
 //
-// Why kLimit is 768 MiB: the work is counted in bytes of work, each kind at what it costs
-// beside a byte of a join (evaluationwork.h), and the release build does 768 MiB of the
-// costliest kind in 0.4 to 0.8 s (bench/work_budget_bench.cpp, on a lightly and a
-// heavily loaded machine; a load whose memory is all fresh, in up to 1.2 s): within the
-// second that a save from elsewhere may take, with room for what the machine's load
-// adds. The blocks of an ordinary save, replayed, cost a few kilobytes each, and a save
-// holds at most a few thousand.
+// Why kLimit is 320 MiB: the work is counted in bytes of work, each kind at what it costs
+// beside a byte of a join (evaluationwork.h), and the release build does 320 MiB of any
+// kind in 0.1 to 0.3 s on a quiet machine (bench/work_budget_bench.cpp). The costliest
+// kind is the join itself in a program whose memory is still fresh, on a machine so
+// loaded that every page it touches first costs microseconds: texts of 16 MiB joined
+// again and again took 3.0 to 3.8 s for 768 MiB there, 1.3 to 1.6 s for this budget,
+// within the two seconds that a save from elsewhere may take. The blocks of an ordinary
+// save, replayed, cost a few kilobytes each, and a save holds at most a few thousand.
 //
 // Why kBlockCost is 900: running a block that counts nothing else (a var block storing a
 // value, a layer's property set) takes 160 to 420 ns there, the dispatch, the lookups
@@ -51,7 +52,7 @@ class CScriptBlock;
 
 class CForeignLoadWork {
  public:
-  static constexpr uint64_t kLimit = uint64_t{768} << 20;
+  static constexpr uint64_t kLimit = uint64_t{320} << 20;
   static constexpr uint64_t kBlockCost = 900;
   static constexpr uint64_t kBlockBound = uint64_t{128} << 20;
 

@@ -188,6 +188,12 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
     LogPastBounds(engine, name);
     return true;
   }
+  // A load in a row takes what its reading made, before anything changes.
+  const uint64_t made = from.MemoryMade();
+  if (!engine.foreignLoads.TakeContent(made, engine.TakenInputs())) {
+    LogRefusedInARow(name);
+    return true;
+  }
   CGameState& staged = read.state;
   CBackLog& backlog = *read.backlog;
   std::vector<std::string>& attached = read.attached;
@@ -203,8 +209,8 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   // What a save from elsewhere brings back runs within one budget (foreignloadwork.h).
   uint32_t foreignLoad = 0;
   if (origin == Origin::kForeign) {
-    foreignLoad =
-        engine.foreignLoads.Begin(name, engine.foreignLoadWorkLimit, engine.TakenInputs(), fileBytes);
+    const uint64_t cost = CForeignLoads::ReadingCost(fileBytes) + CForeignLoads::ContentCost(made);
+    foreignLoad = engine.foreignLoads.Begin(name, engine.foreignLoadWorkLimit, engine.TakenInputs(), cost);
     MarkHeldBlocks(staged, foreignLoad);
   }
 

@@ -90,6 +90,12 @@ std::string FirstChange(const std::map<std::string, std::string>& before,
   return "";
 }
 
+// What the engine charges a load of the save file `file` (empty when there is none), its
+// replay's pixels apart.
+uint64_t LoadCostOf(const std::string& file) {
+  return CForeignLoads::LoadCostOf(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+}
+
 // The line of `script` that holds `text`, counted from 1; 0 when none does.
 int LineOf(const std::string& script, const std::string& text) {
   const size_t at = script.find(text);
@@ -236,9 +242,7 @@ bool SlotSaveWatch::RefusesGameLoad(const std::string& file) {
   // costs the least a load costs.
   std::string name = file;
   std::replace(name.begin(), name.end(), '\\', '/');
-  std::error_code unknown;
-  const uintmax_t bytes = std::filesystem::file_size(SaveFolder() / name, unknown);
-  pendingLoadCost_ = CForeignLoads::LoadCost(unknown ? 0 : bytes);
+  pendingLoadCost_ = LoadCostOf(ReadWhole(SaveFolder() / name));
   rootBeforeLoad_ = engine().stage->root.get();
   // Once a load was found, the input is judged: its game loads no more.
   if (++gameLoads_ <= kMostGameLoads && loadFinding_.empty()) return false;
@@ -344,7 +348,7 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   Load(kSlotFile);
   // A load from elsewhere that took place begins a row of loads, charged with its own.
   inRow_ = !own_ && engine().stage->root.get() != shown;
-  rowCost_ = CForeignLoads::LoadCost(static_cast<uint64_t>(fileBytes_.load()));
+  rowCost_ = LoadCostOf(file);
   stage_ = kInTheFramesAfter;
   for (const uint32_t step : {16, 16, 1000}) {
     game_.RunFrames(1, step);

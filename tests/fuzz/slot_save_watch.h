@@ -21,7 +21,7 @@
 //   file of the player's into a variable (a file operation's checksum);
 // - load saves in a row past their budget, when the save is not the player's own: the
 //   game's loads are watched (a tag filter of the watch's) and each one that took place
-//   adds what its file costs to load (CForeignLoads::LoadCost, the input's own load
+//   adds what its file costs to load (CForeignLoads::LoadCostOf, the input's own load
 //   first), which the loads of the row may not pass but by their first one; past
 //   kMostGameLoads the next one is not run, for the player's own save too, whose game may
 //   load itself for good;
@@ -83,12 +83,12 @@ class SlotSaveWatch {
   // limits, and passing them tells of a fault.
   static constexpr int64_t kReplayBudget = int64_t{16} << 20;
   // The work that the blocks of a save from elsewhere and its loads in a row may do
-  // together (CForeignLoadWork), rather than the engine's budget, for the same reason: a
-  // quarter of it, a fifth of a second of the release build's work of any kind, which
-  // the sanitizer builds do in a few seconds, and which holds no more memory than the
-  // texts that Limits allows (a compile within it holds a few megabytes of words; counted
-  // at a fifth of their cost, as they once were, a hundred and more).
-  static constexpr uint64_t kForeignBudget = CForeignLoadWork::kLimit / 4;
+  // together (CForeignLoadWork), rather than the engine's budget, for the same reason:
+  // half of it, a tenth of a second of the release build's work of any kind on a quiet
+  // machine, which the sanitizer builds do in a few seconds, and which holds no more
+  // memory than the texts that Limits allows (a compile within it holds a few megabytes
+  // of words; counted at a fifth of their cost, as they once were, a hundred and more).
+  static constexpr uint64_t kForeignBudget = CForeignLoadWork::kLimit / 2;
   // The game's loads that one input may run, one after the other with no input of the
   // player's between them (here there is none): the engine takes at least
   // CForeignLoads::kLoadCost from the budget of a save from elsewhere for each load, and

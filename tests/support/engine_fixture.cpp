@@ -1,6 +1,7 @@
 #include "tests/support/engine_fixture.h"
 
-#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/geometry/cpoint.h"
@@ -132,8 +133,14 @@ void EngineFixture::WriteAlteredSave(const std::string& name, const std::functio
   Log();
 }
 
+uint64_t EngineFixture::CostOfLoading(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return CForeignLoads::LoadCostOf(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+}
+
 uint64_t EngineFixture::BudgetBeyondItsLoad(const std::string& name, uint64_t work) {
-  return CForeignLoads::LoadCost(std::filesystem::file_size(name)) + work;
+  return CostOfLoading(name) + work;
 }
 
 std::vector<std::string> EngineFixture::Log() {

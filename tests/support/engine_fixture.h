@@ -102,9 +102,12 @@ class EngineFixture : public ::testing::Test {
   void WriteAlteredSave(const std::string& name, const std::function<void(CVelmora&)>& change,
                         CSaveData::Origin origin = CSaveData::Origin::kForeign,
                         const std::function<void(CVelmora&, CSerializer&)>& write = nullptr);
+  // What a load of the save file `name` (its path from the current folder) costs
+  // (CForeignLoads::LoadCostOf), its replay's pixels apart.
+  static uint64_t CostOfLoading(const std::string& name);
   // A budget for a load from elsewhere of the save `name` (in the save folder, kept in
   // the game folder) that leaves `work` for its blocks beside what the load itself
-  // costs (CForeignLoads::LoadCost).
+  // costs.
   static uint64_t BudgetBeyondItsLoad(const std::string& name, uint64_t work);
 
   // The user's data folder, where the key of the player's own saves lives: the test's.
