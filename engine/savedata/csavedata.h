@@ -78,7 +78,9 @@ class CSaveData {
   // starts afresh, takes the saved state and replays the records. True, with the game
   // unchanged, when the archive is not whole or its cursor or calls name a script that
   // is not the game's. A load from elsewhere, and a load in a row, are weighed by the
-  // `fileBytes` of the file that held the archive (foreignloads.h).
+  // `fileBytes` of the file that held the archive and by what reading it made
+  // (foreignloads.h); an archive that no file holds (0: a state of the engine's own put
+  // back) is no load in a row.
   bool ReadState(CSerializer& from, const std::string& name, Origin origin, uint64_t fileBytes = 0);
   // Writes saveg.dat and then system.dat; unless forced, only when a "g." variable
   // changed since the last write. A failed write is logged; one of saveg.dat keeps

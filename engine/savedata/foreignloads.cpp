@@ -19,20 +19,21 @@ bool CForeignLoads::TakeLoad(uint64_t fileBytes, uint64_t inputs) {
   return Find(rowLoad_).Take(ReadingCost(fileBytes));
 }
 
-bool CForeignLoads::TakeContent(uint64_t madeBytes, uint64_t inputs) {
-  return !LoadsInARow(inputs) || Find(rowLoad_).Take(ContentCost(madeBytes));
+bool CForeignLoads::TakeContent(uint64_t cost, uint64_t inputs) {
+  return !LoadsInARow(inputs) || Find(rowLoad_).Take(cost);
 }
 
 uint64_t CForeignLoads::LoadCostOf(const uint8_t* file, size_t bytes) {
-  uint64_t made = 0;
+  uint64_t content = 0;
   if (bytes > CSaveFileHeader::kSize) {
     CSerializer archive;
     archive.SetData(file + CSaveFileHeader::kSize, static_cast<uint32_t>(bytes - CSaveFileHeader::kSize));
     CStagedGameState staged;
     StageGameState(archive, nullptr, staged);
-    made = archive.MemoryMade();
+    content = ContentCost(archive.MemoryMade(),
+                          staged.variables ? staged.variables->LoadedSize() : CVariables::Size());
   }
-  return ReadingCost(bytes) + ContentCost(made);
+  return ReadingCost(bytes) + content;
 }
 
 uint32_t CForeignLoads::Begin(const std::string& saveName, uint64_t limit, uint64_t inputs, uint64_t cost) {

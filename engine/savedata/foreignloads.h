@@ -22,15 +22,18 @@
 // What a load costs, in bytes of work (measured as the weights of evaluationwork.h are,
 // bench/work_budget_bench.cpp): kLoadCost for the game's restart, the reading of its
 // scripts' blocks for the filter and the rest that every load does (3 to 5 ms);
-// kReadByte for each byte of its file, read whole before it is known to be a save; and
+// kReadByte for each byte of its file, read whole before it is known to be a save;
 // kMadeByte for each byte of the elements and texts that reading its archive made
-// (CSerializer::MemoryMade), which replaying the variables, records and pages it brings
-// costs in proportion: a save of 250,000 small variables, 4 MB that make 22 MB, took
-// 0.3 to 0.6 s a load, a save of three texts of 16 MiB 0.8 to 1.4 s, both 0.3 to 0.5 ns
-// a byte of work, a save of 100,000 layer records less; and kReplayedPixelByte for
-// each byte of the pixels that its page and records made, once made (a plain layer's,
-// 5 to 8 ns a byte with the layer it makes). A game loads once and then waits for the
-// player: it never needs a second load before an input.
+// (CSerializer::MemoryMade: a save of 10,000 calls and their scopes, 12 MB of them,
+// loaded in 30 ms); and beside them what its variables cost to take into the store and
+// walk, kLoadedVariable each and kLoadedVariableByte for each byte of their names and
+// texts (250,000 small variables, a save of 4 MB, took 0.3 to 0.6 s a load, three
+// texts of 16 MiB 0.8 to 1.4 s). A save's layer records and pages are made of the
+// elements above, and those of a save from elsewhere are weighed again as they replay
+// (foreignloadwork.h). Once the replay made them, kReplayedPixelByte for each byte of
+// the pixels of its page and records (a plain layer's, 5 to 8 ns a byte with the layer
+// it makes). A game loads once and then waits for the player: it never needs a second
+// load before an input.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/script/cvariables.h"
 #include "engine/savedata/foreignloadwork.h"
 
 namespace velmora {
@@ -46,7 +50,9 @@ class CForeignLoads {
  public:
   static constexpr uint64_t kLoadCost = uint64_t{8} << 20;
   static constexpr uint64_t kReadByte = 6;
-  static constexpr uint64_t kMadeByte = 52;
+  static constexpr uint64_t kMadeByte = 5;
+  static constexpr uint64_t kLoadedVariable = 4000;
+  static constexpr uint64_t kLoadedVariableByte = 40;
   static constexpr uint64_t kReplayedPixelByte = 16;
 
   CForeignLoads() { unknown_.Take(1); }
@@ -55,8 +61,10 @@ class CForeignLoads {
   // the reading of a file of `fileBytes`.
   static uint64_t ReadingCost(uint64_t fileBytes) { return kLoadCost + kReadByte * fileBytes; }
   // What it costs once its archive is read, which made `madeBytes` of elements and texts
-  // (CSerializer::MemoryMade).
-  static uint64_t ContentCost(uint64_t madeBytes) { return kMadeByte * madeBytes; }
+  // (CSerializer::MemoryMade), `variables` among them.
+  static uint64_t ContentCost(uint64_t madeBytes, const CVariables::Size& variables) {
+    return kMadeByte * madeBytes + kLoadedVariable * variables.count + kLoadedVariableByte * variables.bytes;
+  }
   // The two together, for the save file `file` of `bytes`: what its load costs, its
   // replay's pixels apart.
   static uint64_t LoadCostOf(const uint8_t* file, size_t bytes);
@@ -66,7 +74,7 @@ class CForeignLoads {
   // is read; and then, once it is read, what it made. Each is false when it is a load
   // in a row past the budget, which is then spent.
   bool TakeLoad(uint64_t fileBytes, uint64_t inputs);
-  bool TakeContent(uint64_t madeBytes, uint64_t inputs);
+  bool TakeContent(uint64_t cost, uint64_t inputs);
   // Begins the load of the save from elsewhere `saveName`, which costs `cost`; its
   // number, from 1. Its budget is a new one of `limit`, charged with the load, or, in a
   // row, the one it follows, which took the load already.

@@ -188,9 +188,9 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
     LogPastBounds(engine, name);
     return true;
   }
-  // A load in a row takes what its reading made, before anything changes.
-  const uint64_t made = from.MemoryMade();
-  if (!engine.foreignLoads.TakeContent(made, engine.TakenInputs())) {
+  // A load of a file in a row takes what its reading made, before anything changes.
+  const uint64_t content = CForeignLoads::ContentCost(from.MemoryMade(), read.variables->LoadedSize());
+  if (fileBytes != 0 && !engine.foreignLoads.TakeContent(content, engine.TakenInputs())) {
     LogRefusedInARow(name);
     return true;
   }
@@ -209,7 +209,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   // What a save from elsewhere brings back runs within one budget (foreignloadwork.h).
   uint32_t foreignLoad = 0;
   if (origin == Origin::kForeign) {
-    const uint64_t cost = CForeignLoads::ReadingCost(fileBytes) + CForeignLoads::ContentCost(made);
+    const uint64_t cost = CForeignLoads::ReadingCost(fileBytes) + content;
     foreignLoad = engine.foreignLoads.Begin(name, engine.foreignLoadWorkLimit, engine.TakenInputs(), cost);
     MarkHeldBlocks(staged, foreignLoad);
   }

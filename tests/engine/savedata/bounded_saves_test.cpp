@@ -51,6 +51,8 @@ class BoundedSavesTest : public test::EngineFixture {
     Log();
   }
   Lines Load(const std::string& name) {
+    // As the player's click before the load would: it is no load in a row.
+    engine->foreignLoads.EndLoadsInARow();
     Tag("load", {{"file", name}});
     return Log();
   }

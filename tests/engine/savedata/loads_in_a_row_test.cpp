@@ -70,7 +70,7 @@ class LoadsInARowTest : public test::EngineFixture {
           e.luaOnLoad = "counted";
         },
         origin);
-    return CostOfLoading(name);
+    return test::CostOfLoading(name);
   }
 
   int CountedLoads() {
@@ -146,7 +146,7 @@ class LoadsAfterInputTest : public test::MainWindowScenario {
     test::ScopedEnv keyHome("XDG_DATA_HOME", otherUser.Native().c_str());
     ASSERT_FALSE(Engine().saveData->WriteSaveFile("elsewhere.dat", &state, 'S'));
     // Room for the first load and one load in a row, and not for a third.
-    const uint64_t cost = test::EngineFixture::CostOfLoading("save/elsewhere.dat");
+    const uint64_t cost = test::CostOfLoading("save/elsewhere.dat");
     Engine().foreignLoadWorkLimit = 2 * cost + cost / 2;
   }
   // Loads the save from elsewhere; the log of that.
