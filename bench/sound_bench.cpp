@@ -17,6 +17,11 @@
 // beside the ordinary file's open by our source. peak_KB is the most that the open
 // holds at once in C++ allocations (the file's copy among them; libogg's and
 // vorbisfile's own buffers are not counted).
+//
+// Looping: the refill of one half-buffer (a second) of a looped sound of one sample at
+// 384 kHz, beside the refill of a long looped sound of the same format (ten seconds),
+// Ogg Vorbis and WAVE: x_base is the short sound's cost against the long one's (target
+// at most 1).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -32,7 +37,9 @@
 #include "bench/allocation_counter.h"
 #include "bench/baseline.h"
 #include "classes/file/cfile.h"
+#include "classes/sound/cdxsound.h"
 #include "classes/sound/cvorbis.h"
+#include "classes/sound/cwave.h"
 #include "classes/sound/oggvorbissetups.h"
 #include "platform/audio/audio_system.h"
 #include "platform/clock/clock.h"
@@ -253,5 +260,67 @@ void BM_VorbisRefuseCostlySetup(benchmark::State& state) {
   state.counters["base_peak_KB"] = static_cast<double>(ordinaryPeak) / 1024;
 }
 BENCHMARK(BM_VorbisRefuseCostlySetup)->Unit(benchmark::kMicrosecond);
+
+// A sound of the file `path` played looped by a player on the clock-driven output, its
+// play cursor half a second into the first half; each Refill moves it on a second and
+// refills the half it left.
+template <typename Source>
+class LoopingPlayer {
+ public:
+  LoopingPlayer(velmora::platform::FakeClock& clock, const char* path) : clock_(clock) {
+    auto file = std::make_shared<velmora::CFile>();
+    auto source = std::make_shared<Source>();
+    if (file->Open(path) || source->Open(file) || player_.Open(source, false) || player_.Play(true))
+      std::abort();
+    clock_.Advance(500);
+    player_.Update();
+  }
+  void Refill() {
+    clock_.Advance(1000);
+    player_.Update();
+  }
+
+ private:
+  velmora::platform::FakeClock& clock_;
+  velmora::CDxSound player_;
+};
+
+template <typename Source>
+void LoopRefillBeside(benchmark::State& state, const std::string& oneSample, const std::string& tenSeconds) {
+  velmora::platform::ScopedFakeClock clock;
+  velmora::platform::ForceAudioClock(true);
+  const TemporaryFile shortFile(oneSample);
+  const TemporaryFile longFile(tenSeconds);
+  double shortNs = 0;
+  {
+    LoopingPlayer<Source> player(clock, shortFile.path());
+    const auto start = Clock::now();
+    for (auto _ : state) player.Refill();
+    shortNs = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+              static_cast<double>(state.iterations());
+  }
+  LoopingPlayer<Source> baseline(clock, longFile.path());
+  velmora::bench::ReportBeside(state, shortNs, [&] { baseline.Refill(); });
+  velmora::platform::ForceAudioClock(false);
+}
+
+void BM_LoopRefillOneSampleVorbis(benchmark::State& state) {
+  velmora::test::SilentVorbis sound;
+  sound.rate = 384000;
+  sound.lengthBits = 4;
+  sound.samples = 1;
+  const std::string oneSample = velmora::test::MakeSilentVorbis(sound);
+  sound.samples = 384000 * 10;
+  LoopRefillBeside<velmora::CVorbis>(state, oneSample, velmora::test::MakeSilentVorbis(sound));
+}
+BENCHMARK(BM_LoopRefillOneSampleVorbis)->Unit(benchmark::kMicrosecond);
+
+void BM_LoopRefillOneSampleWave(benchmark::State& state) {
+  const std::string oneSample = velmora::test::Wave(1, 384000, 16, velmora::test::Pcm16({1000}));
+  const std::string tenSeconds =
+      velmora::test::Wave(1, 384000, 16, velmora::test::Pcm16(velmora::test::Counting(384000 * 10, 1)));
+  LoopRefillBeside<velmora::CWave>(state, oneSample, tenSeconds);
+}
+BENCHMARK(BM_LoopRefillOneSampleWave)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

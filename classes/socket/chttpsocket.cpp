@@ -72,13 +72,8 @@ void CHttpSocket::Consume(uint32_t count) {
   currentCount_ -= count;
 }
 
-void CHttpSocket::SkipPending() {
-  const uint32_t skip = pendingSkip_ < currentCount_ ? pendingSkip_ : currentCount_;
-  Consume(skip);
-  pendingSkip_ -= skip;
-}
-
 bool CHttpSocket::Receive(char** data, int* length) {
+  delivered_ = false;
   if (state_ == kIdle) {
     Reset(false);
     state_ = kHeaders;
@@ -106,6 +101,7 @@ bool CHttpSocket::Receive(char** data, int* length) {
 }
 
 bool CHttpSocket::ReceiveBytes(char* bytes, uint32_t count, bool closed, char** data, int* length) {
+  delivered_ = false;
   if (state_ == kIdle) {
     Reset(false);
     state_ = kHeaders;
@@ -133,13 +129,6 @@ bool CHttpSocket::Advance(const char* bytes, uint32_t count, bool closed, char**
     }
   }
 
-  if ((state_ == kHeaders || state_ == kChunkedBody) && pendingSkip_ > 0) {
-    SkipPending();
-    if (pendingSkip_ > 0) {
-      needData_ = true;
-      return false;
-    }
-  }
   if (state_ == kHeaders) {
     bool failed = false;
     if (!ReadHeaders(&failed)) return failed;
@@ -296,70 +285,6 @@ bool CHttpSocket::ReadSizedBody() {
   return false;
 }
 
-bool CHttpSocket::ReadChunkedBody(bool* failed) {
-  if (chunkRemaining_ != 0) {
-    if (currentCount_ <= chunkRemaining_) {
-      if (currentCount_ != 0 && WriteBody(current_, currentCount_)) {
-        *failed = ParseFailure(442);
-        return false;
-      }
-      chunkRemaining_ -= currentCount_;
-      Consume(currentCount_);
-      needData_ = true;
-      // The chunk's closing CR LF comes with the next bytes.
-      if (chunkRemaining_ == 0) pendingSkip_ = 2;
-    } else {
-      if (WriteBody(current_, chunkRemaining_)) {
-        *failed = ParseFailure(456);
-        return false;
-      }
-      Consume(chunkRemaining_);
-      chunkRemaining_ = 0;
-      pendingSkip_ = 2;
-      SkipPending();
-      needData_ = currentCount_ == 0;
-    }
-    return false;
-  }
-
-  if (chunkSizeLine_.empty()) terminatorCounter_ = 2;
-  uint32_t used = 0;
-  while (used < currentCount_ && terminatorCounter_ != 0) {
-    const char c = current_[used++];
-    chunkSizeLine_ += c;
-    if (terminatorCounter_ == 2)
-      terminatorCounter_ = c == '\r' ? 1 : 2;
-    else
-      terminatorCounter_ = c == '\n' ? 0 : 2;
-    if (chunkSizeLine_.size() > kMaxChunkLineBytes) {
-      *failed = ParseFailure(430);
-      return false;
-    }
-  }
-  Consume(used);
-  if (terminatorCounter_ != 0) {
-    needData_ = true;
-    return false;
-  }
-  // Hexadecimal digits; an extension after them is ignored.
-  chunkRemaining_ = StrToULong32(chunkSizeLine_.c_str(), nullptr, 16);
-  chunkSizeLine_.clear();
-  if (!BodyFits(bodyBytes_ + chunkRemaining_)) {
-    *failed = ParseFailure(kBodyOverLimit);
-    return false;
-  }
-  if (chunkRemaining_ == 0) {
-    // The last chunk, and the empty line after it.
-    pendingSkip_ = 2;
-    SkipPending();
-    state_ = kComplete;
-    needData_ = true;
-    return true;
-  }
-  needData_ = currentCount_ == 0;
-  return false;
-}
-
 bool CHttpSocket::Deliver(char** data, int* length) {
   if (downloadFileName_.empty()) {
     if (!GrowBody(1)) return ParseFailure(364);
@@ -369,7 +294,8 @@ bool CHttpSocket::Deliver(char** data, int* length) {
     body_.reset();
     bodyCapacity_ = 0;
   } else {
-    if (!downloadFile_) return ParseFailure(500);
+    // An empty body is a download too: its file is made (or emptied) as any other's.
+    if (!downloadFile_ && OpenDownloadFile()) return ParseFailure(500);
     if (std::fflush(downloadFile_) != 0) return ParseFailure(364);
     const long size = std::ftell(downloadFile_);
     std::fclose(downloadFile_);
@@ -378,6 +304,7 @@ bool CHttpSocket::Deliver(char** data, int* length) {
     if (length) *length = static_cast<int>(size);
   }
   Reset(true);
+  delivered_ = true;
   return false;
 }
 
@@ -394,7 +321,10 @@ void CHttpSocket::Reset(bool keep) {
   contentLength_ = 0;
   bodyReceived_ = 0;
   chunkRemaining_ = 0;
-  chunkSizeLine_.clear();
+  chunkPart_ = ChunkPart::kSizeLine;
+  chunkLine_.clear();
+  chunkEndSeen_ = 0;
+  trailerBytes_ = 0;
   body_.reset();
   bodyCapacity_ = 0;
   bodyBytes_ = 0;
@@ -402,7 +332,6 @@ void CHttpSocket::Reset(bool keep) {
     needData_ = true;
     current_ = nullptr;
     currentCount_ = 0;
-    pendingSkip_ = 0;
   }
 }
 
@@ -416,14 +345,16 @@ bool CHttpSocket::WriteBody(const char* data, uint32_t size) {
     if (!GrowBody(size + 1)) return true;
     std::memcpy(body_.get() + bodyBytes_, data, size);
   } else {
-    if (!downloadFile_) {
-      downloadFile_ = platform::OpenFile(downloadFileName_, "wb");
-      if (!downloadFile_) return true;
-    }
+    if (!downloadFile_ && OpenDownloadFile()) return true;
     if (std::fwrite(data, 1, size, downloadFile_) != size) return true;
   }
   bodyBytes_ += size;
   return false;
+}
+
+bool CHttpSocket::OpenDownloadFile() {
+  downloadFile_ = platform::OpenFile(downloadFileName_, "wb");
+  return !downloadFile_;
 }
 
 bool CHttpSocket::GrowBody(uint64_t more) {
@@ -463,7 +394,7 @@ bool CHttpSocket::RequestAndWait(const char* path, const char* body, uint32_t le
       delete[] received;
       return true;
     }
-    if (received || size != 0) {
+    if (Delivered()) {
       if (data)
         *data = received;
       else

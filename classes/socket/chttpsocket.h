@@ -6,17 +6,24 @@
 // per request; a location without a host stays on the same host and port. Bodies are
 // delimited by Content-Length or sent chunked; 204 and 304 answers have none. The body
 // is collected in memory or written into a download file as it arrives (an unfinished
-// download leaves no file behind).
+// download leaves no file behind; an empty body makes an empty file).
 //
-// Replies are outside data: the header block, a chunk-size line and the body are
-// bounded, and every length is checked against the bytes in hand before it is used.
+// Replies are outside data: the header block, a chunk-size line, the trailer and the
+// body are bounded, and every length is checked against the bytes in hand before it is
+// used. The chunked framing is read strictly, so that a reply cut or garbled on its
+// way never passes for a shorter one: a chunk-size line is one to eight hexadecimal
+// digits, optional spaces or tabs and an extension after ";", ended by CR LF; each
+// chunk's data is followed by CR LF; the trailer lines after the last chunk are skipped
+// up to the empty line that ends the reply.
 //
 // Error positions (code 0), beside those of CClientSocket:
 //   110 the request target or a header holds a line break (nothing is sent)
 //   160 the peer closed the connection before the reply was complete: before the
-//       body's length had arrived or before its last chunk (a download leaves no file)
+//       body's length had arrived, or before the empty line after its last chunk (a
+//       download leaves no file)
 //   231 the status line does not end with CR LF
-//   246 the header block is larger than kMaxHeaderBytes
+//   246 the header block, or the trailer after the last chunk, is larger than
+//       kMaxHeaderBytes
 //   251 a header line with an empty name
 //   265 a header line that does not end with CR LF
 //   300 more than kMaxRedirects redirects
@@ -27,10 +34,13 @@
 //       or by the size of a chunk, before its bytes arrive)
 //   349 writing the last piece of a body of known length failed
 //   364 writing a piece of a body of known length failed
-//   430 a chunk-size line longer than kMaxChunkLineBytes
+//   430 a chunk-size or trailer line longer than kMaxChunkLineBytes
+//   432 a chunk-size line that is not a size as above (no digits, more than eight,
+//       or any other character)
 //   442 writing chunk data that runs to the end of the received data failed
 //   456 writing chunk data that ends within the received data failed
-//   500 download mode and no byte of the body was written
+//   458 chunk data not followed by CR LF
+//   500 download mode: the file of an empty body could not be made
 // Writing fails for a download file that cannot be written and for a body that would
 // exceed kMaxBodyBytes (or, in memory, the memory limit).
 #pragma once
@@ -81,7 +91,8 @@ class CHttpSocket : public CClientSocket {
   // One step of the response parser. Completion shows in the outputs (set them to null
   // and 0 before each call): in memory mode *data becomes the body (new[], NUL-
   // terminated, the caller frees it with delete[]) and *length its size; in download
-  // mode *length becomes the file's size. True on failure.
+  // mode *length becomes the file's size, which is 0 for an empty body: Delivered()
+  // tells. True on failure.
   bool Receive(char** data, int* length);
   // The same step over bytes that arrived by other means than this socket's own
   // reads (recorded responses): `bytes` (new[], taken over), or `closed` for a peer
@@ -89,6 +100,8 @@ class CHttpSocket : public CClientSocket {
   // the bytes in hand.
   bool ReceiveBytes(char* bytes, uint32_t count, bool closed, char** data, int* length);
   bool WantsBytes() const { return needData_; }
+  // Whether the last Receive or ReceiveBytes completed a response.
+  bool Delivered() const { return delivered_; }
   // Ends the current response; with keep, bytes of a following response stay.
   void Reset(bool keep);
   // Stores one piece of the body: appended in memory, or written to the download file.
@@ -111,6 +124,9 @@ class CHttpSocket : public CClientSocket {
 
  private:
   enum State { kIdle = 0, kHeaders = 1, kSizedBody = 2, kChunkedBody = 3, kComplete = 4 };
+  // Where a chunked body stands: awaiting a chunk-size line, inside a chunk's data, at
+  // the CR LF after it, or in the trailer after the last chunk.
+  enum class ChunkPart { kSizeLine, kData, kDataEnd, kTrailer };
 
   bool SendRequest(const char* path, const char* body, uint32_t length);
   // The parser's step over new bytes (when it wants them) or the ones in hand.
@@ -126,8 +142,16 @@ class CHttpSocket : public CClientSocket {
   bool ChooseBodyKind();
   bool ReadSizedBody();
   bool ReadChunkedBody(bool* failed);
+  // Steps of ReadChunkedBody, each true on failure.
+  bool ReadChunkData();
+  bool ReadChunkDataEnd();
+  // Takes the bytes of a chunk-size or trailer line into chunkLine_; true once the line
+  // is whole (then without its CR LF). Sets `failed` for a line past its bound.
+  bool TakeChunkLine(bool* failed);
+  // Takes trailer lines up to the empty one; true once it has come.
+  bool ReadTrailer(bool* failed);
   bool Deliver(char** data, int* length);
-  void SkipPending();
+  bool OpenDownloadFile();
   // Makes room for `more` bytes after the body; false when the bound or the memory
   // does not allow it.
   bool GrowBody(uint64_t more);
@@ -152,7 +176,12 @@ class CHttpSocket : public CClientSocket {
   int32_t contentLength_ = 0;
   int64_t bodyReceived_ = 0;
   uint32_t chunkRemaining_ = 0;
-  std::string chunkSizeLine_;
+  ChunkPart chunkPart_ = ChunkPart::kSizeLine;
+  // The chunk-size or trailer line as received so far.
+  std::string chunkLine_;
+  // Bytes of the CR LF after a chunk's data already seen.
+  uint32_t chunkEndSeen_ = 0;
+  uint32_t trailerBytes_ = 0;
   std::string downloadFileName_;
   uint32_t memoryBodyLimit_ = kMaxBodyBytes;
   // The body in memory mode, copied in as it arrives.
@@ -160,9 +189,8 @@ class CHttpSocket : public CClientSocket {
   uint64_t bodyCapacity_ = 0;
   uint64_t bodyBytes_ = 0;
   FILE* downloadFile_ = nullptr;
-  // Line-end bytes after a chunk still to be skipped when they arrive.
-  uint32_t pendingSkip_ = 0;
   int32_t redirects_ = 0;
+  bool delivered_ = false;
 };
 
 }  // namespace velmora

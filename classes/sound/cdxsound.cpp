@@ -43,6 +43,7 @@ bool CDxSound::OpenBuffered(std::shared_ptr<ISound> sound, bool whole, int32_t h
   }
   format_ = format;
   halfSize_ = static_cast<uint32_t>(half);
+  loop_.Reset(halfSize_, blockAlign);
   sound_ = std::move(sound);
   whole_ = whole;
   return false;
@@ -52,6 +53,7 @@ void CDxSound::Close() {
   buffer_.reset();
   device_.reset();
   sound_.reset();
+  loop_.Reset(0, 0);
   halfSize_ = 0;
   state_ = STOPPED;
   whole_ = false;
@@ -70,24 +72,18 @@ bool CDxSound::Play(bool loop) {
     Close();
     return true;
   }
-  uint32_t offset = 0;
-  uint32_t toGo = length;
-  for (;;) {
-    sound_->Rewind();
-    const int32_t read = sound_->Read(region.first + offset, toGo);
-    if (read <= 0) {
-      Close();
-      return true;
-    }
-    if (static_cast<uint32_t>(read) >= toGo) break;
-    if (!loop) {
-      FillSilence(region.first + offset + read, toGo - read);
-      silentHalvesLeft_ = 2;
-      break;
-    }
-    // A sound shorter than the region is repeated to fill it.
-    offset += static_cast<uint32_t>(read);
-    toGo -= static_cast<uint32_t>(read);
+  sound_->Rewind();
+  loop_.Restart();
+  // A sound shorter than the region is repeated to fill it when it loops.
+  const int32_t read =
+      loop ? loop_.Fill(*sound_, region.first, length, stopRequested_) : sound_->Read(region.first, length);
+  if (read <= 0) {
+    Close();
+    return true;
+  }
+  if (static_cast<uint32_t>(read) < length) {
+    FillSilence(region.first + read, length - read);
+    if (!loop) silentHalvesLeft_ = 2;
   }
   if (buffer_->Unlock(region) || buffer_->SetCurrentPosition(0) ||
       buffer_->SetVolume(AttenuationOf(volume_)) || buffer_->Play(!(whole_ && !loop))) {
@@ -130,7 +126,8 @@ void CDxSound::RefillHalf() {
     return;
   }
   uint8_t* half = region.first;
-  int32_t read = sound_->Read(half, halfSize_);
+  const int32_t read = state_ == PLAYING_LOOPED ? loop_.Fill(*sound_, half, halfSize_, stopRequested_)
+                                                : sound_->Read(half, halfSize_);
   if (read == ISound::kReadError) {
     // Nothing valid to play: stop rather than play what the half held before.
     buffer_->Unlock(region);
@@ -138,9 +135,10 @@ void CDxSound::RefillHalf() {
     return;
   }
   if (read != ISound::kNoDataYet && static_cast<uint32_t>(read) < halfSize_) {
-    uint32_t written = static_cast<uint32_t>(read);
+    const uint32_t written = static_cast<uint32_t>(read);
+    // An empty loop leaves silence, not what the half held before.
+    FillSilence(half + written, halfSize_ - written);
     if (state_ == PLAYING_ONCE) {
-      FillSilence(half + written, halfSize_ - written);
       if (silentHalvesLeft_ != 0) {
         if (--silentHalvesLeft_ == 0) {
           buffer_->Unlock(region);
@@ -150,20 +148,6 @@ void CDxSound::RefillHalf() {
       } else {
         silentHalvesLeft_ = 2;
       }
-    } else {
-      while (written < halfSize_) {
-        sound_->Rewind();
-        read = sound_->Read(half + written, halfSize_ - written);
-        if (read <= 0) break;
-        written += static_cast<uint32_t>(read);
-      }
-      if (read == ISound::kReadError) {
-        buffer_->Unlock(region);
-        Finish();
-        return;
-      }
-      // An empty sound leaves silence, not what the half held before.
-      FillSilence(half + written, halfSize_ - written);
     }
   }
   if (buffer_->Unlock(region)) {

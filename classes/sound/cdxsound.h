@@ -6,6 +6,11 @@
 // A sound longer than kWholeLimit bytes is streamed even when asked to sit whole, so
 // that a long file never becomes one huge buffer. A read error stops the player
 // (state 0) and counts as the end of play.
+//
+// A looping sound is filled through a SoundLoop (soundloop.h): a loop part that fits
+// in one half-buffer (a second of the sound) plays from its samples kept in memory,
+// and a longer one is rewound at most once a half. Its rounds give way to a request to
+// end the program (the stop check given by the factory).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,7 @@
 
 #include "classes/sound/isoundplayer.h"
 #include "classes/sound/isoundplayerfactory.h"
+#include "classes/sound/soundloop.h"
 #include "platform/audio/audio_system.h"
 
 namespace velmora {
@@ -22,7 +28,9 @@ class CDxSound : public ISoundPlayer {
   // About 24 seconds of 16-bit stereo at 44.1 kHz.
   static constexpr uint32_t kWholeLimit = 4u << 20;
 
-  CDxSound() = default;
+  using StopCheck = SoundLoop::StopCheck;
+
+  explicit CDxSound(StopCheck stopRequested = {}) : stopRequested_(std::move(stopRequested)) {}
   ~CDxSound() override;
   CDxSound(const CDxSound&) = delete;
   CDxSound& operator=(const CDxSound&) = delete;
@@ -55,6 +63,8 @@ class CDxSound : public ISoundPlayer {
   void Finish();
   void RefillHalf();
 
+  StopCheck stopRequested_;
+  SoundLoop loop_;
   std::shared_ptr<platform::AudioDevice> device_;
   std::unique_ptr<platform::AudioBuffer> buffer_;
   platform::AudioFormat format_;
@@ -73,12 +83,17 @@ class CDxSound : public ISoundPlayer {
 // again, tens of milliseconds each time, for the next one.
 class CDxSoundFactory : public ISoundPlayerFactory {
  public:
+  // Every player's loops ask `stopRequested` whether the program is to end.
+  explicit CDxSoundFactory(CDxSound::StopCheck stopRequested = {})
+      : stopRequested_(std::move(stopRequested)) {}
+
   std::shared_ptr<ISoundPlayer> Create() override {
     if (!device_) device_ = platform::OpenAudioDevice();
-    return std::make_shared<CDxSound>();
+    return std::make_shared<CDxSound>(stopRequested_);
   }
 
  private:
+  CDxSound::StopCheck stopRequested_;
   std::shared_ptr<platform::AudioDevice> device_;
 };
 

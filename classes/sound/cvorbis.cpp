@@ -24,6 +24,9 @@ struct CVorbis::Decoder {
   ~Decoder() { Close(); }
   // True on failure.
   bool Open();
+  // Back to the first sample, with the setups and the decoder's tables kept; true on
+  // failure.
+  bool Rewind() { return ov_raw_seek(&file, 0) != 0; }
   void Close() {
     if (open) ov_clear(&file);
     open = false;
@@ -78,7 +81,10 @@ bool CVorbis::Decoder::Open() {
   const ov_callbacks callbacks = {ReadCopy, SeekCopy, CloseCopy, TellCopy};
   if (ov_open_callbacks(this, &file, nullptr, 0, callbacks) < 0) return true;
   open = true;
-  return false;
+  // vorbisfile leaves the decoder of a chained file past its first link, at the first
+  // audio page of that link but in the stream of the last: it would play from the
+  // second link on.
+  return Rewind();
 }
 
 CVorbis::CVorbis() = default;
@@ -89,6 +95,7 @@ CVorbis& CVorbis::operator=(CVorbis&&) noexcept = default;
 bool CVorbis::Open(std::shared_ptr<CFile> stream) {
   decoder_.reset();
   damaged_ = false;
+  setupCost_ = VorbisSetupCost();
   refusal_ = SoundRefusal::kNotPlayable;
   if (!stream || stream->Seek(0, 0) != 0) return true;
   const int32_t size = stream->GetSize();
@@ -103,8 +110,8 @@ bool CVorbis::Open(std::shared_ptr<CFile> stream) {
   if (stream->Read(decoder->bytes.data(), static_cast<uint32_t>(size)) != static_cast<uint32_t>(size))
     return true;
   if (decoder->bytes.size() < 4 || std::memcmp(decoder->bytes.data(), "OggS", 4) != 0) return true;
-  VorbisSetupCost cost;
-  const VorbisSetupReading setups = ReadOggVorbisSetups(decoder->bytes.data(), decoder->bytes.size(), cost);
+  const VorbisSetupReading setups =
+      ReadOggVorbisSetups(decoder->bytes.data(), decoder->bytes.size(), setupCost_);
   if (setups == VorbisSetupReading::kTooCostly) refusal_ = SoundRefusal::kTooCostly;
   if (setups != VorbisSetupReading::kRead) return true;
   if (decoder->Open()) return true;
@@ -154,8 +161,8 @@ int32_t CVorbis::Read(uint8_t* buffer, uint32_t count) {
 
 void CVorbis::Rewind() {
   if (!decoder_) return;
-  damaged_ = false;
-  if (decoder_->Open()) decoder_.reset();
+  // A stream that cannot go back to its start reads as damaged: a loop of it ends.
+  damaged_ = decoder_->Rewind();
 }
 
 }  // namespace velmora

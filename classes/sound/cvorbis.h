@@ -7,8 +7,11 @@
 //
 // Only a file that begins with an Ogg page is read (vorbisfile would look further for
 // the first page, and find one in anything that holds an Ogg file), and only when the
-// setup of every Vorbis stream in it stays within the bounds of vorbissetupcost.h:
-// one that passes them is refused before vorbisfile sees it.
+// setups of all the Vorbis streams in it stay within the bounds of vorbissetupcost.h
+// together: one that passes them is refused before vorbisfile sees it.
+//
+// A rewind seeks the decoder back to the start of the file: the setups it read at the
+// open, and the tables it built for them, are not made again.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 
 #include "classes/sound/isound.h"
 #include "classes/sound/isoundloader.h"
+#include "classes/sound/vorbissetupcost.h"
 
 namespace velmora {
 
@@ -29,6 +33,9 @@ class CVorbis : public ISound {
   bool Open(std::shared_ptr<CFile> stream) override;
   // Why the last Open failed: kTooCostly for a setup that passes the bounds.
   SoundRefusal GetRefusal() const { return refusal_; }
+  // The setup cost of the whole file of the last Open, as the bounds count it (for one
+  // refused as too costly, up to what passed them).
+  const VorbisSetupCost& GetSetupCost() const { return setupCost_; }
   int32_t Read(uint8_t* buffer, uint32_t count) override;
   void Rewind() override;
   uint32_t GetSamplesPerSec() override { return samplesPerSec_; }
@@ -45,6 +52,7 @@ class CVorbis : public ISound {
   // Set when the data can no longer be decoded: reads fail until a rewind.
   bool damaged_ = false;
   SoundRefusal refusal_ = SoundRefusal::kNone;
+  VorbisSetupCost setupCost_;
   uint32_t samplesPerSec_ = 0;
   uint16_t channels_ = 0;
   uint32_t totalBytes_ = 0;

@@ -34,7 +34,8 @@ class HeaderStream {
   bool Ignored() const { return ignored_; }
   bool Complete() const { return packets_ >= kSetupPacket; }
 
-  // Takes the page's packets up to the setup header; kUnreadable when one is lost.
+  // Takes the page's packets up to the setup header, whose cost is added to `cost`;
+  // kUnreadable when one is lost.
   VorbisSetupReading Take(ogg_page& page, VorbisSetupCost& cost) {
     if (ogg_stream_pagein(&stream_, &page) != 0) return VorbisSetupReading::kUnreadable;
     ogg_packet packet;
@@ -103,15 +104,10 @@ bool HasHiddenPage(const uint8_t* data, size_t size, const std::vector<size_t>& 
   return false;
 }
 
-void KeepCostlier(const VorbisSetupCost& cost, VorbisSetupCost& worst) {
-  worst.largestBookEntries = std::max(worst.largestBookEntries, cost.largestBookEntries);
-  worst.values = std::max(worst.values, cost.values);
-}
-
 }  // namespace
 
-VorbisSetupReading ReadOggVorbisSetups(const uint8_t* data, size_t size, VorbisSetupCost& worst) {
-  worst = VorbisSetupCost();
+VorbisSetupReading ReadOggVorbisSetups(const uint8_t* data, size_t size, VorbisSetupCost& cost) {
+  cost = VorbisSetupCost();
   if (!data) return VorbisSetupReading::kUnreadable;
   // The streams whose headers are not all in yet, by serial number.
   std::map<int, std::unique_ptr<HeaderStream>> open;
@@ -154,13 +150,11 @@ VorbisSetupReading ReadOggVorbisSetups(const uint8_t* data, size_t size, VorbisS
       stream = open.emplace(serial, std::make_unique<HeaderStream>(serial)).first;
     }
     if (stream == open.end()) continue;
-    VorbisSetupCost cost;
     reading = stream->second->Take(page, cost);
     if (stream->second->Ignored()) {
       open.erase(stream);
     } else if (stream->second->Complete()) {
       vorbis = true;
-      KeepCostlier(cost, worst);
       open.erase(stream);
     }
   }

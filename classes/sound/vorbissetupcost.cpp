@@ -118,9 +118,10 @@ bool SkipValues(BitReader& bits, uint32_t entries, uint32_t dimensions) {
 }  // namespace
 
 VorbisSetupReading ReadVorbisSetupCost(const uint8_t* packet, size_t size, VorbisSetupCost& cost) {
-  cost = VorbisSetupCost();
   if (!packet || size < 7 || packet[0] != kSetupPacketType || std::memcmp(packet + 1, "vorbis", 6) != 0)
     return VorbisSetupReading::kUnreadable;
+  cost.values += VorbisSetupCost::kValuesPerLink;
+  if (!cost.WithinBounds()) return VorbisSetupReading::kTooCostly;
   BitReader bits(packet + 7, size - 7);
   const uint32_t books = bits.Read(8) + 1;
   for (uint32_t book = 0; book < books; ++book) {

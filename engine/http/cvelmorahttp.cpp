@@ -151,8 +151,8 @@ bool CVelmoraHttp::Update() {
     Fail(-3, kReceiveFailed);
     return false;
   }
-  // A complete response: a body in memory (empty or not), or a download's size.
-  if (data || length != 0) {
+  // A complete response: a body in memory or a download, either of them empty or not.
+  if (socket_->Delivered()) {
     const int32_t status = socket_->GetStatusCode();
     socket_.reset();
     Finish(status, data, data ? static_cast<size_t>(length) : 0);

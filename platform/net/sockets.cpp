@@ -18,6 +18,7 @@ namespace {
 
 std::atomic<int32_t> g_users{0};
 thread_local int32_t t_lastError = 0;
+SocketSource* g_socketSource = nullptr;
 
 // Records errno as the last error and answers `result` (the failure value).
 template <typename T>
@@ -80,13 +81,19 @@ void SetLastSocketError(int32_t code) {
   t_lastError = code;
 }
 
+void SetSocketSource(SocketSource* source) {
+  g_socketSource = source;
+}
+
 SocketHandle OpenStreamSocket() {
+  if (g_socketSource) return g_socketSource->Open();
   int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (handle < 0) return Fail(kInvalidSocket);
   return handle;
 }
 
 int32_t SetSocketNonBlocking(SocketHandle socket, bool nonBlocking) {
+  if (g_socketSource) return 0;
   int flags = fcntl(socket, F_GETFL);
   if (flags < 0) return Fail(kSocketError);
   flags = nonBlocking ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
@@ -95,20 +102,24 @@ int32_t SetSocketNonBlocking(SocketHandle socket, bool nonBlocking) {
 }
 
 int32_t SetSocketNoDelay(SocketHandle socket, bool on) {
+  if (g_socketSource) return 0;
   return SetIntOption(socket, IPPROTO_TCP, TCP_NODELAY, on ? 1 : 0);
 }
 
 int32_t SetSocketLinger(SocketHandle socket, bool on, uint16_t seconds) {
+  if (g_socketSource) return 0;
   linger value{on ? 1 : 0, seconds};
   if (setsockopt(socket, SOL_SOCKET, SO_LINGER, &value, sizeof value) != 0) return Fail(kSocketError);
   return 0;
 }
 
 int32_t SetSocketReuseAddress(SocketHandle socket, bool on) {
+  if (g_socketSource) return 0;
   return SetIntOption(socket, SOL_SOCKET, SO_REUSEADDR, on ? 1 : 0);
 }
 
 int32_t ConnectSocket(SocketHandle socket, Ipv4Address address, uint16_t port) {
+  if (g_socketSource) return g_socketSource->Connect(socket, address, port);
   sockaddr_in target{};
   target.sin_family = AF_INET;
   target.sin_port = htons(port);
@@ -131,6 +142,7 @@ int32_t SendToSocket(SocketHandle socket, const void* data, int32_t size) {
     t_lastError = SocketErrorCode::kInvalidArgument;
     return kSocketError;
   }
+  if (g_socketSource) return g_socketSource->Send(socket, data, size);
   ssize_t sent;
   do {
     sent = ::send(socket, data, static_cast<size_t>(size), MSG_NOSIGNAL);
@@ -144,6 +156,7 @@ int32_t ReceiveFromSocket(SocketHandle socket, void* data, int32_t size) {
     t_lastError = SocketErrorCode::kInvalidArgument;
     return kSocketError;
   }
+  if (g_socketSource) return g_socketSource->Receive(socket, data, size);
   ssize_t received;
   do {
     received = ::recv(socket, data, static_cast<size_t>(size), 0);
@@ -153,11 +166,13 @@ int32_t ReceiveFromSocket(SocketHandle socket, void* data, int32_t size) {
 }
 
 int32_t ShutdownSocket(SocketHandle socket) {
+  if (g_socketSource) return 0;
   if (::shutdown(socket, SHUT_RDWR) != 0) return Fail(kSocketError);
   return 0;
 }
 
 int32_t CloseSocket(SocketHandle socket) {
+  if (g_socketSource) return g_socketSource->Close(socket);
   Connecting().Remove(socket);
   // Linux closes the descriptor even when close reports an interruption.
   if (::close(socket) != 0 && errno != EINTR) return Fail(kSocketError);
@@ -165,6 +180,7 @@ int32_t CloseSocket(SocketHandle socket) {
 }
 
 int32_t GetSocketPendingError(SocketHandle socket, int32_t* code) {
+  if (g_socketSource) return g_socketSource->PendingError(socket, code);
   int value = 0;
   socklen_t length = sizeof value;
   if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &value, &length) != 0) return Fail(kSocketError);
@@ -209,6 +225,7 @@ void SocketSet::Remove(SocketHandle socket) {
 
 int32_t SelectSockets(SocketSet* readable, SocketSet* writable, SocketSet* exceptional,
                       uint32_t waitMilliseconds) {
+  if (g_socketSource) return g_socketSource->Select(readable, writable, exceptional);
   // One poll entry per socket, whatever sets it is in.
   std::array<pollfd, 3 * kSocketSetCapacity> entries{};
   size_t count = 0;

@@ -18,6 +18,9 @@
 // - Sets hold at most kSocketSetCapacity sockets, as Winsock's default fd_set; a
 //   socket that does not fit is not added.
 //
+// Tests may put a source of their own in place of the system's sockets: a peer played
+// in memory, whose bytes and pauses they choose.
+//
 // Does not: resolve names (name_lookup.h does, without blocking), speak IPv6 or UDP,
 // or listen and accept (a server adds those beside these calls).
 #pragma once
@@ -112,5 +115,25 @@ class SocketSet {
 // memberships over all sets, 0 when none, or kSocketError.
 int32_t SelectSockets(SocketSet* readable, SocketSet* writable, SocketSet* exceptional,
                       uint32_t waitMilliseconds);
+
+// Answers the calls above in place of the system. While a source is set, every socket
+// made is one of its own; the options, the shutdown and the non-blocking switch succeed
+// without a word, and a select only looks (it never waits). Failures leave their code
+// with SetLastSocketError, as the system's calls do.
+class SocketSource {
+ public:
+  virtual ~SocketSource() = default;
+  virtual SocketHandle Open() = 0;
+  virtual int32_t Connect(SocketHandle socket, Ipv4Address address, uint16_t port) = 0;
+  virtual int32_t Send(SocketHandle socket, const void* data, int32_t size) = 0;
+  virtual int32_t Receive(SocketHandle socket, void* data, int32_t size) = 0;
+  virtual int32_t Close(SocketHandle socket) = 0;
+  virtual int32_t PendingError(SocketHandle socket, int32_t* code) = 0;
+  virtual int32_t Select(SocketSet* readable, SocketSet* writable, SocketSet* exceptional) = 0;
+};
+
+// Replaces the system's sockets for the calls from now on (nullptr puts them back). The
+// caller keeps the source alive and closes nothing of it across the change.
+void SetSocketSource(SocketSource* source);
 
 }  // namespace velmora::platform

@@ -207,23 +207,22 @@ void PutPacket(ogg_stream_state& stream, const std::string& bytes, int64_t granu
 
 }  // namespace
 
-std::string VorbisWithBooks(uint32_t books, uint32_t lengthBits, uint16_t dimensions,
-                            const std::string& vendor) {
-  const uint32_t entries = uint32_t{1} << lengthBits;
+std::string MakeSilentVorbis(const SilentVorbis& spec) {
+  const uint32_t entries = uint32_t{1} << spec.lengthBits;
   HeaderBits identification;
-  // Version 0, one channel at 8000 Hz, no bit rates, blocks of 256 and 2048 samples.
-  identification.Start(1).Put(0, 32).Put(1, 8).Put(8000, 32).Put(0, 32).Put(0, 32).Put(0, 32);
+  // Version 0, one channel, no bit rates, blocks of 256 and 2048 samples.
+  identification.Start(1).Put(0, 32).Put(1, 8).Put(spec.rate, 32).Put(0, 32).Put(0, 32).Put(0, 32);
   identification.Put(8, 4).Put(11, 4).Put(1, 1);
   HeaderBits comment;
-  comment.Start(3).Put(static_cast<uint32_t>(vendor.size()), 32);
-  for (char c : vendor) comment.Put(static_cast<uint8_t>(c), 8);
+  comment.Start(3).Put(static_cast<uint32_t>(spec.vendor.size()), 32);
+  for (char c : spec.vendor) comment.Put(static_cast<uint8_t>(c), 8);
   comment.Put(0, 32).Put(1, 1);
   HeaderBits setup;
-  setup.Start(5).Put(books - 1, 8);
-  for (uint32_t book = 0; book < books; ++book) {
-    setup.Put(0x564342, 24).Put(dimensions, 16).Put(entries, 24);
+  setup.Start(5).Put(spec.books - 1, 8);
+  for (uint32_t book = 0; book < spec.books; ++book) {
+    setup.Put(0x564342, 24).Put(spec.dimensions, 16).Put(entries, 24);
     // Ordered: every entry in one run of the first length.
-    setup.Put(1, 1).Put(lengthBits - 1, 5).Put(entries, static_cast<int>(BitsOf(entries)));
+    setup.Put(1, 1).Put(spec.lengthBits - 1, 5).Put(entries, static_cast<int>(BitsOf(entries)));
     setup.Put(0, 4);
   }
   // One unused time transform; one floor 1 without partitions over 2^7 positions.
@@ -237,7 +236,7 @@ std::string VorbisWithBooks(uint32_t books, uint32_t lengthBits, uint16_t dimens
   setup.Put(1, 1);
 
   ogg_stream_state stream;
-  ogg_stream_init(&stream, 0x0B00C5);
+  ogg_stream_init(&stream, static_cast<int>(spec.serial));
   std::string out;
   ogg_page page;
   PutPacket(stream, identification.Bytes(), 0, true, false);
@@ -246,11 +245,45 @@ std::string VorbisWithBooks(uint32_t books, uint32_t lengthBits, uint16_t dimens
   PutPacket(stream, setup.Bytes(), 0, false, false);
   while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
   // Short blocks whose one channel is unused: each after the first gives 128 samples.
-  constexpr int kBlocks = 9;
-  for (int block = 0; block < kBlocks; ++block)
-    PutPacket(stream, std::string(1, '\0'), block * 128, false, block == kBlocks - 1);
+  constexpr uint32_t kBlockSamples = 128;
+  const uint32_t blocks = (spec.samples + kBlockSamples - 1) / kBlockSamples + 1;
+  for (uint32_t block = 0; block < blocks; ++block)
+    PutPacket(stream, std::string(1, '\0'), std::min(block * kBlockSamples, spec.samples), false,
+              block == blocks - 1);
   while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
   ogg_stream_clear(&stream);
+  return out;
+}
+
+std::string VorbisWithBooks(uint32_t books, uint32_t lengthBits, uint16_t dimensions,
+                            const std::string& vendor) {
+  SilentVorbis spec;
+  spec.books = books;
+  spec.lengthBits = lengthBits;
+  spec.dimensions = dimensions;
+  spec.vendor = vendor;
+  return MakeSilentVorbis(spec);
+}
+
+std::string WithStreamSerial(const std::string& file, uint32_t serial) {
+  std::string out;
+  for (size_t at = 0; at + 27 <= file.size();) {
+    const size_t headerSize = 27 + static_cast<uint8_t>(file[at + 26]);
+    size_t size = headerSize;
+    for (size_t i = 27; i < headerSize && at + i < file.size(); ++i)
+      size += static_cast<uint8_t>(file[at + i]);
+    std::string page = file.substr(at, size);
+    at += size;
+    if (page.size() < headerSize) return out + page;
+    for (int i = 0; i < 4; ++i) page[14 + i] = static_cast<char>(serial >> (8 * i));
+    ogg_page parts;
+    parts.header = reinterpret_cast<unsigned char*>(&page[0]);
+    parts.header_len = static_cast<long>(headerSize);
+    parts.body = parts.header + headerSize;
+    parts.body_len = static_cast<long>(page.size() - headerSize);
+    ogg_page_checksum_set(&parts);
+    out += page;
+  }
   return out;
 }
 

@@ -35,13 +35,28 @@ std::string Wave(uint16_t channels, uint32_t rate, uint16_t bits, const std::str
 // An Ogg Vorbis file of the samples (interleaved 16-bit), variable bit rate.
 std::string EncodeVorbis(const std::vector<int16_t>& samples, uint32_t channels, uint32_t rate,
                          float quality = 0.4f);
-// A playable Ogg Vorbis file of a little silence (mono, 8 kHz) whose setup holds
-// `books` codebooks of 2^`lengthBits` entries each, all of that length (a complete
-// tree), with `dimensions` dimensions and no values. The books are ordered, so that
-// their size in the file does not grow with their entries: a few hundred bytes in all,
-// whatever the count. `vendor` is the comment header's vendor text.
+// A playable Ogg Vorbis file of mono silence whose setup holds `books` codebooks of
+// 2^`lengthBits` entries each, all of that length (a complete tree), with `dimensions`
+// dimensions and no values. The books are ordered, so that their size in the file does
+// not grow with their entries: a few hundred bytes in all, whatever the count.
+struct SilentVorbis {
+  uint32_t rate = 8000;
+  // Down to one: the last packet's position cuts the samples of its block.
+  uint32_t samples = 1024;
+  uint32_t books = 1;
+  uint32_t lengthBits = 10;
+  uint16_t dimensions = 1;
+  // The comment header's vendor text.
+  std::string vendor;
+  uint32_t serial = 0x0B00C5;
+};
+std::string MakeSilentVorbis(const SilentVorbis& spec);
+// 1024 samples at 8 kHz.
 std::string VorbisWithBooks(uint32_t books, uint32_t lengthBits, uint16_t dimensions = 1,
                             const std::string& vendor = std::string());
+// The Ogg file `file` with every page given the stream serial number `serial` (and its
+// checksum made anew): links joined into a chained file must differ in theirs.
+std::string WithStreamSerial(const std::string& file, uint32_t serial);
 // What vorbisfile alone makes of an Ogg Vorbis file: 16-bit little-endian bytes.
 std::string DecodeVorbis(const std::string& file);
 // The same, decoded into `piece` again and again (each time filled as far as the data

@@ -62,6 +62,11 @@ TEST(CHttpSocket, ALineBreakInTheTargetOrAHeaderSendsNothing) {
   EXPECT_EQ(socket.GetConnectState(), 0);
 }
 
+// A chunked reply whose body is `chunks`.
+std::string Chunked(const std::string& chunks) {
+  return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks;
+}
+
 // One response, sent in pieces with pauses between them, and what the client makes of
 // it. The peer serves the cases one connection each, in order.
 struct ResponseCase {
@@ -119,6 +124,20 @@ const std::vector<ResponseCase>& ResponseCases() {
        0,
        200,
        "0123456789abcdef"},
+      {"chunk extensions after blanks, capital digits and a trailer",
+       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nA \t;name=\"v\"\r\n0123456789\r\n0;last\r\n"
+        "X-Check: 1\r\nX-More: 2\r\n\r\n"},
+       false,
+       0,
+       200,
+       "0123456789"},
+      {"chunk extension and trailer split",
+       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;na", "me=v\r\nhello\r\n0\r\nX-Ch", "eck: 1\r",
+        "\n\r", "\n"},
+       false,
+       0,
+       200,
+       "hello"},
       // Names are compared lower-cased; a repeated name and a continuation line add to
       // the value: 1, 2 and 0 make 120.
       {"headers lower-cased, repeated and continued",
@@ -148,6 +167,18 @@ const std::vector<ResponseCase>& ResponseCases() {
        160,
        0,
        ""},
+      {"peer closes before the empty line after the last chunk",
+       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n"},
+       true,
+       160,
+       0,
+       ""},
+      {"peer closes inside the trailer",
+       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\nX-Check: 1\r\n"},
+       true,
+       160,
+       0,
+       ""},
       {"status line without line feed", {"HTTP/1.1 200 OK\r \r\n\r\n"}, true, 231, 0, ""},
       {"empty header name", {"HTTP/1.1 200 OK\r\n: v\r\n\r\n"}, true, 251, 0, ""},
       {"header without line feed", {"HTTP/1.1 200 OK\r\nX: a\rb\r\n\r\n"}, true, 265, 0, ""},
@@ -158,6 +189,26 @@ const std::vector<ResponseCase>& ResponseCases() {
        {"HTTP/1.1 200 OK\r\n", "X: " + std::string(CHttpSocket::kMaxHeaderBytes, 'a') + "\r\n\r\n"},
        true,
        246,
+       0,
+       ""},
+      // A chunk size read any other way would take a garbled line for the last chunk, or
+      // for a size that the bytes do not have.
+      {"chunk size that is no number", {Chunked("zz\r\nhello\r\n0\r\n\r\n")}, true, 432, 0, ""},
+      {"empty chunk-size line", {Chunked("\r\nhello\r\n0\r\n\r\n")}, true, 432, 0, ""},
+      {"chunk size with a sign", {Chunked("-FFFFFFFB\r\nhello\r\n0\r\n\r\n")}, true, 432, 0, ""},
+      {"chunk size with 0x", {Chunked("0x5\r\nhello\r\n0\r\n\r\n")}, true, 432, 0, ""},
+      {"chunk size after a blank", {Chunked(" 5\r\nhello\r\n0\r\n\r\n")}, true, 432, 0, ""},
+      {"chunk size followed by a word", {Chunked("5 and more\r\nhello\r\n0\r\n\r\n")}, true, 432, 0, ""},
+      {"chunk size of nine digits", {Chunked("000000005\r\nhello\r\n0\r\n\r\n")}, true, 432, 0, ""},
+      {"chunk size past 32 bits", {Chunked("100000005\r\nhello\r\n0\r\n\r\n")}, true, 432, 0, ""},
+      {"line feed inside a chunk extension", {Chunked("5;a\nb\r\nhello\r\n0\r\n\r\n")}, true, 432, 0, ""},
+      {"last chunk size followed by a word", {Chunked("5\r\nhello\r\n0 more\r\n\r\n")}, true, 432, 0, ""},
+      {"chunk data not followed by its line end", {Chunked("5\r\nhelloXY0\r\n\r\n")}, true, 458, 0, ""},
+      {"chunk data followed by a lone CR", {Chunked("5\r\nhello\rX0\r\n\r\n")}, true, 458, 0, ""},
+      {"line end after chunk data split and wrong",
+       {Chunked("5\r\nhello\r"), "X0\r\n\r\n"},
+       true,
+       458,
        0,
        ""},
       {"chunk-size line too large",
@@ -227,6 +278,23 @@ TEST(CHttpSocket, TwoResponsesOnOneConnection) {
   socket.Get("/2");
   const HttpOutcome second = FinishRequest(socket);
   EXPECT_EQ(second.status, 500);
+  EXPECT_EQ(second.body, "two");
+}
+
+// The trailer of a chunked reply is skipped up to the empty line that ends the reply,
+// also when it comes in a later read than the last chunk: the next reply on the
+// connection starts after it.
+TEST(CHttpSocket, ATrailerIsSkippedUpToItsEmptyLineAndTheNextResponseFollowsIt) {
+  ScriptedPeer peer(
+      {{ReadRequest(), Send(Chunked("3\r\none\r\n0\r\n")), Sleep(150), Send("X-Trailer: 1\r\n\r\n"),
+        ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\ntwo")}});
+  CHttpSocket socket("127.0.0.1", peer.port());
+  socket.SetAsync(true);
+  socket.Get("/1");
+  EXPECT_EQ(FinishRequest(socket).body, "one");
+  socket.Get("/2");
+  const HttpOutcome second = FinishRequest(socket);
+  EXPECT_FALSE(second.failed) << second.position;
   EXPECT_EQ(second.body, "two");
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "classes/socket/chttpsocket.h"
 #include "classes/socket/cmimemultipart.h"
@@ -123,11 +124,16 @@ TEST_F(CHttpSocketServerTest, DownloadsGoIntoAFileAndFailuresLeaveNone) {
   EXPECT_EQ(got.length, 5000);
   EXPECT_EQ(downloads.Read("chunked.bin"), Pattern(5000));
 
-  // An empty body is no download.
-  got = Get("/empty", downloads.Game("empty.bin"));
-  EXPECT_TRUE(got.failed);
-  EXPECT_EQ(got.position, 500);
-  EXPECT_FALSE(std::filesystem::exists(downloads.path() / "empty.bin"));
+  // An empty body, sized or chunked, makes an empty file in place of the one there.
+  for (const char* target : {"/empty", "/chunked/0"}) {
+    downloads.Write("empty.bin", "older bytes");
+    got = Get(target, downloads.Game("empty.bin"));
+    EXPECT_FALSE(got.failed) << target << " " << got.position;
+    EXPECT_FALSE(got.timedOut) << target;
+    EXPECT_EQ(got.length, 0) << target;
+    EXPECT_TRUE(std::filesystem::exists(downloads.path() / "empty.bin")) << target;
+    EXPECT_EQ(downloads.Read("empty.bin"), "") << target;
+  }
 
   // A file that cannot be made.
   got = Get("/page.txt", downloads.Game("no-such-folder/page.txt"));
@@ -190,6 +196,39 @@ TEST(CHttpSocketDownload, AFailureInTheMiddleDeletesThePartialFile) {
   EXPECT_TRUE(got.failed);
   EXPECT_EQ(got.position, 160);
   EXPECT_FALSE(std::filesystem::exists(downloads.path() / "partial.bin"));
+}
+
+// A chunked reply that its framing fails leaves no file, as one cut before its last
+// chunk does: the bytes that came before the fault are no download.
+TEST(CHttpSocketDownload, AChunkedReplyFailedByItsFramingLeavesNoFile) {
+  struct Case {
+    const char* name;
+    std::string chunks;
+    int32_t position;
+  };
+  const std::vector<Case> cases = {
+      {"a chunk size that is no number", "5\r\nhello\r\nzz\r\nworld\r\n0\r\n\r\n", 432},
+      {"chunk data not followed by its line end", "5\r\nhelloXY0\r\n\r\n", 458},
+      {"no empty line after the last chunk", "5\r\nhello\r\n0\r\n", 160},
+  };
+  std::vector<test::ScriptedPeer::Connection> connections;
+  for (const Case& c : cases)
+    connections.push_back({test::ReadRequest(),
+                           test::Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + c.chunks),
+                           test::Sleep(50)});
+  test::ScriptedPeer peer(connections);
+  test::TempDir downloads;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CHttpSocket socket("127.0.0.1", peer.port());
+    socket.SetAsync(true);
+    socket.SetDownloadFile(downloads.Game("chunked.bin"));
+    socket.Get("/");
+    const HttpOutcome got = FinishRequest(socket);
+    EXPECT_TRUE(got.failed);
+    EXPECT_EQ(got.position, c.position);
+    EXPECT_FALSE(std::filesystem::exists(downloads.path() / "chunked.bin"));
+  }
 }
 
 TEST_F(CHttpSocketServerTest, AMultipartUploadArrivesAsWritten) {

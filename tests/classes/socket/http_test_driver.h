@@ -55,7 +55,7 @@ inline HttpOutcome FinishRequest(CHttpSocket& socket,
       delete[] data;
       return failed();
     }
-    if (data || length != 0) {
+    if (socket.Delivered()) {
       outcome.status = socket.GetStatusCode();
       outcome.gotBuffer = data != nullptr;
       if (data) {

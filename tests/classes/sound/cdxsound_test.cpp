@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "platform/clock/clock.h"
 #include "tests/classes/sound/fake_sound.h"
+#include "tests/classes/sound/player_fixture.h"
 #include "tests/support/sound_fixtures.h"
 
 namespace velmora {
@@ -13,38 +13,11 @@ namespace {
 
 using test::FakeSound;
 
-// Players on the clock-driven output, stepped frame by frame with a fake clock while
-// the mixed output is recorded.
-class CDxSoundTest : public ::testing::Test {
+class CDxSoundTest : public test::PlayerFixture {
  protected:
-  CDxSoundTest() {
-    platform::ForceAudioClock(true);
-    platform::StartAudioCapture(44100 * 12);
-  }
-  ~CDxSoundTest() override {
-    platform::StopAudioCapture();
-    platform::ForceAudioClock(false);
-  }
-
   static std::shared_ptr<FakeSound> Samples(const std::vector<int16_t>& samples, uint16_t channels,
                                             uint32_t rate = 44100) {
     return std::make_shared<FakeSound>(test::Pcm16(samples), rate, 16, channels);
-  }
-
-  // Frames of `ms` milliseconds, each followed by the player's update.
-  void Run(uint32_t ms, uint32_t frame = 16) {
-    for (uint32_t t = 0; t < ms; t += frame) {
-      clock.Advance(frame);
-      player.Update();
-    }
-  }
-
-  // The left channel of the recording, back in 16-bit steps.
-  static std::vector<int32_t> Left(const std::vector<float>& mixed) {
-    std::vector<int32_t> left;
-    for (size_t i = 0; i < mixed.size(); i += 2)
-      left.push_back(static_cast<int32_t>(std::lround(mixed[i] * 32768)));
-    return left;
   }
 
   static double LevelInDecibels(const std::vector<float>& mixed, size_t from) {
@@ -54,8 +27,6 @@ class CDxSoundTest : public ::testing::Test {
     return 10.0 * std::log10(sum / count);
   }
 
-  platform::ScopedFakeClock clock;
-  CDxSound player;
   int finished = 0;
 };
 
@@ -110,6 +81,66 @@ TEST_F(CDxSoundTest, LoopsWrapSeamlesslyStreamedOrWhole) {
     for (size_t i = 0; i < left.size(); ++i) ASSERT_EQ(left[i], signal[2 * (i % 1000)]) << whole << " " << i;
     player.Stop();
   }
+}
+
+TEST_F(CDxSoundTest, ALoopOfOneFrameIsReadOnceAndPlaysFromItsKeptSamples) {
+  // One frame at 384 kHz: the halves hold 384000 rounds of it.
+  const std::vector<int16_t> frame = {1234, -4321};
+  for (uint32_t rate : {44100u, 384000u}) {
+    for (bool whole : {false, true}) {
+      SCOPED_TRACE(std::to_string(rate) + (whole ? " whole" : " streamed"));
+      auto sound = Samples(frame, 2, rate);
+      ASSERT_FALSE(player.Open(sound, whole));
+      platform::TakeAudioCapture();
+      ASSERT_FALSE(player.Play(true));
+      EXPECT_EQ(player.GetState(), 2);
+      // The play's own pass, and the loop part's pass, kept as it is read.
+      EXPECT_LE(sound->rewinds, 2u);
+      EXPECT_LE(sound->reads, 3u);
+      const size_t reads = sound->reads, rewinds = sound->rewinds;
+      Run(3000);
+      EXPECT_EQ(sound->reads, reads);
+      EXPECT_EQ(sound->rewinds, rewinds);
+      const std::vector<int32_t> left = Left(platform::TakeAudioCapture());
+      ASSERT_GE(left.size(), 44100u * 3 - 100);
+      for (size_t i = 0; i < left.size(); ++i) ASSERT_EQ(left[i], frame[0]) << i;
+      player.Stop();
+    }
+  }
+}
+
+TEST_F(CDxSoundTest, ALoopLongerThanAHalfIsRewoundOnceAHalfWithoutAGap) {
+  // 1.5 halves: refills alternate between one end and none.
+  const std::vector<int16_t> signal = test::Counting(66150, 2);
+  auto sound = Samples(signal, 2);
+  ASSERT_FALSE(player.Open(sound, false));
+  platform::TakeAudioCapture();
+  ASSERT_FALSE(player.Play(true));
+  for (int half = 0; half < 6; ++half) {
+    const size_t rewinds = sound->rewinds;
+    Run(1000);
+    EXPECT_LE(sound->rewinds, rewinds + 1) << half;
+  }
+  const std::vector<int32_t> left = Left(platform::TakeAudioCapture());
+  ASSERT_GE(left.size(), 44100u * 6 - 100);
+  for (size_t i = 0; i < left.size(); ++i) ASSERT_EQ(left[i], signal[2 * (i % 66150)]) << i;
+}
+
+TEST_F(CDxSoundTest, TheRoundsOfALoopGiveWayToARequestToEnd) {
+  bool ending = true;
+  CDxSound stopping([&ending] { return ending; });
+  auto sound = Samples({500, 500}, 2);
+  ASSERT_FALSE(stopping.Open(sound, false));
+  platform::TakeAudioCapture();
+  ASSERT_FALSE(stopping.Play(true));
+  // The play's pass and nothing more: no round after the end.
+  EXPECT_EQ(sound->rewinds, 1u);
+  EXPECT_EQ(sound->reads, 1u);
+  clock.Advance(100);
+  const std::vector<int32_t> left = Left(platform::TakeAudioCapture());
+  ASSERT_GE(left.size(), 4000u);
+  EXPECT_EQ(left[0], 500);
+  for (size_t i = 1; i < left.size(); ++i) ASSERT_EQ(left[i], 0) << i;
 }
 
 TEST_F(CDxSoundTest, AWholeSoundPlayedOnceEndsOnTheFrameAfterItsLastSample) {

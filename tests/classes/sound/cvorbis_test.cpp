@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "classes/sound/loopsibling.h"
+#include "classes/sound/oggvorbissetups.h"
 #include "tests/classes/sound/sound_test_folder.h"
+#include "tests/support/allocation_meter.h"
 #include "tests/support/sound_fixtures.h"
 
 namespace velmora {
@@ -33,6 +35,26 @@ TEST_F(CVorbisTest, DecodesAsVorbisfileDoes) {
     vorbis.Rewind();
     EXPECT_EQ(test::ReadAll(vorbis), expected);
   }
+}
+
+TEST_F(CVorbisTest, ARewindKeepsTheSetupAndTheTablesOfTheDecoder) {
+  if (!test::AllocationMeter::Available()) GTEST_SKIP() << "memory is counted in sanitizer builds only";
+  // A codebook at the bound: the decoder's tables for it take a megabyte and more,
+  // built at the first decode of each open.
+  test::SilentVorbis costly;
+  costly.rate = 44100;
+  costly.samples = 1;
+  costly.lengthBits = 17;
+  CVorbis vorbis;
+  ASSERT_FALSE(OpenBytes(vorbis, test::MakeSilentVorbis(costly)));
+  const std::string first = test::ReadAll(vorbis);
+  ASSERT_EQ(first.size(), 2u);
+  test::AllocationMeter meter;
+  for (int round = 0; round < 3; ++round) {
+    vorbis.Rewind();
+    EXPECT_EQ(test::ReadAll(vorbis), first);
+  }
+  EXPECT_LT(meter.PeakBytes(), 64 << 10);
 }
 
 TEST_F(CVorbisTest, AnythingElseFailsToOpenAndReadsAsAnError) {
@@ -89,13 +111,15 @@ TEST_F(CVorbisTest, ASetupPastTheBoundsIsRefusedBeforeAnyDecode) {
     uint32_t books, lengthBits;
     uint16_t dimensions;
     bool refused;
-  } cases[] = {{1, 10, 1, false}, {1, 17, 1, false}, {2, 16, 16, false}, {1, 20, 1, true}, {3, 16, 16, true}};
+  } cases[] = {{1, 10, 1, false}, {1, 17, 1, false}, {63, 15, 1, false},
+               {1, 20, 1, true},  {2, 16, 16, true}, {3, 16, 16, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.books) + " books of 2^" + std::to_string(c.lengthBits));
     const std::string ogg = test::VorbisWithBooks(c.books, c.lengthBits, c.dimensions);
     CVorbis vorbis;
     EXPECT_EQ(OpenBytes(vorbis, ogg), c.refused);
     EXPECT_EQ(vorbis.GetRefusal(), c.refused ? SoundRefusal::kTooCostly : SoundRefusal::kNone);
+    EXPECT_EQ(vorbis.GetSetupCost().largestBookEntries, 1u << c.lengthBits);
     if (c.refused) {
       uint8_t buffer[16];
       EXPECT_EQ(vorbis.Read(buffer, sizeof buffer), ISound::kReadError);
@@ -104,6 +128,32 @@ TEST_F(CVorbisTest, ASetupPastTheBoundsIsRefusedBeforeAnyDecode) {
       EXPECT_EQ(test::ReadAll(vorbis), std::string(2048, '\0'));
     }
   }
+}
+
+TEST_F(CVorbisTest, AChainedFilePlaysEveryLinkFromTheFirstAndItsLinksCountTogether) {
+  std::string chain, expected;
+  for (uint32_t link = 1; link <= 3; ++link) {
+    const std::string file =
+        test::EncodeVorbis(test::Sine(3000 + 1000 * link, 2, 22050, 200.0 * link), 2, 22050);
+    chain += test::WithStreamSerial(file, link);
+    expected += test::DecodeVorbis(file);
+  }
+  CVorbis vorbis;
+  ASSERT_FALSE(OpenBytes(vorbis, chain));
+  EXPECT_EQ(test::ReadAll(vorbis), expected);
+  vorbis.Rewind();
+  EXPECT_EQ(test::ReadAll(vorbis), expected);
+  VorbisSetupCost cost;
+  ReadOggVorbisSetups(reinterpret_cast<const uint8_t*>(chain.data()), chain.size(), cost);
+  EXPECT_EQ(vorbis.GetSetupCost().values, cost.values);
+  EXPECT_GT(cost.values, 3 * VorbisSetupCost::kValuesPerLink);
+
+  // Each link within the bounds, all of them past them.
+  std::string costly;
+  for (uint32_t link = 1; link <= 3; ++link)
+    costly += test::WithStreamSerial(test::VorbisWithBooks(31, 15), link);
+  EXPECT_TRUE(OpenBytes(vorbis, costly));
+  EXPECT_EQ(vorbis.GetRefusal(), SoundRefusal::kTooCostly);
 }
 
 TEST_F(CVorbisTest, ALoopPartPastTheBoundsEndsTheIntroCleanly) {

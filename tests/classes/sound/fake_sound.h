@@ -1,5 +1,5 @@
-// A sound source made of given samples, for the player tests: it counts what is read
-// and can fail from a chosen byte on.
+// A sound source made of given samples, for the player tests: it counts its reads,
+// rewinds and the bytes read, and can fail from a chosen byte on.
 #pragma once
 
 #include <algorithm>
@@ -19,6 +19,7 @@ class FakeSound : public ISound {
 
   bool Open(std::shared_ptr<CFile>) override { return false; }
   int32_t Read(uint8_t* buffer, uint32_t count) override {
+    ++reads;
     if (failFrom_ >= 0 && position_ >= static_cast<size_t>(failFrom_)) return kReadError;
     size_t end = pcm_.size();
     if (failFrom_ >= 0) end = std::min(end, static_cast<size_t>(failFrom_));
@@ -28,7 +29,10 @@ class FakeSound : public ISound {
     bytesRead += n;
     return static_cast<int32_t>(n);
   }
-  void Rewind() override { position_ = 0; }
+  void Rewind() override {
+    ++rewinds;
+    position_ = 0;
+  }
   uint32_t GetSamplesPerSec() override { return rate_; }
   uint16_t GetBitsPerSample() override { return bits_; }
   uint16_t GetChannels() override { return channels_; }
@@ -37,6 +41,8 @@ class FakeSound : public ISound {
   // Reads from this byte on fail.
   void FailFrom(int64_t byte) { failFrom_ = byte; }
   size_t bytesRead = 0;
+  size_t reads = 0;
+  size_t rewinds = 0;
 
  private:
   std::string pcm_;

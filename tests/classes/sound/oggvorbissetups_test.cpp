@@ -51,12 +51,6 @@ std::string Checked(std::string page) {
   return page;
 }
 
-// `page` of another logical stream.
-std::string WithSerial(std::string page, uint32_t serial) {
-  for (int i = 0; i < 4; ++i) page[14 + i] = static_cast<char>(serial >> (8 * i));
-  return Checked(page);
-}
-
 // `file` (made by VorbisWithBooks) with the byte at `at` of its setup header packet set
 // to `value`, its page still whole.
 std::string WithSetupByte(const std::string& file, size_t at, uint8_t value) {
@@ -69,6 +63,8 @@ std::string WithSetupByte(const std::string& file, size_t at, uint8_t value) {
   return changed;
 }
 
+constexpr uint64_t kLink = VorbisSetupCost::kValuesPerLink;
+
 TEST(OggVorbisSetupsTest, EachBookAndAllBooksTogetherAreBounded) {
   const struct {
     uint32_t books, lengthBits;
@@ -77,13 +73,17 @@ TEST(OggVorbisSetupsTest, EachBookAndAllBooksTogetherAreBounded) {
     uint32_t largest;
     uint64_t values;
   } cases[] = {
-      {1, 10, 1, Reading::kRead, 1u << 10, 1u << 10},
-      {1, 17, 1, Reading::kRead, 1u << 17, 1u << 17},
-      {1, 18, 1, Reading::kTooCostly, 1u << 18, 1u << 18},
+      {1, 10, 1, Reading::kRead, 1u << 10, (1u << 10) + kLink},
+      {1, 17, 1, Reading::kRead, 1u << 17, (1u << 17) + kLink},
+      {1, 18, 1, Reading::kTooCostly, 1u << 18, (1u << 18) + kLink},
       // What crashes the decoder at its first packet.
-      {1, 20, 1, Reading::kTooCostly, 1u << 20, 1u << 20},
-      {2, 16, 16, Reading::kRead, 1u << 16, uint64_t{1} << 21},
-      {3, 16, 16, Reading::kTooCostly, 1u << 16, uint64_t{3} << 20},
+      {1, 20, 1, Reading::kTooCostly, 1u << 20, (1u << 20) + kLink},
+      // The books and the link's own cost at the bound, and past it.
+      {63, 15, 1, Reading::kRead, 1u << 15, uint64_t{1} << 21},
+      {64, 15, 1, Reading::kTooCostly, 1u << 15, (uint64_t{1} << 21) + kLink},
+      // The second book passes the bound: the third is not read.
+      {2, 16, 16, Reading::kTooCostly, 1u << 16, (uint64_t{1} << 21) + kLink},
+      {3, 16, 16, Reading::kTooCostly, 1u << 16, (uint64_t{1} << 21) + kLink},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.books) + " books of 2^" + std::to_string(c.lengthBits));
@@ -118,6 +118,44 @@ TEST(OggVorbisSetupsTest, EveryLinkOfAChainedFileIsChecked) {
   EXPECT_EQ(Read(ordinary + test::VorbisWithBooks(1, 10)), Reading::kRead);
   EXPECT_EQ(Read(ordinary + costly), Reading::kTooCostly);
   EXPECT_EQ(Read(costly + ordinary), Reading::kTooCostly);
+}
+
+TEST(OggVorbisSetupsTest, TheLinksOfAChainedFileCountTogether) {
+  // A chain of `count` links of `file`, each with a serial number of its own.
+  auto chain = [](const std::string& file, uint32_t count) {
+    std::string chained;
+    for (uint32_t link = 1; link <= count; ++link) chained += test::WithStreamSerial(file, link);
+    return chained;
+  };
+  const std::string ordinary = test::EncodeVorbis(test::Sine(4410, 2, 44100, 440.0), 2, 44100, 1.0f);
+  VorbisSetupCost one;
+  ASSERT_EQ(Read(ordinary, &one), Reading::kRead);
+  const struct {
+    const char* what;
+    std::string file;
+    Reading reading;
+    uint64_t values;
+  } cases[] = {
+      {"16 ordinary links", chain(ordinary, 16), Reading::kRead, 16 * one.values},
+      // Half of the bound each, with its own cost.
+      {"two halves", chain(test::VorbisWithBooks(31, 15), 2), Reading::kRead, uint64_t{1} << 21},
+      {"three halves", chain(test::VorbisWithBooks(31, 15), 3), Reading::kTooCostly,
+       (uint64_t{1} << 21) + kLink},
+      // Links of almost nothing cost a link each.
+      {"63 small links", chain(test::VorbisWithBooks(1, 1), 63), Reading::kRead, 63 * (kLink + 2)},
+      {"64 small links", chain(test::VorbisWithBooks(1, 1), 64), Reading::kTooCostly, 64 * kLink + 63 * 2},
+      // Each link at the bound alone, with its own cost and without.
+      {"20 links at the bound", chain(test::VorbisWithBooks(63, 15), 20), Reading::kTooCostly,
+       (uint64_t{1} << 21) + kLink},
+      {"20 links of 16 books of 2^17", chain(test::VorbisWithBooks(16, 17), 20), Reading::kTooCostly,
+       (uint64_t{1} << 21) + kLink},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VorbisSetupCost cost;
+    EXPECT_EQ(Read(c.file, &cost), c.reading);
+    EXPECT_EQ(cost.values, c.values);
+  }
 }
 
 TEST(OggVorbisSetupsTest, APageHiddenInsideAnotherPageIsRefused) {
@@ -164,7 +202,7 @@ TEST(OggVorbisSetupsTest, StreamsStartedAtOnceAreBounded) {
     const std::vector<std::string> pages = Pages(test::VorbisWithBooks(1, 10));
     std::string file;
     for (const std::string& page : pages)
-      for (uint32_t serial = 1; serial <= count; ++serial) file += WithSerial(page, serial);
+      for (uint32_t serial = 1; serial <= count; ++serial) file += test::WithStreamSerial(page, serial);
     return file;
   };
   EXPECT_EQ(Read(sideBySide(1)), Reading::kRead);

@@ -89,6 +89,18 @@ TEST_F(HttpTagsTest, AnEmptyBodyEndsTheWait) {
   EXPECT_EQ(Var("after"), "1");
 }
 
+TEST_F(HttpTagsTest, AnEmptyDownloadEndsTheWaitWithAnEmptyFileInPlaceOfTheOldOne) {
+  game.Write("saved.txt", "older bytes");
+  RunScript("[httpget url=" + Url("/empty") +
+            " filename=saved.txt varname_code=c varname_data=d]\n[var name=after data=1]\n");
+  EXPECT_NE(engine->GetStatus(), CVelmora::HTTP);
+  EXPECT_EQ(Var("c"), "200");
+  EXPECT_EQ(Var("d"), "");
+  EXPECT_EQ(Var("after"), "1");
+  EXPECT_TRUE(std::filesystem::exists(game.path() / "saved.txt"));
+  EXPECT_EQ(game.Read("saved.txt"), "");
+}
+
 TEST_F(HttpTagsTest, FramesGoOnDuringASlowResponse) {
   const int frames = RunScript("[httpget url=" + Url("/slow/400") +
                                " varname_code=c varname_data=d]\n[var name=after data=1]\n");

@@ -1,7 +1,8 @@
 // Sounds and movies from outside the game: a Vorbis file whose setup would cost the
-// decoder more than its bounds, alone or inside a save from elsewhere that names itself
-// in a queued tag, plays nothing and the game goes on; ordinary sounds, the sample
-// game's among them, play as before.
+// decoder more than its bounds (in one link or in all the links of a chained file
+// together), alone or inside a save from elsewhere that names itself in a queued tag,
+// plays nothing and the game goes on; ordinary sounds, the sample game's among them,
+// play as before.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,6 +56,17 @@ class SoundsFromElsewhereTest : public test::EngineFixture {
     Log();
     return save;
   }
+  // Loads `save` as "s1.dat": its queued sound plays nothing, with `line` logged, and
+  // the game goes on with its next block.
+  void ExpectTheSavesSoundRefused(const std::string& save, const std::string& line) {
+    game.Write("s1.dat", save);
+    Tag("load", {{"file", "s1.dat"}});
+    RunFrames(3);
+    EXPECT_EQ(Log(), Lines{line});
+    EXPECT_TRUE(engine->seHandles.empty());
+    EXPECT_EQ(engine->variables->GetString("t.after"), "1");
+    EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+  }
   // Plays `file` as an effect under `id`; the handle, 0 when it does not play.
   uint32_t PlayEffect(const std::string& id, const std::string& file) {
     Tag("seplay", {{"id", id}, {"file", file}});
@@ -101,16 +113,20 @@ TEST_F(SoundsFromElsewhereTest, ASaveThatPlaysItselfAsASoundPlaysNothing) {
   const std::string costly = test::VorbisWithBooks(1, 20);
   const std::string save = SaveFromElsewhere(costly, CScriptBlock("seplay", "file", "s1.dat", 0));
   ASSERT_NE(save.find(costly), std::string::npos);
-  game.Write("s1.dat", save);
-  Tag("load", {{"file", "s1.dat"}});
-  RunFrames(3);
-  EXPECT_EQ(
-      Log(),
-      Lines{"main.iet(0): [seplay file=\"s1.dat\"] 指定されたファイルは見つからないか、非対応形式です。"});
-  EXPECT_TRUE(engine->seHandles.empty());
-  // The game goes on with its next block.
-  EXPECT_EQ(engine->variables->GetString("t.after"), "1");
-  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+  ExpectTheSavesSoundRefused(
+      save, "main.iet(0): [seplay file=\"s1.dat\"] 指定されたファイルは見つからないか、非対応形式です。");
+}
+
+TEST_F(SoundsFromElsewhereTest, AChainedFileWhoseLinksPassTheBoundTogetherIsRefusedWithALine) {
+  // Each link within the bound alone: half of it, with its own cost.
+  std::string chained;
+  for (uint32_t link = 1; link <= 3; ++link)
+    chained += test::WithStreamSerial(test::VorbisWithBooks(31, 15), link);
+  game.Write("sv/c.ogg", chained);
+  const std::string save =
+      SaveFromElsewhere("", CScriptBlock("seplay", 0, {{"id", "b"}, {"file", "sv/c.ogg"}, {"loop", "1"}}));
+  ExpectTheSavesSoundRefused(
+      save, "main.iet(0): [seplay file=\"sv/c.ogg\"] Vorbisの符号表が上限を超えるため、再生しません。");
 }
 
 TEST_F(SoundsFromElsewhereTest, ASaveThatPlaysItselfAsAMoviePlaysNothing) {
