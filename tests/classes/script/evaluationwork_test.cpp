@@ -57,9 +57,10 @@ TEST_F(EvaluationWorkTest, ExpressionsThatWouldCostWithoutEndStopAtTheBoundOrCos
       {"a sum of 200,000 long numbers", velmora::test::RepeatedTerms("digits", "+", 200000),
        EvaluationWork::kBound, "-200000", false, 900 * kMiB},
       {"texts of different lengths", "long==other", EvaluationWork::kBound, "0", false, 8192},
-      // Read as a number once (and found none), joined, and copied out.
+      // Read as a number once (and found none), joined, and copied out, beside a compile
+      // of a few words.
       {"a long text joined to a short one", "long+'b'", EvaluationWork::kBound, std::string(kMiB, 'a') + "b",
-       false, 6 * kMiB},
+       false, 6 * kMiB + 64 * 1024},
       // Too long for the bound: refused while its words are built.
       {"an expression of a million words", velmora::test::RepeatedTerms("a", "+", 500000), 16 * kMiB, "",
        true, 0},

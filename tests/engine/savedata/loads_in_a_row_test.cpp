@@ -86,16 +86,21 @@ class LoadsInARowTest : public test::EngineFixture {
 // Every load of the row, the first one too, takes what reading its file and replaying
 // it costs: a save of many small variables, which take long to read, loads itself far
 // fewer times than one of a long text, and each far fewer times than a load's fixed
-// cost alone would let it.
+// cost alone would let it; the first load is taken whatever it costs. A load of 20,000
+// small variables takes some 25 to 50 ms: a handful of them fill the two seconds that a
+// save from elsewhere may take on a slow machine.
 TEST_F(LoadsInARowTest, ASaveThatLoadsItselfRunsOutOfItsBudgetAndTheGameGoesOn) {
   struct Case {
     const char* what;
     size_t variables;
     size_t bytes;
+    int mostLoads;
   };
   const Case cases[] = {
-      {"a text of 64 KiB", 1, size_t{64} << 10},
-      {"20,000 small variables", 20000, 1},
+      {"a text of 64 KiB", 1, size_t{64} << 10, 32},
+      {"20,000 small variables", 20000, 1, 4},
+      // Past the budget by itself: the first load is taken, and no other.
+      {"100,000 small variables", 100000, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -103,7 +108,9 @@ TEST_F(LoadsInARowTest, ASaveThatLoadsItselfRunsOutOfItsBudgetAndTheGameGoesOn) 
         WriteSelfLoadingSave("self.dat", "self.dat", Origin::kForeign, c.variables, c.bytes);
     Tag("load", {{"file", "self.dat"}});
     RunFrames(1);
-    EXPECT_EQ(CountedLoads(), LoadsWithin(CForeignLoadWork::kLimit, cost, cost));
+    const int loads = CountedLoads();
+    EXPECT_EQ(loads, LoadsWithin(CForeignLoadWork::kLimit, cost, cost));
+    EXPECT_LE(loads, c.mostLoads);
     EXPECT_EQ(Log(), Lines{"self.dat: " + RefusedInARow(CForeignLoadWork::kLimit)});
     EXPECT_EQ(engine->variables->GetInt("after"), 1);
     EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
