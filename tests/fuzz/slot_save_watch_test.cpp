@@ -54,12 +54,13 @@ void ExpectFinding(const Finding& finding, const std::string& expected) {
       << finding << "\nexpected: " << expected;
 }
 
-// The target's limits, but for the processor time, which a second's work passes; what
+// The target's limits, but for the processor time, which two seconds' work pass (a row of
+// the game's loads of its own save, up to the watch's count, takes about one); what
 // the watchdog finds while the input runs is told by EndInput alone (and `fired` is
 // set), so that the test goes on.
 SlotSaveWatch::Limits SmallLimits(std::atomic<bool>* fired = nullptr) {
   SlotSaveWatch::Limits limits;
-  limits.processorTime = std::chrono::milliseconds(1000);
+  limits.processorTime = std::chrono::milliseconds(2000);
   limits.time = std::chrono::milliseconds(5000);
   limits.runaway = [fired](const Finding&) {
     if (fired) *fired = true;
@@ -149,13 +150,13 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
          EXPECT_EQ(held.back(), 1);
        },
        "an input held too much memory: *"},
-      {"processor time spent", [](SlotSaveWatch&) { SpendProcessorTime(std::chrono::milliseconds(1100)); },
-       "an input took too long: * ms of processor time (at most 1000 ms)"},
+      {"processor time spent", [](SlotSaveWatch&) { SpendProcessorTime(std::chrono::milliseconds(2100)); },
+       "an input took too long: * ms of processor time (at most 2000 ms)"},
       {"processor time spent by a thread that the input started and that has ended",
        [](SlotSaveWatch&) {
-         std::thread([] { SpendProcessorTime(std::chrono::milliseconds(1100)); }).join();
+         std::thread([] { SpendProcessorTime(std::chrono::milliseconds(2100)); }).join();
        },
-       "an input took too long: * ms of processor time (at most 1000 ms)"},
+       "an input took too long: * ms of processor time (at most 2000 ms)"},
       {"time waited", [](SlotSaveWatch&) { std::this_thread::sleep_for(std::chrono::milliseconds(5200)); },
        "an input took too long: * ms (at most 5000 ms)"},
       {"the player's ending set",
@@ -574,7 +575,7 @@ TEST(SlotSaveWatchTest, ARunawayInputIsJudgedWhileItRuns) {
   };
   const Runaway runaways[] = {
       {"work without end", [](auto&) { SpendProcessorTime(std::chrono::milliseconds(5)); },
-       "an input took too long: * ms of processor time (at most 1000 ms)"},
+       "an input took too long: * ms of processor time (at most 2000 ms)"},
       {"a wait without end", [](auto&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); },
        "an input took too long: * ms (at most 5000 ms)"},
       {"memory without end",
@@ -601,20 +602,20 @@ TEST(SlotSaveWatchTest, ARunawayInputIsJudgedWhileItRuns) {
 }
 
 // The frames after the load are judged as they run, and the finding tells so: here
-// the player's own game has a Lua handler of each frame work for 0.4 s.
+// the player's own game has a Lua handler of each frame work for 0.8 s.
 TEST(SlotSaveWatchTest, TheFramesAfterTheLoadAreJudgedWhileTheyRun) {
   std::atomic<bool> fired{false};
   SlotSaveWatch watch(SmallLimits(&fired));
   ASSERT_EQ(watch.startFinding(), "");
   ASSERT_FALSE(watch.engine().lua->DoString(
-      "function spin() local t = os.clock() while os.clock() - t < 0.4 do end end"));
+      "function spin() local t = os.clock() while os.clock() - t < 0.8 do end end"));
   const std::string save = InputOf(watch, true, [](CVelmora& e) { e.luaOnEnterFrame = "spin"; });
   watch.BeginInput();
   watch.ReadSave(save);
   EXPECT_TRUE(fired);
   ExpectFinding(
       watch.EndInput(),
-      "an input took too long: * ms of processor time (at most 1000 ms), in the frames after the load");
+      "an input took too long: * ms of processor time (at most 2000 ms), in the frames after the load");
 }
 
 // The target's watchdog ends the process naming the property, while the input runs.
