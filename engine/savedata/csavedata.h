@@ -133,7 +133,8 @@ class CSaveData {
   void RepairCallStack();
 
   // The limit of the budget of pixels within which each load replays its pages and
-  // records (replaybudget.h): ISurface::MAX_BYTES, one picture's worth, unless set.
+  // records, and each save from elsewhere's blocks make their pictures (replaybudget.h):
+  // ISurface::MAX_BYTES, one picture's worth, unless set.
   int64_t replayBudgetLimit = ISurface::MAX_BYTES;
 
   // Replay records: per layer id, the tags that made and changed the layer, in order.
@@ -173,7 +174,7 @@ class CSaveData {
   // need no word).
   void ReportKey(CSaveMark::Key key);
   // A load in a row refused: it passed the budget of the load from elsewhere it follows
-  // (foreignloads.h).
+  // (foreignloads.h), and what that load left waiting goes.
   void LogRefusedInARow(const std::string& name);
   // True, logged, when `name` in the save folder holds a file that is no save.
   bool RefusesToReplace(const std::string& name);

@@ -36,12 +36,13 @@ uint64_t CForeignLoads::LoadCostOf(const uint8_t* file, size_t bytes) {
   return ReadingCost(bytes) + content;
 }
 
-uint32_t CForeignLoads::Begin(const std::string& saveName, uint64_t limit, uint64_t inputs, uint64_t cost) {
+uint32_t CForeignLoads::Begin(const std::string& saveName, uint64_t limit, uint64_t inputs, uint64_t cost,
+                              int64_t pixelLimit) {
   const uint32_t load = static_cast<uint32_t>(loads_.size() + 1);
   if (const CForeignLoadWork* earlier = LoadsInARow(inputs)) {
     loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, *earlier));
   } else {
-    loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, limit));
+    loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, limit, pixelLimit));
     loads_.back()->Charge(cost);
   }
   rowLoad_ = load;

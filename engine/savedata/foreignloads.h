@@ -76,9 +76,11 @@ class CForeignLoads {
   bool TakeLoad(uint64_t fileBytes, uint64_t inputs);
   bool TakeContent(uint64_t cost, uint64_t inputs);
   // Begins the load of the save from elsewhere `saveName`, which costs `cost`; its
-  // number, from 1. Its budget is a new one of `limit`, charged with the load, or, in a
-  // row, the one it follows, which took the load already.
-  uint32_t Begin(const std::string& saveName, uint64_t limit, uint64_t inputs, uint64_t cost);
+  // number, from 1. Its budget is a new one of `limit`, charged with the load, its
+  // pictures within `pixelLimit`, or, in a row, the one it follows, which took the load
+  // already.
+  uint32_t Begin(const std::string& saveName, uint64_t limit, uint64_t inputs, uint64_t cost,
+                 int64_t pixelLimit = ISurface::MAX_BYTES);
   // Charges the loads in a row, when a load from elsewhere began one, with the pixels
   // that the load's replay made.
   void ChargeReplay(uint64_t pixelBytes, uint64_t inputs);
@@ -93,7 +95,7 @@ class CForeignLoads {
 
  private:
   std::vector<std::unique_ptr<CForeignLoadWork>> loads_;
-  CForeignLoadWork unknown_{std::string(), 0, 0};
+  CForeignLoadWork unknown_{std::string(), 0, 0, 0};
   // The last load from elsewhere, when no input came since: 0 when none.
   uint32_t rowLoad_ = 0;
   uint64_t rowInputs_ = 0;

@@ -17,7 +17,8 @@
 //
 // The load itself, and the loads that follow it in a row before the player's input, take
 // from the same budget what reading and replaying them costs (foreignloads.h), and the
-// blocks of a further save from elsewhere in the row are weighed against it.
+// blocks of a further save from elsewhere in the row are weighed against it, and so are
+// their pictures and sounds (foreignmedia.h).
 //
 // Why kLimit is 320 MiB: the work is counted in bytes of work, each kind at what it costs
 // beside a byte of a join (evaluationwork.h), and the release build does 320 MiB of any
@@ -44,7 +45,9 @@
 #include <string>
 #include <utility>
 
+#include "classes/graphics/isurface.h"
 #include "classes/script/evaluationwork.h"
+#include "engine/savedata/foreignmedia.h"
 
 namespace velmora {
 
@@ -56,13 +59,18 @@ class CForeignLoadWork {
   static constexpr uint64_t kBlockCost = 900;
   static constexpr uint64_t kBlockBound = uint64_t{128} << 20;
 
-  // The budget of the load number `load` of the save file `saveName`.
-  CForeignLoadWork(std::string saveName, uint32_t load, uint64_t limit = kLimit)
-      : saveName_(std::move(saveName)), load_(load), tally_(std::make_shared<Tally>(limit)) {}
+  // The budget of the load number `load` of the save file `saveName`, its pictures
+  // within `pixelLimit`.
+  CForeignLoadWork(std::string saveName, uint32_t load, uint64_t limit = kLimit,
+                   int64_t pixelLimit = ISurface::MAX_BYTES)
+      : saveName_(std::move(saveName)),
+        load_(load),
+        tally_(std::make_shared<Tally>(limit)),
+        media_(std::make_shared<CForeignMedia>(pixelLimit)) {}
   // The load number `load` of `saveName`, in a row after `earlier`: the two take from
   // one budget.
   CForeignLoadWork(std::string saveName, uint32_t load, const CForeignLoadWork& earlier)
-      : saveName_(std::move(saveName)), load_(load), tally_(earlier.tally_) {}
+      : saveName_(std::move(saveName)), load_(load), tally_(earlier.tally_), media_(earlier.media_) {}
 
   const std::string& SaveName() const { return saveName_; }
   uint32_t Load() const { return load_; }
@@ -86,6 +94,8 @@ class CForeignLoadWork {
   uint64_t Limit() const { return tally_->limit; }
   // The two take from one budget.
   bool SharesBudgetWith(const CForeignLoadWork& other) const { return tally_ == other.tally_; }
+  // The budgets of its pictures and sounds.
+  CForeignMedia& Media() const { return *media_; }
 
   // While the load replays its records, every block that runs is the save's.
   bool replaying = false;
@@ -101,6 +111,7 @@ class CForeignLoadWork {
   std::string saveName_;
   uint32_t load_;
   std::shared_ptr<Tally> tally_;
+  std::shared_ptr<CForeignMedia> media_;
 };
 
 }  // namespace velmora

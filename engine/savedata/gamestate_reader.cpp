@@ -210,7 +210,8 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   uint32_t foreignLoad = 0;
   if (origin == Origin::kForeign) {
     const uint64_t cost = CForeignLoads::ReadingCost(fileBytes) + content;
-    foreignLoad = engine.foreignLoads.Begin(name, engine.foreignLoadWorkLimit, engine.TakenInputs(), cost);
+    foreignLoad = engine.foreignLoads.Begin(name, engine.foreignLoadWorkLimit, engine.TakenInputs(), cost,
+                                            replayBudgetLimit);
     MarkHeldBlocks(staged, foreignLoad);
   }
 
@@ -250,8 +251,10 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
     if (engine.ReplayTag(block)) pageStartSettings.erase(layer);
   }
 
-  // Pages and records replay within one budget of pixels.
-  CReplayBudget budget(replayBudgetLimit);
+  // Pages and records replay within one budget of pixels: a save from elsewhere's is its
+  // load's, which its later blocks go on taking from.
+  CReplayBudget ownBudget(replayBudgetLimit);
+  CReplayBudget& budget = foreignLoad != 0 ? engine.foreignLoads.Find(foreignLoad).Media().pixels : ownBudget;
   const std::string current = engine.currentMessageLayerName;
   for (const auto& [layer, blocks] : std::map<std::string, std::vector<CScriptBlock>>(pageBlocks)) {
     stage.AddMessageLayer(layer, 0);
