@@ -482,12 +482,10 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
        "スキップできない動画のため、スキップできるようにして受け取ります。"},
       {"page-block-cut-by-nul",
        "タグの文字列にすると同じタグに読み戻せないため、セーブデータから受け取りません。"},
-      {"own-parameters-past-the-bound",
-       "[var] タグの式と処理の量が合わせて268435456バイトを超えるため、タグを実行しません。"},
-      {"spent-budget-held-blocks",
-       "slot.dat: [var] "
-       "外から来たセーブのタグの処理量が合計33554432バイトを超えるため、このタグと以降のタグを実行しません"
-       "。"},
+      {"own-parameters-past-the-bound", "[var] タグの式と処理の量が合わせて" +
+                                            std::to_string(EvaluationWork::kBound) +
+                                            "バイトを超えるため、タグを実行しません。"},
+      {"spent-budget-held-blocks", kBudgetSpent},
   };
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");
