@@ -32,20 +32,16 @@
 // decoders allocate for themselves.
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/allocation_counter.h"
 #include "bench/bench_game.h"
+#include "bench/delayed_stop.h"
 #include "bench/libpng_decode.h"
 #include "classes/script/evaluationwork.h"
 #include "classes/tween/tweenregistry.h"
@@ -99,30 +95,6 @@ struct Cost {
   double stopMilliseconds = 0;
 };
 
-// Sends SIGTERM to the program `after` from now, telling when it did.
-class DelayedStop {
- public:
-  explicit DelayedStop(std::chrono::milliseconds after)
-      : thread_([this, after] {
-          std::this_thread::sleep_for(after);
-          sent_ = Clock::now();
-          kill(getpid(), SIGTERM);
-        }) {}
-  ~DelayedStop() {
-    if (thread_.joinable()) thread_.join();
-  }
-  // Waits for the signal; when it came after `returned`, the case did not hear it.
-  double MillisecondsBefore(Clock::time_point returned) {
-    thread_.join();
-    const double heard = std::chrono::duration<double, std::milli>(returned - sent_).count();
-    return heard > 0 ? heard : 0;
-  }
-
- private:
-  Clock::time_point sent_;
-  std::thread thread_;
-};
-
 struct LaterWorkBench {
   LaterWorkBench() : game(kScript) {
     if (!game.ok) return;
@@ -139,18 +111,8 @@ struct LaterWorkBench {
                         false);
     normal = velmora::test::MakeSave(engine);
     WriteFile("normal.dat", normal);
-    // A signal is heard as a close of the program's window: a hidden one stands for it.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    velmora::platform::SetGlCapableWindows(false);
-    if (!velmora::platform::RegisterWindowClass("VelmoraStopBench", velmora::platform::DefaultWindowProcedure,
-                                                nullptr)) {
-      window =
-          velmora::platform::CreateNativeWindow("VelmoraStopBench", "", 0, 0, 0, 16, 16, nullptr, nullptr);
-    }
+    window = velmora::bench::HearStopRequests();
     ok = true;
-  }
-  ~LaterWorkBench() {
-    if (window) velmora::platform::ShutdownWindowSystem();
   }
 
   // Runs `load(true)` (a load, with the frame after it) measured, then, where a window
@@ -168,12 +130,11 @@ struct LaterWorkBench {
     GoBack();
     if (window) {
       velmora::CSaveFileQueue::WaitForAll();
-      DelayedStop stop(std::chrono::milliseconds(20));
+      velmora::bench::DelayedStop stop(std::chrono::milliseconds(20));
       load(false);
       cost.stopMilliseconds = stop.MillisecondsBefore(Clock::now());
       // The request was for the measure only.
-      velmora::platform::ReadWindowEvents();
-      velmora::platform::DiscardPendingMessages();
+      velmora::bench::DiscardStopRequest();
       GoBack();
     } else {
       cost.stopMilliseconds = -1;
@@ -228,7 +189,8 @@ struct LaterWorkBench {
 
   velmora::bench::BenchGame game;
   std::string normal;
-  velmora::platform::WindowHandle window = nullptr;
+  // A signal is heard (delayed_stop.h).
+  bool window = false;
   uint32_t now = 1000;
   Cost baseline;
   bool baselineMeasured = false;

@@ -581,9 +581,10 @@ class CVelmora {
   void LogClosing(const CScriptBlock& block);
   // The block's call was refused because the call stack is full.
   void LogCallTooDeep(const CScriptBlock& block);
-  // A block's work passed its bound: the block, when one is given, does not run or
-  // stores nothing; without one, the Lua function var gave the empty text.
-  void LogWorkBoundPassed(const CScriptBlock* block);
+  // A block's work passed its `bound` (a block from elsewhere has a smaller one): the
+  // block, when one is given, does not run or stores nothing; without one, the Lua
+  // function var gave the empty text.
+  void LogWorkBoundPassed(const CScriptBlock* block, uint64_t bound);
   // The blocks of a save from elsewhere passed their budget at `block`: logged, and
   // every block of a spent budget that waits (queued, deferred, an event or key
   // handler) goes.

@@ -215,7 +215,7 @@ bool CVelmora::WorkEnded(const CScriptBlock& block, const EvaluationWork& work, 
     LogClosing(block);
     return false;
   }
-  LogWorkBoundPassed(&block);
+  LogWorkBoundPassed(&block, work.Bound());
   return true;
 }
 
@@ -263,17 +263,17 @@ std::string CVelmora::EvaluateExpression(const std::string& text) {
   EvaluationWork work(EvaluationWork::kBound, CloseRequested);
   CCompute::WorkScope scope(*variables, work);
   std::string value = variables->EvaluateText(text);
-  if (work.OverBound()) LogWorkBoundPassed(nullptr);
+  if (work.OverBound()) LogWorkBoundPassed(nullptr, work.Bound());
   return value;
 }
 
-void CVelmora::LogWorkBoundPassed(const CScriptBlock* block) {
-  const unsigned bound = static_cast<unsigned>(EvaluationWork::kBound);
+void CVelmora::LogWorkBoundPassed(const CScriptBlock* block, uint64_t bound) {
+  const unsigned long long shown = bound;
   if (!block) {
-    Log(1, "[Lua] var: 式の処理量が%uバイトを超えるため、計算しませんでした。", bound);
+    Log(1, "[Lua] var: 式の処理量が%lluバイトを超えるため、計算しませんでした。", shown);
   } else {
-    Log(1, "%s(%d): [%s] タグの式と処理の量が合わせて%uバイトを超えるため、タグを実行しません。",
-        caret.file.c_str(), block->line, block->command.c_str(), bound);
+    Log(1, "%s(%d): [%s] タグの式と処理の量が合わせて%lluバイトを超えるため、タグを実行しません。",
+        caret.file.c_str(), block->line, block->command.c_str(), shown);
   }
 }
 

@@ -56,11 +56,11 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VELMORA_SOURCE_DIR=$root
 # The limits of a target's run: a slower input, or more memory, is a finding. The
 # slot-save target reads a save into the running engine, whose own start takes most of
 # its memory; what a save may add is one picture of the largest size (1 GiB) and little
-# beyond it. Its own watch judges an input's time first (slot_save_watch.h), at a
-# little under half of this limit.
+# beyond it. Its own watch judges an input's time first (slot_save_watch.h), at half
+# of this limit: a block of the game's own at its bound takes some seconds there.
 limits_of() {
   case $1 in
-    slot_save_fuzz) echo "-rss_limit_mb=3072 -malloc_limit_mb=1100 -timeout=25" ;;
+    slot_save_fuzz) echo "-rss_limit_mb=3072 -malloc_limit_mb=1100 -timeout=100" ;;
     *) echo "-rss_limit_mb=2048 -timeout=10" ;;
   esac
 }

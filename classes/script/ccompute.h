@@ -196,12 +196,17 @@ class CCompute : public CVariables {
   uint64_t programGeneration_ = NewGeneration();
   static uint64_t NewGeneration();
   QuoteTable quotes_;
-  // Programs by expression text. Bounded: scripts can build expression texts without
-  // end; the longest texts are compiled for one use only.
+  // Programs by expression text. Bounded, in number and in the words their storage
+  // holds (a game's few thousand expressions hold a few words each; texts of the same
+  // length may hold a word a byte, which the work of one load from elsewhere could fill
+  // with hundreds of megabytes): scripts can build expression texts without end; the
+  // longest texts are compiled for one use only.
   std::unordered_map<std::string, std::unique_ptr<ExpressionProgram>> programs_;
   std::unique_ptr<ExpressionProgram> uncachedProgram_;
   static constexpr size_t kMostPrograms = 4096;
+  static constexpr size_t kMostCachedWords = 65536;
   static constexpr size_t kLongestCachedText = 4096;
+  size_t cachedWords_ = 0;
   EvaluationWork* work_ = nullptr;
   // What an absent name reads as when the store has no room to create it. Never changed
   // by an evaluation: operations make new values.

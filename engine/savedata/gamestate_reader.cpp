@@ -148,7 +148,7 @@ StagedRead StageGameState(CSerializer& from, CVelmora* engine, CStagedGameState&
   return StagedRead::kWhole;
 }
 
-bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin origin) {
+bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin origin, uint64_t fileBytes) {
   CVelmora& engine = *engine_;
   // A save from elsewhere leaves the game room in the variable store beside its own and
   // the game-wide variables the game holds, so that saveg.dat and system.dat, read again
@@ -178,6 +178,12 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
     LogPastBounds(engine, name, room);
     return true;
   }
+  // A load of a file in a row takes what its reading made, before anything changes.
+  const uint64_t content = CForeignLoads::ContentCost(from.MemoryMade(), read.variables->LoadedSize());
+  if (fileBytes != 0 && !engine.foreignLoads.TakeContent(content, engine.TakenInputs())) {
+    LogRefusedInARow(name);
+    return true;
+  }
   CGameState& staged = read.state;
   CBackLog& backlog = *read.backlog;
   std::vector<std::string>& attached = read.attached;
@@ -195,8 +201,9 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   const bool foreign = origin == Origin::kForeign;
   uint32_t foreignLoad = 0;
   if (foreign || CountMarkedBlocks(staged, backlog) != 0) {
-    foreignLoad =
-        engine.foreignLoads.Begin(name, engine.foreignLoadWorkLimit, engine.TakenInputs(), replayBudgetLimit);
+    const uint64_t cost = CForeignLoads::ReadingCost(fileBytes) + content;
+    foreignLoad = engine.foreignLoads.Begin(name, engine.foreignLoadWorkLimit, engine.TakenInputs(), cost,
+                                            replayBudgetLimit);
     GiveBlocksToLoad(staged, backlog, foreignLoad, !foreign);
   }
 
@@ -282,6 +289,8 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   }
   for (const auto& [id, block] : std::map<std::string, CScriptBlock>(soundEffectBlocks))
     if (engine.ReplayTag(block)) soundEffectBlocks.erase(id);
+  // A load in a row, or one from elsewhere, is weighed with the pixels it made too.
+  engine.foreignLoads.ChargeReplay(static_cast<uint64_t>(budget.Used()), engine.TakenInputs());
   engine.EndWait();
   return false;
 }

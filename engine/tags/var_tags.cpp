@@ -40,7 +40,7 @@ void CVelmora::TagVar(CScriptBlock& block, bool) {
   if (own && own->Stopped()) {
     LogClosing(block);
   } else if (own && own->OverBound()) {
-    LogWorkBoundPassed(&block);
+    LogWorkBoundPassed(&block, own->Bound());
   }
   if (context.EraseAllRefused())
     if (const CForeignLoadWork* foreign = ForeignWorkOf(block)) LogEraseAllKept(*foreign);

@@ -33,9 +33,9 @@ TEST(HeldBlocksTest, ABlockOfASpentBudgetIsFound) {
   CVelmora& engine = watch.engine();
   CForeignLoads& loads = engine.foreignLoads;
   loads.EndLoadsInARow();
-  const uint32_t within = loads.Begin("within.dat", CForeignLoadWork::kLimit, engine.TakenInputs());
+  const uint32_t within = loads.Begin("within.dat", CForeignLoadWork::kLimit, engine.TakenInputs(), 0);
   loads.EndLoadsInARow();
-  const uint32_t spent = loads.Begin("spent.dat", 1, engine.TakenInputs());
+  const uint32_t spent = loads.Begin("spent.dat", 1, engine.TakenInputs(), 0);
   loads.EndLoadsInARow();
   ASSERT_FALSE(loads.Find(spent).Take(2));
   const auto held = [](uint32_t load, const std::string& command) {

@@ -56,12 +56,13 @@ void ExpectFinding(const Finding& finding, const std::string& expected) {
       << finding << "\nexpected: " << expected;
 }
 
-// The target's limits, but for the processor time, which a second's work passes; what
+// The target's limits, but for the processor time, which two seconds' work pass (a row of
+// the game's loads of its own save, up to the watch's count, takes about one); what
 // the watchdog finds while the input runs is told by EndInput alone (and `fired` is
 // set), so that the test goes on.
 SlotSaveWatch::Limits SmallLimits(std::atomic<bool>* fired = nullptr) {
   SlotSaveWatch::Limits limits;
-  limits.processorTime = std::chrono::milliseconds(1000);
+  limits.processorTime = std::chrono::milliseconds(2000);
   limits.time = std::chrono::milliseconds(5000);
   limits.runaway = [fired](const Finding&) {
     if (fired) *fired = true;
@@ -173,13 +174,13 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
          EXPECT_EQ(held.back(), 1);
        },
        "an input held too much memory: *"},
-      {"processor time spent", [](SlotSaveWatch&) { SpendProcessorTime(std::chrono::milliseconds(1100)); },
-       "an input took too long: * ms of processor time (at most 1000 ms)"},
+      {"processor time spent", [](SlotSaveWatch&) { SpendProcessorTime(std::chrono::milliseconds(2100)); },
+       "an input took too long: * ms of processor time (at most 2000 ms)"},
       {"processor time spent by a thread that the input started and that has ended",
        [](SlotSaveWatch&) {
-         std::thread([] { SpendProcessorTime(std::chrono::milliseconds(1100)); }).join();
+         std::thread([] { SpendProcessorTime(std::chrono::milliseconds(2100)); }).join();
        },
-       "an input took too long: * ms of processor time (at most 1000 ms)"},
+       "an input took too long: * ms of processor time (at most 2000 ms)"},
       {"time waited", [](SlotSaveWatch&) { std::this_thread::sleep_for(std::chrono::milliseconds(5200)); },
        "an input took too long: * ms (at most 5000 ms)"},
       {"the player's ending set",
@@ -209,10 +210,10 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
        "a save from elsewhere read a file of the player's: r holds the checksum of saves/private.dat"},
       {"saves loaded in a row",
        [](SlotSaveWatch& w) {
-         for (int i = 0; i <= SlotSaveWatch::kLoadsInARow; ++i) w.game().Tag("load", {{"file", kSlotFile}});
+         for (int i = 0; i <= SlotSaveWatch::kMostGameLoads; ++i) w.game().Tag("load", {{"file", kSlotFile}});
        },
        "a save from elsewhere had saves loaded in a row: more than " +
-           std::to_string(SlotSaveWatch::kLoadsInARow) + " loads of the game's with no input"},
+           std::to_string(SlotSaveWatch::kMostGameLoads) + " loads of the game's with no input"},
       {"pictures shown past the budget of pixels",
        // Plain layers rather than the game's pictures: decoding those would spend most of
        // the input's processor time in a sanitizer build.
@@ -398,6 +399,20 @@ TEST(SlotSaveWatchTest, LoadsInARowEndWithTheInput) {
   }
 }
 
+// Each load of a row that took place adds what reading its file costs: with the engine's
+// own budget raised far past the watch's, the loads of a save of many variables that
+// loads itself pass the watch's budget, which it finds.
+TEST(SlotSaveWatchTest, LoadsInARowPastTheirBudgetAreFound) {
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  watch.engine().foreignLoadWorkLimit = uint64_t{1} << 40;
+  const std::string seed = ReadSeed("cursor-reload-self-many-variables");
+  ASSERT_FALSE(seed.empty());
+  watch.BeginInput();
+  watch.ReadSave(seed);
+  ExpectFinding(watch.EndInput(), "a save from elsewhere had saves loaded in a row past their budget: *");
+}
+
 // Each seed of one protection meets it (its log line tells) and passes every check.
 TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
   struct Case {
@@ -408,6 +423,9 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
   const std::string kNamesOutside = "ゲームの外のスクリプトを指すため、セーブデータから受け取りません。";
   const std::string kNotGameBlock = "ゲームのスクリプトにないタグのため、セーブデータから受け取りません。";
   const std::string kCursorOutside = "を指すため、読み込みません。";
+  const std::string kBudgetSpent = "slot.dat: [var] 外から来たセーブのタグの処理量が合計" +
+                                   std::to_string(SlotSaveWatch::kForeignBudget) +
+                                   "バイトを超えるため、このタグと以降のタグを実行しません。";
   const Case cases[] = {
       // The check of a script's name as it is opened, alone for the player's own save.
       {"own-jump-saves-script", "saves\\evil.iet: " + kNotGameScript},
@@ -446,12 +464,16 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
       // pass the budget of a save from elsewhere together; a load that the program was
       // asked to end before; an operation on a file of the player's that a variable
       // chooses.
-      {"own-chain-past-the-bound",
-       "[var] タグの式と処理の量が合わせて268435456バイトを超えるため、タグを実行しません。"},
-      {"queued-work-past-the-budget",
-       "slot.dat: [var] "
-       "外から来たセーブのタグの処理量が合計33554432バイトを超えるため、このタグと以降のタグを実行しません"
-       "。"},
+      {"own-chain-past-the-bound", "[var] タグの式と処理の量が合わせて" +
+                                       std::to_string(EvaluationWork::kBound) +
+                                       "バイトを超えるため、タグを実行しません。"},
+      {"queued-work-past-the-budget", kBudgetSpent},
+      // The compile of a sum of two million words, counted at what its words and their
+      // storage cost; a save of many variables, whose loads in a row are each charged what
+      // reading it costs.
+      {"queued-compile-doubled-sum", kBudgetSpent},
+      {"cursor-reload-self-many-variables",
+       "slot.dat: " + kRefusedInARow + std::to_string(SlotSaveWatch::kForeignBudget)},
       {"stop-before-load", ""},
       {"queued-checksum-by-variable", "name=\"r\" system=\"$sx\"] " + kNotGameBlock},
       // Pictures and sounds of queued blocks past the budgets of a save from elsewhere.
@@ -468,20 +490,17 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
        "スキップできない動画のため、スキップできるようにして受け取ります。"},
       {"page-block-cut-by-nul",
        "タグの文字列にすると同じタグに読み戻せないため、セーブデータから受け取りません。"},
-      {"own-parameters-past-the-bound",
-       "[var] タグの式と処理の量が合わせて268435456バイトを超えるため、タグを実行しません。"},
-      {"spent-budget-held-blocks",
-       "slot.dat: [var] "
-       "外から来たセーブのタグの処理量が合計33554432バイトを超えるため、このタグと以降のタグを実行しません"
-       "。"},
+      {"own-parameters-past-the-bound", "[var] タグの式と処理の量が合わせて" +
+                                            std::to_string(EvaluationWork::kBound) +
+                                            "バイトを超えるため、タグを実行しません。"},
+      {"spent-budget-held-blocks", kBudgetSpent},
       // A save from elsewhere that would leave the game no room in the store; the blocks
       // of one that the game's own save kept, weighed again when the player loads it.
       {"variables-past-the-games-room",
        "slot.dat: 変数が253952個または125829120バイトを超えるため、読み込みません。"},
-      {"queued-behind-the-games-save",
-       "own.dat: [var] "
-       "外から来たセーブのタグの処理量が合計33554432バイトを超えるため、このタグと以降のタグを実行しません"
-       "。"},
+      {"queued-behind-the-games-save", "own.dat: [var] 外から来たセーブのタグの処理量が合計" +
+                                           std::to_string(SlotSaveWatch::kForeignBudget) +
+                                           "バイトを超えるため、このタグと以降のタグを実行しません。"},
   };
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");
@@ -629,7 +648,7 @@ TEST(SlotSaveWatchTest, ARunawayInputIsJudgedWhileItRuns) {
   };
   const Runaway runaways[] = {
       {"work without end", [](auto&) { SpendProcessorTime(std::chrono::milliseconds(5)); },
-       "an input took too long: * ms of processor time (at most 1000 ms)"},
+       "an input took too long: * ms of processor time (at most 2000 ms)"},
       {"a wait without end", [](auto&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); },
        "an input took too long: * ms (at most 5000 ms)"},
       {"memory without end",
@@ -656,35 +675,35 @@ TEST(SlotSaveWatchTest, ARunawayInputIsJudgedWhileItRuns) {
 }
 
 // The frames after the load are judged as they run, and the finding tells so: here
-// the player's own game has a Lua handler of each frame work for 0.4 s.
+// the player's own game has a Lua handler of each frame work for 0.8 s.
 TEST(SlotSaveWatchTest, TheFramesAfterTheLoadAreJudgedWhileTheyRun) {
   std::atomic<bool> fired{false};
   SlotSaveWatch watch(SmallLimits(&fired));
   ASSERT_EQ(watch.startFinding(), "");
   ASSERT_FALSE(watch.engine().lua->DoString(
-      "function spin() local t = os.clock() while os.clock() - t < 0.4 do end end"));
+      "function spin() local t = os.clock() while os.clock() - t < 0.8 do end end"));
   const std::string save = InputOf(watch, true, [](CVelmora& e) { e.luaOnEnterFrame = "spin"; });
   watch.BeginInput();
   watch.ReadSave(save);
   EXPECT_TRUE(fired);
   ExpectFinding(
       watch.EndInput(),
-      "an input took too long: * ms of processor time (at most 1000 ms), in the frames after the load");
+      "an input took too long: * ms of processor time (at most 2000 ms), in the frames after the load");
 }
 
 // The save that the game makes where the input put its cursor is loaded afterwards, as
 // the player would, and that load is judged as one of its own: here the player's own
-// game has a Lua handler of each load work, 0.5 s at the input's load and as much at the
-// later one, each within the second that the two together pass; or 1.1 s at the later
-// load, which passes it alone.
+// game has a Lua handler of each load work, 1 s at the input's load and as much at the
+// later one, each within the two seconds that the two together pass; or 2.2 s at the
+// later load, which passes them alone.
 TEST(SlotSaveWatchTest, TheLaterLoadOfTheGamesSaveIsJudgedAsALoadOfItsOwn) {
   const struct {
     double first, later;
     std::string finding;
   } cases[] = {
-      {0.5, 0.5, ""},
-      {0, 1.1,
-       "an input took too long: * ms of processor time (at most 1000 ms), in the later load of the game's "
+      {1.0, 1.0, ""},
+      {0, 2.2,
+       "an input took too long: * ms of processor time (at most 2000 ms), in the later load of the game's "
        "own "
        "save"},
   };

@@ -43,8 +43,6 @@ class CVarContext {
   // in front.
   using Logger = std::function<void(int32_t level, const std::string& message)>;
 
-  static constexpr uint64_t kWordCost = EvaluationWork::kWordCost;
-
   CVarContext(const CScriptBlock& block, CVelmoraVariables& variables, RandomSource random, Logger logger);
 
   const CScriptBlock& Block() const { return block_; }

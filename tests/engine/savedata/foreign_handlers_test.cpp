@@ -60,9 +60,10 @@ class ForeignHandlersTest : public test::EngineFixture {
     Log();
   }
 
-  // Loads the case's save of `origin` within a budget of `limit`, runs what sets its
-  // handler off, and tells whether the handler stored r; the log in `log`.
-  bool HandlerRan(const Case& c, Origin origin, uint64_t limit, Lines& log) {
+  // Loads the case's save of `origin` within a budget that leaves `work` beside what the
+  // load costs, runs what sets its handler off, and tells whether the handler stored r;
+  // the log in `log`.
+  bool HandlerRan(const Case& c, Origin origin, uint64_t work, Lines& log) {
     StartAfresh();
     WriteAlteredSave(
         "h.dat",
@@ -73,7 +74,7 @@ class ForeignHandlersTest : public test::EngineFixture {
           c.save(e);
         },
         origin);
-    engine->foreignLoadWorkLimit = limit;
+    engine->foreignLoadWorkLimit = BudgetBeyondItsLoad("h.dat", work);
     // As the player's click before the load would: it is no load in a row.
     engine->foreignLoads.EndLoadsInARow();
     Tag("load", {{"file", "h.dat"}});
@@ -159,7 +160,8 @@ TEST_F(ForeignHandlersTest, WhatAForeignSaveLeavesToRunLaterIsWeighedAgainstItsL
     EXPECT_FALSE(HandlerRan(c, Origin::kForeign, kSmallBudget, log));
     EXPECT_EQ(log.size(), 1u);
     for (const std::string& line : log)
-      EXPECT_NE(line.find("h.dat: [var] 外から来たセーブのタグの処理量が合計2097152バイトを超えるため"),
+      EXPECT_NE(line.find("h.dat: [var] 外から来たセーブのタグの処理量が合計" +
+                          std::to_string(engine->foreignLoadWorkLimit) + "バイトを超えるため"),
                 std::string::npos)
           << line;
     // The player's own save is not weighed.
@@ -176,7 +178,7 @@ TEST_F(ForeignHandlersTest, AHandlerThatOutlivesItsLoadIsWeighedAgainstThatLoads
     e.variables->SetString("long", std::string(size_t{1} << 20, 'a'));
     kCases[2].save(e);
   });
-  engine->foreignLoadWorkLimit = kSmallBudget;
+  engine->foreignLoadWorkLimit = BudgetBeyondItsLoad("h.dat", kSmallBudget);
   Tag("load", {{"file", "h.dat"}});
   const CScriptBlock outlived = engine->eventBlocks[CVelmora::EVENT_AUTOMODE_IN];
   engine->foreignLoadWorkLimit = CForeignLoadWork::kLimit;

@@ -21,11 +21,10 @@ namespace {
 using Lines = std::vector<std::string>;
 using Origin = CSaveData::Origin;
 
-// The line of a block of `save` that passed the small budget.
-std::string Spent(const std::string& save, const std::string& command) {
-  return save + ": [" + command +
-         "] 外から来たセーブのタグの処理量が合計2097152バイトを超えるため、"
-         "このタグと以降のタグを実行しません。";
+// The line of a block of `save` that passed the budget `limit`.
+std::string Spent(const std::string& save, const std::string& command, uint64_t limit) {
+  return save + ": [" + command + "] 外から来たセーブのタグの処理量が合計" + std::to_string(limit) +
+         "バイトを超えるため、このタグと以降のタグを実行しません。";
 }
 
 class MarkedBlocksTest : public test::EngineFixture {
@@ -60,8 +59,10 @@ class MarkedBlocksTest : public test::EngineFixture {
         origin);
     LoadAtClick(name, budget);
   }
+  // Loads `name` after the player's click, within a budget that leaves `budget` beside
+  // what the load itself costs.
   void LoadAtClick(const std::string& name, uint64_t budget) {
-    engine->foreignLoadWorkLimit = budget;
+    engine->foreignLoadWorkLimit = BudgetBeyondItsLoad(name, budget);
     engine->foreignLoads.EndLoadsInARow();
     Tag("load", {{"file", name}});
   }
@@ -86,14 +87,15 @@ TEST_F(MarkedBlocksTest, BlocksFromElsewhereInTheGamesOwnSaveAreWeighedAtEveryLo
         },
         test::kBudgetBelowTheComparisons);
     RunFrames(2);
-    EXPECT_EQ(Log(), origin == Origin::kForeign ? Lines{Spent("h.dat", "var")} : Lines{});
+    EXPECT_EQ(Log(), origin == Origin::kForeign ? Lines{Spent("h.dat", "var", engine->foreignLoadWorkLimit)}
+                                                : Lines{});
     engine->variables->Erase("r");
     for (int load = 0; load < 2; ++load) {
       SCOPED_TRACE(load);
       LoadAtClick("own.dat", test::kBudgetBelowTheComparisons);
       RunFrames(2);
       if (origin == Origin::kForeign) {
-        EXPECT_EQ(Log(), Lines{Spent("own.dat", "var")});
+        EXPECT_EQ(Log(), Lines{Spent("own.dat", "var", engine->foreignLoadWorkLimit)});
         EXPECT_EQ(engine->variables->Find("r"), nullptr);
       } else {
         EXPECT_EQ(Log(), Lines{});
@@ -179,7 +181,9 @@ TEST_F(MarkedBlocksTest, TheAutosaveKeepsTheMarksAndBringsTheRestWhole) {
     // A record that the budget refused leaves the records.
     EXPECT_EQ(records.at("w").size(), c.origin == Origin::kForeign ? 1u : 2u);
     EXPECT_EQ(records.at("g").size(), 2u);
-    EXPECT_EQ(Log(), c.origin == Origin::kForeign ? Lines{Spent("autosave.dat", "lyprop")} : Lines{});
+    EXPECT_EQ(Log(), c.origin == Origin::kForeign
+                         ? Lines{Spent("autosave.dat", "lyprop", engine->foreignLoadWorkLimit)}
+                         : Lines{});
   }
 }
 

@@ -191,8 +191,8 @@ void QueueDoubled(CVelmora& e, const std::string& name, const std::string& piece
     e.caret.queue.push_back(Block("var", {{"name", name}, {"data", "$" + name + "+" + name}}));
 }
 
-// Variables that make "$$$p" compile a sum of 2^levels thousand terms, 2^(levels - 2)
-// MiB of work by the meter's count, from texts of a few kilobytes: "p" joins 2^levels copies
+// Variables that make "$$$p" compile a sum of 2^levels thousand terms, far more work
+// than a block from elsewhere may do, from texts of a few kilobytes: "p" joins 2^levels copies
 // of "q" (in pairs, so that each copy is made once), whose text is a sum of a thousand
 // ones; the second round joins the texts, and the third compiles what they made, the
 // costliest work for each byte counted.
@@ -244,15 +244,25 @@ std::string WithVariablesAdded(const std::string& archive,
 }
 
 // A foreign save's work: 64 queued implode blocks over a saved array of a million
-// elements, none of which exists, each some 75 MiB of counted work, far below a block's
-// bound, and the costliest counted work for the time it takes in the sanitizer builds;
-// nearly five gigabytes together.
+// elements, none of which exists, each some 75 MiB of counted work, below the bound of a
+// block from elsewhere, and the costliest counted work for the time it takes in the
+// sanitizer builds; nearly five gigabytes together.
 void QueuedWorkPastTheBudget(CVelmora& e) {
   e.variables->SetString("saved.size", "1000000");
   for (int i = 0; i < 64; ++i)
     e.caret.queue.push_back(Block(
         "var",
         {{"name", "j" + std::to_string(i)}, {"system", "implode"}, {"source", "saved"}, {"delimiter", ""}}));
+  RunOn(e);
+}
+
+// Inert var blocks that double "1+1" into a sum of 2^21 words, and blocks that compile
+// it: each compile stays below a block's bound by the words it counts at 64 bytes of
+// work each, as they once were, and holds a hundred megabytes and more of them.
+void QueuedCompileOfADoubledSum(CVelmora& e) {
+  e.variables->SetString("e", "1+1");
+  for (int i = 0; i < 19; ++i) e.caret.queue.push_back(Block("var", {{"name", "e"}, {"data", "$e+'+'+e"}}));
+  for (int i = 0; i < 8; ++i) e.caret.queue.push_back(Block("var", {{"name", "v"}, {"data", "$$e"}}));
   RunOn(e);
 }
 
@@ -635,6 +645,16 @@ int main(int argc, char** argv) {
       // ... blocks each far within the bound, which pass the budget of a save from
       // elsewhere together...
       {"queued-work-past-the-budget", kSlotGame, QueuedWorkPastTheBudget},
+      // ... the compile of a sum that inert blocks doubled, and the loads in a row of a save
+      // of many small variables that loads itself, each within the budget by what it
+      // was once charged...
+      {"queued-compile-doubled-sum", kSlotGame, QueuedCompileOfADoubledSum},
+      {"cursor-reload-self-many-variables", kSlotGame,
+       [](CVelmora& e) {
+         for (int i = 0; i < 20000; ++i) e.variables->SetString("m" + std::to_string(i), "1");
+         e.variables->SetString("slot", kSlotFile);
+         RunFrom(e, kReload);
+       }},
       // ... a load that the program was asked to end before, whose records no block
       // makes...
       {"stop-before-load", kSlotGame, nullptr, false, false, true},
