@@ -580,6 +580,9 @@ class CVelmora {
   // The variable store refused an assignment at its bounds, in the var block when one is
   // given.
   void LogVariablesFull(const CScriptBlock* block);
+  // The operation of a var block other than a plain assignment of the game's own, or any
+  // of a save's from elsewhere (`foreign`, else null).
+  void RunVarOperation(CScriptBlock& block, CForeignLoadWork* foreign);
   // What a var block of a save from elsewhere was refused (CVarContext), once per load.
   void LogPlayerDataKept(const CVarContext& context, const CForeignLoadWork& foreign);
   // The foreign load whose var blocks were last told that they change no player's data,

@@ -256,33 +256,39 @@ std::string CCompute::EvaluateText(const std::string& text) {
 }
 
 std::string CCompute::EvaluateText(const std::string& text, size_t from, HeldExpression& held) {
-  return WithWork([&] {
-    FollowQuotesAndCharset();
-    const char* start = text.c_str() + from;
-    const size_t length = text.size() - from;
-    if (!held.program || held.generation != programGeneration_ ||
-        held.text.compare(0, std::string::npos, start, length) != 0) {
-      held.program.reset();
-      held.text.clear();
-      // Compared with the held text and compiled: read twice before a word is built.
-      if (!CountWork(2 * length)) return TakeText(nullptr);
-      std::unique_ptr<ExpressionProgram> program =
-          CompileExpression(start, quotes_, charset_, 0, kMaxNesting, *work_);
-      if (!program) return TakeText(nullptr);
-      if (length > kLongestCachedText) {
-        // A long program is not kept with the block: it is freed after this use.
-        uncachedProgram_ = std::move(program);
-        return TakeText(EvaluateProgram(*uncachedProgram_, &start));
-      }
-      held.program = std::move(program);
-      held.text.assign(start, length);
-      held.generation = programGeneration_;
-    } else {
-      // Compared with the held text: counted with the program's words when it runs.
-      lookupWork_ = length;
-    }
-    return TakeText(EvaluateProgram(*held.program, &start));
-  });
+  // A block's parameters evaluate within its meter; the rest on a fresh one.
+  if (!work_) return WithWork([&] { return EvaluateText(text, from, held); });
+  FollowQuotesAndCharset();
+  const char* start = text.c_str() + from;
+  const size_t length = text.size() - from;
+  const ExpressionProgram* program = held.program.get();
+  if (!program || held.generation != programGeneration_ ||
+      held.text.compare(0, std::string::npos, start, length) != 0) {
+    program = CompileHeld(start, length, held);
+  } else {
+    // Compared with the held text: counted with the program's words when it runs.
+    lookupWork_ = length;
+  }
+  return TakeText(program ? EvaluateProgram(*program, &start) : nullptr);
+}
+
+const ExpressionProgram* CCompute::CompileHeld(const char* start, size_t length, HeldExpression& held) {
+  held.program.reset();
+  held.text.clear();
+  // Compared with the held text and compiled: read twice before a word is built.
+  if (!CountWork(2 * length)) return nullptr;
+  std::unique_ptr<ExpressionProgram> program =
+      CompileExpression(start, quotes_, charset_, 0, kMaxNesting, *work_);
+  if (!program) return nullptr;
+  if (length > kLongestCachedText) {
+    // A long program is not kept with the block: it is freed after this use.
+    uncachedProgram_ = std::move(program);
+    return uncachedProgram_.get();
+  }
+  held.program = std::move(program);
+  held.text.assign(start, length);
+  held.generation = programGeneration_;
+  return held.program.get();
 }
 
 std::string CCompute::TakeText(const CVariant* result) {

@@ -149,6 +149,9 @@ class CCompute : public CVariables {
   auto WithWork(Evaluation evaluation);
   // Evaluate of a compiled program of the text at *position.
   CVariant* EvaluateProgram(const ExpressionProgram& program, const char** position);
+  // Compiles the text at `start` of `length` bytes into `held`, or for one use when it
+  // is long; null when the work passed its bound.
+  const ExpressionProgram* CompileHeld(const char* start, size_t length, HeldExpression& held);
   // The result as text, and the temporaries freed.
   std::string TakeText(const CVariant* result);
   // Runs a program: the result in *result (null when invalid). False when a part of
