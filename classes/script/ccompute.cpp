@@ -145,8 +145,7 @@ uint64_t CCompute::NewGeneration() {
   return ++last;
 }
 
-void CCompute::FollowQuotesAndCharset() {
-  if (programQuotesVersion_ == quotesVersion_ && programCharset_ == charset_) return;
+void CCompute::FollowNewQuotesAndCharset() {
   programQuotesVersion_ = quotesVersion_;
   if (programQuotes_ == quoteChars_ && programCharset_ == charset_) return;
   programs_.clear();
@@ -248,6 +247,20 @@ bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** resul
   return true;
 }
 
+// Inline in both evaluations of a text: it is a good part of a short one's work.
+__attribute__((always_inline)) inline std::string CCompute::TakeText(const CVariant* result) {
+  // Copying a text out reads it; a number is written anew.
+  if (result && result->IsString() && !CountWork(result->Text().size())) result = nullptr;
+  // A number is written once, rather than kept in the value and copied from there.
+  std::string answer = !result              ? std::string()
+                       : result->IsString() ? result->ToString()
+                                            : velmora::ToString(result->ToInt());
+  FreeTemporaries();
+  // The words of a long expression are as many as its bytes: none stays after its use.
+  uncachedProgram_.reset();
+  return answer;
+}
+
 std::string CCompute::EvaluateText(const std::string& text) {
   return WithWork([&] {
     const char* position = text.c_str();
@@ -289,19 +302,6 @@ const ExpressionProgram* CCompute::CompileHeld(const char* start, size_t length,
   held.text.assign(start, length);
   held.generation = programGeneration_;
   return held.program.get();
-}
-
-std::string CCompute::TakeText(const CVariant* result) {
-  // Copying a text out reads it; a number is written anew.
-  if (result && result->IsString() && !CountWork(result->Text().size())) result = nullptr;
-  // A number is written once, rather than kept in the value and copied from there.
-  std::string answer = !result              ? std::string()
-                       : result->IsString() ? result->ToString()
-                                            : velmora::ToString(result->ToInt());
-  FreeTemporaries();
-  // The words of a long expression are as many as its bytes: none stays after its use.
-  uncachedProgram_.reset();
-  return answer;
 }
 
 void CCompute::FreeTemporaries() {

@@ -136,8 +136,12 @@ class CCompute : public CVariables {
   using WordList = std::vector<COneWord>;
 
   // Starts a new generation of programs when the quote characters or the charset
-  // changed since the programs were compiled.
-  void FollowQuotesAndCharset();
+  // changed since the programs were compiled. Inline: asked at every evaluation, and
+  // almost always nothing changed.
+  void FollowQuotesAndCharset() {
+    if (programQuotesVersion_ != quotesVersion_ || programCharset_ != charset_) FollowNewQuotesAndCharset();
+  }
+  void FollowNewQuotesAndCharset();
   // The program of the expression text, compiled on its first use; null when the work
   // passed its bound.
   const ExpressionProgram* ProgramOf(const std::string& text);
