@@ -17,6 +17,12 @@ bool IsSecret(const CScriptBlock& block, const std::string& key) {
   return (block.command == "unison" && key == "pass") || (block.command == "var" && key == "key");
 }
 
+// The expression held for a block's `index`th "$" parameter, made on its first run.
+CCompute::HeldExpression& HeldExpressionAt(std::vector<CCompute::HeldExpression>& expressions, size_t index) {
+  if (expressions.size() <= index) expressions.resize(index + 1);
+  return expressions[index];
+}
+
 }  // namespace
 
 // A long evaluation or chain of "$" rounds gives way to a request to end the program: the
@@ -140,14 +146,10 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
     if (shown) traced += " " + key + "=\"" + (secret ? "****" : text) + "\"";
     if (dollars == 0) continue;
     EvaluationWork& work = meter.Begin(foreign);
-    std::string expression;
-    if (held) {
-      std::vector<CCompute::HeldExpression>& expressions = held->expressions;
-      if (expressions.size() <= expanded) expressions.resize(expanded + 1);
-      expression = variables->EvaluateText(text, dollars, expressions[expanded++]);
-    } else {
-      expression = variables->EvaluateText(text.substr(dollars));
-    }
+    // Made in place: a string assigned afterwards costs a call per parameter.
+    std::string expression =
+        held ? variables->EvaluateText(text, dollars, HeldExpressionAt(held->expressions, expanded++))
+             : variables->EvaluateText(text.substr(dollars));
     if (dollars > 1 && !work.Ended()) {
       EvaluationChain chain(*variables, work);
       expression = chain.Run(std::move(expression), dollars - 1);
