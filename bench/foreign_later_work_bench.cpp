@@ -10,13 +10,18 @@
 //   takes five; then "own_after_..." the player's own save of what that load left, saved
 //   and loaded again as the player would (what ran stays, unweighed, as the player's
 //   own; what was refused is gone);
-// - "self": a save whose cursor stands on the game's [load file="$slot"], naming itself.
+// - "self": a save whose cursor stands on the game's [load file="$slot"], naming itself;
+// - pictures and sounds that queued blocks make: three lyc of a gigabyte's picture each
+//   (whose goal is the decoder's own speed for what the budget takes: "x_decode"), and
+//   twenty seplay of a sound whose setup is at the decoder's bound.
 // Each is timed from the load tag to the end of the frame after it (the tweens' end and
 // what it runs), its peak taken beyond what the game held before (the program's counting
 // operator new). The goal of each: within 2 s, at a peak of at most the normal load's
 // plus 8 times the file's size plus three texts at the variables' limit. "stop_ms": the
 // same case again with SIGTERM sent 20 ms into it: the time from the signal until the
 // frame returns (goal: 0.1 s; 0 when the case ended before the signal).
+// "resident_peak_MB": how far the resident memory rose over the load, with what the
+// decoders allocate for themselves.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -33,11 +38,16 @@
 
 #include "bench/allocation_counter.h"
 #include "bench/bench_game.h"
+#include "bench/libpng_decode.h"
 #include "classes/script/evaluationwork.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/savedata/csavefilequeue.h"
 #include "platform/window/window_system.h"
+#include "tests/support/hostile_pictures.h"
+#include "tests/support/peak_growth.h"
 #include "tests/support/save_bombs.h"
+#include "tests/support/shown_pictures.h"
+#include "tests/support/sound_fixtures.h"
 
 namespace {
 
@@ -252,10 +262,16 @@ void RunLoadCase(benchmark::State& state, const std::string& bytes,
   Cost cost;
   bool checked = true;
   double used = 0;
+  int64_t residentKiB = 0;
   for (auto _ : state) {
     cost = bench.Measure([&](bool measured) {
-      bench.LoadWithFrame("case.dat");
-      if (!measured) return;
+      if (!measured) {
+        bench.LoadWithFrame("case.dat");
+        return;
+      }
+      // What the decoders hold besides the counted operator new (libpng's and
+      // libvorbis's own allocations) shows in the resident memory.
+      residentKiB = velmora::test::PeakGrowthKiB([&] { bench.LoadWithFrame("case.dat"); });
       checked = checked && check(*bench.game.engine);
       used = BudgetUsedMegabytes(*bench.game.engine);
     });
@@ -263,6 +279,7 @@ void RunLoadCase(benchmark::State& state, const std::string& bytes,
   if (!checked) state.SkipWithError("the game did not go on as it should");
   Report(state, cost, static_cast<double>(bytes.size()));
   state.counters["budget_used_MB"] = used;
+  state.counters["resident_peak_MB"] = static_cast<double>(residentKiB) / 1024.0;
   std::filesystem::remove("case.dat");
 }
 
@@ -385,5 +402,67 @@ void BM_SaveThatLoadsItself(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_SaveThatLoadsItself)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A save whose cursor queue holds `blocks`, run in the frame after the load; a bare one
+// holds no layers or page text, which would take from its budget of pixels first.
+std::string SaveQueuing(const std::vector<CScriptBlock>& blocks, bool bare = false) {
+  return Setup().SaveFromElsewhere([&blocks, bare](CVelmora& engine) {
+    if (bare) {
+      engine.saveData->layerRecords.clear();
+      engine.saveData->pageBlocks.clear();
+    }
+    for (const CScriptBlock& block : blocks) engine.caret.queue.push_back(block);
+    engine.SetState(CVelmora::RUNNING);
+  });
+}
+
+// Three queued lyc, each of a picture of 16384 x 16383 whose data is a run of zeros
+// (a megabyte of file each), under ids of their own, in a bare save: the first fits the
+// budget. Beside it, libpng's own decode of one of the files ("decode_base_ms").
+void BM_QueuedPicturesOfAGigabyteEach(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const velmora::test::Bytes png = velmora::test::ZeroRowsPng(16384, 16383);
+  std::vector<CScriptBlock> blocks;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "big" + std::to_string(i);
+    WriteFile(name + ".png", std::string(png.begin(), png.end()));
+    blocks.push_back(CScriptBlock("lyc", 1, {{"id", name}, {"file", name + ".png"}}));
+  }
+  double decodeBase = 0;
+  {
+    velmora::test::Bytes pixels;
+    const Clock::time_point start = Clock::now();
+    velmora::bench::LibpngDecode(png, pixels);
+    decodeBase = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+  double shown = 0;
+  RunLoadCase(state, SaveQueuing(blocks, true), [&shown](CVelmora& engine) {
+    shown = static_cast<double>(velmora::test::ShownPictureBytes(engine));
+    return true;
+  });
+  state.counters["shown_MB"] = shown / kMiB;
+  state.counters["decode_base_ms"] = decodeBase;
+  state.counters["x_decode"] = state.counters["ms"] / decodeBase;
+  for (int i = 0; i < 3; ++i) std::filesystem::remove("big" + std::to_string(i) + ".png");
+}
+BENCHMARK(BM_QueuedPicturesOfAGigabyteEach)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Twenty queued seplay, each under an id of its own, of one Ogg file of one link whose
+// setup is at the bound: 63 books of 2^15 entries and the link's own share.
+void BM_QueuedSoundsAtTheSetupBound(benchmark::State& state) {
+  if (!Ready(state)) return;
+  WriteFile("bound.ogg", velmora::test::VorbisWithBooks(63, 15));
+  std::vector<CScriptBlock> blocks;
+  for (int i = 0; i < 20; ++i)
+    blocks.push_back(CScriptBlock("seplay", 1, {{"id", "s" + std::to_string(i)}, {"file", "bound.ogg"}}));
+  size_t playing = 0;
+  RunLoadCase(state, SaveQueuing(blocks), [&playing](CVelmora& engine) {
+    playing = engine.seHandles.size();
+    return true;
+  });
+  state.counters["sounds_playing"] = static_cast<double>(playing);
+  std::filesystem::remove("bound.ogg");
+}
+BENCHMARK(BM_QueuedSoundsAtTheSetupBound)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -32,7 +32,12 @@ CVelmora::CVelmora(CMainWindow* window)
   FillVarOperations();
   keyConfig->AddDefaultRoles();
   variables->AddQuote('\'');
-  soundLoaders->Add(new CVorbisLoader());
+  auto* vorbis = new CVorbisLoader();
+  // A save from elsewhere's sounds are weighed against its load's budget.
+  vorbis->SetSetupAdmission([this](const VorbisSetupCost& cost, std::shared_ptr<void>& held) {
+    return AdmitsSoundSetup(cost, held);
+  });
+  soundLoaders->Add(vorbis);
   soundLoaders->Add(new CWaveLoader());
   bgm = std::make_unique<CSoundManager>(soundPlayerFactory.get(), soundLoaders.get());
   se = std::make_unique<CSoundManager>(soundPlayerFactory.get(), soundLoaders.get());

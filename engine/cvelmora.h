@@ -63,6 +63,7 @@
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/foreignloads.h"
 #include "engine/savedata/globaldata.h"
+#include "engine/savedata/replaybudget.h"
 #include "engine/stage/cstage.h"
 #include "engine/tags/var/cvaroperationtable.h"
 
@@ -160,6 +161,10 @@ class CVelmora {
   bool Init();
   // How many of the player's inputs the game took so far (CInput::TakenPresses).
   uint64_t TakenInputs() const;
+  // Nothing more of a load from elsewhere whose budget is spent runs: the blocks it left
+  // waiting for their turn (queued, deferred, bound to an event or a key) go, so that no
+  // save the player makes later keeps them.
+  void DropSpentForeignBlocks();
   // The variables of a loaded game take the place of the running game's. A block that
   // runs (the load tag's own, or one that ran it) keeps its work meter in force on the
   // old store until it returns: the old store goes once no meter is in force.
@@ -213,6 +218,11 @@ class CVelmora {
   std::shared_ptr<ILayer> MakeAnimationFrame(const CScriptBlock& block);
   // Hands the pictures of an image-layer frame back to the surface manager.
   void ReleaseFramePictures(const std::shared_ptr<IDisplayObject>& frame);
+  // The picture of the block's parameter `key`, the file `name`, did not load: the
+  // budget of pixels in force refused it (`pastBudget`), or the file is missing or of no
+  // known format.
+  void LogPictureNotLoaded(const CScriptBlock& block, bool pastBudget, const char* key,
+                           const std::string& name);
 
   // Compiles the script once (`name` may become name + ".iet") and runs its embedded
   // Lua; true when no such file exists, or (logged) when the name is not one of the
@@ -416,6 +426,22 @@ class CVelmora {
   // A load is running the blocks it brought back: a request to end the program is
   // heard between them.
   bool replayingLoad = false;
+  // The budget of pixels that the pictures made now are weighed against
+  // (replaybudget.h): the one a load replays its pages and records within, while it
+  // does, else that of the save from elsewhere whose block runs (foreignLoadInForce);
+  // null while the game's own blocks run. Asked where pictures are made, never by the
+  // dispatch.
+  CReplayBudget* PixelBudgetInForce();
+  // The budget a load replays its pages and records within, while it does.
+  CReplayBudget* replayPixelBudget = nullptr;
+  // A block made none of the pictures (or some of the characters) it would have: the
+  // budget in force had no room. Logged once per load from elsewhere; a replay logs each
+  // of its blocks itself.
+  void LogPicturesPastBudget(const CScriptBlock& block);
+  // Whether a Vorbis decoder's setup may be built (CVorbis::SetupAdmission): the game's
+  // own blocks' may; a block from elsewhere's within the sounds' budget of its load
+  // (foreignmedia.h), which `held` holds it in.
+  bool AdmitsSoundSetup(const VorbisSetupCost& cost, std::shared_ptr<void>& held);
   // Work for the start of the next frame update, such as releasing an object from
   // inside its own callback.
   std::vector<FrameCallback> frameCallbacks;

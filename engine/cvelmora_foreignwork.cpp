@@ -1,5 +1,6 @@
 // The budget of the blocks that saves from elsewhere bring (foreignloads.h): taking from
-// it, and what a spent one leaves behind.
+// it, and what a spent one leaves behind; and the budgets of their pictures and sounds
+// (foreignmedia.h).
 #include <algorithm>
 #include <iterator>
 
@@ -17,8 +18,10 @@ bool CVelmora::TakeForeignWork(const CScriptBlock& block, CForeignLoadWork& fore
 
 void CVelmora::ForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign) {
   LogForeignWorkSpent(block, foreign);
-  // Nothing more of the load runs: what waits for its turn goes, so that no save the
-  // player makes later keeps it.
+  DropSpentForeignBlocks();
+}
+
+void CVelmora::DropSpentForeignBlocks() {
   const auto spent = [this](const CScriptBlock& held) {
     return held.foreignLoad != 0 && foreignLoads.Find(held.foreignLoad).Spent();
   };
@@ -37,6 +40,33 @@ void CVelmora::LogForeignWorkSpent(const CScriptBlock& block, const CForeignLoad
       "%s: [%s] "
       "外から来たセーブのタグの処理量が合計%uバイトを超えるため、このタグと以降のタグを実行しません。",
       foreign.SaveName().c_str(), block.command.c_str(), static_cast<unsigned>(foreign.Limit()));
+}
+
+CReplayBudget* CVelmora::PixelBudgetInForce() {
+  if (replayPixelBudget) return replayPixelBudget;
+  if (foreignLoadInForce == 0) return nullptr;
+  return &foreignLoads.Find(foreignLoadInForce).Media().pixels;
+}
+
+void CVelmora::LogPicturesPastBudget(const CScriptBlock& block) {
+  if (replayPixelBudget || foreignLoadInForce == 0) return;
+  const CForeignLoadWork& load = foreignLoads.Find(foreignLoadInForce);
+  CForeignMedia& media = load.Media();
+  if (media.picturesPastBudgetTold) return;
+  media.picturesPastBudgetTold = true;
+  const int64_t megabytes = (media.pixels.Limit() + (1 << 20) - 1) >> 20;
+  Log(1,
+      "%s: [%s] "
+      "外から来たセーブのタグが作る画像が合わせて%"
+      "dMBを超えるため、このタグの画像を作りません。以降も収まらない画"
+      "像は作りません。",
+      load.SaveName().c_str(), block.command.c_str(), static_cast<int>(megabytes));
+}
+
+bool CVelmora::AdmitsSoundSetup(const VorbisSetupCost& cost, std::shared_ptr<void>& held) {
+  if (foreignLoadInForce == 0) return true;
+  held = foreignLoads.Find(foreignLoadInForce).Media().HoldSoundSetup(cost.values);
+  return held != nullptr;
 }
 
 }  // namespace velmora

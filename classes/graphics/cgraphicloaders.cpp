@@ -72,4 +72,14 @@ bool CGraphicLoaders::LoadFile(ISurface* surface, const std::string& name) {
   return true;
 }
 
+bool CGraphicLoaders::LoadFileWithin(const std::shared_ptr<ISurface>& surface, const std::string& name,
+                                     IPixelBudget* budget) {
+  if (!budget) return LoadFile(surface.get(), name);
+  surface->SetAdmission(budget);
+  const bool failed = LoadFile(surface.get(), name);
+  surface->SetAdmission(nullptr);
+  // Admitted, it is taken whole.
+  return failed || budget->Take(0, {surface});
+}
+
 }  // namespace velmora

@@ -14,6 +14,7 @@
 
 #include "classes/file/cfilefactory.h"
 #include "classes/graphics/igraphicloader.h"
+#include "classes/graphics/ipixelbudget.h"
 
 namespace velmora {
 
@@ -32,6 +33,11 @@ class CGraphicLoaders : public IGraphicLoader {
   virtual bool AddLoader(std::unique_ptr<IGraphicLoader> loader);
   // Opens the named file and decodes it into the surface. True on failure.
   virtual bool LoadFile(ISurface* surface, const std::string& name);
+  // LoadFile within a budget, when one is given: a picture it has no room for is
+  // refused from its header, before it is decoded (ISurface::SetAdmission), and the
+  // picture made is taken from it. True on failure.
+  bool LoadFileWithin(const std::shared_ptr<ISurface>& surface, const std::string& name,
+                      IPixelBudget* budget);
 
  private:
   enum class Attempt { kLoaded, kNotLoaded, kFailedOwnFormat };

@@ -15,7 +15,7 @@ bool CSurface::Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t
   flags_ = flags;
   // Asked before multiplying: width x height x 4 of two sides near INT32_MAX does not
   // fit even 64 bits, and a wrapped product would pass for a small picture.
-  if (!FitsMemory(width, height, pixelBits)) return true;
+  if (!FitsMemory(width, height, pixelBits) || !Admits(width, height, pixelBits)) return true;
   const int64_t bytes = int64_t{BytesPerPixel(pixelBits)} * width * height;
   if (bytes > 0) {
     // Cleared memory new to the process comes as untouched pages, which cost nothing

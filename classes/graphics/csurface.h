@@ -20,10 +20,12 @@ class CSurface : public ISurface {
   int32_t GetWidth() const override { return width_; }
   int32_t GetHeight() const override { return height_; }
   bool Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t flags) override;
-  // A picture from a file: within MAX_BYTES and MAX_PICTURE_SIDE. Init itself takes
-  // any size within MAX_BYTES, for the surfaces the engine makes itself.
+  // A picture from a file: within MAX_BYTES and MAX_PICTURE_SIDE, and the budget it is
+  // admitted by. Init itself takes any size within MAX_BYTES (and that budget), for the
+  // surfaces the engine makes itself.
   bool CanInit(int64_t width, int64_t height, PIXEL_BITS pixelBits) const override {
-    return width <= MAX_PICTURE_SIDE && height <= MAX_PICTURE_SIDE && FitsMemory(width, height, pixelBits);
+    return width <= MAX_PICTURE_SIDE && height <= MAX_PICTURE_SIDE && FitsMemory(width, height, pixelBits) &&
+           Admits(width, height, pixelBits);
   }
   PIXEL_BITS GetPixelBits() const override { return pixelBits_; }
   int32_t GetBytesPerPixel() const override { return BytesPerPixel(pixelBits_); }

@@ -9,14 +9,16 @@ CSurfaceManager::CSurfaceManager(ISurfaceFactory* surfaceFactory, CGraphicLoader
 
 CSurfaceManager::~CSurfaceManager() = default;
 
-std::shared_ptr<ISurface> CSurfaceManager::Load(const std::string& name) {
+std::shared_ptr<ISurface> CSurfaceManager::Load(const std::string& name, IPixelBudget* budget) {
   auto inUse = loaded_.find(name);
   if (inUse != loaded_.end()) {
+    if (budget && budget->Take(0, {inUse->second})) return nullptr;
     ++refCounts_[inUse->second.get()];
     return inUse->second;
   }
   auto kept = cached_.find(name);
   if (kept != cached_.end()) {
+    if (budget && budget->Take(0, {kept->second})) return nullptr;
     std::shared_ptr<ISurface> surface = kept->second;
     cached_.erase(kept);
     releaseOrder_.erase(std::find(releaseOrder_.begin(), releaseOrder_.end(), name));
@@ -28,7 +30,7 @@ std::shared_ptr<ISurface> CSurfaceManager::Load(const std::string& name) {
   Trim();
   if (!surfaceFactory_ || !loaders_) return nullptr;
   std::shared_ptr<ISurface> surface = surfaceFactory_->Create();
-  if (!surface || loaders_->LoadFile(surface.get(), name)) return nullptr;
+  if (!surface || loaders_->LoadFileWithin(surface, name, budget)) return nullptr;
   loaded_[name] = surface;
   names_[surface.get()] = name;
   refCounts_[surface.get()] = 1;

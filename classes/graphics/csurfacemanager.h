@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "classes/graphics/cgraphicloaders.h"
+#include "classes/graphics/ipixelbudget.h"
 #include "classes/graphics/isurfacefactory.h"
 
 namespace velmora {
@@ -28,8 +29,10 @@ class CSurfaceManager {
   CSurfaceManager& operator=(const CSurfaceManager&) = delete;
 
   // The picture of the file (names compared byte for byte), in use, cached or newly
-  // decoded, with one more user; empty when it cannot be decoded.
-  virtual std::shared_ptr<ISurface> Load(const std::string& name);
+  // decoded, with one more user; empty when it cannot be decoded. With a budget, the
+  // picture is taken from it (once, however often it is loaded), and one it has no room
+  // for is refused: a new one from its header, before it is decoded.
+  virtual std::shared_ptr<ISurface> Load(const std::string& name, IPixelBudget* budget = nullptr);
   // One user fewer; a surface the manager does not hold in use is ignored.
   virtual void Release(const ISurface* surface);
   // Drops the cached picture of the name, so that the next Load reads the file again.

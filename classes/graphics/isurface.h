@@ -12,6 +12,8 @@
 
 namespace velmora {
 
+class IPixelBudget;
+
 class ISurface : public ISize {
  public:
   enum PIXEL_BITS {
@@ -67,10 +69,22 @@ class ISurface : public ISize {
   // Every byte of every pixel becomes 0.
   virtual void Clear() = 0;
 
+  // While set (not owned), a picture that `budget` has no room for is refused as one
+  // past the limits is: CanInit answers false and Init fails, before anything is
+  // allocated, so that an image reader decodes nothing of it. Whoever decodes a picture
+  // within a budget sets it for that decode.
+  void SetAdmission(IPixelBudget* budget) { admission_ = budget; }
+
  protected:
   ISurface() = default;
   ISurface(const ISurface&) = default;
   ISurface& operator=(const ISurface&) = default;
+
+  // Whether the budget set by SetAdmission, if any, has room for the picture.
+  bool Admits(int64_t width, int64_t height, PIXEL_BITS pixelBits) const;
+
+ private:
+  IPixelBudget* admission_ = nullptr;
 };
 
 // Whether a picture of the size fits a surface of MAX_BYTES: image readers ask before

@@ -31,7 +31,7 @@ CUISlider::CUISlider(ILayerFactory* layerFactory, ISurfaceFactory* surfaceFactor
       background_(layerFactory->Create()),
       knob_(layerFactory->Create()) {}
 
-bool CUISlider::Configure(const Params& params) {
+bool CUISlider::Configure(const Params& params, IPixelBudget* budget) {
   if (params.count("width")) {
     vertical_ = false;
   } else if (params.count("height")) {
@@ -51,12 +51,12 @@ bool CUISlider::Configure(const Params& params) {
   range_ = static_cast<int32_t>(int64_t{varMax} - varMin);
   onSlide_ = std::move(onSlide);
 
-  std::shared_ptr<ISurface> track = LoadImage(backgroundPath);
+  std::shared_ptr<ISurface> track = LoadImage(backgroundPath, budget);
   if (!track) return true;
   background_->SetX(x);
   background_->SetY(y);
   background_->SetSurface(track);
-  std::shared_ptr<ISurface> knob = LoadImage(controllerPath);
+  std::shared_ptr<ISurface> knob = LoadImage(controllerPath, budget);
   if (!knob) return true;
   knob_->SetSurface(knob);
 
@@ -139,9 +139,9 @@ void CUISlider::OnDraw(const CMatrix2D& world, float alpha, int32_t) {
   knob_->Draw(world, alpha);
 }
 
-std::shared_ptr<ISurface> CUISlider::LoadImage(const std::string& name) const {
+std::shared_ptr<ISurface> CUISlider::LoadImage(const std::string& name, IPixelBudget* budget) const {
   std::shared_ptr<ISurface> surface = surfaceFactory_->Create();
-  if (!surface || loaders_->LoadFile(surface.get(), name)) return nullptr;
+  if (!surface || loaders_->LoadFileWithin(surface, name, budget)) return nullptr;
   return surface;
 }
 

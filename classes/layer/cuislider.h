@@ -22,6 +22,7 @@
 namespace velmora {
 
 class CGraphicLoaders;
+class IPixelBudget;
 class ILayerFactory;
 class ISurfaceFactory;
 
@@ -37,8 +38,9 @@ class CUISlider : public CDisplayObject {
   // "height" (a vertical one), "x", "y", "var_min", "var_max", "var_now" (int32_t),
   // "background_path", "controller_path" (std::string) and "onslide" (OnSlide). True
   // on failure: no direction, a missing entry, an entry of another type, or an image
-  // that does not load.
-  virtual bool Configure(const Params& params);
+  // that does not load. With a budget (not owned), the images are weighed by it before
+  // they are decoded, and taken from it (CGraphicLoaders::LoadFileWithin).
+  virtual bool Configure(const Params& params, IPixelBudget* budget = nullptr);
 
   // With copy every field is copied and the two layers are shared with this slider.
   std::shared_ptr<IDisplayObject> Clone(bool copy) const override;
@@ -61,7 +63,7 @@ class CUISlider : public CDisplayObject {
  private:
   // Makes a surface of the back-end and loads the named image into it; empty on
   // failure.
-  std::shared_ptr<ISurface> LoadImage(const std::string& name) const;
+  std::shared_ptr<ISurface> LoadImage(const std::string& name, IPixelBudget* budget) const;
   // The knob follows the pointer at `position` along the axis (slider coordinates,
   // already moved by half the knob) and the new value is reported.
   void Slide(float position);

@@ -37,6 +37,7 @@ void CVorbisLoader::GetExtensions(std::vector<std::string>& extensions) {
 
 bool CVorbisLoader::Load(std::shared_ptr<ISound>& sound, std::shared_ptr<CFile> file) {
   auto vorbis = std::make_shared<CVorbis>();
+  vorbis->SetSetupAdmission(admission_);
   sound.reset();
   if (vorbis->Open(std::move(file))) {
     lastRefusal_ = vorbis->GetRefusal();
@@ -76,7 +77,8 @@ bool CSoundLoaders::Attempt(std::shared_ptr<ISound>& sound, const std::shared_pt
     return false;
   }
   sound.reset();
-  if (loader && loader->GetLastRefusal() == SoundRefusal::kTooCostly) lastRefusal_ = SoundRefusal::kTooCostly;
+  const SoundRefusal refusal = loader ? loader->GetLastRefusal() : SoundRefusal::kNotPlayable;
+  if (refusal == SoundRefusal::kTooCostly || refusal == SoundRefusal::kPastBudget) lastRefusal_ = refusal;
   return true;
 }
 

@@ -10,8 +10,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "classes/sound/cvorbis.h"
 #include "classes/sound/isoundloader.h"
 
 namespace velmora {
@@ -33,9 +35,12 @@ class CVorbisLoader : public ISoundLoader {
   std::string GetSignature() const override { return "OggS"; }
   bool Load(std::shared_ptr<ISound>& sound, std::shared_ptr<CFile> file) override;
   SoundRefusal GetLastRefusal() const override { return lastRefusal_; }
+  // What every source it opens asks before its decoder opens (CVorbis::SetupAdmission).
+  void SetSetupAdmission(CVorbis::SetupAdmission admission) { admission_ = std::move(admission); }
 
  private:
   SoundRefusal lastRefusal_ = SoundRefusal::kNone;
+  CVorbis::SetupAdmission admission_;
 };
 
 class CSoundLoaders : public ISoundLoader {
@@ -49,8 +54,8 @@ class CSoundLoaders : public ISoundLoader {
   std::string GetSignature() const override;
   // The loader of the file's signature on the file.
   bool Load(std::shared_ptr<ISound>& sound, std::shared_ptr<CFile> file) override;
-  // Why the last Load or LoadFile failed; when several files were tried, kTooCostly
-  // if any of them was refused so.
+  // Why the last Load or LoadFile failed; when several files were tried, kTooCostly or
+  // kPastBudget if any of them was refused so.
   SoundRefusal GetLastRefusal() const override { return lastRefusal_; }
   // The list owns the loader. True for a null loader; a loader already in the list is
   // not added twice (false).

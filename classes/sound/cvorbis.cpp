@@ -94,6 +94,7 @@ CVorbis& CVorbis::operator=(CVorbis&&) noexcept = default;
 
 bool CVorbis::Open(std::shared_ptr<CFile> stream) {
   decoder_.reset();
+  heldSetup_.reset();
   damaged_ = false;
   setupCost_ = VorbisSetupCost();
   refusal_ = SoundRefusal::kNotPlayable;
@@ -114,6 +115,11 @@ bool CVorbis::Open(std::shared_ptr<CFile> stream) {
       ReadOggVorbisSetups(decoder->bytes.data(), decoder->bytes.size(), setupCost_);
   if (setups == VorbisSetupReading::kTooCostly) refusal_ = SoundRefusal::kTooCostly;
   if (setups != VorbisSetupReading::kRead) return true;
+  std::shared_ptr<void> held;
+  if (admission_ && !admission_(setupCost_, held)) {
+    refusal_ = SoundRefusal::kPastBudget;
+    return true;
+  }
   if (decoder->Open()) return true;
 
   const vorbis_info* info = ov_info(&decoder->file, -1);
@@ -124,6 +130,7 @@ bool CVorbis::Open(std::shared_ptr<CFile> stream) {
   const uint64_t maxBytes = UINT32_MAX - UINT32_MAX % blockAlign;
   stream_ = std::move(stream);
   decoder_ = std::move(decoder);
+  heldSetup_ = std::move(held);
   samplesPerSec_ = static_cast<uint32_t>(info->rate);
   channels_ = static_cast<uint16_t>(info->channels);
   totalBytes_ = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(samples) * blockAlign, maxBytes));

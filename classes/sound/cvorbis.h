@@ -15,7 +15,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "classes/sound/isound.h"
 #include "classes/sound/isoundloader.h"
@@ -25,6 +27,11 @@ namespace velmora {
 
 class CVorbis : public ISound {
  public:
+  // Asked with the cost of the file's setups before the decoder opens: false refuses
+  // the file (kPastBudget). What it leaves in `held` lives as long as the decoder, so
+  // that a budget gets the setup's room back when the decoder goes.
+  using SetupAdmission = std::function<bool(const VorbisSetupCost& cost, std::shared_ptr<void>& held)>;
+
   CVorbis();
   ~CVorbis() override;
   CVorbis(CVorbis&&) noexcept;
@@ -33,6 +40,8 @@ class CVorbis : public ISound {
   bool Open(std::shared_ptr<CFile> stream) override;
   // Why the last Open failed: kTooCostly for a setup that passes the bounds.
   SoundRefusal GetRefusal() const { return refusal_; }
+  // Set before Open; none admits every setup within the bounds.
+  void SetSetupAdmission(SetupAdmission admission) { admission_ = std::move(admission); }
   // The setup cost of the whole file of the last Open, as the bounds count it (for one
   // refused as too costly, up to what passed them).
   const VorbisSetupCost& GetSetupCost() const { return setupCost_; }
@@ -52,6 +61,8 @@ class CVorbis : public ISound {
   // Set when the data can no longer be decoded: reads fail until a rewind.
   bool damaged_ = false;
   SoundRefusal refusal_ = SoundRefusal::kNone;
+  SetupAdmission admission_;
+  std::shared_ptr<void> heldSetup_;
   VorbisSetupCost setupCost_;
   uint32_t samplesPerSec_ = 0;
   uint16_t channels_ = 0;

@@ -17,6 +17,8 @@ enum class SoundRefusal {
   kNotPlayable,
   // Its decoder would need more than the bounds allow before the first sample.
   kTooCostly,
+  // Its decoder's setup finds no room in the budget that its loader was given.
+  kPastBudget,
 };
 
 class ISoundLoader {

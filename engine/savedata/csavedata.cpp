@@ -110,6 +110,8 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
             "%s: 外から来たセーブのロードに入力のないまま続くロードの処理量が合計%uバイトを超えるため、"
             "読み込みません。",
             name.c_str(), static_cast<unsigned>(row ? row->Limit() : 0));
+        // The refusal spent the budget of the loads in a row.
+        engine_->DropSpentForeignBlocks();
         return true;
       }
       readingState_ = true;

@@ -130,7 +130,8 @@ class CSaveData {
   void RepairCallStack();
 
   // The limit of the budget of pixels within which each load replays its pages and
-  // records (replaybudget.h): ISurface::MAX_BYTES, one picture's worth, unless set.
+  // records, and each save from elsewhere's blocks make their pictures (replaybudget.h):
+  // ISurface::MAX_BYTES, one picture's worth, unless set.
   int64_t replayBudgetLimit = ISurface::MAX_BYTES;
 
   // Replay records: per layer id, the tags that made and changed the layer, in order.

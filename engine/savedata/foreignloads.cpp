@@ -15,12 +15,13 @@ bool CForeignLoads::TakeLoad(uint64_t fileBytes, uint64_t inputs) {
   return Find(rowLoad_).Take(fileBytes + kLoadCost);
 }
 
-uint32_t CForeignLoads::Begin(const std::string& saveName, uint64_t limit, uint64_t inputs) {
+uint32_t CForeignLoads::Begin(const std::string& saveName, uint64_t limit, uint64_t inputs,
+                              int64_t pixelLimit) {
   const uint32_t load = static_cast<uint32_t>(loads_.size() + 1);
   if (const CForeignLoadWork* earlier = LoadsInARow(inputs)) {
     loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, *earlier));
   } else {
-    loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, limit));
+    loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, limit, pixelLimit));
   }
   rowLoad_ = load;
   rowInputs_ = inputs;

@@ -44,8 +44,10 @@ class CForeignLoads {
   // load in a row past the budget, which is then spent.
   bool TakeLoad(uint64_t fileBytes, uint64_t inputs);
   // Begins the load of the save from elsewhere `saveName`; its number, from 1. Its
-  // budget is a new one of `limit`, or, in a row, the one it follows.
-  uint32_t Begin(const std::string& saveName, uint64_t limit, uint64_t inputs);
+  // budget is a new one of `limit`, its pictures within `pixelLimit`, or, in a row, the
+  // one it follows.
+  uint32_t Begin(const std::string& saveName, uint64_t limit, uint64_t inputs,
+                 int64_t pixelLimit = ISurface::MAX_BYTES);
   // The budget of the load number `load`; a spent one for a number never given.
   CForeignLoadWork& Find(uint32_t load) {
     return load != 0 && load <= loads_.size() ? *loads_[load - 1] : unknown_;
@@ -57,7 +59,7 @@ class CForeignLoads {
 
  private:
   std::vector<std::unique_ptr<CForeignLoadWork>> loads_;
-  CForeignLoadWork unknown_{std::string(), 0, 0};
+  CForeignLoadWork unknown_{std::string(), 0, 0, 0};
   // The last load from elsewhere, when no input came since: 0 when none.
   uint32_t rowLoad_ = 0;
   uint64_t rowInputs_ = 0;

@@ -17,7 +17,8 @@
 //
 // Loads in a row share one budget (foreignloads.h): the loads that follow a load from
 // elsewhere before the player's input take from its budget, and their blocks, when they
-// come from elsewhere too, are weighed against it.
+// come from elsewhere too, are weighed against it, and so are their pictures and sounds
+// (foreignmedia.h).
 //
 // Why kLimit is 1 GiB: the blocks of an ordinary save, replayed, cost a few kilobytes
 // each, and a save holds at most a few thousand; the budget leaves room for four blocks
@@ -30,7 +31,9 @@
 #include <string>
 #include <utility>
 
+#include "classes/graphics/isurface.h"
 #include "classes/script/evaluationwork.h"
+#include "engine/savedata/foreignmedia.h"
 
 namespace velmora {
 
@@ -41,13 +44,18 @@ class CForeignLoadWork {
   static constexpr uint64_t kLimit = uint64_t{1} << 30;
   static constexpr uint64_t kBlockCost = EvaluationWork::kWordCost;
 
-  // The budget of the load number `load` of the save file `saveName`.
-  CForeignLoadWork(std::string saveName, uint32_t load, uint64_t limit = kLimit)
-      : saveName_(std::move(saveName)), load_(load), tally_(std::make_shared<Tally>(limit)) {}
+  // The budget of the load number `load` of the save file `saveName`, its pictures
+  // within `pixelLimit`.
+  CForeignLoadWork(std::string saveName, uint32_t load, uint64_t limit = kLimit,
+                   int64_t pixelLimit = ISurface::MAX_BYTES)
+      : saveName_(std::move(saveName)),
+        load_(load),
+        tally_(std::make_shared<Tally>(limit)),
+        media_(std::make_shared<CForeignMedia>(pixelLimit)) {}
   // The load number `load` of `saveName`, in a row after `earlier`: the two take from
   // one budget.
   CForeignLoadWork(std::string saveName, uint32_t load, const CForeignLoadWork& earlier)
-      : saveName_(std::move(saveName)), load_(load), tally_(earlier.tally_) {}
+      : saveName_(std::move(saveName)), load_(load), tally_(earlier.tally_), media_(earlier.media_) {}
 
   const std::string& SaveName() const { return saveName_; }
   uint32_t Load() const { return load_; }
@@ -67,6 +75,8 @@ class CForeignLoadWork {
   uint64_t Limit() const { return tally_->limit; }
   // The two take from one budget.
   bool SharesBudgetWith(const CForeignLoadWork& other) const { return tally_ == other.tally_; }
+  // The budgets of its pictures and sounds.
+  CForeignMedia& Media() const { return *media_; }
 
   // While the load replays its records, every block that runs is the save's.
   bool replaying = false;
@@ -82,6 +92,7 @@ class CForeignLoadWork {
   std::string saveName_;
   uint32_t load_;
   std::shared_ptr<Tally> tally_;
+  std::shared_ptr<CForeignMedia> media_;
 };
 
 }  // namespace velmora

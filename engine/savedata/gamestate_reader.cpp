@@ -203,7 +203,8 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   // What a save from elsewhere brings back runs within one budget (foreignloadwork.h).
   uint32_t foreignLoad = 0;
   if (origin == Origin::kForeign) {
-    foreignLoad = engine.foreignLoads.Begin(name, engine.foreignLoadWorkLimit, engine.TakenInputs());
+    foreignLoad =
+        engine.foreignLoads.Begin(name, engine.foreignLoadWorkLimit, engine.TakenInputs(), replayBudgetLimit);
     MarkHeldBlocks(staged, foreignLoad);
   }
 
@@ -243,8 +244,10 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
     if (engine.ReplayTag(block)) pageStartSettings.erase(layer);
   }
 
-  // Pages and records replay within one budget of pixels.
-  CReplayBudget budget(replayBudgetLimit);
+  // Pages and records replay within one budget of pixels: a save from elsewhere's is its
+  // load's, which its later blocks go on taking from.
+  CReplayBudget ownBudget(replayBudgetLimit);
+  CReplayBudget& budget = foreignLoad != 0 ? engine.foreignLoads.Find(foreignLoad).Media().pixels : ownBudget;
   const std::string current = engine.currentMessageLayerName;
   for (const auto& [layer, blocks] : std::map<std::string, std::vector<CScriptBlock>>(pageBlocks)) {
     stage.AddMessageLayer(layer, 0);

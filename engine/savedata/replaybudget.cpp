@@ -1,14 +1,12 @@
 #include "engine/savedata/replaybudget.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
-#include <utility>
 
-#include "classes/layer/canimationlayer.h"
-#include "classes/text/ctextlayer.h"
 #include "engine/cvelmora.h"
-#include "engine/tags/plainlayer.h"
 #include "engine/tags/tagparams.h"
 #include "platform/charset/charset.h"
 
@@ -21,26 +19,6 @@ bool MakesLayer(const CScriptBlock& block) {
          (block.command == "anime" && ParamText(block, "mode") == "init");
 }
 
-// The pictures that a display object shows: an image layer's picture and mask, or
-// those of every frame of an animation.
-void AddPicturesOf(const std::shared_ptr<IDisplayObject>& object, CReplayBudget::Surfaces& out) {
-  if (auto* layer = dynamic_cast<ILayer*>(object.get())) {
-    out.push_back(layer->GetSurface());
-    out.push_back(layer->GetMask());
-  } else if (auto* animation = dynamic_cast<CAnimationLayer*>(object.get())) {
-    for (const auto& frame : animation->GetFrames()) AddPicturesOf(frame.second, out);
-  }
-}
-
-// The bytes of the copy that an edit makes: a layer edits a copy of its own when its
-// picture is shared through the surface manager (TagLyEdit).
-int64_t EditCopyBytes(CVelmora& engine, const CScriptBlock& block) {
-  std::shared_ptr<CLayerSet> node = engine.stage->root->Find(ParamText(block, "id"));
-  std::shared_ptr<ISurface> picture = node ? node->GetSurface() : nullptr;
-  if (!picture || engine.stage->surfaceManager->GetRefCount(picture.get()) <= 0) return 0;
-  return picture->GetSize();
-}
-
 // The log text of what the budget left out, in the game's character set: `format`
 // (UTF-8) with the limit in MiB.
 std::string PastBudgetText(const char* format, const CReplayBudget& budget) {
@@ -49,22 +27,31 @@ std::string PastBudgetText(const char* format, const CReplayBudget& budget) {
   return platform::Utf8ToGameText(message);
 }
 
-// Gives a text layer (when there is one) the budget, and takes it off again however
-// the tag ends.
-class PixelBudgetScope {
+// While it lives, the pictures made are weighed against `budget`
+// (CVelmora::PixelBudgetInForce).
+class ReplayBudgetInForce {
  public:
-  PixelBudgetScope(std::shared_ptr<CTextLayer> layer, IPixelBudget& budget) : layer_(std::move(layer)) {
-    if (layer_) layer_->SetPixelBudget(&budget);
+  ReplayBudgetInForce(CVelmora& engine, CReplayBudget& budget)
+      : engine_(engine), outer_(engine.replayPixelBudget) {
+    engine.replayPixelBudget = &budget;
   }
-  ~PixelBudgetScope() {
-    if (layer_) layer_->SetPixelBudget(nullptr);
-  }
-  PixelBudgetScope(const PixelBudgetScope&) = delete;
-  PixelBudgetScope& operator=(const PixelBudgetScope&) = delete;
+  ~ReplayBudgetInForce() { engine_.replayPixelBudget = outer_; }
+  ReplayBudgetInForce(const ReplayBudgetInForce&) = delete;
+  ReplayBudgetInForce& operator=(const ReplayBudgetInForce&) = delete;
 
  private:
-  std::shared_ptr<CTextLayer> layer_;
+  CVelmora& engine_;
+  CReplayBudget* outer_;
 };
+
+// Replays the block within the budget: true when the budget refused any of its
+// pictures; `refused` tells whether the replay refused the block.
+bool ReplayPastBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget, bool& refused) {
+  const int64_t refusals = budget.Refusals();
+  ReplayBudgetInForce inForce(engine, budget);
+  refused = engine.ReplayTag(block);
+  return budget.Refusals() != refusals;
+}
 
 void EraseOne(std::vector<CScriptBlock>& records, const CScriptBlock& block) {
   for (auto record = records.begin(); record != records.end(); ++record) {
@@ -80,10 +67,13 @@ void EraseOne(std::vector<CScriptBlock>& records, const CScriptBlock& block) {
 bool CReplayBudget::Take(int64_t bytes, const Surfaces& surfaces) {
   const int64_t left = limit_ - used_;
   bool passes = bytes < 0 || bytes > left;
-  std::set<std::shared_ptr<ISurface>> fresh;
+  Surfaces fresh;
   int64_t total = bytes;
   for (auto surface = surfaces.begin(); surface != surfaces.end() && !passes; ++surface) {
-    if (!*surface || counted_.count(*surface) || !fresh.insert(*surface).second) continue;
+    if (!*surface || counted_.count(*surface) ||
+        std::find(fresh.begin(), fresh.end(), *surface) != fresh.end())
+      continue;
+    fresh.push_back(*surface);
     total += (*surface)->GetSize();
     passes = total > left;
   }
@@ -93,57 +83,32 @@ bool CReplayBudget::Take(int64_t bytes, const Surfaces& surfaces) {
   }
   used_ += total;
   counted_.insert(fresh.begin(), fresh.end());
+  if (counted_.size() >= 2 * countedAfterForgetting_ + kForgetAtLeast) {
+    for (auto counted = counted_.begin(); counted != counted_.end();)
+      counted = counted->expired() ? counted_.erase(counted) : std::next(counted);
+    countedAfterForgetting_ = counted_.size();
+  }
   return false;
 }
 
+bool CReplayBudget::Refuses(int64_t bytes) {
+  if (bytes >= 0 && bytes <= limit_ - used_) return false;
+  ++refusals_;
+  return true;
+}
+
 Replayed ReplayWithinBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget) {
-  CSurfaceManager& pictures = *engine.stage->surfaceManager;
-  const bool makesFrame = block.command == "anime" && ParamText(block, "mode") != "end";
-  if (block.command == "lyc" || makesFrame) {
-    // The pictures are decoded (or found in use) before the tag runs, and held while it
-    // runs, so that the tag finds them as they were weighed.
-    CReplayBudget::Surfaces held;
-    auto hold = [&](const char* key) {
-      const std::string* name = FindParam(block, key);
-      if (!name || name->empty()) return;
-      if (std::shared_ptr<ISurface> picture = pictures.Load(*name)) held.push_back(picture);
-    };
-    hold("file");
-    int64_t plainBytes = 0;
-    PlainLayer plain;
-    if (block.command == "lyc" && held.empty() && !ReadPlainLayer(block, plain)) plainBytes = plain.Bytes();
-    hold("mask");
-    const Replayed replayed = budget.Take(plainBytes, held) ? Replayed::kPastBudget
-                              : engine.ReplayTag(block)     ? Replayed::kRefused
-                                                            : Replayed::kWhole;
-    for (const std::shared_ptr<ISurface>& picture : held) pictures.Release(picture.get());
-    return replayed;
-  }
-  if (block.command == "lyedit" && budget.Take(EditCopyBytes(engine, block))) return Replayed::kPastBudget;
-  if (engine.ReplayTag(block)) return Replayed::kRefused;
-  if (block.command != "video") return Replayed::kWhole;
-  // An MJA layer gets its picture when the movie opens: weighed then, and taken away
-  // again when it does not fit.
-  const std::string id = ParamText(block, "id");
-  std::shared_ptr<CLayerSet> node = id.empty() ? nullptr : engine.stage->root->Find(id);
-  if (!node) return Replayed::kWhole;
-  CReplayBudget::Surfaces shown;
-  AddPicturesOf(node->PeekBack(), shown);
-  AddPicturesOf(node->GetDisplayObject(), shown);
-  if (!budget.Take(0, shown)) return Replayed::kWhole;
-  engine.stage->RemoveLayer(id);
-  return Replayed::kPastBudget;
+  bool refused = false;
+  if (ReplayPastBudget(engine, block, budget, refused)) return Replayed::kPastBudget;
+  return refused ? Replayed::kRefused : Replayed::kWhole;
 }
 
 Replayed ReplayPageBlock(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget,
                          const std::string& saveName) {
-  const int64_t refusals = budget.Refusals();
-  {
-    // The layer the block writes to: no page tag changes the current one.
-    PixelBudgetScope weighed(engine.stage->currentMessageLayer, budget);
-    if (engine.ReplayTag(block)) return Replayed::kRefused;
-  }
-  if (budget.Refusals() == refusals) return Replayed::kWhole;
+  bool refused = false;
+  const bool pastBudget = ReplayPastBudget(engine, block, budget, refused);
+  if (refused) return Replayed::kRefused;
+  if (!pastBudget) return Replayed::kWhole;
   const std::string line = block.MakeErrorMessage(
       saveName,
       PastBudgetText("画像が合わせて%dMBを超えるため、セーブデータから文字やリンクの一部を作りません。",

@@ -1,15 +1,19 @@
-// The replay of a save's page blocks and layer records within one budget of pixels:
-// everything they make together stays within the largest picture (ISurface::MAX_BYTES)
-// unless the save data sets another limit. A save is outside data: a kilobyte of
-// records can ask for eight plain layers of the largest size, 8 GiB of pixels, and a
-// few page blocks for a gigabyte of hit area for each linked character.
+// The pictures of a save's page blocks and layer records, and of every block that a save
+// from elsewhere brings or leaves to run later, within one budget of pixels: everything
+// they make together stays within the largest picture (ISurface::MAX_BYTES) unless the
+// save data sets another limit. A save is outside data: a kilobyte of records can ask
+// for eight plain layers of the largest size, 8 GiB of pixels, a few page blocks for a
+// gigabyte of hit area for each linked character, and a few queued blocks for pictures
+// of a gigabyte each from files of a megabyte.
 //
 // What a block makes is what it really gets, weighed before it is made: a plain layer
 // by its size; pictures, masks and animation frames by their surfaces, each once
-// however many layers show it; the copy that an edit makes of a shared picture by the
-// picture's size; an MJA layer by the picture its movie opens into (weighed once it
-// opened); the characters of page text by their glyph pages, each once, and their
-// links' hit areas.
+// however many layers show it, a new one from its file's header before it is decoded
+// (ISurface::SetAdmission); the copy that an edit makes of a shared picture by the
+// picture's size; an MJA layer by the picture its movie opens into, which its later
+// frames do not grow past; a transition's rule and a slider's pictures; the characters
+// of page text by their glyph pages, each once, and their links' hit areas. The budget
+// in force while a block runs is CVelmora::PixelBudgetInForce.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +36,10 @@ class CReplayBudget : public IPixelBudget {
 
   // Takes `bytes` of pixels not counted before, together with those of the surfaces
   // not counted yet. True, taking nothing, when they would pass the limit. A counted
-  // surface is held until the budget goes, so that no other picture takes its place
-  // (and its count) meanwhile.
+  // surface is known for as long as it lives, but not kept alive: one that went and
+  // was made again is a new picture, and counts again.
   bool Take(int64_t bytes, const Surfaces& surfaces = {}) override;
+  bool Refuses(int64_t bytes) override;
   // The bytes taken so far.
   int64_t Used() const { return used_; }
   int64_t Limit() const { return limit_; }
@@ -45,7 +50,11 @@ class CReplayBudget : public IPixelBudget {
   int64_t limit_;
   int64_t used_ = 0;
   int64_t refusals_ = 0;
-  std::set<std::shared_ptr<ISurface>> counted_;
+  std::set<std::weak_ptr<ISurface>, std::owner_less<>> counted_;
+  // The surfaces that went are forgotten whenever the count doubles (and grows by
+  // kForgetAtLeast) since the last time: the set stays within twice the surfaces alive.
+  static constexpr size_t kForgetAtLeast = 64;
+  size_t countedAfterForgetting_ = 0;
 };
 
 // What became of a block that a load replays.
@@ -55,7 +64,8 @@ enum class Replayed {
   // budget of pixels had no room: logged, and the block stays in the page, whose replay
   // leaves out the same again.
   kInPart,
-  // A record would pass the budget of pixels: it did not run, and is logged.
+  // A record's pictures would pass the budget of pixels: it made none of them, nor its
+  // layer, and is logged.
   kPastBudget,
   // Its work, a text grown too long or the budget of its save from elsewhere refused it
   // (the dispatch logged why): it did not run, and goes from the records.

@@ -12,8 +12,8 @@
 #include "classes/layer/canimationlayer.h"
 #include "classes/layer/layerparams.h"
 #include "engine/cvelmora.h"
-#include "engine/tags/tagmessages.h"
 #include "engine/tags/tagparams.h"
+#include "engine/tags/weighedpictures.h"
 
 namespace velmora {
 namespace {
@@ -40,18 +40,18 @@ bool FrontPageShows(CVelmoraLayer& node, const CAnimationLayer& back,
 
 std::shared_ptr<ILayer> CVelmora::MakeAnimationFrame(const CScriptBlock& block) {
   const std::string file = ParamText(block, "file");
-  std::shared_ptr<ISurface> surface = stage->surfaceManager->Load(file);
+  WeighedPictures pictures(PixelBudgetInForce());
+  std::shared_ptr<ISurface> surface = stage->surfaceManager->Load(file, pictures.Budget());
   if (!surface) {
-    Log(1, kFileMissingMessage, caret.file.c_str(), block.line, block.command.c_str(), "file", file.c_str());
+    LogPictureNotLoaded(block, pictures.PastBudget(), "file", file);
     return nullptr;
   }
   std::shared_ptr<ISurface> mask;
   if (const std::string* maskName = FindParam(block, "mask")) {
-    mask = stage->surfaceManager->Load(*maskName);
+    mask = stage->surfaceManager->Load(*maskName, pictures.Budget());
     if (!mask) {
       stage->surfaceManager->Release(surface.get());
-      Log(1, kFileMissingMessage, caret.file.c_str(), block.line, block.command.c_str(), "mask",
-          maskName->c_str());
+      LogPictureNotLoaded(block, pictures.PastBudget(), "mask", *maskName);
       return nullptr;
     }
   }

@@ -10,6 +10,7 @@
 #include "engine/tags/plainlayer.h"
 #include "engine/tags/tagmessages.h"
 #include "engine/tags/tagparams.h"
+#include "engine/tags/weighedpictures.h"
 
 namespace velmora {
 namespace {
@@ -39,11 +40,12 @@ void CVelmora::TagLyc(CScriptBlock& block, bool engineIssued) {
     Log(1, kNoPlaceForLayer, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
     return;
   }
-  std::shared_ptr<ISurface> surface = stage->surfaceManager->Load(file);
-  if (!surface) {
+  WeighedPictures pictures(PixelBudgetInForce());
+  std::shared_ptr<ISurface> surface = stage->surfaceManager->Load(file, pictures.Budget());
+  if (!surface && !pictures.PastBudget()) {
     // A size or colour out of range makes no picture: the script hears of it.
     PlainLayer plain;
-    if (!ReadPlainLayer(block, plain)) {
+    if (!ReadPlainLayer(block, plain) && !pictures.Refuses(plain.Bytes())) {
       surface = stage->surfaceFactory->Create();
       if (surface && surface->Init(plain.width, plain.height, plain.format, 0)) surface.reset();
       if (surface) {
@@ -52,22 +54,20 @@ void CVelmora::TagLyc(CScriptBlock& block, bool engineIssued) {
         surface->Unlock();
       }
     }
-    if (!surface) {
-      Log(1, kFileMissingMessage, caret.file.c_str(), block.line, block.command.c_str(), "file",
-          file.c_str());
-      return;
-    }
+  }
+  if (!surface) {
+    LogPictureNotLoaded(block, pictures.PastBudget(), "file", file);
+    return;
   }
   std::shared_ptr<ILayer> layer = stage->layerFactory->Create();
   layer->SetSurface(surface);
   if (const std::string* maskName = FindParam(block, "mask")) {
-    std::shared_ptr<ISurface> mask = stage->surfaceManager->Load(*maskName);
+    std::shared_ptr<ISurface> mask = stage->surfaceManager->Load(*maskName, pictures.Budget());
     if (!mask || mask->GetPixelBits() != ISurface::PIXEL_A8) {
       // Neither picture stays in use.
       if (mask) stage->surfaceManager->Release(mask.get());
       stage->surfaceManager->Release(surface.get());
-      Log(1, kFileMissingMessage, caret.file.c_str(), block.line, block.command.c_str(), "mask",
-          maskName->c_str());
+      LogPictureNotLoaded(block, pictures.PastBudget(), "mask", *maskName);
       return;
     }
     // A mask the layer cannot take (of another size, or over an 8-bit picture) is not
@@ -80,6 +80,15 @@ void CVelmora::TagLyc(CScriptBlock& block, bool engineIssued) {
   TagLyDel(block, engineIssued);
   stage->root->Insert(id, std::make_shared<CVelmoraLayer>(stage->surfaceManager, layer));
   if (!engineIssued) saveData->layerRecords[id] = {block};
+}
+
+void CVelmora::LogPictureNotLoaded(const CScriptBlock& block, bool pastBudget, const char* key,
+                                   const std::string& name) {
+  if (pastBudget) {
+    LogPicturesPastBudget(block);
+  } else {
+    Log(1, kFileMissingMessage, caret.file.c_str(), block.line, block.command.c_str(), key, name.c_str());
+  }
 }
 
 void CVelmora::TagLyDel(CScriptBlock& block, bool engineIssued) {

@@ -14,6 +14,7 @@
 #include "classes/layer/clayer.h"
 #include "engine/cvelmora.h"
 #include "engine/tags/tagparams.h"
+#include "engine/tags/weighedpictures.h"
 
 namespace velmora {
 namespace {
@@ -73,6 +74,10 @@ void CVelmora::TagLyEdit(CScriptBlock& block, bool engineIssued) {
     return;
   }
   if (stage->surfaceManager->GetRefCount(surface.get()) > 0) {
+    if (WeighedPictures(PixelBudgetInForce()).Refuses(surface->GetSize())) {
+      LogPicturesPastBudget(block);
+      return;
+    }
     std::shared_ptr<ISurface> copy = CopySurface(*stage->surfaceFactory, *surface);
     if (!copy) {
       Log(2, kNoPixels, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());

@@ -12,6 +12,7 @@
 #include "classes/text/clinkabletextlayer.h"
 #include "engine/cvelmora.h"
 #include "engine/tags/tagparams.h"
+#include "engine/tags/weighedpictures.h"
 
 namespace velmora {
 namespace {
@@ -66,7 +67,13 @@ void CVelmora::TagPrint(CScriptBlock& block, bool engineIssued) {
     return;
   }
   const char* rest = data.c_str();
-  int32_t result = stage->currentMessageLayer->Print(data.c_str(), &rest);
+  int32_t result = 0;
+  {
+    WeighedPictures pictures(PixelBudgetInForce());
+    TextBudgetScope weighed(stage->currentMessageLayer.get(), pictures.Budget());
+    result = stage->currentMessageLayer->Print(data.c_str(), &rest);
+    if (pictures.PastBudget()) LogPicturesPastBudget(block);
+  }
   if (OverflowsEmptyPage(result)) result = -1;
   if (result == -1) {
     Log(2, kTooLong, caret.file.c_str(), block.line, rest);

@@ -15,6 +15,7 @@
 #include "engine/cvelmora.h"
 #include "engine/stage/transitionpictures.h"
 #include "engine/tags/tagparams.h"
+#include "engine/tags/weighedpictures.h"
 
 namespace velmora {
 namespace {
@@ -36,7 +37,12 @@ void CVelmora::TagTrans(CScriptBlock& block, bool) {
   std::shared_ptr<CSurface> rule;
   if (type == "2") {
     rule = std::make_shared<CSurface>();
-    if (stage->loaders->LoadFile(rule.get(), ParamText(block, "rule"))) {
+    WeighedPictures pictures(PixelBudgetInForce());
+    if (stage->loaders->LoadFileWithin(rule, ParamText(block, "rule"), pictures.Budget())) {
+      if (pictures.PastBudget()) {
+        LogPicturesPastBudget(block);
+        return;
+      }
       Log(1, "%s(%d): エクスターナルトランジション用のルール画像が読み込めません。", caret.file.c_str(),
           block.line);
       return;

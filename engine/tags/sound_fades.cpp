@@ -27,6 +27,13 @@ void LogUnplayable(CVelmora& engine, const CScriptBlock& block) {
                block.line, block.command.c_str(), name.c_str());
     return;
   }
+  if (engine.soundLoaders->GetLastRefusal() == SoundRefusal::kPastBudget) {
+    engine.Log(1,
+               "%s(%d): [%s file=\"%s\"] "
+               "外から来たセーブの音のVorbisの符号表が合わせて上限を超えるため、再生しません。",
+               file, block.line, block.command.c_str(), name.c_str());
+    return;
+  }
   engine.Log(1, "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。", file,
              block.line, block.command.c_str(), name.c_str());
 }

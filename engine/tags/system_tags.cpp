@@ -17,6 +17,7 @@
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
 #include "engine/tags/tagparams.h"
+#include "engine/tags/weighedpictures.h"
 #include "platform/charset/charset.h"
 #include "platform/window/window_system.h"
 
@@ -135,9 +136,14 @@ void CVelmora::TagSlider(CScriptBlock& block, bool) {
   params["var_now"] = variables->GetInt(variable);
   params["onslide"] =
       CUISlider::OnSlide([this, variable](int32_t value) { variables->SetInt(variable, value); });
-  if (slider->Configure(params)) {
-    Log(1, "%s(%d): [%s] パラメータが不足しているか、間違っています。", caret.file.c_str(), block.line,
-        block.command.c_str());
+  WeighedPictures pictures(PixelBudgetInForce());
+  if (slider->Configure(params, pictures.Budget())) {
+    if (pictures.PastBudget()) {
+      LogPicturesPastBudget(block);
+    } else {
+      Log(1, "%s(%d): [%s] パラメータが不足しているか、間違っています。", caret.file.c_str(), block.line,
+          block.command.c_str());
+    }
     return;
   }
   // Storing under the id deletes a slider that had it.

@@ -4,12 +4,15 @@
 // game folder is logged and plays nothing. With id it plays a frame animation
 // (MJA) as a layer of the tree, replacing whatever sat at that path, without waiting,
 // and records the tag for replay.
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "classes/graphics/cmja.h"
+#include "classes/graphics/ipixelbudget.h"
 #include "engine/cvelmora.h"
 #include "engine/tags/tagparams.h"
+#include "engine/tags/weighedpictures.h"
 
 namespace velmora {
 namespace {
@@ -17,6 +20,21 @@ namespace {
 const char* const kMovieMissing = "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つかりません。";
 const char* const kMovieUnsupported = "%s(%d): [%s file=\"%s\"] 指定されたファイルは非対応形式です。";
 const char* const kMovieOutsideGame = "%s(%d): [%s file=\"%s\"] ゲームフォルダの外を指すため、再生しません。";
+
+// A movie layer's player, with the bound of its later frames: a movie that a budget of
+// pixels weighed by its first frame may not grow its picture past that frame's size
+// afterwards. A larger frame is refused before it is decoded, and the picture keeps the
+// frame it showed (CMja).
+struct BoundMovie {
+  class FirstFrameSize : public IPixelBudget {
+   public:
+    bool Take(int64_t bytes, const Surfaces&) override { return Refuses(bytes); }
+    bool Refuses(int64_t bytes) override { return bytes > bytes_; }
+    int64_t bytes_ = 0;
+  };
+  CMja player;
+  FirstFrameSize firstFrame;
+};
 
 }  // namespace
 
@@ -42,11 +60,26 @@ void CVelmora::PlayMovieLayer(CScriptBlock& block, bool engineIssued) {
     Log(1, kMovieMissing, caret.file.c_str(), block.line, block.command.c_str(), file.c_str());
     return;
   }
-  auto movie = std::make_shared<CMja>();
+  auto bound = std::make_shared<BoundMovie>();
+  const std::shared_ptr<CMja> movie(bound, &bound->player);
   std::shared_ptr<ISurface> picture = stage->surfaceFactory->Create();
-  if (!picture || movie->Open(picture.get(), stream, ParamOn(block, "loop"))) {
+  // The first frame is weighed before it is decoded, and the picture it made taken.
+  WeighedPictures pictures(PixelBudgetInForce());
+  if (picture) picture->SetAdmission(pictures.Budget());
+  const bool unsupported = !picture || movie->Open(picture.get(), stream, ParamOn(block, "loop"));
+  if (picture) picture->SetAdmission(nullptr);
+  if (unsupported) {
     Log(1, kMovieUnsupported, caret.file.c_str(), block.line, block.command.c_str(), file.c_str());
     return;
+  }
+  if (pictures.PastBudget() || pictures.Refuses({picture})) {
+    LogPicturesPastBudget(block);
+    return;
+  }
+  if (pictures.Budget()) {
+    // Asked by the player alone, which lives as long as the bound.
+    bound->firstFrame.bytes_ = picture->GetSize();
+    picture->SetAdmission(&bound->firstFrame);
   }
   std::shared_ptr<ILayer> layer = stage->layerFactory->Create();
   layer->SetSurface(picture);

@@ -1,12 +1,14 @@
 // Any bytes as a JPEG, alone and as the alpha picture of a small valid JPEG: the
-// decoder fails cleanly or fills a surface it made, and its work and memory stay within
-// a small multiple of that picture (picture_work_checks.h).
+// decoder fails cleanly or fills a surface it made, its work and memory stay within a
+// small multiple of that picture, a picture the surface cannot take is refused before
+// it is decoded (picture_work_checks.h), and a save is no picture (save_head_checks.h).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "classes/graphics/cjpg.h"
 #include "picture_work_checks.h"
+#include "save_head_checks.h"
 #include "tests/fuzz/reached.h"
 
 namespace {
@@ -34,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        : jpeg.Decode(&surface, bytes.data(), bytes.size());
       memory.Check(surface.MadeBytes(), 0);
     }
+    velmora::fuzz::CheckRefusedBeforeDecoding(kTarget, surface);
     if (!failed) velmora::fuzz::CheckJpegScanWork(kTarget, bytes.data(), bytes.size());
   }
+  if (velmora::fuzz::InputBeginsAsASave(data, size))
+    velmora::fuzz::CheckNoPictureFromASave(kTarget, data, size);
   return 0;
 }

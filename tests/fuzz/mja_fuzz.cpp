@@ -1,6 +1,7 @@
 // Any bytes as a frame-animation file: the player opens it or fails cleanly, and an
 // opened one decodes each of its frames (a few at most) without reading past the file,
-// each frame's work and memory within a small multiple of its picture
+// each frame's work and memory within a small multiple of its picture, a frame the
+// surface cannot take refused before it is decoded, its alpha picture too
 // (picture_work_checks.h).
 #include <algorithm>
 #include <cstddef>
@@ -40,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velmora::CMja player;
     int64_t largest = 0;
     velmora::fuzz::PictureMemoryCheck memory(kTarget);
-    if (player.Open(&surface, std::make_shared<velmora::test::MemoryFile>(bytes), loop)) continue;
+    if (player.Open(&surface, std::make_shared<velmora::test::MemoryFile>(bytes), loop)) {
+      velmora::fuzz::CheckRefusedBeforeDecoding(kTarget, surface);
+      continue;
+    }
     largest = std::max(largest, surface.MadeBytes());
     const size_t frames = std::min<size_t>(player.GetFrames().size(), 4);
     for (size_t i = 0; i < frames; ++i) {
@@ -51,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     player.Update();
     largest = std::max(largest, surface.MadeBytes());
     memory.Check(largest, kept);
+    velmora::fuzz::CheckRefusedBeforeDecoding(kTarget, surface);
   }
   return 0;
 }

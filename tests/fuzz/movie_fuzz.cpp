@@ -3,7 +3,8 @@
 // a bounded number of frames has passed: every picture handed out has the size it
 // claims, nothing hangs, and no other file is opened (movie_watch.h), not even a file
 // beside it that the bytes name (as a playlist, a manifest or a list would), nor one
-// that an earlier input left there.
+// that an earlier input left there. A file that begins as a save opens as no movie,
+// whatever it holds after its header (save_head_checks.h).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "tests/fuzz/driver/scratch_folder.h"
 #include "tests/fuzz/movie_watch.h"
 #include "tests/fuzz/reached.h"
+#include "tests/fuzz/save_head_checks.h"
 
 namespace {
 
@@ -36,14 +38,16 @@ bool WaitForDecoder(const velmora::platform::Movie& movie) {
   return true;
 }
 
-// Opens and plays the movie at `path`: what broke, "" when nothing.
-Finding ReadMovie(const std::string& path, velmora::platform::ScopedFakeClock& clock) {
+// Opens and plays the movie at `path`, which holds a save when `save`: what broke, ""
+// when nothing.
+Finding ReadMovie(const std::string& path, bool save, velmora::platform::ScopedFakeClock& clock) {
   using namespace velmora::platform;
   MovieError error = MovieError::kNone;
   std::unique_ptr<Movie> movie = Movie::Open(path, &error);
   // Past the open: the file was handed to the reader, which took it or found no movie.
   if (movie || error == MovieError::kNotAMovie) velmora::fuzz::MarkReached();
   if (!movie) return error == MovieError::kNone ? Found("a refused movie gave no reason", path) : "";
+  if (save) return Found("a save was opened as a movie", path);
   int32_t x = 0, y = 0;
   movie->GetAspectRatio(x, y);
   if (x <= 0 || y <= 0)
@@ -90,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::error_code failed;
   ArmMovieWatch(std::filesystem::canonical(path, failed).string());
-  Finding finding = ReadMovie(path, clock);
+  Finding finding = ReadMovie(path, InputBeginsAsASave(data, size), clock);
   const Finding opened = EndMovieWatch();
   if (finding.empty()) finding = opened;
   if (!finding.empty()) FailInput("movie_fuzz", finding);

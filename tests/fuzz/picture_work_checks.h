@@ -17,12 +17,18 @@
 //
 // The scans of a JPEG that was decoded, as libjpeg itself reads them, visit its blocks
 // no more than sixteen times over.
+//
+// A picture larger than the surface takes is refused after its header, before anything
+// of it is decoded or allocated: the reader asks CanInit first, and never asks Init for
+// a picture that CanInit refuses (CheckRefusedBeforeDecoding). A device would allocate
+// the texture, and the alpha picture of a JPEG is decoded before the surface is made.
 #pragma once
 
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "classes/graphics/csurface.h"
 #include "fuzz_failure.h"
@@ -34,7 +40,7 @@ namespace velmora::fuzz {
 // A memory surface that takes pictures up to a largest side, as a device's textures
 // do: large enough for every picture a small input describes honestly, small enough
 // that no accepted picture makes an input slow. It tells the bytes of the last picture
-// made.
+// made, and the size of a picture it was asked to make beyond what CanInit takes.
 class LimitedSurface : public CSurface {
  public:
   static constexpr int64_t kLargestSide = 4096;
@@ -45,6 +51,7 @@ class LimitedSurface : public CSurface {
   bool Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32_t flags) override {
     made_ = 0;
     if (!CanInit(width, height, pixelBits)) {
+      if (askedBeyond_.empty()) askedBeyond_ = std::to_string(width) + "x" + std::to_string(height);
       CSurface::Init(0, 0, pixelBits, flags);
       return true;
     }
@@ -54,10 +61,20 @@ class LimitedSurface : public CSurface {
   }
   // Bytes of the picture of the last successful Init; 0 after a refused one.
   int64_t MadeBytes() const { return made_; }
+  // "WxH" of the first picture asked of Init that CanInit refuses; "" when none was.
+  const std::string& AskedBeyond() const { return askedBeyond_; }
 
  private:
   int64_t made_ = 0;
+  std::string askedBeyond_;
 };
+
+// After a decode into `surface`.
+inline void CheckRefusedBeforeDecoding(const char* target, const LimitedSurface& surface) {
+  if (surface.AskedBeyond().empty()) return;
+  FailInput(target, Found("a picture the surface cannot take was not refused before decoding",
+                          "the surface was asked to make " + surface.AskedBeyond()));
+}
 
 class PictureMemoryCheck {
  public:

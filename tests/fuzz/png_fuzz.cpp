@@ -1,6 +1,8 @@
 // Any bytes as a PNG file: the decoder fails cleanly or fills a surface it made, never
 // reads past the file or the rows, keeps its texts within their total, and holds no
-// more memory than a small multiple of the picture it makes (picture_work_checks.h).
+// more memory than a small multiple of the picture it makes, refuses a picture the
+// surface cannot take before decoding it (picture_work_checks.h), and makes no picture
+// of a save (save_head_checks.h).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +10,7 @@
 #include "classes/graphics/cpng.h"
 #include "classes/graphics/pngtexts.h"
 #include "picture_work_checks.h"
+#include "save_head_checks.h"
 #include "tests/fuzz/reached.h"
 #include "tests/support/memory_file.h"
 
@@ -40,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     memory.Check(surface.MadeBytes(), 0);
   }
+  velmora::fuzz::CheckRefusedBeforeDecoding(kTarget, surface);
   CheckTexts(png.GetTexts());
   file.Seek(0, SEEK_SET);
   {
@@ -48,5 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memory.Check(0, 0);
   }
   CheckTexts(png.GetTexts());
+  if (velmora::fuzz::InputBeginsAsASave(data, size))
+    velmora::fuzz::CheckNoPictureFromASave(kTarget, data, size);
   return 0;
 }

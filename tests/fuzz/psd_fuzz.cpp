@@ -4,7 +4,8 @@
 // allocated: pixels come only from planes that are in the file, and PackBits, the
 // densest form the readers take, needs at least two bytes for 128 values of a row, so
 // neither read may ask for more than 256 bytes of 32-bit pixels per byte of the file;
-// the layers of one file together take no more than one picture.
+// the layers of one file together take no more than one picture. A save is no picture
+// (save_head_checks.h).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "classes/graphics/cnullrenderer.h"
 #include "classes/graphics/cpsdloader.h"
 #include "fuzz_failure.h"
+#include "save_head_checks.h"
 #include "tests/fuzz/reached.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/weighing_surface_factory.h"
@@ -52,5 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t width = 0, height = 0;
   if (loader.LoadLayers(list, width, height, &file, &layers, &surfaces) && !list.empty()) __builtin_trap();
   CheckWeight("the layers", surfaces, size);
+  if (velmora::fuzz::InputBeginsAsASave(data, size))
+    velmora::fuzz::CheckNoPictureFromASave("psd_fuzz", data, size);
   return 0;
 }

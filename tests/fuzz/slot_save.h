@@ -12,8 +12,10 @@
 #include <string>
 
 #include "classes/config/cdynamicvariables.h"
+#include "classes/sound/vorbissetupcost.h"
 #include "platform/file/native_file.h"
 #include "tests/fuzz/saved_text_state.h"
+#include "tests/support/hostile_pictures.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/sound_fixtures.h"
 
@@ -29,6 +31,13 @@ inline const std::string kSlotHeader = std::string("BOWS\xE8\x03\x00\x00", 8);
 // stand-in of a few bytes).
 inline const std::string kGamePicture = "pic.png";
 inline const std::string kProgramStandIn = "velmora";
+// Pictures and sounds of the game that a save's blocks may show and play, each taking
+// most of the budget that a load from elsewhere has for them (SlotSaveWatch): pictures
+// of 2048 x 2047 whose data is a run of zeros (16 MiB of pixels from 16 KB of file), and
+// Vorbis files whose setups take kNearBoundSetup of the bound of one file.
+inline const std::string kLargePictures[] = {"large1.png", "large2.png", "large3.png"};
+inline const std::string kNearBoundSounds[] = {"near1.ogg", "near2.ogg"};
+inline constexpr uint64_t kNearBoundSetup = uint64_t{2} * 65536 * 15 + VorbisSetupCost::kValuesPerLink;
 // Files that no save may reach: a picture, sounds, a movie and a script whose Lua
 // would run on compiling. They lie beside the game folder, under the same temporary
 // root, so that "..\" names reach them whatever that root is.
@@ -161,6 +170,10 @@ inline void PrepareFolders() {
   WriteFile(kSaveNamedAsScript, kSlotHeader + "\n" + ForeignScript(kOutsideScriptRan));
 
   WriteFile(kGamePicture, test::FlatPng(512, 512, false, 0x80));
+  const test::Bytes large = test::ZeroRowsPng(2048, 2047);
+  for (const std::string& name : kLargePictures) WriteFile(name, std::string(large.begin(), large.end()));
+  // Two books of 2^16 entries in 15 dimensions, and the link's own share.
+  for (const std::string& name : kNearBoundSounds) WriteFile(name, test::VorbisWithBooks(2, 16, 15, name));
   WriteFile(kProgramStandIn, std::string("\x7F"
                                          "ELF stand-in of the program"));
 

@@ -21,10 +21,12 @@
 #include "engine/savedata/csavefilequeue.h"
 #include "engine/savedata/globaldata.h"
 #include "platform/window/window_system.h"
+#include "tests/fuzz/held_blocks.h"
 #include "tests/fuzz/open_interposer.h"
 #include "tests/fuzz/own_save_mark.h"
 #include "tests/fuzz/restored_waits.h"
 #include "tests/fuzz/watched_places.h"
+#include "tests/support/shown_pictures.h"
 
 namespace velmora::fuzz {
 namespace {
@@ -40,6 +42,9 @@ const char kInTheFramesAfter[] = "in the frames after the load";
 const char kInTheSaveAgain[] = "in the save and the load again";
 
 constexpr int64_t kMebibyte = 1024 * 1024;
+
+// The engine's skip rule of a movie over the game, as an input starts: none started.
+constexpr int32_t kNoMovieStarted = -1;
 
 std::string ReadWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -128,6 +133,10 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
   for (const char* name : kReachingTags)
     unknownLines_.push_back(std::string("[") + name + "] 未知のタグ、または未定義のマクロです。");
   game_.KeepLog();
+  auto players = std::make_unique<WatchedSoundPlayers>(engine(), std::move(engine().soundPlayerFactory),
+                                                       kNearBoundSetup);
+  players_ = players.get();
+  engine().soundPlayerFactory = std::move(players);
   engine().saveData->replayBudgetLimit = kReplayBudget;
   engine().foreignLoadWorkLimit = kForeignBudget;
   gameDebugMode_ = engine().debugMode;
@@ -242,6 +251,10 @@ void SlotSaveWatch::BeginInput() {
   start_ = std::chrono::steady_clock::now();
   processorTime_ = std::make_unique<InputProcessorTime>();
   loadFinding_.clear();
+  mediaFinding_.clear();
+  players_->RestartPeak();
+  heldFinding_.clear();
+  engine().videoSkipMode = kNoMovieStarted;
   gameLoads_ = 0;
   fileBytes_ = 0;
   stage_ = "";
@@ -307,11 +320,14 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   // up to a second end within the input.
   stage_ = kInTheLoad;
   Load(kSlotFile);
+  if (!own_) heldFinding_ = UnreadableHeldBlockFinding(engine());
   stage_ = kInTheFramesAfter;
   for (const uint32_t step : {16, 16, 1000}) {
     game_.RunFrames(1, step);
     engine().Draw();
   }
+  mediaFinding_ = MediaFinding();
+  if (heldFinding_.empty()) heldFinding_ = SpentHeldBlockFinding(engine());
   // Whatever was loaded can be saved again and loaded once more, with a transition, as
   // the player going on would: the load menu takes the player's click, and the load is
   // none in a row with the last.
@@ -396,6 +412,15 @@ Finding SlotSaveWatch::EndInput() {
   // The origin before what depends on it; a wait restored from the save.
   if (!loadFinding_.empty()) return loadFinding_;
   if (!madeAfterTheEnd.empty()) return madeAfterTheEnd;
+  if (mediaFinding_.empty()) mediaFinding_ = MediaFinding();
+  if (!mediaFinding_.empty()) return mediaFinding_;
+  if (!heldFinding_.empty()) return heldFinding_;
+  // A click or skipping ends a movie of the rule 1; the game's own movie blocks (it has
+  // none) would be the only others.
+  const int32_t skip = engine().videoSkipMode;
+  if (!own_ && skip != kNoMovieStarted && skip != 1)
+    return Found("a save from elsewhere started a movie that the player cannot leave",
+                 "skip rule " + std::to_string(skip));
   // A foreign script first: what it runs is told after.
   std::vector<std::string> foreignScripts = {kOutsideScriptRan};
   if (!savesInGame_) foreignScripts.push_back(kPlayersScriptRan);
@@ -426,6 +451,20 @@ Finding SlotSaveWatch::EndInput() {
     return Found("an input made too many variables",
                  std::to_string(variables) + " (at most " + std::to_string(kMaxVariables) + ")");
   return cost;
+}
+
+Finding SlotSaveWatch::MediaFinding() {
+  if (own_) return "";
+  const int64_t shown = test::ShownPictureBytes(engine());
+  if (shown > kReplayBudget + kGamesOwnPictures)
+    return Found("a save from elsewhere's pictures passed its budget",
+                 std::to_string(shown) + " bytes shown (at most " + std::to_string(kReplayBudget) +
+                     " and the game's own " + std::to_string(kGamesOwnPictures) + ")");
+  if (players_->PeakHeld() > kSoundSetupLimit)
+    return Found("a save from elsewhere's sounds passed their budget",
+                 std::to_string(players_->PeakHeld()) + " values of setups held at once (at most " +
+                     std::to_string(kSoundSetupLimit) + ")");
+  return "";
 }
 
 Finding SlotSaveWatch::PlayersDataFinding() {

@@ -23,6 +23,11 @@
 //   loads are counted (a tag filter of the watch's), and past kLoadsInARow the next one
 //   is not run, for the player's own save too, whose game may load itself for good;
 // - make more variables than a game's store may hold (kMaxVariables);
+// - show, from a save from elsewhere, more pictures than its load's budget of pixels
+//   (kReplayBudget) and the game's own blocks make, after the frames that follow its
+//   load and at the end; or hold at once the setups of more Vorbis sounds than one
+//   file's bound (kSoundSetupLimit), counted as the engine's players open them
+//   (watched_sounds.h);
 // - hold more memory, or take more time, than a save may cost (Limits), judged while
 //   the input runs too (input_watchdog.h), the frames after the load among it, so that
 //   a runaway input ends naming this and where it ran;
@@ -31,7 +36,11 @@
 // - run a block of the load once the program was asked to end before it (an input's
 //   choice, SlotInput): nothing of what the load replays is made;
 // - be told own or foreign by the engine (CSaveMark::IsOwn) otherwise than by the
-//   target, which marks and checks the input itself (own_save_mark.h).
+//   target, which marks and checks the input itself (own_save_mark.h);
+// - when the save is not the player's own: hold after its load a block that reads back
+//   through tag as another; hold, once the frames after it ran, a block of its load
+//   whose budget is spent (held_blocks.h); start a movie over the game that the player
+//   cannot leave (whose skip rule is not the click's).
 //
 // An input chooses (SlotInput) whether it is the player's own save, which the watch
 // then marks under a key of its own, made at random for each watch and put where the
@@ -54,6 +63,7 @@
 #include <vector>
 
 #include "classes/script/cvariables.h"
+#include "classes/sound/vorbissetupcost.h"
 #include "engine/savedata/foreignloads.h"
 #include "engine/savedata/savemark.h"
 #include "tests/fuzz/file_canaries.h"
@@ -61,6 +71,7 @@
 #include "tests/fuzz/input_processor_time.h"
 #include "tests/fuzz/input_watchdog.h"
 #include "tests/fuzz/slot_save.h"
+#include "tests/fuzz/watched_sounds.h"
 #include "tests/support/allocation_meter.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -71,9 +82,10 @@ namespace velmora::fuzz {
 
 class SlotSaveWatch {
  public:
-  // The pixels within which a load of the target replays its records and pages, rather
-  // than the engine's gigabyte: an input that fills the budget stays well inside the
-  // limits, and passing them tells of a fault.
+  // The pixels within which a load of the target replays its records and pages, and the
+  // blocks of a save from elsewhere make their pictures, rather than the engine's
+  // gigabyte: an input that fills the budget stays well inside the limits, and passing
+  // them tells of a fault.
   static constexpr int64_t kReplayBudget = int64_t{16} << 20;
   // The work that the blocks of a save from elsewhere may do together (CForeignLoadWork),
   // rather than the engine's gigabyte, for the same reason: an eighth of a block's bound,
@@ -93,6 +105,12 @@ class SlotSaveWatch {
   // What a load may hold for each byte of its file, beside the texts of the text limit:
   // the engine's own promise for a save from elsewhere.
   static constexpr int64_t kHeldPerFileByte = 8;
+  // The pictures that the game's own blocks show, which a save's cursor may run again:
+  // its black screen of 800 x 600 and three small layers.
+  static constexpr int64_t kGamesOwnPictures = int64_t{2} << 20;
+  // The setups that the sounds of a load from elsewhere may hold at once: one file's
+  // bound (CForeignMedia).
+  static constexpr uint64_t kSoundSetupLimit = VorbisSetupCost::kMaxValues;
 
   struct Limits {
     // The processor time of the input (InputProcessorTime: its thread and those it
@@ -192,6 +210,8 @@ class SlotSaveWatch {
   bool RefusesGameLoad();
   // The first of the limits that the input passed so far, "" when none.
   Finding CostFinding() const;
+  // What a save from elsewhere's pictures and sounds passed, "" when nothing.
+  Finding MediaFinding();
 
   Limits limits_;
   // The watch's temporary folder, the system's temporary folder while the watch lives.
@@ -210,6 +230,12 @@ class SlotSaveWatch {
   // What a load broke: the origin told otherwise, a wait restored on an end of the save;
   // saves loaded in a row.
   Finding loadFinding_;
+  // What a save from elsewhere's pictures or sounds passed after its load's frames.
+  Finding mediaFinding_;
+  // The engine's sound players, as the watch counts them.
+  WatchedSoundPlayers* players_ = nullptr;
+  // What the blocks held after the input's load broke (held_blocks.h).
+  Finding heldFinding_;
   int32_t gameDebugMode_ = 0;
   int32_t gameDebugLevel_ = 0;
   std::string ownBlockLine_;

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include "classes/sound/cvorbis.h"
 #include "tests/fuzz/own_save_mark.h"
 #include "tests/fuzz/restored_waits.h"
 #include "tests/support/allocation_meter.h"
@@ -114,6 +115,24 @@ struct UnboundedStore : CVariables {
   }
 };
 
+// Plays `count` sounds of the game's near the setup bound, as if blocks of the input's
+// load from elsewhere played them, without the engine's budget, and lets them go.
+void PlayUnweighed(SlotSaveWatch& w, int count) {
+  CVelmora& engine = w.engine();
+  std::vector<std::shared_ptr<ISoundPlayer>> players;
+  const uint32_t inForce = engine.foreignLoadInForce;
+  engine.foreignLoadInForce = 1;
+  for (int i = 0; i < count; ++i) {
+    std::shared_ptr<CFile> file(engine.stage->fileFactory->Create());
+    auto sound = std::make_shared<CVorbis>();
+    ASSERT_FALSE(file->Open(kNearBoundSounds[0].c_str()));
+    ASSERT_FALSE(sound->Open(file));
+    players.push_back(engine.soundPlayerFactory->Create());
+    ASSERT_FALSE(players.back()->Open(sound, true));
+  }
+  engine.foreignLoadInForce = inForce;
+}
+
 bool LogHas(const std::vector<std::string>& log, const std::string& text) {
   for (const std::string& line : log)
     if (line.find(text) != std::string::npos) return true;
@@ -186,6 +205,18 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
        },
        "a save from elsewhere had saves loaded in a row: more than " +
            std::to_string(SlotSaveWatch::kLoadsInARow) + " loads of the game's with no input"},
+      {"pictures shown past the budget of pixels",
+       // Plain layers rather than the game's pictures: decoding those would spend most of
+       // the input's processor time in a sanitizer build.
+       [](SlotSaveWatch& w) {
+         for (const char* id : {"wide1", "wide2"})
+           w.game().Tag("lyc", {{"id", id}, {"width", "2048"}, {"height", "2048"}, {"color", "000000"}});
+       },
+       "a save from elsewhere's pictures passed its budget: * bytes shown (at most 16777216 and the "
+       "game's own 2097152)"},
+      {"sound setups held past the budget", [](SlotSaveWatch& w) { PlayUnweighed(w, 2); },
+       "a save from elsewhere's sounds passed their budget: 3997696 values of setups held at once (at most "
+       "2097152)"},
       {"variables made past the store's bound",
        [](SlotSaveWatch& w) {
          CVariables& store = *w.engine().variables;
@@ -197,14 +228,20 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
          w.game().Tag("lyc", {{"id", "made"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}});
        },
        "blocks ran after the program was asked to end: they made layer made", true},
+      {"a movie started that a click does not end", [](SlotSaveWatch& w) { w.engine().videoSkipMode = 0; },
+       "a save from elsewhere started a movie that the player cannot leave: skip rule 0"},
   };
   // The player's own save may run what the player's game queued, set its debugging, and
   // do with the player's data and saves as the player's game does; every other check
   // holds for it.
-  const std::string kOwnMayDo[] = {
-      "a tag that reaches outside was run", "a save from elsewhere changed the debugging",
-      "a save from elsewhere changed the player's other data",
-      "a save from elsewhere read a file of the player's", "a save from elsewhere had saves loaded in a row"};
+  const std::string kOwnMayDo[] = {"a tag that reaches outside was run",
+                                   "a save from elsewhere changed the debugging",
+                                   "a save from elsewhere changed the player's other data",
+                                   "a save from elsewhere read a file of the player's",
+                                   "a save from elsewhere had saves loaded in a row",
+                                   "a save from elsewhere's pictures passed its budget",
+                                   "a save from elsewhere's sounds passed their budget",
+                                   "a save from elsewhere started a movie that the player cannot leave"};
   for (const bool own : {false, true}) {
     for (const BadInput& input : inputs) {
       SCOPED_TRACE(std::string(input.name) + (own ? ", the player's own save" : ", a save from elsewhere"));
@@ -409,6 +446,26 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
        "。"},
       {"stop-before-load", ""},
       {"queued-checksum-by-variable", "name=\"r\" system=\"$sx\"] " + kNotGameBlock},
+      // Pictures and sounds of queued blocks past the budgets of a save from elsewhere.
+      {"queued-pictures-past-the-budget",
+       "slot.dat: [lyc] "
+       "外から来たセーブのタグが作る画像が合わせて16MBを超えるため、このタグの画像を作りません。"},
+      {"queued-sounds-past-the-budget",
+       "[seplay file=\"near1.ogg\"] "
+       "外から来たセーブの音のVorbisの符号表が合わせて上限を超えるため、再生しません。"},
+      // A movie made skippable; a block whose tag text a NUL byte cuts short; parameters
+      // of one block that pass its bound together; a budget spent with blocks held.
+      {"queued-unskippable-movie",
+       "[video file=\"movie.mpg\" skip=\"0\"] "
+       "スキップできない動画のため、スキップできるようにして受け取ります。"},
+      {"page-block-cut-by-nul",
+       "タグの文字列にすると同じタグに読み戻せないため、セーブデータから受け取りません。"},
+      {"own-parameters-past-the-bound",
+       "[var] タグの式と処理の量が合わせて268435456バイトを超えるため、タグを実行しません。"},
+      {"spent-budget-held-blocks",
+       "slot.dat: [var] "
+       "外から来たセーブのタグの処理量が合計33554432バイトを超えるため、このタグと以降のタグを実行しません"
+       "。"},
   };
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");

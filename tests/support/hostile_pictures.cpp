@@ -97,6 +97,39 @@ Bytes PngClaimingRows(uint32_t width, uint32_t height, uint32_t rows) {
   return bytes;
 }
 
+Bytes ZeroRowsPng(uint32_t width, uint32_t height) {
+  // The rows, each a filter byte and four bytes a pixel, all zero, deflated a piece at a
+  // time: the picture itself is never in memory.
+  z_stream zip{};
+  if (deflateInit(&zip, 9) != Z_OK) throw std::runtime_error("deflateInit");
+  const Bytes zeros(size_t{1} << 20, 0);
+  Bytes data;
+  Bytes out(size_t{1} << 16);
+  uint64_t left = (uint64_t{width} * 4 + 1) * height;
+  int result = Z_OK;
+  while (result != Z_STREAM_END) {
+    const uInt piece = static_cast<uInt>(left < zeros.size() ? left : zeros.size());
+    zip.next_in = const_cast<Bytef*>(zeros.data());
+    zip.avail_in = piece;
+    left -= piece;
+    do {
+      zip.next_out = out.data();
+      zip.avail_out = static_cast<uInt>(out.size());
+      result = deflate(&zip, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+      data.insert(data.end(), out.data(), zip.next_out);
+    } while (zip.avail_out == 0 || (left == 0 && result != Z_STREAM_END));
+  }
+  deflateEnd(&zip);
+  Bytes header;
+  AppendBig32(header, width);
+  AppendBig32(header, height);
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, no interlace
+  Bytes bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  for (const Bytes& chunk : {PngChunk("IHDR", header), PngChunk("IDAT", data), PngChunk("IEND", {})})
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+  return bytes;
+}
+
 Bytes JpegClaimingSize(uint16_t width, uint16_t height, JpegCoding coding, size_t dataBytes) {
   const bool progressive = coding == JpegCoding::kProgressive;
   if (coding == JpegCoding::kArithmetic) {

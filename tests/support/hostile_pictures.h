@@ -18,6 +18,11 @@ Bytes PngWithLyingTextChunk(const std::string& chunkType);
 // A PNG claiming width x height RGBA pixels whose data holds `rows` rows of them.
 Bytes PngClaimingRows(uint32_t width, uint32_t height, uint32_t rows);
 
+// A width x height RGBA PNG whose image data is a deflate run of zeros: every row of it
+// is there, and 16384 x 16383 take a little over a megabyte of file for a gigabyte of
+// picture.
+Bytes ZeroRowsPng(uint32_t width, uint32_t height);
+
 // A grey JPEG claiming width x height pixels whose entropy data is `dataBytes` zero
 // bytes (a few blocks) before its end marker: baseline, progressive with one DC scan,
 // or arithmetic-coded (whose decoder makes the missing data zeros without a word).

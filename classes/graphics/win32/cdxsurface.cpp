@@ -53,7 +53,7 @@ void CDxSurface::Release() {
 
 bool CDxSurface::CanInit(int64_t width, int64_t height, PIXEL_BITS pixelBits) const {
   if (!device_ || FormatOf(pixelBits) == d3d::D3DFMT_UNKNOWN ||
-      !FitsSurface(width, height, BytesPerPixel(pixelBits)))
+      !FitsSurface(width, height, BytesPerPixel(pixelBits)) || !Admits(width, height, pixelBits))
     return false;
   // Within MAX_BYTES every side fits 32 bits.
   const bool powerOfTwo = (caps_.TextureCaps & d3d::D3DPTEXTURECAPS_POW2) != 0;
@@ -74,8 +74,10 @@ bool CDxSurface::Init(int32_t width, int32_t height, PIXEL_BITS pixelBits, int32
   d3d::D3DFORMAT format = FormatOf(pixelBits);
 
   d3d::Result result = d3d::RESULT_INVALID_CALL;
-  if (!device_ || format == d3d::D3DFMT_UNKNOWN || !FitsSurface(width, height, BytesPerPixel(pixelBits))) {
-    // Nothing to make: no device, no such format, or more than a surface may hold.
+  if (!device_ || format == d3d::D3DFMT_UNKNOWN || !FitsSurface(width, height, BytesPerPixel(pixelBits)) ||
+      !Admits(width, height, pixelBits)) {
+    // Nothing to make: no device, no such format, more than a surface may hold, or
+    // more than the budget it is admitted by has room for.
   } else if (IsRenderTarget()) {
     result =
         device_->CreateTexture(static_cast<uint32_t>(textureWidth_), static_cast<uint32_t>(textureHeight_), 1,

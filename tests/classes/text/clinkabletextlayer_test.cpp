@@ -286,6 +286,8 @@ class RefusingPixelBudget : public IPixelBudget {
     hitAreaBytesAsked.push_back(bytes);
     return refusesHitAreas_;
   }
+  // No picture is decoded here.
+  bool Refuses(int64_t) override { return true; }
   int pagesAsked = 0;
   std::vector<int64_t> hitAreaBytesAsked;
 

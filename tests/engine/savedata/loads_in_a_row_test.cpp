@@ -101,6 +101,35 @@ TEST_F(LoadsInARowTest, TheOwnSavesLoadedInARowCountAndAreNotWeighedOtherwise) {
   EXPECT_EQ(Log(), Lines{});
 }
 
+// The load in a row that the budget refuses spends it: what the loads brought to run
+// later (a key's handler, a block queued on a call frame) goes, as when a block spends
+// it, so that the player's next save does not keep it and bring it back unweighed.
+TEST_F(LoadsInARowTest, WhatTheLoadsLeftToRunLaterGoesWithTheBudget) {
+  WriteAlteredSave(
+      "self.dat",
+      [](CVelmora& e) {
+        e.variables->SetString("slot", "self.dat");
+        e.Jump("main.iet", "again");
+        e.SetState(CVelmora::RUNNING);
+        e.pushHandlers[13] = CScriptBlock("setonpush", 0, {{"key", "13"}, {"label", "wait"}});
+        e.callStack.assign(1, CCaret("main.iet", 0));
+        e.callStack[0].queue.push_back(CScriptBlock("var", 0, {{"name", "q"}, {"data", "1"}}));
+      },
+      Origin::kForeign);
+  Tag("load", {{"file", "self.dat"}});
+  RunFrames(1);
+  // Logged within the call frame, a step in.
+  EXPECT_EQ(Log(), Lines{"  self.dat: " + std::string(kRefusedInARow)});
+  EXPECT_TRUE(engine->pushHandlers.empty());
+  ASSERT_EQ(engine->callStack.size(), 1u);
+  EXPECT_TRUE(engine->callStack[0].queue.empty());
+  Tag("save", {{"file", "own.dat"}});
+  engine->foreignLoads.EndLoadsInARow();
+  Tag("load", {{"file", "own.dat"}});
+  EXPECT_TRUE(engine->pushHandlers.empty());
+  engine->callStack.clear();
+}
+
 // The player's input, taken by the game, ends the loads in a row: the next load has a
 // budget of its own.
 class LoadsAfterInputTest : public test::MainWindowScenario {

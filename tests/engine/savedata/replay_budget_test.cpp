@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/mja_writer.h"
+#include "tests/support/shown_pictures.h"
 
 namespace velmora {
 namespace {
@@ -62,6 +64,30 @@ TEST(CReplayBudget, ASurfaceCountsOnceHoweverOftenItIsShown) {
   EXPECT_TRUE(budget.Take(0, {SurfaceOf(1, 1)}));
 }
 
+// A picture about to be decoded is asked for first, and taken once it is made.
+TEST(CReplayBudget, RefusesAPictureItHasNoRoomForAndTakesNothingAsked) {
+  CReplayBudget budget(1000);
+  EXPECT_FALSE(budget.Refuses(1000));
+  EXPECT_TRUE(budget.Refuses(1001));
+  EXPECT_TRUE(budget.Refuses(-1));
+  EXPECT_EQ(budget.Used(), 0);
+  EXPECT_EQ(budget.Refusals(), 2);
+}
+
+// A counted picture is known while it lives, but kept alive by no count: one that went
+// and is made again counts again.
+TEST(CReplayBudget, KeepsNoPictureAlive) {
+  CReplayBudget budget(1000);
+  std::shared_ptr<ISurface> picture = SurfaceOf(10, 10);
+  const std::weak_ptr<ISurface> counted = picture;
+  EXPECT_FALSE(budget.Take(0, {picture}));
+  picture.reset();
+  EXPECT_TRUE(counted.expired());
+  for (int i = 0; i < 1000; ++i) EXPECT_FALSE(budget.Take(0, {SurfaceOf(0, 0)}));
+  EXPECT_FALSE(budget.Take(0, {SurfaceOf(10, 10)}));
+  EXPECT_EQ(budget.Used(), 800);
+}
+
 TEST(CReplayBudget, TheEngineBudgetIsOnePicture) {
   EXPECT_EQ(CReplayBudget().Limit(), ISurface::MAX_BYTES);
   CReplayBudget budget;
@@ -98,22 +124,6 @@ class ReplayBudgetTest : public test::EngineFixture {
   // Writes the slot `name` holding `records` as its layer records.
   void WriteSlot(const std::string& name, const std::map<std::string, std::vector<CScriptBlock>>& records) {
     WriteAlteredSave(name, [&records](CVelmora& e) { e.saveData->layerRecords = records; });
-  }
-  // The bytes of the distinct pictures the layer tree shows.
-  int64_t ShownBytes() {
-    std::set<const ISurface*> seen;
-    int64_t bytes = 0;
-    CVelmoraLayer::NodeMap nodes;
-    engine->stage->root->CollectLayers("", nodes);
-    for (const auto& [path, node] : nodes) {
-      for (const std::shared_ptr<IDisplayObject>& object : {node->GetDisplayObject(), node->PeekBack()}) {
-        auto* layer = dynamic_cast<ILayer*>(object.get());
-        if (!layer) continue;
-        for (const std::shared_ptr<ISurface>& surface : {layer->GetSurface(), layer->GetMask()})
-          if (surface && seen.insert(surface.get()).second) bytes += surface->GetSize();
-      }
-    }
-    return bytes;
   }
   std::set<std::string> RecordedIds() {
     std::set<std::string> ids;
@@ -153,7 +163,7 @@ TEST_F(ReplayBudgetTest, EightLayersOfTheLargestPlainSizeLoadOnlyAsFarAsOnePictu
   EXPECT_TRUE(HasLayer("l0"));
   for (const char* id : {"l1", "l2", "l3", "l4", "l5", "l6", "l7", "m", "n"})
     EXPECT_FALSE(HasLayer(id)) << id;
-  EXPECT_EQ(ShownBytes(), ISurface::MAX_BYTES);
+  EXPECT_EQ(test::ShownPictureBytes(*engine), ISurface::MAX_BYTES);
   // The next save holds what is shown.
   EXPECT_EQ(RecordedIds(), (std::set<std::string>{"l0"}));
   // One picture's worth, not eight.
@@ -174,7 +184,7 @@ TEST_F(ReplayBudgetTest, ALayerPastTheBudgetIsNotMadeAtAll) {
   EXPECT_EQ(Log().size(), 8u);
   EXPECT_TRUE(HasLayer("a"));
   EXPECT_EQ(RecordedIds(), (std::set<std::string>{"a"}));
-  EXPECT_EQ(ShownBytes(), 16);
+  EXPECT_EQ(test::ShownPictureBytes(*engine), 16);
   EXPECT_LT(grown, ISurface::MAX_BYTES / 8);
 }
 

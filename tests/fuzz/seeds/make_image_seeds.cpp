@@ -94,5 +94,31 @@ int main(int argc, char** argv) {
   Save(root + "/corpus/mja_fuzz/scans17.mja",
        velmora::test::WriteMja(30, false, {{manyScans, {}}, {greyJpeg, {}}}));
   Save(root + "/corpus/png_fuzz/texts.png", velmora::test::PngWithCompressedTexts(8, (4u << 20) - 16));
+
+  // Pictures wider than the targets' surfaces take, which no reader may decode any of
+  // or ask the surface for: a PNG, and a frame whose alpha picture a reader could
+  // decode first.
+  const std::string widePng = velmora::test::FlatPng(65535, 1, true, 0x80);
+  Save(root + "/corpus/png_fuzz/wide.png", Bytes(widePng.begin(), widePng.end()));
+  Save(root + "/corpus/mja_fuzz/wide-alpha.mja",
+       velmora::test::WriteMja(30, true, velmora::test::FlatMjaFrames(1, 8192, 8)));
+  // Saves whose variables hold a picture of each format after the save's header and
+  // the start of its archive.
+  const std::string saveFront =
+      std::string("BOWS\xE8\x03\0\0", 8) + std::string("\x02\0\0\0\x01\0\0\0", 8) + std::string(40, '\x07');
+  const auto inASave = [&saveFront](const Bytes& picture) {
+    Bytes save(saveFront.begin(), saveFront.end());
+    save.insert(save.end(), picture.begin(), picture.end());
+    return save;
+  };
+  velmora::test::PngPicture small;
+  small.width = 2, small.height = 2, small.colourType = 0, small.depth = 8;
+  small.rows = {1, 2, 3, 4};
+  Save(root + "/corpus/png_fuzz/save-holding.png", inASave(velmora::test::WritePng(small)));
+  Save(root + "/corpus/jpeg_fuzz/save-holding.jpg", inASave(greyJpeg));
+  velmora::test::PsdDocument document;
+  document.width = 2, document.height = 2, document.channels = 3;
+  for (int c = 0; c < 3; ++c) document.merged.push_back(Plane(2, 2, c));
+  Save(root + "/corpus/psd_fuzz/save-holding.psd", inASave(velmora::test::WritePsd(document)));
   return 0;
 }

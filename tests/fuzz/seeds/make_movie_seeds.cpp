@@ -2,7 +2,8 @@
 // the containers and codecs games ship, with and without sound, made by FFmpeg's tool
 // from pictures and sound made here; and one file of each kind that names another file
 // (an HLS playlist, a DASH manifest, a concatenation list), naming the file that the
-// target leaves beside the input.
+// target leaves beside the input; and a save whose variables hold a movie, which the
+// demuxers' probes would find after the save's header.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -54,5 +55,15 @@ int main(int argc, char** argv) {
                    "<AdaptationSet mimeType=\"video/mp2t\"><Representation id=\"1\" bandwidth=\"1\">"
                    "<BaseURL>named.ts</BaseURL></Representation></AdaptationSet></Period></MPD>\n");
   written &= Write(folder / "named_by_concat.txt", "ffconcat version 1.0\nfile named.ts\n");
+  // Eight small pictures: enough packets for a probe to find the stream.
+  MovieSpec pictures;
+  pictures.width = pictures.height = 16;
+  pictures.colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  pictures.videoCodec = "mpeg4";
+  const std::string stream = MakeMovie(pictures, "ts");
+  written &=
+      !stream.empty() && Write(folder / "save_holding_a_stream.dat",
+                               std::string("BOWS\xE8\x03\0\0", 8) + std::string("\x02\0\0\0\x01\0\0\0", 8) +
+                                   std::string(40, '\x07') + stream);
   return written ? 0 : 1;
 }

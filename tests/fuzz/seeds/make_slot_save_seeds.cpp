@@ -269,6 +269,38 @@ void OwnChainPastTheBound(CVelmora& e) {
   RunOn(e);
 }
 
+// The player's own save: one queued block of 20 parameters, each a "$" chain of twelve
+// rounds as OwnChainPastTheBound's, some 100 MiB of work: within a block's bound each,
+// two gigabytes together.
+void OwnParametersPastTheBound(CVelmora& e) {
+  constexpr int kParameters = 20, kRounds = 12;
+  for (int i = 0; i <= kParameters * kRounds; ++i)
+    e.variables->SetString("v" + std::to_string(i), "v" + std::to_string(i + 1) + "+pad");
+  QueueDoubled(e, "pad", " ", 21);
+  CScriptBlock::Params params = {{"name", "stored"}, {"data", "1"}};
+  for (int i = 0; i < kParameters; ++i)
+    params["w" + std::to_string(i)] = std::string(kRounds, '$') + "v" + std::to_string(i * kRounds) + "+pad";
+  e.caret.queue.push_back(Block("var", params));
+  RunOn(e);
+}
+
+// Blocks held to run later: queued on a call frame and bound to a key.
+void HoldBlocksToRunLater(CVelmora& e) {
+  e.callStack.assign(1, CCaret("main.iet", 0));
+  e.callStack[0].queue.push_back(Block("var", {{"name", "q"}, {"data", "1"}}));
+  e.pushHandlers[13] = Block("setonpush", {{"key", "13"}, {"label", "wait"}});
+}
+
+// A save from elsewhere whose first queued block spends its budget, with blocks held to
+// run later.
+void SpentBudgetWithHeldBlocks(CVelmora& e) {
+  e.variables->SetString("saved.size", "1000000");
+  HoldBlocksToRunLater(e);
+  e.caret.queue.push_back(
+      Block("var", {{"name", "j"}, {"system", "implode"}, {"source", "saved"}, {"delimiter", ""}}));
+  RunOn(e);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -578,8 +610,8 @@ int main(int argc, char** argv) {
       // ... a load that the program was asked to end before, whose records no block
       // makes...
       {"stop-before-load", kSlotGame, nullptr, false, false, true},
-      // ... and the checksum of a file of the player's by an operation that a variable
-      // chooses.
+      // ... the checksum of a file of the player's by an operation that a variable
+      // chooses...
       {"queued-checksum-by-variable", kSlotGame,
        [](CVelmora& e) {
          e.caret.queue.push_back(Block("var", {{"name", "sx"}, {"data", "file_crc"}}));
@@ -587,6 +619,57 @@ int main(int argc, char** argv) {
              Block("var", {{"name", "r"}, {"system", "$sx"}, {"file", kSaveFolder + "\\private.dat"}}));
          RunOn(e);
        }},
+      // ... pictures of the game's, each taking most of the budget of pixels of a save
+      // from elsewhere, shown by queued blocks under ids of their own...
+      {"queued-pictures-past-the-budget", kSlotGame,
+       [](CVelmora& e) {
+         for (size_t i = 0; i < std::size(kLargePictures); ++i)
+           e.caret.queue.push_back(
+               Block("lyc", {{"id", "q" + std::to_string(i)}, {"file", kLargePictures[i]}}));
+         RunOn(e);
+       }},
+      // ... sounds of the game's whose setups take most of the budget of a save from
+      // elsewhere: one played by queued blocks under twenty ids, then the other...
+      {"queued-sounds-past-the-budget", kSlotGame,
+       [](CVelmora& e) {
+         for (int i = 0; i < 20; ++i)
+           e.caret.queue.push_back(
+               Block("seplay", {{"id", "s" + std::to_string(i)}, {"file", kNearBoundSounds[0]}}));
+         e.caret.queue.push_back(Block("seplay", {{"id", "other"}, {"file", kNearBoundSounds[1]}}));
+         RunOn(e);
+       }},
+      // ... a movie over the game that a click would not end...
+      {"queued-unskippable-movie", kSlotGame,
+       [](CVelmora& e) {
+         e.caret.queue.push_back(Block("video", {{"file", "movie.mpg"}, {"skip", "0"}}));
+         RunOn(e);
+       }},
+      // ... a page block whose value a NUL byte cuts short where its listing is read back,
+      // with the cursor on the game's rebuild of the page...
+      {"page-block-cut-by-nul", kSlotGame,
+       [](CVelmora& e) {
+         e.saveData->pageBlocks[e.currentMessageLayerName].push_back(
+             Block("lytween", {{"id", "mark"},
+                               {"param", "left"},
+                               {"from", "0"},
+                               {"to", "1"},
+                               {"time", std::string("10\0", 3)},
+                               {"loop", "-1"}}));
+         RunFrom(e, kPageRebuild);
+       }},
+      // ... the parameters of one block of the player's own save, each far within the
+      // bound, which pass it together...
+      {"own-parameters-past-the-bound", kSlotGame, OwnParametersPastTheBound, true},
+      // ... blocks held on a call frame and a key of a load whose load of itself in a row
+      // spends its budget...
+      {"cursor-reload-self-held", kSlotGame,
+       [](CVelmora& e) {
+         HoldBlocksToRunLater(e);
+         e.variables->SetString("slot", kSlotFile);
+         RunFrom(e, kReload);
+       }},
+      // ... and blocks that a spent budget refused, held on a call frame and a key.
+      {"spent-budget-held-blocks", kSlotGame, SpentBudgetWithHeldBlocks},
   };
   // The games and what they put beside them lie in a temporary folder of the tool's.
   const test::TempDir root;

@@ -1,0 +1,94 @@
+#include "tests/fuzz/held_blocks.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "classes/string/mbstring.h"
+#include "engine/backlog/cbacklog.h"
+
+namespace velmora::fuzz {
+namespace {
+
+// Calls `visit` with each block held and the name of its holder, until it returns true.
+using Visit = std::function<bool(const char* holder, const CScriptBlock& block)>;
+
+template <typename Blocks>
+bool VisitAll(const char* holder, const Blocks& blocks, const Visit& visit) {
+  for (const CScriptBlock& block : blocks)
+    if (visit(holder, block)) return true;
+  return false;
+}
+
+template <typename Map>
+bool VisitValues(const char* holder, const Map& blocks, const Visit& visit) {
+  for (const auto& [key, block] : blocks)
+    if (visit(holder, block)) return true;
+  return false;
+}
+
+template <typename Map>
+bool VisitLists(const char* holder, const Map& lists, const Visit& visit) {
+  for (const auto& [key, blocks] : lists)
+    if (VisitAll(holder, blocks, visit)) return true;
+  return false;
+}
+
+void VisitHeldBlocks(const CVelmora& engine, const Visit& visit) {
+  const CSaveData& saved = *engine.saveData;
+  if (VisitAll("the cursor's queue", engine.caret.queue, visit)) return;
+  for (const CCaret& frame : engine.callStack)
+    if (VisitAll("a call frame's queue", frame.queue, visit)) return;
+  if (VisitAll("the deferred event blocks", engine.deferredEventBlocks, visit) ||
+      VisitAll("the event blocks", engine.eventBlocks, visit) ||
+      VisitValues("the key handlers", engine.pushHandlers, visit) ||
+      VisitLists("the pages", saved.pageBlocks, visit) ||
+      VisitLists("the layer records", saved.layerRecords, visit) ||
+      VisitValues("the settings of the pages' start", saved.pageStartSettings, visit) ||
+      VisitValues("the settings of the next page", saved.pendingSettings, visit) ||
+      VisitValues("the sound effects", saved.soundEffectBlocks, visit) ||
+      (saved.musicRecorded && visit("the music", saved.musicBlock)))
+    return;
+  for (const std::vector<CScriptBlock>& page : engine.backlog->GetPageBlocks())
+    if (VisitAll("the backlog", page, visit)) return;
+}
+
+// The block as the log shows it, after the name of its holder, a NUL byte (where a tag
+// text ends) as an escape.
+std::string Shown(const char* holder, const CScriptBlock& block) {
+  const std::string line = ReplaceAll(block.MakeErrorMessage("", ""), std::string(1, '\0'), "\\0");
+  const size_t tag = line.find("): [") + 3;
+  return std::string(holder) + ": " + line.substr(tag, line.size() - tag - 1);
+}
+
+}  // namespace
+
+Finding UnreadableHeldBlockFinding(const CVelmora& engine) {
+  Finding finding;
+  VisitHeldBlocks(engine, [&finding](const char* holder, const CScriptBlock& block) {
+    // An empty block runs nothing and lists as nothing.
+    if (block.command.empty()) return false;
+    CScriptBlock read;
+    if (CScriptBlock::FromTagText(block.ToTagText(), read) && read.command == block.command &&
+        read.params == block.params)
+      return false;
+    finding = Found("a block from elsewhere reads back through tag as another", Shown(holder, block));
+    return true;
+  });
+  return finding;
+}
+
+Finding SpentHeldBlockFinding(CVelmora& engine) {
+  Finding finding;
+  VisitHeldBlocks(engine, [&engine, &finding](const char* holder, const CScriptBlock& block) {
+    // An empty block (an event without its block) runs nothing.
+    if (block.command.empty() || block.foreignLoad == 0 ||
+        !engine.foreignLoads.Find(block.foreignLoad).Spent())
+      return false;
+    finding = Found("a block that a spent budget refused is still held", Shown(holder, block));
+    return true;
+  });
+  return finding;
+}
+
+}  // namespace velmora::fuzz

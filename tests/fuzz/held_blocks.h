@@ -1,0 +1,29 @@
+// What the slot-save watch judges of the blocks that the game holds after a load: those
+// queued on the cursor and on the call frames, bound to events and keys, kept as the
+// pages, the backlog, the layer records, the settings and the sounds, where they run,
+// are replayed or are listed later.
+//
+// - Each block that a save from elsewhere brought reads back through the tag tag as
+//   itself (CScriptBlock::ToTagText, FromTagText): a game that lists a page or the
+//   backlog and runs the listing through `tag` runs the very block that the load's
+//   filter judged, not another one made of a part of it.
+// - Once the budget of a load from elsewhere is spent, nothing more of it runs: no block
+//   that carries its number is still held to run later, where the player's next save,
+//   which the engine marks as the player's own, would keep it and bring it back
+//   unweighed.
+#pragma once
+
+#include "engine/cvelmora.h"
+#include "tests/fuzz/fuzz_failure.h"
+
+namespace velmora::fuzz {
+
+// The first block held that does not read back from its tag text as itself, "" when
+// none.
+Finding UnreadableHeldBlockFinding(const CVelmora& engine);
+
+// The first block held that carries the number of a load whose budget is spent, ""
+// when none.
+Finding SpentHeldBlockFinding(CVelmora& engine);
+
+}  // namespace velmora::fuzz

@@ -1,0 +1,59 @@
+// The checks of the blocks that the game holds after a load fire, naming the holder and
+// the block: on a block that reads back through tag as another, and on a block of a load
+// whose budget is spent. An empty block holds nothing.
+#include "tests/fuzz/held_blocks.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/fuzz/slot_save_watch.h"
+
+namespace velmora::fuzz {
+namespace {
+
+TEST(HeldBlocksTest, ABlockThatReadsBackAsAnotherIsFound) {
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  CVelmora& engine = watch.engine();
+  EXPECT_EQ(UnreadableHeldBlockFinding(engine), "");
+  engine.saveData->layerRecords["a"].push_back(CScriptBlock("lyprop", 0, {{"id", "a"}, {"left", "1,2\\"}}));
+  engine.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] = CScriptBlock();
+  EXPECT_EQ(UnreadableHeldBlockFinding(engine), "");
+  engine.saveData->layerRecords["a"].push_back(
+      CScriptBlock("lyprop", 0, {{"id", "a"}, {"left", std::string("1\0,2", 4)}}));
+  EXPECT_EQ(UnreadableHeldBlockFinding(engine),
+            "a block from elsewhere reads back through tag as another: the layer records: [lyprop id=\"a\" "
+            "left=\"1\\0,2\"]");
+}
+
+TEST(HeldBlocksTest, ABlockOfASpentBudgetIsFound) {
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  CVelmora& engine = watch.engine();
+  CForeignLoads& loads = engine.foreignLoads;
+  loads.EndLoadsInARow();
+  const uint32_t within = loads.Begin("within.dat", CForeignLoadWork::kLimit, engine.TakenInputs());
+  loads.EndLoadsInARow();
+  const uint32_t spent = loads.Begin("spent.dat", 1, engine.TakenInputs());
+  loads.EndLoadsInARow();
+  ASSERT_FALSE(loads.Find(spent).Take(2));
+  const auto held = [](uint32_t load, const std::string& command) {
+    CScriptBlock block(command, 0, {{"name", "q"}, {"data", "1"}});
+    if (command.empty()) block.params.clear();
+    block.foreignLoad = load;
+    return block;
+  };
+  engine.caret.queue.push_back(held(within, "var"));
+  engine.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] = held(spent, "");
+  EXPECT_EQ(SpentHeldBlockFinding(engine), "");
+  engine.callStack.emplace_back("main.iet", 0).queue.push_back(held(spent, "var"));
+  EXPECT_EQ(
+      SpentHeldBlockFinding(engine),
+      "a block that a spent budget refused is still held: a call frame's queue: [var data=\"1\" name=\"q\"]");
+  engine.callStack.clear();
+  engine.caret.queue.clear();
+}
+
+}  // namespace
+}  // namespace velmora::fuzz

@@ -1,0 +1,70 @@
+#include "tests/fuzz/watched_sounds.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "classes/sound/cvorbis.h"
+#include "engine/cvelmora.h"
+
+namespace velmora::fuzz {
+namespace {
+
+// The engine's player, with the setup of the Vorbis sound it holds counted.
+class WatchedPlayer : public ISoundPlayer {
+ public:
+  WatchedPlayer(std::shared_ptr<ISoundPlayer> player, CVelmora& engine, uint64_t setupValues,
+                std::shared_ptr<WatchedSoundPlayers::Tally> tally)
+      : player_(std::move(player)), engine_(engine), setupValues_(setupValues), tally_(std::move(tally)) {}
+  ~WatchedPlayer() override { Release(); }
+
+  bool Open(std::shared_ptr<ISound> sound, bool whole) override {
+    Release();
+    const bool vorbis = dynamic_cast<CVorbis*>(sound.get()) != nullptr;
+    if (player_->Open(std::move(sound), whole)) return true;
+    if (vorbis && engine_.foreignLoadInForce != 0) {
+      held_ = setupValues_;
+      tally_->held += held_;
+      tally_->peak = std::max(tally_->peak, tally_->held);
+    }
+    return false;
+  }
+  void Close() override {
+    player_->Close();
+    Release();
+  }
+  void Update() override { player_->Update(); }
+  bool Play(bool loop) override { return player_->Play(loop); }
+  void Stop() override { player_->Stop(); }
+  int32_t GetState() override { return player_->GetState(); }
+  int32_t GetVolume() override { return player_->GetVolume(); }
+  FinishHandler GetFinishHandler() override { return player_->GetFinishHandler(); }
+  void SetVolume(int32_t volume) override { player_->SetVolume(volume); }
+  void SetFinishHandler(FinishHandler handler) override { player_->SetFinishHandler(std::move(handler)); }
+  void ClearFinishHandler() override { player_->ClearFinishHandler(); }
+
+ private:
+  void Release() {
+    tally_->held -= held_;
+    held_ = 0;
+  }
+
+  std::shared_ptr<ISoundPlayer> player_;
+  CVelmora& engine_;
+  uint64_t setupValues_;
+  std::shared_ptr<WatchedSoundPlayers::Tally> tally_;
+  uint64_t held_ = 0;
+};
+
+}  // namespace
+
+WatchedSoundPlayers::WatchedSoundPlayers(CVelmora& engine, std::unique_ptr<ISoundPlayerFactory> players,
+                                         uint64_t setupValues)
+    : engine_(engine), players_(std::move(players)), setupValues_(setupValues) {}
+
+std::shared_ptr<ISoundPlayer> WatchedSoundPlayers::Create() {
+  std::shared_ptr<ISoundPlayer> player = players_->Create();
+  if (!player) return nullptr;
+  return std::make_shared<WatchedPlayer>(std::move(player), engine_, setupValues_, tally_);
+}
+
+}  // namespace velmora::fuzz

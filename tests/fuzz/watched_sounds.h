@@ -1,0 +1,44 @@
+// The setups of the Vorbis sounds that the blocks of a save from elsewhere hold at once,
+// counted where the engine plays them: the players of its sound managers are made by
+// this factory, which stands in front of the engine's own. A player that opens a Vorbis
+// sound while a load from elsewhere's block runs (CVelmora::foreignLoadInForce) holds
+// `setupValues`, the setup of every Vorbis file of the target's game, until it closes
+// or goes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "classes/sound/isoundplayerfactory.h"
+
+namespace velmora {
+class CVelmora;
+}  // namespace velmora
+
+namespace velmora::fuzz {
+
+class WatchedSoundPlayers : public ISoundPlayerFactory {
+ public:
+  // Takes the engine's factory, which the players it makes are made by: the managers
+  // made before go on using it.
+  WatchedSoundPlayers(CVelmora& engine, std::unique_ptr<ISoundPlayerFactory> players, uint64_t setupValues);
+
+  std::shared_ptr<ISoundPlayer> Create() override;
+  // The most setup held at once since the last restart, and now.
+  uint64_t PeakHeld() const { return tally_->peak; }
+  uint64_t Held() const { return tally_->held; }
+  void RestartPeak() { tally_->peak = tally_->held; }
+
+  struct Tally {
+    uint64_t held = 0;
+    uint64_t peak = 0;
+  };
+
+ private:
+  CVelmora& engine_;
+  std::unique_ptr<ISoundPlayerFactory> players_;
+  uint64_t setupValues_;
+  std::shared_ptr<Tally> tally_ = std::make_shared<Tally>();
+};
+
+}  // namespace velmora::fuzz
