@@ -618,6 +618,8 @@ class CVelmora {
   // The variable store refused an assignment at its bounds, in the var block when one is
   // given.
   void LogVariablesFull(const CScriptBlock* block);
+  // The operation of a var block other than a plain assignment.
+  void RunVarOperation(CScriptBlock& block);
   // The store's gate refused a block of `foreign`'s, or a write it left for later, the
   // player's data: logged once per load, naming the tag that met it first.
   void LogPlayerDataKept(const std::string& command, const CForeignLoadWork& foreign);

@@ -17,6 +17,12 @@ bool IsSecret(const CScriptBlock& block, const std::string& key) {
   return (block.command == "unison" && key == "pass") || (block.command == "var" && key == "key");
 }
 
+// The expression held for a block's `index`th "$" parameter, made on its first run.
+CCompute::HeldExpression& HeldExpressionAt(std::vector<CCompute::HeldExpression>& expressions, size_t index) {
+  if (expressions.size() <= index) expressions.resize(index + 1);
+  return expressions[index];
+}
+
 }  // namespace
 
 // A long evaluation or chain of "$" rounds gives way to a request to end the program: the
@@ -131,10 +137,10 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   // The copy kept for a script block holds what its last run expanded: its parameters
   // are read as written from the script's block, whose keys it has in the same order.
   const KeptRunCopy* kept = held ? held->runCopy.get() : nullptr;
-  const CScriptBlock* written = kept && &kept->block == &block ? kept->source : nullptr;
-  auto writtenValue = written ? written->params.begin() : block.params.begin();
+  const CScriptBlock& written = kept && &kept->block == &block ? *kept->source : block;
+  auto writtenValue = written.params.begin();
   for (auto& [key, value] : block.params) {
-    const std::string& text = written ? (writtenValue++)->second : value;
+    const std::string& text = (writtenValue++)->second;
     // Most values are plain: their first byte settles it; most others have one "$".
     const size_t dollars = text.empty() || text[0] != '$' ? 0
                            : text.size() == 1 || text[1] != '$'
@@ -145,14 +151,10 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
     if (shown) traced += " " + key + "=\"" + (secret ? "****" : text) + "\"";
     if (dollars == 0) continue;
     EvaluationWork& work = meter.Begin(foreign);
-    std::string expression;
-    if (held) {
-      std::vector<CCompute::HeldExpression>& expressions = held->expressions;
-      if (expressions.size() <= expanded) expressions.resize(expanded + 1);
-      expression = variables->EvaluateText(text, dollars, expressions[expanded++]);
-    } else {
-      expression = variables->EvaluateText(text.substr(dollars));
-    }
+    // Made in place: a string assigned afterwards costs a call per parameter.
+    std::string expression =
+        held ? variables->EvaluateText(text, dollars, HeldExpressionAt(held->expressions, expanded++))
+             : variables->EvaluateText(text.substr(dollars));
     if (dollars > 1 && !work.Ended()) {
       EvaluationChain chain(*variables, work);
       expression = chain.Run(std::move(expression), dollars - 1);
@@ -167,9 +169,11 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   }
   // The parameters' work is taken before the handler runs, so that the blocks it runs
   // in turn find what is left.
-  EvaluationWork* work = foreign ? &meter.Begin(foreign) : meter.Begun();
-  const uint64_t taken = work ? work->Used() : 0;
-  if (foreign && !TakeForeignWork(block, *foreign, taken)) return true;
+  uint64_t taken = 0;
+  if (foreign) {
+    taken = meter.Begin(foreign).Used();
+    if (!TakeForeignWork(block, *foreign, taken)) return true;
+  }
   // A parameter whose text would grow too long: the block does not run, so that what
   // it would have stored keeps its old value.
   if (variables->TakeTextLimitReached()) {
@@ -202,6 +206,7 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   if (gate && gate->Refused()) LogPlayerDataKept(block.command, *foreign);
   // The loops of its operation counted on the same meter: past it, the block stored
   // nothing.
+  const EvaluationWork* work = meter.Begun();
   const bool refused = work && (work->Ended() || foreign) && WorkEnded(block, *work, foreign, taken);
   if (variables->TakeTextLimitReached()) LogTextTooLong(&block, false);
   return refused;

@@ -146,8 +146,7 @@ uint64_t CCompute::NewGeneration() {
   return ++last;
 }
 
-void CCompute::FollowQuotesAndCharset() {
-  if (programQuotesVersion_ == quotesVersion_ && programCharset_ == charset_) return;
+void CCompute::FollowNewQuotesAndCharset() {
   programQuotesVersion_ = quotesVersion_;
   if (programQuotes_ == quoteChars_ && programCharset_ == charset_) return;
   programs_.clear();
@@ -255,45 +254,8 @@ bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** resul
   return true;
 }
 
-std::string CCompute::EvaluateText(const std::string& text) {
-  return WithWork([&] {
-    const char* position = text.c_str();
-    return TakeText(EvaluateAt(text, &position));
-  });
-}
-
-std::string CCompute::EvaluateText(const std::string& text, size_t from, HeldExpression& held) {
-  return WithWork([&] {
-    FollowQuotesAndCharset();
-    const char* start = text.c_str() + from;
-    const size_t length = text.size() - from;
-    if (!held.program || held.generation != programGeneration_ ||
-        held.text.compare(0, std::string::npos, start, length) != 0) {
-      held.program.reset();
-      held.text.clear();
-      // Compared with the held text before it is compiled, which counts its reading as it
-      // goes.
-      if (!CountWork(WorkWeight::kTextByte * length)) return TakeText(nullptr);
-      std::unique_ptr<ExpressionProgram> program =
-          CompileExpression(start, quotes_, charset_, 0, kMaxNesting, *work_);
-      if (!program) return TakeText(nullptr);
-      if (length > kLongestCachedText) {
-        // A long program is not kept with the block: it is freed after this use.
-        uncachedProgram_ = std::move(program);
-        return TakeText(EvaluateProgram(*uncachedProgram_, &start));
-      }
-      held.program = std::move(program);
-      held.text.assign(start, length);
-      held.generation = programGeneration_;
-    } else {
-      // Compared with the held text: counted with the program's words when it runs.
-      lookupWork_ = WorkWeight::kTextByte * length;
-    }
-    return TakeText(EvaluateProgram(*held.program, &start));
-  });
-}
-
-std::string CCompute::TakeText(const CVariant* result) {
+// Inline in both evaluations of a text: it is a good part of a short one's work.
+__attribute__((always_inline)) inline std::string CCompute::TakeText(const CVariant* result) {
   // Copying a text out reads it, and whatever takes it keeps a copy; a number is written
   // anew.
   if (result && result->IsString() && !CountWork(2 * WorkWeight::kTextByte * result->Text().size()))
@@ -306,6 +268,50 @@ std::string CCompute::TakeText(const CVariant* result) {
   // The words of a long expression are as many as its bytes: none stays after its use.
   uncachedProgram_.reset();
   return answer;
+}
+
+std::string CCompute::EvaluateText(const std::string& text) {
+  return WithWork([&] {
+    const char* position = text.c_str();
+    return TakeText(EvaluateAt(text, &position));
+  });
+}
+
+std::string CCompute::EvaluateText(const std::string& text, size_t from, HeldExpression& held) {
+  // A block's parameters evaluate within its meter; the rest on a fresh one.
+  if (!work_) return WithWork([&] { return EvaluateText(text, from, held); });
+  FollowQuotesAndCharset();
+  const char* start = text.c_str() + from;
+  const size_t length = text.size() - from;
+  const ExpressionProgram* program = held.program.get();
+  if (!program || held.generation != programGeneration_ ||
+      held.text.compare(0, std::string::npos, start, length) != 0) {
+    program = CompileHeld(start, length, held);
+  } else {
+    // Compared with the held text: counted with the program's words when it runs.
+    lookupWork_ = WorkWeight::kTextByte * length;
+  }
+  return TakeText(program ? EvaluateProgram(*program, &start) : nullptr);
+}
+
+const ExpressionProgram* CCompute::CompileHeld(const char* start, size_t length, HeldExpression& held) {
+  held.program.reset();
+  held.text.clear();
+  // Compared with the held text before it is compiled, which counts its reading as it
+  // goes.
+  if (!CountWork(WorkWeight::kTextByte * length)) return nullptr;
+  std::unique_ptr<ExpressionProgram> program =
+      CompileExpression(start, quotes_, charset_, 0, kMaxNesting, *work_);
+  if (!program) return nullptr;
+  if (length > kLongestCachedText) {
+    // A long program is not kept with the block: it is freed after this use.
+    uncachedProgram_ = std::move(program);
+    return uncachedProgram_.get();
+  }
+  held.program = std::move(program);
+  held.text.assign(start, length);
+  held.generation = programGeneration_;
+  return held.program.get();
 }
 
 void CCompute::FreeTemporaries() {

@@ -142,8 +142,12 @@ class CCompute : public CVariables {
   using WordList = std::vector<COneWord>;
 
   // Starts a new generation of programs when the quote characters or the charset
-  // changed since the programs were compiled.
-  void FollowQuotesAndCharset();
+  // changed since the programs were compiled. Inline: asked at every evaluation, and
+  // almost always nothing changed.
+  void FollowQuotesAndCharset() {
+    if (programQuotesVersion_ != quotesVersion_ || programCharset_ != charset_) FollowNewQuotesAndCharset();
+  }
+  void FollowNewQuotesAndCharset();
   // The program of the expression text, compiled on its first use; null when the work
   // passed its bound.
   const ExpressionProgram* ProgramOf(const std::string& text);
@@ -155,6 +159,9 @@ class CCompute : public CVariables {
   auto WithWork(Evaluation evaluation);
   // Evaluate of a compiled program of the text at *position.
   CVariant* EvaluateProgram(const ExpressionProgram& program, const char** position);
+  // Compiles the text at `start` of `length` bytes into `held`, or for one use when it
+  // is long; null when the work passed its bound.
+  const ExpressionProgram* CompileHeld(const char* start, size_t length, HeldExpression& held);
   // The result as text, and the temporaries freed.
   std::string TakeText(const CVariant* result);
   // Runs a program: the result in *result (null when invalid). False when a part of

@@ -47,26 +47,9 @@ bool CVariables::SetString(const std::string& name, const std::string& value) {
   return false;
 }
 
-bool CVariables::Replace(CVariant& held, const std::string& value) {
-  const size_t old = held.IsString() ? held.Text().size() : 0;
-  if (value.size() > old && value.size() - old > kMostBytes - bytes_) {
-    boundReached_ = true;
-    return true;
-  }
-  bytes_ = bytes_ - old + value.size();
-  held.SetString(value);
-  return false;
-}
-
 void CVariables::RecountBytes() {
   bytes_ = 0;
   for (const auto& [name, value] : table_) bytes_ += BytesOf(name, value);
-}
-
-bool CVariables::RefuseLongText(size_t size) {
-  if (size <= kMaxTextSize) return false;
-  textLimitReached_ = true;
-  return true;
 }
 
 void CVariables::Erase(const std::string& name) {

@@ -117,10 +117,24 @@ class CVariables {
 
  protected:
   // Refuses a text longer than kMaxTextSize: true, and the refusal is remembered.
-  bool RefuseLongText(size_t size);
+  bool RefuseLongText(size_t size) {
+    if (size <= kMaxTextSize) return false;
+    textLimitReached_ = true;
+    return true;
+  }
   // Stores `value` in the held variable `held` of the own table, within the bounds: true,
-  // nothing stored, when the text would pass them.
-  bool Replace(CVariant& held, const std::string& value);
+  // nothing stored, when the text would pass them. Inline, as the checks of the bounds
+  // are: every assignment asks them.
+  bool Replace(CVariant& held, const std::string& value) {
+    const size_t old = held.IsString() ? held.Text().size() : 0;
+    if (value.size() > old && value.size() - old > kMostBytes - bytes_) {
+      boundReached_ = true;
+      return true;
+    }
+    bytes_ = bytes_ - old + value.size();
+    held.SetString(value);
+    return false;
+  }
   bool Replace(CVariant& held, int32_t value) {
     bytes_ -= held.IsString() ? held.Text().size() : 0;
     held.SetInt(value);

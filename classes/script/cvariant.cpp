@@ -8,12 +8,9 @@
 
 namespace velmora {
 
-const std::string& CVariant::Text() const {
-  if (!isString_ && !cached_) {
-    text_ = velmora::ToString(number_);
-    cached_ = true;
-  }
-  return text_;
+void CVariant::CacheText() const {
+  text_ = velmora::ToString(number_);
+  cached_ = true;
 }
 
 std::string CVariant::ToString() const {

@@ -35,7 +35,11 @@ class CVariant final {
 
   // The text in place, made from the number on the first read that asks for it: for
   // reads that must not copy a long text (measuring it, comparing it, joining it).
-  const std::string& Text() const;
+  // Inline: the bounds of the store and the work meter measure texts at every write.
+  const std::string& Text() const {
+    if (!isString_ && !cached_) CacheText();
+    return text_;
+  }
   // SetString without copying the text.
   void TakeString(std::string&& text);
   // Whether ToInt and IsNumeric would answer from what is kept, without reading the
@@ -46,6 +50,8 @@ class CVariant final {
  private:
   enum class Numeric : int8_t { kUnknown, kNo, kYes };
 
+  // Makes the text of the number.
+  void CacheText() const;
   // ToInt of the text.
   int32_t ReadNumber() const;
   // IsNumeric of the text.

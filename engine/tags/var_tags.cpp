@@ -24,6 +24,12 @@ void CVelmora::TagVar(CScriptBlock& block, bool) {
     if (variables->TakeBoundReached()) LogVariablesFull(&block);
     return;
   }
+  RunVarOperation(block);
+}
+
+// Apart from TagVar, whose plain assignments would otherwise pay for setting up what
+// only an operation needs.
+__attribute__((noinline)) void CVelmora::RunVarOperation(CScriptBlock& block) {
   // The operation's loops count on the block's meter, and give way to a request to end
   // the program as a "$" parameter's evaluation does; a block without a "$" parameter
   // has none in force, and gets one of its own.
