@@ -113,6 +113,8 @@ class ReplayFontTest : public test::OnBothRenderers<ReplayReadsTest> {
         for (CScriptBlock& block : blocks)
           if (block.command == "font") block.params["face"] = face;
     });
+    // The player's click on the load menu comes first: the loads are none in a row.
+    engine->foreignLoads.EndLoadsInARow();
     Tag("load", {{"file", "font.dat"}});
     RunFrames(10);
     return TopLeftPixels();
