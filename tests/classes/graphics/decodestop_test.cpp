@@ -60,7 +60,7 @@ std::vector<LargePicture> LargePictures() {
        int64_t{4096} * 4096},
       // Its scans are read before the first row is made.
       {"4096 x 4096 grey progressive JPEG", jpeg,
-       test::ArithmeticGreyJpeg(4096, 4096, test::UsualGreyScans(), 100), int64_t{4096} * 4096},
+       test::ArithmeticGreyJpeg(4096, 4096, test::UsualGreyScans(), 512), int64_t{4096} * 4096},
       // Four planes and the alpha pass over the surface.
       {"2048 x 2048 PSD of four channels", psd, test::WritePsd(document), int64_t{2048} * 2048 * 4 * 5},
   };
