@@ -13,7 +13,15 @@
 // - "self": a save whose cursor stands on the game's [load file="$slot"], naming itself;
 // - pictures and sounds that queued blocks make: three lyc of a gigabyte's picture each
 //   (whose goal is the decoder's own speed for what the budget takes: "x_decode"), and
-//   twenty seplay of a sound whose setup is at the decoder's bound.
+//   twenty seplay of a sound whose setup is at the decoder's bound;
+// - "queued_behind_the_games_save": a save whose cursor stands on the game's own save in
+//   a subroutine ([save file=own.dat]), its caller's frame queuing blocks that double a
+//   text to "1+1+...+1" of 2^21 terms and then compile it, a dozen times, once the
+//   subroutine returns; then "own_...": the load of the save the game made there, whose
+//   blocks from elsewhere are weighed again;
+// - "variables_past_the_games_room": a save whose variables, with the game-wide ones the
+//   game holds, fill the variable store to its bound: refused before anything changes,
+//   the game's own assignment then stored.
 // Each is timed from the load tag to the end of the frame after it (the tweens' end and
 // what it runs), its peak taken beyond what the game held before (the program's counting
 // operator new). The goal of each: within 2 s, at a peak of at most the normal load's
@@ -24,20 +32,16 @@
 // decoders allocate for themselves.
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/allocation_counter.h"
 #include "bench/bench_game.h"
+#include "bench/delayed_stop.h"
 #include "bench/libpng_decode.h"
 #include "classes/script/evaluationwork.h"
 #include "classes/tween/tweenregistry.h"
@@ -62,9 +66,10 @@ constexpr double kGoalStopMilliseconds = 100.0;
 constexpr int kCostlyRecords = 16;
 
 // The game's menu loads a slot that a variable names.
+// and saves the game in a subroutine, as at an autosave of its own.
 const char kScript[] =
     "*wait\n[stop]\n[jump label=wait]\n*again\n[load file=\"$slot\"]\n[var name=after data=1]\n[jump "
-    "label=wait]\n";
+    "label=wait]\n*own\n[save file=own.dat]\n[return]\n";
 
 void WriteFile(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary) << bytes;
@@ -90,30 +95,6 @@ struct Cost {
   double stopMilliseconds = 0;
 };
 
-// Sends SIGTERM to the program `after` from now, telling when it did.
-class DelayedStop {
- public:
-  explicit DelayedStop(std::chrono::milliseconds after)
-      : thread_([this, after] {
-          std::this_thread::sleep_for(after);
-          sent_ = Clock::now();
-          kill(getpid(), SIGTERM);
-        }) {}
-  ~DelayedStop() {
-    if (thread_.joinable()) thread_.join();
-  }
-  // Waits for the signal; when it came after `returned`, the case did not hear it.
-  double MillisecondsBefore(Clock::time_point returned) {
-    thread_.join();
-    const double heard = std::chrono::duration<double, std::milli>(returned - sent_).count();
-    return heard > 0 ? heard : 0;
-  }
-
- private:
-  Clock::time_point sent_;
-  std::thread thread_;
-};
-
 struct LaterWorkBench {
   LaterWorkBench() : game(kScript) {
     if (!game.ok) return;
@@ -130,18 +111,8 @@ struct LaterWorkBench {
                         false);
     normal = velmora::test::MakeSave(engine);
     WriteFile("normal.dat", normal);
-    // A signal is heard as a close of the program's window: a hidden one stands for it.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    velmora::platform::SetGlCapableWindows(false);
-    if (!velmora::platform::RegisterWindowClass("VelmoraStopBench", velmora::platform::DefaultWindowProcedure,
-                                                nullptr)) {
-      window =
-          velmora::platform::CreateNativeWindow("VelmoraStopBench", "", 0, 0, 0, 16, 16, nullptr, nullptr);
-    }
+    window = velmora::bench::HearStopRequests();
     ok = true;
-  }
-  ~LaterWorkBench() {
-    if (window) velmora::platform::ShutdownWindowSystem();
   }
 
   // Runs `load(true)` (a load, with the frame after it) measured, then, where a window
@@ -159,12 +130,11 @@ struct LaterWorkBench {
     GoBack();
     if (window) {
       velmora::CSaveFileQueue::WaitForAll();
-      DelayedStop stop(std::chrono::milliseconds(20));
+      velmora::bench::DelayedStop stop(std::chrono::milliseconds(20));
       load(false);
       cost.stopMilliseconds = stop.MillisecondsBefore(Clock::now());
       // The request was for the measure only.
-      velmora::platform::ReadWindowEvents();
-      velmora::platform::DiscardPendingMessages();
+      velmora::bench::DiscardStopRequest();
       GoBack();
     } else {
       cost.stopMilliseconds = -1;
@@ -219,7 +189,8 @@ struct LaterWorkBench {
 
   velmora::bench::BenchGame game;
   std::string normal;
-  velmora::platform::WindowHandle window = nullptr;
+  // A signal is heard (delayed_stop.h).
+  bool window = false;
   uint32_t now = 1000;
   Cost baseline;
   bool baselineMeasured = false;
@@ -464,5 +435,59 @@ void BM_QueuedSoundsAtTheSetupBound(benchmark::State& state) {
   std::filesystem::remove("bound.ogg");
 }
 BENCHMARK(BM_QueuedSoundsAtTheSetupBound)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_QueuedBehindTheGamesSave(benchmark::State& state) {
+  if (!Ready(state)) return;
+  LaterWorkBench& bench = Setup();
+  const std::string bytes = bench.SaveFromElsewhere([](CVelmora& engine) {
+    engine.caret.SetStatus(CVelmora::RUNNING);
+    engine.Call("main.iet", "own");
+    velmora::CBlockQueue& queue = engine.callStack.back().queue;
+    queue.push_back(CScriptBlock("var", 1, {{"name", "t"}, {"data", "1+"}}));
+    for (int i = 0; i < 21; ++i) queue.push_back(CScriptBlock("var", 1, {{"name", "t"}, {"data", "$t+t"}}));
+    for (int i = 0; i < 12; ++i)
+      queue.push_back(CScriptBlock("var", 1, {{"name", "c"}, {"data", "$$t+'1'"}}));
+  });
+  WriteFile("case.dat", bytes);
+  Cost foreign, own;
+  double used = 0, ownUsed = 0;
+  for (auto _ : state) {
+    foreign = bench.Measure([&](bool measured) {
+      bench.LoadWithFrame("case.dat");
+      if (measured) used = BudgetUsedMegabytes(*bench.game.engine);
+    });
+    own = bench.Measure([&](bool measured) {
+      bench.LoadWithFrame("own.dat");
+      if (measured) ownUsed = BudgetUsedMegabytes(*bench.game.engine);
+    });
+  }
+  Report(state, foreign, static_cast<double>(bytes.size()));
+  state.counters["budget_used_MB"] = used;
+  state.counters["own_ms"] = own.milliseconds;
+  state.counters["own_peak_MB"] = own.peakBytes / kMiB;
+  state.counters["own_stop_ms"] = own.stopMilliseconds;
+  state.counters["own_budget_used_MB"] = ownUsed;
+  state.counters["own_within_goal"] =
+      own.milliseconds <= kGoalSeconds * 1000.0 && own.stopMilliseconds <= kGoalStopMilliseconds ? 1.0 : 0.0;
+  std::filesystem::remove("case.dat");
+  std::filesystem::remove("own.dat");
+}
+BENCHMARK(BM_QueuedBehindTheGamesSave)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_VariablesPastTheGamesRoom(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const std::string bytes = Setup().SaveFromElsewhere([](CVelmora& engine) {
+    velmora::CVelmoraVariables& variables = *engine.variables;
+    for (size_t i = 0; variables.LoadedSize().count < velmora::CVariables::kMostVariables; ++i)
+      variables.SetInt("filled" + std::to_string(i), 1);
+  });
+  // Refused: the game holds what it held, and stores what it sets afterwards.
+  RunLoadCase(state, bytes, [](CVelmora& engine) {
+    engine.ProcessTag(CScriptBlock("var", 1, {{"name", "g.ending_seen"}, {"data", "1"}}), false);
+    const bool stored = engine.variables->GetInt("g.ending_seen") == 1;
+    engine.variables->Erase("g.ending_seen");
+    return !engine.variables->Find("filled0") && stored;
+  });
+}
+BENCHMARK(BM_VariablesPastTheGamesRoom)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,12 @@
 #include "classes/string/splitescape.h"
 
 namespace velmora {
+namespace {
+
+// The block came from a save from elsewhere (CScriptBlock::foreignLoad).
+constexpr int32_t kFromElsewhereField = 5;
+
+}  // namespace
 
 CScriptBlock::CScriptBlock(const std::string& command) : command(command) {}
 
@@ -31,12 +37,16 @@ void CScriptBlock::Save(CSerializer& into) const {
   into.Write(line, 2);
   into.Write(command, 3);
   into.Write(params, 4);
+  if (foreignLoad != 0) into.Write(true, kFromElsewhereField);
 }
 
 void CScriptBlock::Load(CSerializer& from) {
   from.Read(line, 2);
   from.Read(command, 3);
   from.Read(params, 4);
+  bool fromElsewhere = false;
+  from.Read(fromElsewhere, kFromElsewhereField);
+  if (fromElsewhere) foreignLoad = kMarkedInSave;
   int32_t legacyKind = -1;
   from.Read(legacyKind, 1);
   if (legacyKind == 0) {

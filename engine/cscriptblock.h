@@ -39,10 +39,12 @@ class CScriptBlock : public ISerializable {
   bool operator==(const CScriptBlock& other) const;
   bool operator!=(const CScriptBlock& other) const { return !(*this == other); }
 
-  // Field ids 2 line, 3 command, 4 params; they are part of the save format.
+  // Field ids 2 line, 3 command, 4 params, and 5 (a bool, true) only for a block that
+  // carries a load from elsewhere (foreignLoad); they are part of the save format.
   void Save(CSerializer& into) const override;
   // Also reads the legacy field 1, never written: 0 marks an old text block, whose
-  // text stood in the command.
+  // text stood in the command. A block with field 5 carries kMarkedInSave until its load
+  // gives it its own number; a block without it keeps the foreignLoad it had.
   void Load(CSerializer& from) override;
 
   // `file`(line): [command key="value" ...] message
@@ -69,10 +71,16 @@ class CScriptBlock : public ISerializable {
   // 1-based source line; 0 for blocks the compiler adds for control flow or the engine
   // builds itself, -1 for blocks issued from Lua.
   int32_t line = 0;
-  // The load of a save from elsewhere that brought the block back onto a cursor
-  // (CForeignLoadWork::Load), whose budget its run is weighed against; 0 for any
-  // other block. Not saved: it lives with the load.
+  // The load of a save from elsewhere that brought the block back (CForeignLoadWork::Load),
+  // or that a block of such a load left, whose budget its run is weighed against; 0 for
+  // any other block. The number lives with the load; the saves the engine writes keep
+  // only that the block came from elsewhere (field 5), so that a load of the player's
+  // own save weighs it again (CSaveData::ReadState).
   uint32_t foreignLoad = 0;
+  // What a block read with field 5 carries until its load numbers it: as a load's
+  // number, one never given, whose budget is spent (foreignloads.h), so that such a
+  // block left unnumbered never runs unweighed.
+  static constexpr uint32_t kMarkedInSave = UINT32_MAX;
 };
 
 }  // namespace velmora

@@ -169,6 +169,13 @@ class CVelmora {
   // runs (the load tag's own, or one that ran it) keeps its work meter in force on the
   // old store until it returns: the old store goes once no meter is in force.
   void ReplaceVariables(std::unique_ptr<CVelmoraVariables> loaded);
+  // A write that a block left for later (a slider's variable as it is dragged, a reply's
+  // or a dialog's variables, the text typed for the ime tag), made with the store's gate
+  // as the block had it: closed when the block was the load `foreignLoad`'s from
+  // elsewhere (CScriptBlock::foreignLoad, kept with the write), open for 0. A refusal is
+  // logged under `command`, the block's tag.
+  void WriteAsLoad(uint32_t foreignLoad, const std::string& command,
+                   const std::function<void(CVelmoraVariables&)>& write);
 
   // One frame at the clock time `now` (ms): the services' per-frame work, the play
   // mode keys, then the state machine.
@@ -345,8 +352,9 @@ class CVelmora {
   void TagWriteBacklog(CScriptBlock& block, bool engineIssued);
   void TagGlyph(CScriptBlock& block, bool engineIssued);
   void TagIme(CScriptBlock& block, bool engineIssued);
-  // The ime tag's callbacks: every change of the typed text, and Enter.
-  void SetVariableText(const std::string& name, const std::string& text);
+  // The ime tag's callbacks: every change of the typed text (written as the tag's block,
+  // of the load `foreignLoad` from elsewhere or 0, would write it), and Enter.
+  void SetVariableText(const std::string& name, const std::string& text, uint32_t foreignLoad);
   void OnImeEnter();
   void TagAutoMode(CScriptBlock& block, bool engineIssued);
   void TagSkip(CScriptBlock& block, bool engineIssued);
@@ -481,6 +489,9 @@ class CVelmora {
   int32_t debugMode = 0;
   int32_t debugLevel = 0;
   std::string dialogResultVariable;
+  // The load from elsewhere whose dialog block is open (0 for the game's own): its
+  // variables are written as that block would write them.
+  uint32_t dialogLoad = 0;
   std::string dialogTextVariable;
   int32_t dialogTextLimit = 0;
   bool autoModeStopByClick = true;
@@ -570,9 +581,10 @@ class CVelmora {
   void LogClosing(const CScriptBlock& block);
   // The block's call was refused because the call stack is full.
   void LogCallTooDeep(const CScriptBlock& block);
-  // A block's work passed its bound: the block, when one is given, does not run or
-  // stores nothing; without one, the Lua function var gave the empty text.
-  void LogWorkBoundPassed(const CScriptBlock* block);
+  // A block's work passed its `bound` (a block from elsewhere has a smaller one): the
+  // block, when one is given, does not run or stores nothing; without one, the Lua
+  // function var gave the empty text.
+  void LogWorkBoundPassed(const CScriptBlock* block, uint64_t bound);
   // The blocks of a save from elsewhere passed their budget at `block`: logged, and
   // every block of a spent budget that waits (queued, deferred, an event or key
   // handler) goes.
@@ -606,12 +618,15 @@ class CVelmora {
   // The variable store refused an assignment at its bounds, in the var block when one is
   // given.
   void LogVariablesFull(const CScriptBlock* block);
-  // What a var block of a save from elsewhere was refused (CVarContext), once per load.
-  void LogPlayerDataKept(const CVarContext& context, const CForeignLoadWork& foreign);
-  // The foreign load whose var blocks were last told that they change no player's data,
-  // and that they erase no variables at all.
-  uint32_t playerDataKeptLoad_ = 0;
-  uint32_t eraseAllKeptLoad_ = 0;
+  // The store's gate refused a block of `foreign`'s, or a write it left for later, the
+  // player's data: logged once per load, naming the tag that met it first.
+  void LogPlayerDataKept(const std::string& command, const CForeignLoadWork& foreign);
+  // A var block of a save from elsewhere was refused to erase every variable, once per
+  // load.
+  void LogEraseAllKept(const CForeignLoadWork& foreign);
+  // The loads from elsewhere that were told so.
+  std::set<uint32_t> playerDataKeptLoads_;
+  std::set<uint32_t> eraseAllKeptLoads_;
   // A block's copy kept between its runs, where a fresh copy would copy every text: it
   // holds what the last run expanded in place of the "$" parameters, which a run reads
   // from `source`. Allocated apart, so that it stays where it is while its held block

@@ -123,6 +123,11 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   std::string traced;
   size_t expanded = 0;
   BlockMeter meter(*this);
+  // A block from elsewhere closes the store's gate while it runs, its "$" parameters
+  // among it (CVelmoraVariables::Gate); it opens again before the meter ends, which may
+  // drop the store that a load replaced.
+  std::optional<CVelmoraVariables::Gate> gate;
+  if (foreign) gate.emplace(*variables);
   // The copy kept for a script block holds what its last run expanded: its parameters
   // are read as written from the script's block, whose keys it has in the same order.
   const KeptRunCopy* kept = held ? held->runCopy.get() : nullptr;
@@ -194,6 +199,7 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
       TagUnknown(block, engineIssued);
     }
   }
+  if (gate && gate->Refused()) LogPlayerDataKept(block.command, *foreign);
   // The loops of its operation counted on the same meter: past it, the block stored
   // nothing.
   const bool refused = work && (work->Ended() || foreign) && WorkEnded(block, *work, foreign, taken);
@@ -209,7 +215,7 @@ bool CVelmora::WorkEnded(const CScriptBlock& block, const EvaluationWork& work, 
     LogClosing(block);
     return false;
   }
-  LogWorkBoundPassed(&block);
+  LogWorkBoundPassed(&block, work.Bound());
   return true;
 }
 
@@ -257,17 +263,17 @@ std::string CVelmora::EvaluateExpression(const std::string& text) {
   EvaluationWork work(EvaluationWork::kBound, CloseRequested);
   CCompute::WorkScope scope(*variables, work);
   std::string value = variables->EvaluateText(text);
-  if (work.OverBound()) LogWorkBoundPassed(nullptr);
+  if (work.OverBound()) LogWorkBoundPassed(nullptr, work.Bound());
   return value;
 }
 
-void CVelmora::LogWorkBoundPassed(const CScriptBlock* block) {
-  const unsigned bound = static_cast<unsigned>(EvaluationWork::kBound);
+void CVelmora::LogWorkBoundPassed(const CScriptBlock* block, uint64_t bound) {
+  const unsigned long long shown = bound;
   if (!block) {
-    Log(1, "[Lua] var: 式の処理量が%uバイトを超えるため、計算しませんでした。", bound);
+    Log(1, "[Lua] var: 式の処理量が%lluバイトを超えるため、計算しませんでした。", shown);
   } else {
-    Log(1, "%s(%d): [%s] タグの式と処理の量が合わせて%uバイトを超えるため、タグを実行しません。",
-        caret.file.c_str(), block->line, block->command.c_str(), bound);
+    Log(1, "%s(%d): [%s] タグの式と処理の量が合わせて%lluバイトを超えるため、タグを実行しません。",
+        caret.file.c_str(), block->line, block->command.c_str(), shown);
   }
 }
 

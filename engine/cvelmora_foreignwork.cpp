@@ -1,6 +1,6 @@
 // The budget of the blocks that saves from elsewhere bring (foreignloads.h): taking from
-// it, and what a spent one leaves behind; and the budgets of their pictures and sounds
-// (foreignmedia.h).
+// it, and what a spent one leaves behind; the writes that the store's gate refused them;
+// and the budgets of their pictures and sounds (foreignmedia.h).
 #include <algorithm>
 #include <iterator>
 
@@ -33,6 +33,19 @@ void CVelmora::DropSpentForeignBlocks() {
     if (spent(event)) event = CScriptBlock();
   for (auto handler = pushHandlers.begin(); handler != pushHandlers.end();)
     handler = spent(handler->second) ? pushHandlers.erase(handler) : std::next(handler);
+}
+
+void CVelmora::LogPlayerDataKept(const std::string& command, const CForeignLoadWork& foreign) {
+  if (!playerDataKeptLoads_.insert(foreign.Load()).second) return;
+  Log(1, "%s: [%s] 外から来たセーブのタグのため、g. と s. で始まる変数を変えません。",
+      foreign.SaveName().c_str(), command.c_str());
+}
+
+void CVelmora::WriteAsLoad(uint32_t foreignLoad, const std::string& command,
+                           const std::function<void(CVelmoraVariables&)>& write) {
+  CVelmoraVariables::Gate gate(*variables, foreignLoad != 0);
+  write(*variables);
+  if (gate.Refused()) LogPlayerDataKept(command, foreignLoads.Find(foreignLoad));
 }
 
 void CVelmora::LogForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign) {

@@ -29,6 +29,8 @@ bool CVelmora::Init() {
   // File names, window titles and the console convert from this character set.
   platform::SetGameCharsetKind(charsetKind);
 
+  // A new game is the engine's own work, whatever block asked for it.
+  CVelmoraVariables::Gate open(*variables, false);
   HideGlyph();
   SetAutoModeAllowed(false);
   SetSkipAllowed(true);
@@ -128,9 +130,9 @@ bool CVelmora::Init() {
   stage->AddMessageLayer("", 0);
   stage->sliders.clear();
 
-  variables->SetInt("s.bgmvol", 1000);
-  variables->SetInt("s.sevol", 1000);
-  variables->SetInt("s.automodewait", 1000);
+  variables->SetEngineInt("s.bgmvol", 1000);
+  variables->SetEngineInt("s.sevol", 1000);
+  variables->SetEngineInt("s.automodewait", 1000);
   saveData->ReadGlobalFile("saveg.dat");
   saveData->ReadGlobalFile("system.dat");
   RegisterSystemVariables();

@@ -19,13 +19,13 @@ void CVelmora::SetAutoMode(bool on, bool force) {
     if (hasPath && icon->second.enabled) {
       if (auto node = stage->root->Find(icon->second.path)) node->SetVisible(true);
     }
-    variables->SetInt("s.status.automode", 1);
+    variables->SetEngineInt("s.status.automode", 1);
     JumpTo(eventBlocks[EVENT_AUTOMODE_IN]);
   } else {
     if (hasPath) {
       if (auto node = stage->root->Find(icon->second.path)) node->SetVisible(false);
     }
-    variables->SetInt("s.status.automode", 0);
+    variables->SetEngineInt("s.status.automode", 0);
     // The pending automatic advance of a click wait is dropped.
     if (GetStatus() == CLICK_WAIT) caret.waitUntil = 0;
     JumpTo(eventBlocks[EVENT_AUTOMODE_OUT]);
@@ -44,7 +44,7 @@ void CVelmora::SetCommandSkip(bool on, bool force) {
   if (on && !force && !skipAllowed) return;
   if (commandSkip == on) return;
   commandSkip = on;
-  variables->SetInt("s.status.commandskip", on ? 1 : 0);
+  variables->SetEngineInt("s.status.commandskip", on ? 1 : 0);
   JumpTo(eventBlocks[on ? EVENT_COMMANDSKIP_IN : EVENT_COMMANDSKIP_OUT]);
 }
 
@@ -52,7 +52,7 @@ void CVelmora::SetControlSkip(bool on, bool force) {
   if (on && !force && !skipAllowed) return;
   if (controlSkip == on) return;
   controlSkip = on;
-  variables->SetInt("s.status.controlskip", on ? 1 : 0);
+  variables->SetEngineInt("s.status.controlskip", on ? 1 : 0);
   JumpTo(eventBlocks[on ? EVENT_CONTROLSKIP_IN : EVENT_CONTROLSKIP_OUT]);
 }
 

@@ -66,18 +66,18 @@ std::string BuildDate() {
 
 void CVelmora::RegisterSystemVariables() {
   CDynamicVariables* settings = CDynamicVariables::GetInstance();
-  variables->SetInt("s.opengles2capable", settings->GetBool("OpenGLES2Capable") ? 1 : 0);
-  variables->SetInt("s.engineversion", kEngineVersion);
-  variables->SetInt("s.minimumsupportversion", kMinimumSupportVersion);
-  variables->SetInt("s.savedataversion", kSaveDataVersion);
-  variables->SetString("s.datapath", settings->GetString("GameDataPath"));
-  variables->SetString("s.savepath", settings->GetString("SaveDataPath"));
-  variables->SetString("s.copyright", kCopyright);
-  variables->SetInt("s.status.automode", 0);
-  variables->SetInt("s.status.commandskip", 0);
-  variables->SetInt("s.status.controlskip", 0);
-  variables->SetInt("s.status.alreadyread", 0);
-  variables->SetString("s.builddate", BuildDate());
+  variables->SetEngineInt("s.opengles2capable", settings->GetBool("OpenGLES2Capable") ? 1 : 0);
+  variables->SetEngineInt("s.engineversion", kEngineVersion);
+  variables->SetEngineInt("s.minimumsupportversion", kMinimumSupportVersion);
+  variables->SetEngineInt("s.savedataversion", kSaveDataVersion);
+  variables->SetEngineString("s.datapath", settings->GetString("GameDataPath"));
+  variables->SetEngineString("s.savepath", settings->GetString("SaveDataPath"));
+  variables->SetEngineString("s.copyright", kCopyright);
+  variables->SetEngineInt("s.status.automode", 0);
+  variables->SetEngineInt("s.status.commandskip", 0);
+  variables->SetEngineInt("s.status.controlskip", 0);
+  variables->SetEngineInt("s.status.alreadyread", 0);
+  variables->SetEngineString("s.builddate", BuildDate());
   // A direction change before the registration is not reported.
   screenDirectionPrevious = screenDirection;
 }

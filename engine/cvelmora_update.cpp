@@ -172,7 +172,7 @@ CVelmora::Next CVelmora::RunNextBlock() {
         if (!skipUnread) SetCommandSkip(false, false);
         read.insert(index);
         if (lastBlockAlreadyRead) {
-          variables->SetInt("s.status.alreadyread", 0);
+          variables->SetEngineInt("s.status.alreadyread", 0);
           lastBlockAlreadyRead = false;
         }
         // The skip's end event moved the cursor: it runs first, and the unread block
@@ -185,7 +185,7 @@ CVelmora::Next CVelmora::RunNextBlock() {
       } else {
         if (held) held->readMark = readMark;
         if (!lastBlockAlreadyRead) {
-          variables->SetInt("s.status.alreadyread", 1);
+          variables->SetEngineInt("s.status.alreadyread", 1);
           lastBlockAlreadyRead = true;
         }
       }
@@ -202,7 +202,7 @@ CVelmora::Next CVelmora::Transition() {
   if (keyConfig->IsDecide(0) || IsSkipping()) {
     FinishTween(transitionTween);
     EndTransition();
-    variables->SetInt("s.clickskip", 1);
+    variables->SetEngineInt("s.clickskip", 1);
   }
   return Next::kDone;
 }
@@ -245,7 +245,7 @@ CVelmora::Next CVelmora::Video() {
       (videoSkipMode == 2 && keyConfig->IsDecide(1))) {
     stage->video->Close();
     EndWait();
-    variables->SetInt("s.clickskip", 1);
+    variables->SetEngineInt("s.clickskip", 1);
   }
   return Next::kDone;
 }

@@ -24,8 +24,8 @@ CVelmora::Next CVelmora::WaitForInput(uint32_t now, OncePerFrame& once) {
   }
 
   if (screenDirection != screenDirectionPrevious) {
-    variables->SetInt("s.status.screendirection", screenDirection);
-    variables->SetInt("s.status.screendirectionprevious", screenDirectionPrevious);
+    variables->SetEngineInt("s.status.screendirection", screenDirection);
+    variables->SetEngineInt("s.status.screendirectionprevious", screenDirectionPrevious);
     screenDirectionPrevious = screenDirection;
     if (!JumpTo(eventBlocks[EVENT_DIRCHG])) return Next::kContinue;
   }
@@ -114,7 +114,7 @@ CVelmora::Next CVelmora::WaitCommon(uint32_t now) {
         return Next::kContinue;
       }
       layer->AbortTweens();
-      variables->SetInt("s.clickskip", 1);
+      variables->SetEngineInt("s.clickskip", 1);
     }
     if (!layer || layer->IsCharTweensFinished()) {
       ShowGlyph();

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "classes/file/gamepaths.h"
 #include "classes/serialize/cserializer.h"
@@ -57,7 +58,38 @@ std::string CVelmoraVariables::GetString(const std::string& name) {
   return value ? value->ToString() : std::string();
 }
 
+CVelmoraVariables::Gate::~Gate() {
+  store_.gate_ = outer_;
+  if (readAbsent_) LayoutChanged();
+}
+
+bool CVelmoraVariables::CreatesWhenRead(const std::string& name) {
+  if (!gate_ || !IsPlayerData(name)) return true;
+  gate_->readAbsent_ = true;
+  return false;
+}
+
+bool CVelmoraVariables::SetEngineInt(const std::string& name, int32_t value) {
+  Gate* const gate = std::exchange(gate_, nullptr);
+  const bool refused = CVelmoraVariables::SetInt(name, value);
+  gate_ = gate;
+  return refused;
+}
+
+bool CVelmoraVariables::SetEngineString(const std::string& name, const std::string& value) {
+  Gate* const gate = std::exchange(gate_, nullptr);
+  const bool refused = CVelmoraVariables::SetString(name, value);
+  gate_ = gate;
+  return refused;
+}
+
+void CVelmoraVariables::Erase(const std::string& name) {
+  if (gate_ && (name.empty() ? !Refuse() : !MayWrite(name))) return;
+  CVariables::Erase(name);
+}
+
 bool CVelmoraVariables::SetInt(const std::string& name, int32_t value) {
+  if (gate_ && !MayWrite(name)) return true;
   CVariant* held = CVariables::Find(name);
   // A text is only equal when it is a number: "hello" reads as 0 but is not 0.
   if (held && (!held->IsString() || held->IsNumeric()) && held->ToInt() == value) return false;
@@ -67,6 +99,7 @@ bool CVelmoraVariables::SetInt(const std::string& name, int32_t value) {
 }
 
 bool CVelmoraVariables::SetString(const std::string& name, const std::string& value) {
+  if (gate_ && !MayWrite(name)) return true;
   if (RefuseLongText(value.size())) return true;
   CVariant* held = CVariables::Find(name);
   if (held && held->TextEquals(value)) return false;
@@ -141,7 +174,7 @@ void CVelmoraVariables::Load(CSerializer& from) {
 
   // No more variables than a store holds: a longer count is not read at all.
   Image image;
-  loadedPastBounds_ = from.ReadAtMost(image, 2, kMostVariables);
+  loadedPastBounds_ = from.ReadAtMost(image, 2, static_cast<uint32_t>(mostLoaded_));
   table_.clear();
   for (const auto& [name, text] : image) table_[name].SetString(text);
   RecountBytes();
@@ -223,7 +256,7 @@ bool CVelmoraVariables::SetFileUpdateTime(const std::string& name, const std::st
   // folder would then find a file of the game's instead. A name that leaves the folder
   // (absolute, "..", a drive, a link the folder holds) has no time, as a slot name
   // that leaves it is refused: games name the file by variables, which saves set.
-  if (!IsInsideSaveFolder(file)) return true;
+  if (!IsInsideSaveFolder(file) || !MayWrite(name)) return true;
   std::tm local{};
   int64_t time = 0;
   {

@@ -7,9 +7,9 @@
 # Sanitizer in build/fuzz, then runs each target (all of them when none is named) for N
 # seconds (default 600) on its committed corpus, P targets at a time (default 3), J
 # build jobs (default 4). What a run finds that covers something new is merged into the
-# corpus (tests/fuzz/corpus/TARGET; the sound, movie and layered-picture targets run on
-# the seeds made at build time in build/fuzz as well, and only what covers something
-# beyond them is added to their committed corpus); crashing, leaking, slow and
+# corpus (tests/fuzz/corpus/TARGET; the sound, movie, layered-picture and slot-save
+# targets run on the seeds made at build time in build/fuzz as well, and only what covers
+# something beyond them is added to their committed corpus); crashing, leaking, slow and
 # out-of-memory inputs are kept in build/fuzz/findings/TARGET. A table of the figures of
 # each run closes the output.
 set -euo pipefail
@@ -56,11 +56,11 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VELMORA_SOURCE_DIR=$root
 # The limits of a target's run: a slower input, or more memory, is a finding. The
 # slot-save target reads a save into the running engine, whose own start takes most of
 # its memory; what a save may add is one picture of the largest size (1 GiB) and little
-# beyond it. Its own watch judges an input's time first (slot_save_watch.h), at a
-# little under half of this limit.
+# beyond it. Its own watch judges an input's time first (slot_save_watch.h), at half
+# of this limit: a block of the game's own at its bound takes some seconds there.
 limits_of() {
   case $1 in
-    slot_save_fuzz) echo "-rss_limit_mb=3072 -malloc_limit_mb=1100 -timeout=25" ;;
+    slot_save_fuzz) echo "-rss_limit_mb=3072 -malloc_limit_mb=1100 -timeout=100" ;;
     *) echo "-rss_limit_mb=2048 -timeout=10" ;;
   esac
 }
@@ -71,7 +71,8 @@ fuzz_one() {
   local name=$1
   local corpus=$root/tests/fuzz/corpus/$name
   local made=()
-  [[ $name == wave_fuzz || $name == vorbis_fuzz || $name == movie_fuzz || $name == psd_fuzz ]] &&
+  [[ $name == wave_fuzz || $name == vorbis_fuzz || $name == movie_fuzz || $name == psd_fuzz ||
+    $name == slot_save_fuzz ]] &&
     made=("$build/tests/fuzz/corpus/$name")
   local work=$build/runs/$name findings=$build/findings/$name
   rm -rf "$work"

@@ -50,8 +50,6 @@ bool LastIsValue(const std::vector<CCompute::COneWord>& words) {
   return !words.empty() && words.back().kind == CCompute::COneWord::VALUE;
 }
 
-constexpr uint64_t kWordCost = EvaluationWork::kWordCost;
-
 // The bytes that reading a value as a number, or testing whether it is one, scans: none
 // once the answer is kept.
 uint64_t NumberCost(const CVariant& value) {
@@ -114,10 +112,13 @@ CVariant* CCompute::FindOrCreate(const std::string& name) {
   CVariant* value = Find(name);
   if (value) return value;
   // Reading is no assignment: a full store reads the name as 0 and refuses nothing.
-  if (table_.size() >= kMostVariables || name.size() > kMostBytes - bytes_) {
+  if (table_.size() >= kMostVariables || name.size() > kMostBytes - bytes_ || !CreatesWhenRead(name)) {
     absent_.SetInt(0);
     return &absent_;
   }
+  // Made as an assignment makes it: counted beside the lookup, whose next count ends the
+  // work that this one ended.
+  if (work_) CountWork(WorkWeight::kStoredVariable);
   SetInt(name, 0);
   return Find(name);
 }
@@ -150,6 +151,7 @@ void CCompute::FollowQuotesAndCharset() {
   programQuotesVersion_ = quotesVersion_;
   if (programQuotes_ == quoteChars_ && programCharset_ == charset_) return;
   programs_.clear();
+  cachedWords_ = 0;
   programQuotes_ = quoteChars_;
   programCharset_ = charset_;
   programGeneration_ = NewGeneration();
@@ -170,11 +172,11 @@ const ExpressionProgram* CCompute::ProgramOf(const std::string& text) {
   // Looking the text up reads it whole: counted with the program's words when it runs.
   auto found = programs_.find(text);
   if (found != programs_.end()) {
-    lookupWork_ = text.size();
+    lookupWork_ = WorkWeight::kTextByte * text.size();
     return found->second.get();
   }
-  // Compiling it reads it too; both are counted before any word is built.
-  if (!CountWork(2 * text.size())) return nullptr;
+  // Before it is compiled, which counts its reading as it goes.
+  if (!CountWork(WorkWeight::kTextByte * text.size())) return nullptr;
   std::unique_ptr<ExpressionProgram> program =
       CompileExpression(text.c_str(), quotes_, charset_, 0, kMaxNesting, *work_);
   if (!program) return nullptr;
@@ -182,7 +184,11 @@ const ExpressionProgram* CCompute::ProgramOf(const std::string& text) {
     uncachedProgram_ = std::move(program);
     return uncachedProgram_.get();
   }
-  if (programs_.size() >= kMostPrograms) programs_.clear();
+  if (programs_.size() >= kMostPrograms || cachedWords_ + program->storedWords > kMostCachedWords) {
+    programs_.clear();
+    cachedWords_ = 0;
+  }
+  cachedWords_ += program->storedWords;
   return programs_.emplace(text, std::move(program)).first->second.get();
 }
 
@@ -196,7 +202,7 @@ bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** resul
   // result, and no scanning either.
   const uint64_t lookup = lookupWork_;
   lookupWork_ = 0;
-  if (!CountWork(kWordCost * program.words.size() + lookup)) return true;
+  if (!CountWork(WorkWeight::kRunWord * program.words.size() + lookup)) return true;
   for (const ExpressionWord& word : program.words) {
     switch (word.kind) {
       case ExpressionWord::LITERAL:
@@ -208,7 +214,7 @@ bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** resul
         break;
       case ExpressionWord::NAME:
         if (!word.found || word.foundVersion != LayoutVersion()) {
-          if (!CountWork(word.name.size())) return true;
+          if (!CountWork(WorkWeight::kNameLookup + WorkWeight::kTextByte * word.name.size())) return true;
           word.found = FindOrCreate(word.name);
           word.foundVersion = LayoutVersion();
         }
@@ -217,19 +223,20 @@ bool CCompute::Run(const ExpressionProgram& program, int depth, CVariant** resul
       case ExpressionWord::COMPUTED_NAME: {
         std::string name;
         for (const ExpressionWord::Part& part : word.parts) {
-          if (!CountWork(part.text.size())) return true;
+          if (!CountWork(WorkWeight::kTextByte * part.text.size())) return true;
           name += part.text;
           CVariant* value = nullptr;
           if (!part.part || !Run(*part.part, depth + 1, &value) || !value) return WorkEnded();
           const std::string& text = value->Text();
           if (RefuseLongText(name.size() + text.size())) return false;
-          if (!CountWork(text.size())) return true;
+          if (!CountWork(WorkWeight::kTextByte * text.size())) return true;
           name += text;
         }
         if (word.partsOnly) return true;
         name += word.name;
         // Copied, then read to be looked up.
-        if (!CountWork(word.name.size() + name.size())) return true;
+        if (!CountWork(WorkWeight::kNameLookup + WorkWeight::kTextByte * (word.name.size() + name.size())))
+          return true;
         AddValue(words, FindOrCreate(name));
         break;
       }
@@ -264,8 +271,9 @@ std::string CCompute::EvaluateText(const std::string& text, size_t from, HeldExp
         held.text.compare(0, std::string::npos, start, length) != 0) {
       held.program.reset();
       held.text.clear();
-      // Compared with the held text and compiled: read twice before a word is built.
-      if (!CountWork(2 * length)) return TakeText(nullptr);
+      // Compared with the held text before it is compiled, which counts its reading as it
+      // goes.
+      if (!CountWork(WorkWeight::kTextByte * length)) return TakeText(nullptr);
       std::unique_ptr<ExpressionProgram> program =
           CompileExpression(start, quotes_, charset_, 0, kMaxNesting, *work_);
       if (!program) return TakeText(nullptr);
@@ -279,15 +287,17 @@ std::string CCompute::EvaluateText(const std::string& text, size_t from, HeldExp
       held.generation = programGeneration_;
     } else {
       // Compared with the held text: counted with the program's words when it runs.
-      lookupWork_ = length;
+      lookupWork_ = WorkWeight::kTextByte * length;
     }
     return TakeText(EvaluateProgram(*held.program, &start));
   });
 }
 
 std::string CCompute::TakeText(const CVariant* result) {
-  // Copying a text out reads it; a number is written anew.
-  if (result && result->IsString() && !CountWork(result->Text().size())) result = nullptr;
+  // Copying a text out reads it, and whatever takes it keeps a copy; a number is written
+  // anew.
+  if (result && result->IsString() && !CountWork(2 * WorkWeight::kTextByte * result->Text().size()))
+    result = nullptr;
   // A number is written once, rather than kept in the value and copied from there.
   std::string answer = !result              ? std::string()
                        : result->IsString() ? result->ToString()
@@ -341,10 +351,11 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
   bool inName = false;
   bool failed = false;
 
-  // Ends the name being collected; false when it would follow another value.
+  // Ends the name being collected; false when it would follow another value, or when
+  // the work ended before it was looked up.
   auto endName = [&]() {
     inName = false;
-    if (LastIsValue(words)) return false;
+    if (LastIsValue(words) || !CountWork(WorkWeight::kNameLookup)) return false;
     AddValue(words, FindOrCreate(name));
     return true;
   };
@@ -352,8 +363,8 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
   // Phase 1: cut the text into words.
   while (!failed) {
     const char c = *p;
-    // A byte of a name, a word for anything else.
-    if (!CountWork(inName ? 1 : kWordCost)) {
+    // A byte of a name, or any other.
+    if (!CountWork(inName ? WorkWeight::kScannedNameByte : WorkWeight::kScannedByte)) {
       failed = true;
       break;
     }
@@ -370,7 +381,8 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
       } else if (c == '(') {
         ++p;
         CVariant* part = EvaluateNested(&p, depth + 1);
-        if (part && !RefuseLongText(name.size() + part->Text().size()) && CountWork(part->Text().size())) {
+        if (part && !RefuseLongText(name.size() + part->Text().size()) &&
+            CountWork(WorkWeight::kTextByte * part->Text().size())) {
           name += part->Text();
         } else {
           failed = true;
@@ -417,8 +429,9 @@ CVariant* CCompute::EvaluateNested(const char** position, int depth) {
       AddValue(words, NewInt(negate ? -value : value));
     } else if (IsQuote(c)) {
       std::string text;
-      if (ReadTextLiteral(&p, &text, quotes_, charset_)) {
-        if (LastIsValue(words) || !CountWork(text.size())) {
+      ScannedText scanned(*work_, WorkWeight::kScannedNameByte, p);
+      if (ReadTextLiteral(&p, &text, quotes_, charset_, &scanned)) {
+        if (LastIsValue(words) || !scanned.Count(p)) {
           failed = true;
         } else {
           AddValue(words, NewString(std::move(text)));
@@ -492,7 +505,7 @@ CVariant* CCompute::Apply(int32_t op, const CVariant& left, const CVariant& righ
   // counted when it ran); a number is scanned from a text once and then kept in the value.
   const auto countNumbers = [&] {
     const uint64_t scanned = NumberCost(left) + NumberCost(right);
-    return scanned == 0 || CountWork(scanned);
+    return scanned == 0 || CountWork(WorkWeight::kNumberByte * scanned);
   };
   if (op != OP_ADD && op != OP_EQ && op != OP_NE && !countNumbers()) return nullptr;
   switch (op) {
@@ -508,7 +521,7 @@ CVariant* CCompute::Apply(int32_t op, const CVariant& left, const CVariant& righ
     }
     case OP_ADD: {
       const uint64_t scanned = NumericCost(left) + NumericCost(right);
-      if (scanned != 0 && !CountWork(scanned)) return nullptr;
+      if (scanned != 0 && !CountWork(WorkWeight::kNumberByte * scanned)) return nullptr;
       if (left.IsNumeric() && right.IsNumeric()) {
         if (!countNumbers()) return nullptr;
         return NewInt(WrappingAdd(left.ToInt(), right.ToInt()));
@@ -521,7 +534,7 @@ CVariant* CCompute::Apply(int32_t op, const CVariant& left, const CVariant& righ
         textLimitReached_ = true;
         return nullptr;
       }
-      if (!CountWork(size)) return nullptr;
+      if (!CountWork(WorkWeight::kTextByte * size)) return nullptr;
       temporaryTextSize_ += size;
       std::string joined;
       joined.reserve(size);
@@ -546,7 +559,7 @@ CVariant* CCompute::Apply(int32_t op, const CVariant& left, const CVariant& righ
         const std::string& leftText = left.Text();
         const std::string& rightText = right.Text();
         const bool sameSize = leftText.size() == rightText.size();
-        if (sameSize && !CountWork(leftText.size())) return nullptr;
+        if (sameSize && !CountWork(WorkWeight::kTextByte * leftText.size())) return nullptr;
         equal = sameSize && SameText(leftText, rightText);
       } else {
         if (!countNumbers()) return nullptr;

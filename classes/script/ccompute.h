@@ -122,10 +122,16 @@ class CCompute : public CVariables {
   // The operator at *position, moving past it; OP_NONE (position unchanged) if none.
   static int32_t GetOperator(const char** position);
   // The named variable (innermost scope first in the engine's store), created with
-  // the integer 0 when absent; at the store's bounds, a 0 that belongs to no name.
+  // the integer 0 when absent; at the store's bounds, or for a name the store does not
+  // create now (CreatesWhenRead), a 0 that belongs to no name.
   CVariant* FindOrCreate(const std::string& name);
 
  protected:
+  // False when an absent `name` that an expression reads is not to be created now. A
+  // store that answers false must count a change of layout (LayoutVersion) before it
+  // would answer true, so that what the expressions found is looked up again.
+  virtual bool CreatesWhenRead(const std::string&) { return true; }
+
   // To be called after every change of quoteChars_, which the programs follow.
   void QuotesChanged() { ++quotesVersion_; }
 
@@ -190,12 +196,17 @@ class CCompute : public CVariables {
   uint64_t programGeneration_ = NewGeneration();
   static uint64_t NewGeneration();
   QuoteTable quotes_;
-  // Programs by expression text. Bounded: scripts can build expression texts without
-  // end; the longest texts are compiled for one use only.
+  // Programs by expression text. Bounded, in number and in the words their storage
+  // holds (a game's few thousand expressions hold a few words each; texts of the same
+  // length may hold a word a byte, which the work of one load from elsewhere could fill
+  // with hundreds of megabytes): scripts can build expression texts without end; the
+  // longest texts are compiled for one use only.
   std::unordered_map<std::string, std::unique_ptr<ExpressionProgram>> programs_;
   std::unique_ptr<ExpressionProgram> uncachedProgram_;
   static constexpr size_t kMostPrograms = 4096;
+  static constexpr size_t kMostCachedWords = 65536;
   static constexpr size_t kLongestCachedText = 4096;
+  size_t cachedWords_ = 0;
   EvaluationWork* work_ = nullptr;
   // What an absent name reads as when the store has no room to create it. Never changed
   // by an evaluation: operations make new values.

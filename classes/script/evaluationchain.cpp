@@ -55,7 +55,7 @@ std::string EvaluationChain::Run(std::string text, size_t rounds) {
 }
 
 bool EvaluationChain::CountRound(size_t textSize) {
-  if (work_.Count(std::max<uint64_t>(textSize, kRoundCost))) return false;
+  if (work_.Count(std::max<uint64_t>(WorkWeight::kTextByte * textSize, kRoundCost))) return false;
   stopped_ = work_.Stopped();
   overBound_ = work_.OverBound();
   return true;

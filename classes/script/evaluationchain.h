@@ -35,7 +35,7 @@ class EvaluationChain {
   static constexpr size_t kRoundsRunPlainly = 16;
   // The work between two looks at the stop check.
   static constexpr size_t kWorkBetweenStopChecks = EvaluationWork::kWorkBetweenStopChecks;
-  static constexpr size_t kRoundCost = EvaluationWork::kWordCost;
+  static constexpr size_t kRoundCost = WorkWeight::kChainRound;
 
   // Runs count on `work`, which the first round of a parameter counted on too.
   EvaluationChain(CCompute& store, EvaluationWork& work) : store_(store), work_(work) {}

@@ -15,8 +15,16 @@ bool IsHexLetter(char c) {
 // without looking anything up.
 class Compiler {
  public:
-  Compiler(const QuoteTable& quotes, int32_t charset, int maxNesting, EvaluationWork& work)
-      : quotes_(quotes), charset_(charset), maxNesting_(maxNesting), work_(work) {}
+  // `scanned` counts the text, which nested compilers read on from where this one is;
+  // `storedWords` adds up the words that the storage of every program made has room for.
+  Compiler(const QuoteTable& quotes, int32_t charset, int maxNesting, EvaluationWork& work,
+           ScannedText& scanned, size_t& storedWords)
+      : quotes_(quotes),
+        charset_(charset),
+        maxNesting_(maxNesting),
+        work_(work),
+        scanned_(scanned),
+        storedWords_(storedWords) {}
 
   std::unique_ptr<ExpressionProgram> Compile(const char* text, int depth) {
     if (depth > maxNesting_) return nullptr;
@@ -24,7 +32,7 @@ class Compiler {
     words_ = &program->words;
     const char* p = text;
     bool done = false;
-    while (!done && !work_.Ended()) {
+    while (!done && !work_.Ended() && scanned_.Reach(p)) {
       const char c = *p;
       if (inName_) {
         done = ScanName(&p, depth);
@@ -37,7 +45,7 @@ class Compiler {
         done = AddNumber(&p);
       } else if (quotes_(c)) {
         std::string literal;
-        if (ReadTextLiteral(&p, &literal, quotes_, charset_)) {
+        if (ReadTextLiteral(&p, &literal, quotes_, charset_, &scanned_)) {
           if (LastIsValue()) {
             Fail();
             done = true;
@@ -78,26 +86,27 @@ class Compiler {
 
  private:
   std::unique_ptr<ExpressionProgram> Nested(const char* text, int depth) {
-    return Compiler(quotes_, charset_, maxNesting_, work_).Compile(text, depth + 1);
+    return Compiler(quotes_, charset_, maxNesting_, work_, scanned_, storedWords_).Compile(text, depth + 1);
   }
 
   // A word at the end of the program. The storage of the words is counted before it is
-  // taken, each word at least once (kCompiledWordCost), so that the work bound bounds the
-  // memory of a program too; once the work has ended, the word is a scratch one and the
-  // compile stops at the next character.
+  // taken (kCompiledWordStorage a word), so that the work bound bounds the memory of a
+  // program too; once the work has ended, the word is a scratch one and the compile
+  // stops at the next character.
   ExpressionWord& NewWord() {
     std::vector<ExpressionWord>& words = *words_;
     // Filling the storage is work too, and a stop is looked for while it is done.
-    if (!work_.Count(EvaluationWork::kWordCost)) {
+    if (!work_.Count(WorkWeight::kCompiledWord)) {
       scratch_ = ExpressionWord();
       return scratch_;
     }
     if (words.size() == words.capacity()) {
       const size_t grown = words.empty() ? 4 : 2 * words.capacity();
-      if (!work_.Count(kCompiledWordCost * (grown - words.size()))) {
+      if (!work_.Count(kCompiledWordStorage * (grown - words.size()))) {
         scratch_ = ExpressionWord();
         return scratch_;
       }
+      storedWords_ += grown - words.size();
       words.reserve(grown);
     }
     return words.emplace_back();
@@ -129,7 +138,9 @@ class Compiler {
       ++p;
       std::unique_ptr<ExpressionProgram> part = Nested(p, depth);
       if (part) p += part->length;
-      work_.Count(kCompiledWordCost);
+      work_.Count(WorkWeight::kCompiledWord +
+                  WorkWeight::kCompiledStorageByte * sizeof(ExpressionWord::Part));
+      ++storedWords_;
       parts_.push_back({std::move(name_), std::move(part)});
       name_.clear();
       return false;
@@ -205,6 +216,8 @@ class Compiler {
   const int32_t charset_;
   const int maxNesting_;
   EvaluationWork& work_;
+  ScannedText& scanned_;
+  size_t& storedWords_;
   std::vector<ExpressionWord>* words_ = nullptr;
   ExpressionWord scratch_;
   bool inName_ = false;
@@ -217,16 +230,33 @@ class Compiler {
 std::unique_ptr<ExpressionProgram> CompileExpression(const char* text, const QuoteTable& quotes,
                                                      int32_t charset, int depth, int maxNesting,
                                                      EvaluationWork& work) {
+  ScannedText scanned(work, WorkWeight::kScannedTextByte, text);
+  size_t storedWords = 0;
   std::unique_ptr<ExpressionProgram> program =
-      Compiler(quotes, charset, maxNesting, work).Compile(text, depth);
+      Compiler(quotes, charset, maxNesting, work, scanned, storedWords).Compile(text, depth);
+  if (program) scanned.Count(text + program->length);
   if (work.Ended()) return nullptr;
+  if (program) program->storedWords = storedWords;
   return program;
 }
 
-bool ReadTextLiteral(const char** position, std::string* text, const QuoteTable& quotes, int32_t charset) {
+bool ScannedText::Count(const char* p) {
+  if (p <= counted_) return !work_.Ended();
+  const uint64_t bytes = static_cast<uint64_t>(p - counted_);
+  counted_ = p;
+  next_ = p + kPiece;
+  return work_.Count(weight_ * bytes);
+}
+
+bool ReadTextLiteral(const char** position, std::string* text, const QuoteTable& quotes, int32_t charset,
+                     ScannedText* scanned) {
   const char* p = *position + 1;
   text->clear();
   while (*p) {
+    if (scanned && !scanned->Reach(p)) {
+      *position = p;
+      return false;
+    }
     const char c = *p;
     if (IsLeadByte(static_cast<unsigned char>(c), nullptr, charset)) {
       // A multibyte character is taken whole, so that none of its trailing bytes

@@ -62,6 +62,8 @@ struct ExpressionProgram {
   std::vector<ExpressionWord> words;
   // Bytes of text the expression took, the ")" that ended it included.
   size_t length = 0;
+  // The words that its storage, and its nested programs' storage, has room for.
+  size_t storedWords = 0;
 };
 
 // The blanks between words, and the digits of number literals.
@@ -72,23 +74,45 @@ inline bool IsExpressionDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// What compiling a word counts on the work's meter: the memory the word takes, so that
-// the bound of the work bounds the program too (the bytes of its texts are counted as
-// the expression's text is).
-constexpr uint64_t kCompiledWordCost = sizeof(ExpressionWord) > EvaluationWork::kWordCost
-                                           ? sizeof(ExpressionWord)
-                                           : EvaluationWork::kWordCost;
+// Counts the bytes of an expression's text on a meter as they are read, a piece at a
+// time, so that the reading of a long name or literal hears a stop within it. The text
+// is read forwards only: what lies before the furthest place reached is counted once,
+// whoever reads it.
+class ScannedText {
+ public:
+  static constexpr size_t kPiece = size_t{64} << 10;
+
+  ScannedText(EvaluationWork& work, uint64_t weight, const char* start)
+      : work_(work), weight_(weight), counted_(start), next_(start + kPiece) {}
+
+  // Counts what lies before `p` once a piece of it is there; false when the work ended.
+  bool Reach(const char* p) { return p < next_ || Count(p); }
+  // Counts what lies before `p`; false when the work ended.
+  bool Count(const char* p);
+
+ private:
+  EvaluationWork& work_;
+  uint64_t weight_;
+  const char* counted_;
+  const char* next_;
+};
+
+// The storage that a compiled word takes, counted before it is taken.
+constexpr uint64_t kCompiledWordStorage = WorkWeight::kCompiledStorageByte * sizeof(ExpressionWord);
 
 // The expression at the start of `text`, nested `depth` deep; null when it nests
-// deeper than `maxNesting` (it then takes nothing). Each word is counted on `work`
-// before it is built; null, with nothing kept, when the work ends.
+// deeper than `maxNesting` (it then takes nothing). The text is counted on `work` as it
+// is read, and each word and its storage before it is built; null, with nothing kept,
+// when the work ends.
 std::unique_ptr<ExpressionProgram> CompileExpression(const char* text, const QuoteTable& quotes,
                                                      int32_t charset, int depth, int maxNesting,
                                                      EvaluationWork& work);
 
 // Reads the text literal whose opening quote is at *position; false when the text ends
-// before the closing quote (*position is then at the end).
-bool ReadTextLiteral(const char** position, std::string* text, const QuoteTable& quotes, int32_t charset);
+// before the closing quote (*position is then at the end), or when `scanned` (when
+// given) ends the work on the way (*position is then where it ended).
+bool ReadTextLiteral(const char** position, std::string* text, const QuoteTable& quotes, int32_t charset,
+                     ScannedText* scanned = nullptr);
 
 // Reads a number literal (decimal, or hexadecimal after "0x") at *position and moves
 // past it: the C library's conversion, clamped to 2147483647.

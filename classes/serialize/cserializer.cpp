@@ -36,6 +36,7 @@ const CBinaryStream::CMemoryInfo* CSerializer::GetData() {
 void CSerializer::SetData(const void* data, uint32_t length) {
   Open(data, length);
   budget_ = kMemoryPerByte * length + kMemoryFloor;
+  budgetGiven_ = budget_;
   budgetLeft_ = &budget_;
 }
 

@@ -71,6 +71,9 @@ class CSerializer {
   bool IsOverBound() const { return overBound_; }
   // True when the archive's id table has the field.
   bool HasField(int32_t id) const { return offsets_.count(id) != 0; }
+  // The memory that the elements and texts read since SetData take, as the budget
+  // below counts it (nested objects included): what reading the archive made.
+  uint64_t MemoryMade() const { return budgetGiven_ - budget_; }
 
   // The memory that reading an archive may make, per byte of the archive and at least.
   static constexpr uint64_t kMemoryPerByte = 16;
@@ -158,6 +161,7 @@ class CSerializer {
   // The memory budget of the archive given to SetData; the archives of its objects
   // draw on that one's.
   uint64_t budget_ = 0;
+  uint64_t budgetGiven_ = 0;
   uint64_t* budgetLeft_ = &budget_;
 };
 

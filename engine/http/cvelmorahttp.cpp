@@ -181,9 +181,12 @@ bool CVelmoraHttp::Finish(int32_t code, const char* text, size_t length) {
     const int32_t error = socket_ ? socket_->GetErrorCode() : 0;
     value += "(" + ToString(position) + "," + ToString(error) + ")";
   }
-  // A tag without the names writes nothing.
-  if (!codeName.empty()) engine_->variables->SetInt(codeName, code);
-  if (!dataName.empty()) engine_->variables->SetString(dataName, value);
+  // A tag without the names writes nothing; one of a save from elsewhere writes no
+  // player's data.
+  engine_->WriteAsLoad(block_.foreignLoad, block_.command, [&](CVelmoraVariables& store) {
+    if (!codeName.empty()) store.SetInt(codeName, code);
+    if (!dataName.empty()) store.SetString(dataName, value);
+  });
   return engine_->JumpTo(block_);
 }
 

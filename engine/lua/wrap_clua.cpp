@@ -130,7 +130,11 @@ int w_enqueueTag(lua_State* L) {
   CScriptBlock block;
   if (!LuaToBlock(L, 2, block)) return Reject(L, host, "tagの引数が不正です", 0);
   return Guarded(L, [&] {
-    if (CVelmora* engine = Engine(host)) engine->caret.queue.push_back(block);
+    if (CVelmora* engine = Engine(host)) {
+      // What Lua queues while a block from elsewhere runs is that save's too.
+      block.foreignLoad = engine->foreignLoadInForce;
+      engine->caret.queue.push_back(block);
+    }
     return 0;
   });
 }

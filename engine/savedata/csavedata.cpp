@@ -102,16 +102,8 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
       if (name == "saveg.dat" || name == "system.dat" || readingState_) return true;
       // A load that follows one from elsewhere before the player's input takes from its
       // budget (foreignloads.h).
-      const uint64_t inputs = engine_->TakenInputs();
-      if (!engine_->foreignLoads.TakeLoad(bytes.size(), inputs)) {
-        const CForeignLoadWork* row = engine_->foreignLoads.LoadsInARow(inputs);
-        engine_->Log(
-            1,
-            "%s: 外から来たセーブのロードに入力のないまま続くロードの処理量が合計%uバイトを超えるため、"
-            "読み込みません。",
-            name.c_str(), static_cast<unsigned>(row ? row->Limit() : 0));
-        // The refusal spent the budget of the loads in a row.
-        engine_->DropSpentForeignBlocks();
+      if (!engine_->foreignLoads.TakeLoad(bytes.size(), engine_->TakenInputs())) {
+        LogRefusedInARow(name);
         return true;
       }
       readingState_ = true;
@@ -121,7 +113,7 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
         ReportKey(mark_.LastKey());
       CSerializer archive;
       archive.SetData(payload, payloadSize);
-      const bool refused = ReadState(archive, name, origin);
+      const bool refused = ReadState(archive, name, origin, bytes.size());
       readingState_ = false;
       // The state read rebuilt the screen, even in part: it is drawn whole again.
       MarkScreenChanged();
@@ -134,6 +126,16 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
   }
   CallHook(engine_->luaOnLoad, "onLoad", name);
   return false;
+}
+
+void CSaveData::LogRefusedInARow(const std::string& name) {
+  const CForeignLoadWork* row = engine_->foreignLoads.LoadsInARow(engine_->TakenInputs());
+  engine_->Log(1,
+               "%s: 外から来たセーブのロードに入力のないまま続くロードの処理量が合計%uバイトを超えるため、"
+               "読み込みません。",
+               name.c_str(), static_cast<unsigned>(row ? row->Limit() : 0));
+  // The refusal spent the budget of the loads in a row.
+  engine_->DropSpentForeignBlocks();
 }
 
 void CSaveData::ReadGlobalFile(const std::string& name) {

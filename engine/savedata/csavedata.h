@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "classes/graphics/isurface.h"
+#include "classes/script/cvariables.h"
 #include "classes/text/cfontproperty.h"
 #include "engine/cscriptblock.h"
 #include "engine/savedata/savemark.h"
@@ -77,8 +78,11 @@ class CSaveData {
   // Restores the game from a game-state archive read from the file `name`: the engine
   // starts afresh, takes the saved state and replays the records. True, with the game
   // unchanged, when the archive is not whole or its cursor or calls name a script that
-  // is not the game's.
-  bool ReadState(CSerializer& from, const std::string& name, Origin origin);
+  // is not the game's. A load from elsewhere, and a load in a row, are weighed by the
+  // `fileBytes` of the file that held the archive and by what reading it made
+  // (foreignloads.h); an archive that no file holds (0: a state of the engine's own put
+  // back) is no load in a row.
+  bool ReadState(CSerializer& from, const std::string& name, Origin origin, uint64_t fileBytes = 0);
   // Writes saveg.dat and then system.dat; unless forced, only when a "g." variable
   // changed since the last write. A failed write is logged; one of saveg.dat keeps
   // that change marked, so that the next chance writes it again.
@@ -96,6 +100,14 @@ class CSaveData {
   // A variable holds at most 16 MiB of text, and a save a few such texts at most
   // beside everything else it holds; a larger file is not one of ours.
   static constexpr size_t kMaxFileSize = 64u * 1024u * 1024u;
+  // What a save from elsewhere leaves of the variable store's bounds to the game that
+  // goes on after its load: its variables, with the game-wide ones the game holds, may
+  // take the rest. An ordinary game keeps well under ten thousand variables and a
+  // megabyte, those it keeps anyway among them: the room is for those it makes
+  // afterwards (a flag of an ending, its locals, what a new scene sets), which a save at
+  // the bounds would leave without a place. The player's own saves take up to the whole
+  // bounds, as the game that wrote them held.
+  static constexpr CVariables::Size kRoomForTheGame{8192, size_t{8} << 20};
 
   // Keeps the save file `file` in step with its copy on the save-transfer server at
   // `server`: the newer of the two replaces the older (csavedata_sync.cpp). The empty
@@ -170,6 +182,9 @@ class CSaveData {
   // Logs, once a run, why the key is not used and how to mend it (kReady and kMissing
   // need no word).
   void ReportKey(CSaveMark::Key key);
+  // A load in a row refused: it passed the budget of the load from elsewhere it follows
+  // (foreignloads.h), and what that load left waiting goes.
+  void LogRefusedInARow(const std::string& name);
   // True, logged, when `name` in the save folder holds a file that is no save.
   bool RefusesToReplace(const std::string& name);
 

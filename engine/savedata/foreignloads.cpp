@@ -1,5 +1,9 @@
 #include "engine/savedata/foreignloads.h"
 
+#include "classes/serialize/cserializer.h"
+#include "engine/savedata/csavefileheader.h"
+#include "engine/savedata/stagedgamestate.h"
+
 namespace velmora {
 
 const CForeignLoadWork* CForeignLoads::LoadsInARow(uint64_t inputs) const {
@@ -12,20 +16,42 @@ bool CForeignLoads::TakeLoad(uint64_t fileBytes, uint64_t inputs) {
     rowLoad_ = 0;
     return true;
   }
-  return Find(rowLoad_).Take(fileBytes + kLoadCost);
+  return Find(rowLoad_).Take(ReadingCost(fileBytes));
 }
 
-uint32_t CForeignLoads::Begin(const std::string& saveName, uint64_t limit, uint64_t inputs,
+bool CForeignLoads::TakeContent(uint64_t cost, uint64_t inputs) {
+  return !LoadsInARow(inputs) || Find(rowLoad_).Take(cost);
+}
+
+uint64_t CForeignLoads::LoadCostOf(const uint8_t* file, size_t bytes) {
+  uint64_t content = 0;
+  if (bytes > CSaveFileHeader::kSize) {
+    CSerializer archive;
+    archive.SetData(file + CSaveFileHeader::kSize, static_cast<uint32_t>(bytes - CSaveFileHeader::kSize));
+    CStagedGameState staged;
+    StageGameState(archive, nullptr, staged);
+    content = ContentCost(archive.MemoryMade(),
+                          staged.variables ? staged.variables->LoadedSize() : CVariables::Size());
+  }
+  return ReadingCost(bytes) + content;
+}
+
+uint32_t CForeignLoads::Begin(const std::string& saveName, uint64_t limit, uint64_t inputs, uint64_t cost,
                               int64_t pixelLimit) {
   const uint32_t load = static_cast<uint32_t>(loads_.size() + 1);
   if (const CForeignLoadWork* earlier = LoadsInARow(inputs)) {
     loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, *earlier));
   } else {
     loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, limit, pixelLimit));
+    loads_.back()->Charge(cost);
   }
   rowLoad_ = load;
   rowInputs_ = inputs;
   return load;
+}
+
+void CForeignLoads::ChargeReplay(uint64_t pixelBytes, uint64_t inputs) {
+  if (LoadsInARow(inputs)) Find(rowLoad_).Charge(kReplayedPixelByte * pixelBytes);
 }
 
 }  // namespace velmora

@@ -5,23 +5,35 @@
 // (CScriptBlock::foreignLoad), and so does every block its run leaves to run later: the
 // number finds the load's budget however late the block runs, after any number of
 // later loads. So the loads' records stay for the rest of the run (a few dozen bytes
-// each, and at most a few dozen loads come between two of the player's inputs, see
+// each, and at most a hundred loads come between two of the player's inputs, see
 // below), and a number that no load was given finds a spent budget: a marked block
 // never runs unweighed.
 //
 // Until the player's first input after a load from elsewhere (a click, a key or a wheel
 // turn that the game takes; the automatic and skip modes are none), every further load
-// is one in a row: it takes at least its file's size and kLoadCost from that load's
-// budget, the player's own saves too, and one from elsewhere weighs its blocks against
-// the same budget. A load past it is refused. So a save whose cursor stands on the
-// game's [load file="$slot"] loads itself a few dozen times, rather than for ever with
-// a fresh budget each time.
+// is one in a row: it takes what it costs (LoadCostOf) from that load's budget, the
+// player's own saves too, and one from elsewhere weighs its blocks against the same
+// budget. A load past it is refused. The first load is charged the same, and taken
+// whatever it costs: its blocks then find less left, or nothing. Every load of the row
+// is charged the pixels its replay made, once it made them. So a save whose cursor
+// stands on the game's [load file="$slot"] loads itself a few times, or a few dozen
+// times for a small one, rather than for ever with a fresh budget each time.
 //
-// Why kLoadCost is 32 MiB: a load restarts the game, reads its scripts' blocks for the
-// filter and replays the records, some milliseconds that no block's work counts; at
-// that cost a budget takes at most 32 loads in a row, well within the budget's second.
-// A game loads once and then waits for the player: it never needs a second load before
-// an input.
+// What a load costs, in bytes of work (measured as the weights of evaluationwork.h are,
+// bench/work_budget_bench.cpp): kLoadCost for the game's restart, the reading of its
+// scripts' blocks for the filter and the rest that every load does (3 to 5 ms);
+// kReadByte for each byte of its file, read whole before it is known to be a save;
+// kMadeByte for each byte of the elements and texts that reading its archive made
+// (CSerializer::MemoryMade: a save of 10,000 calls and their scopes, 12 MB of them,
+// loaded in 30 ms); and beside them what its variables cost to take into the store and
+// walk, kLoadedVariable each and kLoadedVariableByte for each byte of their names and
+// texts (250,000 small variables, a save of 4 MB, took 0.3 to 0.6 s a load, three
+// texts of 16 MiB 0.8 to 1.4 s). A save's layer records and pages are made of the
+// elements above, and those of a save from elsewhere are weighed again as they replay
+// (foreignloadwork.h). Once the replay made them, kReplayedPixelByte for each byte of
+// the pixels of its page and records (a plain layer's, 5 to 8 ns a byte with the layer
+// it makes). A game loads once and then waits for the player: it never needs a second
+// load before an input.
 #pragma once
 
 #include <cstdint>
@@ -29,25 +41,49 @@
 #include <string>
 #include <vector>
 
+#include "classes/script/cvariables.h"
 #include "engine/savedata/foreignloadwork.h"
 
 namespace velmora {
 
 class CForeignLoads {
  public:
-  static constexpr uint64_t kLoadCost = uint64_t{32} << 20;
+  static constexpr uint64_t kLoadCost = uint64_t{8} << 20;
+  static constexpr uint64_t kReadByte = 6;
+  static constexpr uint64_t kMadeByte = 5;
+  static constexpr uint64_t kLoadedVariable = 4000;
+  static constexpr uint64_t kLoadedVariableByte = 40;
+  static constexpr uint64_t kReplayedPixelByte = 16;
 
   CForeignLoads() { unknown_.Take(1); }
 
+  // What a load of a game state costs before its archive is read: the load itself, and
+  // the reading of a file of `fileBytes`.
+  static uint64_t ReadingCost(uint64_t fileBytes) { return kLoadCost + kReadByte * fileBytes; }
+  // What it costs once its archive is read, which made `madeBytes` of elements and texts
+  // (CSerializer::MemoryMade), `variables` among them.
+  static uint64_t ContentCost(uint64_t madeBytes, const CVariables::Size& variables) {
+    return kMadeByte * madeBytes + kLoadedVariable * variables.count + kLoadedVariableByte * variables.bytes;
+  }
+  // The two together, for the save file `file` of `bytes`: what its load costs, its
+  // replay's pixels apart.
+  static uint64_t LoadCostOf(const uint8_t* file, size_t bytes);
+
   // Takes a load of a game state from a file of `fileBytes`, `inputs` being how many of
-  // the player's inputs the game took so far (CInput::TakenPresses). False when it is a
-  // load in a row past the budget, which is then spent.
+  // the player's inputs the game took so far (CInput::TakenPresses), before its archive
+  // is read; and then, once it is read, what it made. Each is false when it is a load
+  // in a row past the budget, which is then spent.
   bool TakeLoad(uint64_t fileBytes, uint64_t inputs);
-  // Begins the load of the save from elsewhere `saveName`; its number, from 1. Its
-  // budget is a new one of `limit`, its pictures within `pixelLimit`, or, in a row, the
-  // one it follows.
-  uint32_t Begin(const std::string& saveName, uint64_t limit, uint64_t inputs,
+  bool TakeContent(uint64_t cost, uint64_t inputs);
+  // Begins the load of the save from elsewhere `saveName`, which costs `cost`; its
+  // number, from 1. Its budget is a new one of `limit`, charged with the load, its
+  // pictures within `pixelLimit`, or, in a row, the one it follows, which took the load
+  // already.
+  uint32_t Begin(const std::string& saveName, uint64_t limit, uint64_t inputs, uint64_t cost,
                  int64_t pixelLimit = ISurface::MAX_BYTES);
+  // Charges the loads in a row, when a load from elsewhere began one, with the pixels
+  // that the load's replay made.
+  void ChargeReplay(uint64_t pixelBytes, uint64_t inputs);
   // The budget of the load number `load`; a spent one for a number never given.
   CForeignLoadWork& Find(uint32_t load) {
     return load != 0 && load <= loads_.size() ? *loads_[load - 1] : unknown_;

@@ -5,9 +5,14 @@
 namespace velmora {
 
 bool CForeignLoadWork::TakeBlock(const CScriptBlock& block) {
-  uint64_t bytes = kBlockCost + block.command.size();
+  uint64_t bytes = block.command.size();
   for (const auto& [key, value] : block.params) bytes += key.size() + value.size();
-  return Take(bytes);
+  return Take(kBlockCost + WorkWeight::kTextByte * bytes);
+}
+
+void CForeignLoadWork::Charge(uint64_t work) {
+  Tally& tally = *tally_;
+  tally.used += work < tally.limit - tally.used ? work : tally.limit - tally.used;
 }
 
 bool CForeignLoadWork::Take(uint64_t work) {

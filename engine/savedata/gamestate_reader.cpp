@@ -3,10 +3,10 @@
 // in the restoring state.
 //
 // The file is read once, apart from the running game: one that lacks the cursor or
-// the variables, is not whole, asks for more than the engine ever holds, or runs in
-// scripts that are not the game's is refused before anything changes, and the game
-// goes on as it was. Only then is what the save may bring (savedstatefilter.h) moved
-// into the game.
+// the variables, is not whole, asks for more than the engine ever holds (or, from
+// elsewhere, leaves the game no room in the variable store), or runs in scripts that
+// are not the game's is refused before anything changes, and the game goes on as it
+// was. Only then is what the save may bring (savedstatefilter.h) moved into the game.
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -22,6 +22,7 @@
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
 #include "engine/savedata/csavedata.h"
+#include "engine/savedata/foreignmarks.h"
 #include "engine/savedata/gamestatefields.h"
 #include "engine/savedata/replaybudget.h"
 #include "engine/savedata/savedmessagelayers.h"
@@ -53,22 +54,6 @@ void TakeStagedFields(CGameState& staged, const CSerializer& from, const CSavedS
     if (*member.type != typeid(Value)) std::abort();
     if (from.HasField(id) && filter.Takes(id)) target = std::move(*static_cast<Value*>(member.value));
   });
-}
-
-// Marks the blocks that the state holds to run later (queued on the cursor and on the
-// frames, event blocks and key handlers) as brought back by the load `load` of a save
-// from elsewhere. The blocks it replays are its own while they run.
-void MarkHeldBlocks(CGameState& state, uint32_t load) {
-  auto mark = [load](CBlockQueue& queue) {
-    if (queue.empty()) return;
-    std::vector<CScriptBlock> blocks = queue.ToVector();
-    for (CScriptBlock& block : blocks) block.foreignLoad = load;
-    queue.Assign(std::move(blocks));
-  };
-  mark(state.caret.queue);
-  for (CCaret& frame : state.callStack) mark(frame.queue);
-  for (CScriptBlock& block : state.eventBlocks) block.foreignLoad = load;
-  for (auto& [key, block] : state.pushHandlers) block.foreignLoad = load;
 }
 
 // While it lives, the blocks that run are a load's: a request to end the program is
@@ -109,10 +94,10 @@ const CVelmora::TweenInfos& TweensOf(const std::map<std::string, CVelmora::Tween
   return found == lists.end() ? kNone : found->second;
 }
 
-void LogPastBounds(CVelmora& engine, const std::string& name) {
+void LogPastBounds(CVelmora& engine, const std::string& name, const CVariables::Size& room = {}) {
   engine.Log(1, "%s: 変数が%u個または%uバイトを超えるため、読み込みません。", name.c_str(),
-             static_cast<unsigned>(CVariables::kMostVariables),
-             static_cast<unsigned>(CVariables::kMostBytes));
+             static_cast<unsigned>(CVariables::kMostVariables - room.count),
+             static_cast<unsigned>(CVariables::kMostBytes - room.bytes));
 }
 
 // Reads the fields into the staged state; the call stack no deeper than the engine
@@ -132,7 +117,7 @@ struct StagedFieldReader {
 
 }  // namespace
 
-StagedRead StageGameState(CSerializer& from, CVelmora* engine, CStagedGameState& read) {
+StagedRead StageGameState(CSerializer& from, CVelmora* engine, CStagedGameState& read, size_t mostVariables) {
   // Every save the engine writes holds both; a game restarted without its variables'
   // quote characters would read its texts wrongly from then on.
   if (!from.HasField(kCaretField) || !from.HasField(kVariablesField)) return StagedRead::kIncomplete;
@@ -142,6 +127,7 @@ StagedRead StageGameState(CSerializer& from, CVelmora* engine, CStagedGameState&
   bool callsTooDeep = false;
   VisitGameStateFields(staged, staged, StagedFieldReader{from, callsTooDeep});
   read.variables = std::make_unique<CVelmoraVariables>();
+  read.variables->SetMostLoaded(mostVariables);
   if (engine) read.variables->SetCharset(engine->charsetKind);
   const bool wasOverBound = from.IsOverBound();
   from.Read(*read.variables, kVariablesField);
@@ -162,14 +148,19 @@ StagedRead StageGameState(CSerializer& from, CVelmora* engine, CStagedGameState&
   return StagedRead::kWhole;
 }
 
-bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin origin) {
+bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin origin, uint64_t fileBytes) {
   CVelmora& engine = *engine_;
+  // A save from elsewhere leaves the game room in the variable store beside its own and
+  // the game-wide variables the game holds, so that saveg.dat and system.dat, read again
+  // after it, fit, and the game's later flags and locals too; an image of more than that
+  // is not even read. The variables of the frames' local scopes count with the others.
+  const CVariables::Size room = origin == Origin::kForeign ? kRoomForTheGame : CVariables::Size();
   CStagedGameState read;
-  switch (StageGameState(from, &engine, read)) {
+  switch (StageGameState(from, &engine, read, CVariables::kMostVariables - room.count)) {
     case StagedRead::kWhole:
       break;
     case StagedRead::kPastBounds:
-      LogPastBounds(engine, name);
+      LogPastBounds(engine, name, room);
       return true;
     case StagedRead::kCallsTooDeep:
       engine.Log(1, "%s: 呼び出しが%u段を超えるため、読み込みません。", name.c_str(),
@@ -180,12 +171,17 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
       engine.Log(1, "%s: 壊れているため、読み込みません。", name.c_str());
       return true;
   }
-  // The game-wide variables that the game holds keep their room beside the save's, so
-  // that saveg.dat and system.dat, read again after it, fit in the store.
   CVariables::Size held = read.variables->LoadedSize();
   held += engine.variables->GameWideSize();
+  held += room;
   if (!held.WithinBounds()) {
-    LogPastBounds(engine, name);
+    LogPastBounds(engine, name, room);
+    return true;
+  }
+  // A load of a file in a row takes what its reading made, before anything changes.
+  const uint64_t content = CForeignLoads::ContentCost(from.MemoryMade(), read.variables->LoadedSize());
+  if (fileBytes != 0 && !engine.foreignLoads.TakeContent(content, engine.TakenInputs())) {
+    LogRefusedInARow(name);
     return true;
   }
   CGameState& staged = read.state;
@@ -200,12 +196,15 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   filter.Admit(staged, backlog);
   TrimSavedTweenLists(engine, staged, backlog, name);
   TrimSavedMessageLayers(engine, staged, attached, name);
-  // What a save from elsewhere brings back runs within one budget (foreignloadwork.h).
+  // What a save from elsewhere brings back runs within one budget (foreignloadwork.h), and
+  // so do the blocks of the player's own save that came from elsewhere (foreignmarks.h).
+  const bool foreign = origin == Origin::kForeign;
   uint32_t foreignLoad = 0;
-  if (origin == Origin::kForeign) {
-    foreignLoad =
-        engine.foreignLoads.Begin(name, engine.foreignLoadWorkLimit, engine.TakenInputs(), replayBudgetLimit);
-    MarkHeldBlocks(staged, foreignLoad);
+  if (foreign || CountMarkedBlocks(staged, backlog) != 0) {
+    const uint64_t cost = CForeignLoads::ReadingCost(fileBytes) + content;
+    foreignLoad = engine.foreignLoads.Begin(name, engine.foreignLoadWorkLimit, engine.TakenInputs(), cost,
+                                            replayBudgetLimit);
+    GiveBlocksToLoad(staged, backlog, foreignLoad, !foreign);
   }
 
   // The file is sound: the game starts afresh and takes what was read.
@@ -229,7 +228,9 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   RepairCallStack();
 
   engine.SetState(CVelmora::RESTORING);
-  ReplayingLoad replaying(engine, foreignLoad);
+  // The blocks of the player's own save that it replays are the player's, but for those
+  // that came from elsewhere, which carry their load.
+  ReplayingLoad replaying(engine, foreign ? foreignLoad : 0);
   CStage& stage = *engine.stage;
   for (const std::string& layer : attached) stage.AddMessageLayer(layer, 1);
   for (const auto& [layer, stack] : pageStartProperties) {
@@ -273,7 +274,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   }
   stage.AddMessageLayer(current, 0);
   engine.currentMessageLayerName = current;
-  engine.variables->SetString("s.current_message_layer", current);
+  engine.variables->SetEngineString("s.current_message_layer", current);
 
   ReplayRecords(name, budget);
   for (const auto& [layer, glyph] : engine.glyphs) {
@@ -288,6 +289,8 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   }
   for (const auto& [id, block] : std::map<std::string, CScriptBlock>(soundEffectBlocks))
     if (engine.ReplayTag(block)) soundEffectBlocks.erase(id);
+  // A load in a row, or one from elsewhere, is weighed with the pixels it made too.
+  engine.foreignLoads.ChargeReplay(static_cast<uint64_t>(budget.Used()), engine.TakenInputs());
   engine.EndWait();
   return false;
 }

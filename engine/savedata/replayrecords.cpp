@@ -30,6 +30,8 @@ void CSaveData::StoreTagBlock(const CScriptBlock& block, const std::set<std::str
     for (const std::string& key : keys) matches = matches && SameValue(*record, block, key);
     if (!matches) continue;
     for (const auto& [key, value] : block.params) record->params[key] = value;
+    // What a block from elsewhere folded in is that load's too, in every later save.
+    if (record->foreignLoad == 0) record->foreignLoad = block.foreignLoad;
     return;
   }
   if (append) records.push_back(block);

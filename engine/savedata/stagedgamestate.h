@@ -36,7 +36,9 @@ enum class StagedRead {
 
 // Reads every field a load takes into `staged`. With `engine` the state starts from its
 // key roles and reads texts in its charset, and the backlog takes its current message
-// layer as the template of its pages; without one, the defaults.
-StagedRead StageGameState(CSerializer& from, CVelmora* engine, CStagedGameState& staged);
+// layer as the template of its pages; without one, the defaults. A variables image of
+// more than `mostVariables` is not read, as past the bounds.
+StagedRead StageGameState(CSerializer& from, CVelmora* engine, CStagedGameState& staged,
+                          size_t mostVariables = CVariables::kMostVariables);
 
 }  // namespace velmora

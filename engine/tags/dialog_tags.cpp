@@ -12,6 +12,7 @@ void CVelmora::TagDialog(CScriptBlock& block, bool) {
   const std::string* answer = FindParam(block, "varname");
   const std::string* field = FindParam(block, "textfield");
   dialogResultVariable = answer ? *answer : std::string();
+  dialogLoad = block.foreignLoad;
   if (field) {
     dialogTextVariable = *field;
     dialogTextLimit = ParamInt(block, "textfieldsize", 0);
@@ -29,13 +30,13 @@ void CVelmora::TagDialog(CScriptBlock& block, bool) {
 }
 
 void CVelmora::OnDialogClose(bool ok, const std::string& text) {
-  if (!dialogResultVariable.empty()) variables->SetInt(dialogResultVariable, ok ? 1 : 0);
-  if (!dialogTextVariable.empty()) {
+  WriteAsLoad(dialogLoad, "dialog", [&](CVelmoraVariables& store) {
+    if (!dialogResultVariable.empty()) store.SetInt(dialogResultVariable, ok ? 1 : 0);
+    if (dialogTextVariable.empty()) return;
     // The limit counts characters by the Shift_JIS rules, whatever the game's set.
-    variables->SetString(dialogTextVariable, dialogTextLimit != 0
-                                                 ? SubstrByChars(text, 0, dialogTextLimit, CHARSET_SHIFT_JIS)
-                                                 : text);
-  }
+    store.SetString(dialogTextVariable,
+                    dialogTextLimit != 0 ? SubstrByChars(text, 0, dialogTextLimit, CHARSET_SHIFT_JIS) : text);
+  });
   EndWait();
 }
 

@@ -6,7 +6,7 @@ namespace velmora {
 
 void CVelmora::TagHttpRequest(CScriptBlock& block, bool) {
   SetState(HTTP);
-  variables->SetInt("s.http.cancel", 0);
+  variables->SetEngineInt("s.http.cancel", 0);
   http->Request(block);
 }
 

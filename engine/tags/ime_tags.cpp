@@ -17,6 +17,7 @@ const char kFieldNotMade[] = "%s(%d): [%s] テキストフィールドが作成�
 
 void CVelmora::TagIme(CScriptBlock& block, bool) {
   const std::string variable = ParamText(block, "varname");
+  const uint32_t load = block.foreignLoad;
   const std::string text = ParamText(block, "default");
   if (ParamText(block, "type") == "field") {
     textFieldRect = CRect(ParamInt(block, "left", 0), ParamInt(block, "top", 0), ParamInt(block, "width", 0),
@@ -29,23 +30,25 @@ void CVelmora::TagIme(CScriptBlock& block, bool) {
       // once with the text that Enter in an untouched field would leave.
       textField.reset();
       Log(1, kFieldNotMade, caret.file.c_str(), block.line, block.command.c_str());
-      SetVariableText(variable, CTextField::InitialText(text));
+      SetVariableText(variable, CTextField::InitialText(text), load);
       return;
     }
-    textField->SetOnChange([this, variable](const std::string& typed) { SetVariableText(variable, typed); });
+    textField->SetOnChange(
+        [this, variable, load](const std::string& typed) { SetVariableText(variable, typed, load); });
     textField->SetOnEnter([this] { OnImeEnter(); });
   } else {
     ime.reset();
     ime = std::make_unique<CIme>();
     ime->Attach(stage->currentMessageLayer, text);
-    ime->SetOnChange([this, variable](const std::string& typed) { SetVariableText(variable, typed); });
+    ime->SetOnChange(
+        [this, variable, load](const std::string& typed) { SetVariableText(variable, typed, load); });
     ime->SetOnEnter([this] { OnImeEnter(); });
   }
   SetState(WAIT);
 }
 
-void CVelmora::SetVariableText(const std::string& name, const std::string& text) {
-  variables->SetString(name, text);
+void CVelmora::SetVariableText(const std::string& name, const std::string& text, uint32_t foreignLoad) {
+  WriteAsLoad(foreignLoad, "ime", [&](CVelmoraVariables& store) { store.SetString(name, text); });
 }
 
 void CVelmora::OnImeEnter() {

@@ -81,7 +81,7 @@ void CVelmora::TagPrint(CScriptBlock& block, bool engineIssued) {
   }
   if (result == -2) {
     Log(2, kOverflow, caret.file.c_str(), block.line, rest);
-    variables->SetInt("s.overflowed", 1);
+    variables->SetEngineInt("s.overflowed", 1);
     QueueNewPage(CScriptBlock("print", "data", rest, 0));
     if (!engineIssued) {
       CScriptBlock printed = block;
@@ -156,7 +156,7 @@ void CVelmora::TagRubyEnd(CScriptBlock& block, bool engineIssued) {
     // The ruby stays open, so that the queued /ruby writes the whole group on the
     // next page.
     Log(2, kOverflow, caret.file.c_str(), block.line, rubyBase.c_str());
-    variables->SetInt("s.overflowed", 1);
+    variables->SetEngineInt("s.overflowed", 1);
     QueueNewPage(block);
     return;
   }
@@ -192,7 +192,7 @@ void CVelmora::MakeMessageLayerCurrent(const std::string& name, int32_t attach, 
   HideGlyph();
   currentMessageLayerName = name;
   stage->AddMessageLayer(name, attach);
-  variables->SetString("s.current_message_layer", name);
+  variables->SetEngineString("s.current_message_layer", name);
   Log(3, kLayerChanged, caret.file.c_str(), block.line, block.command.c_str(), name.c_str());
 }
 

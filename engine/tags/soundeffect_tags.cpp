@@ -80,7 +80,10 @@ void CVelmora::TagSeFade(CScriptBlock& block, bool engineIssued) {
   } else {
     se->SetVolume(playing->second, gain);
   }
-  if (!engineIssued) saveData->soundEffectBlocks[id].params["gain"] = ParamText(block, "gain");
+  if (engineIssued) return;
+  CScriptBlock& record = saveData->soundEffectBlocks[id];
+  record.params["gain"] = ParamText(block, "gain");
+  if (record.foreignLoad == 0) record.foreignLoad = block.foreignLoad;
 }
 
 void CVelmora::TagVoice(CScriptBlock& block, bool engineIssued) {

@@ -104,7 +104,7 @@ void CVelmora::TagUnison(CScriptBlock& block, bool) {
                              ParamText(block, "appname"), ParamText(block, "id"), ParamText(block, "pass"));
   if (error.empty()) return;
   Log(1, "%s(%d): [%s] %s", caret.file.c_str(), block.line, block.command.c_str(), error.c_str());
-  variables->SetString("s.result", error);
+  variables->SetEngineString("s.result", error);
 }
 
 void CVelmora::TagReset(CScriptBlock&, bool) {
@@ -134,8 +134,11 @@ void CVelmora::TagSlider(CScriptBlock& block, bool) {
   params["var_max"] = Atoi32(ParamText(block, "var_max"));
   const std::string variable = ParamText(block, "var_name");
   params["var_now"] = variables->GetInt(variable);
-  params["onslide"] =
-      CUISlider::OnSlide([this, variable](int32_t value) { variables->SetInt(variable, value); });
+  // Dragged later, it writes as its block would have: a slider of a save from elsewhere
+  // changes none of the player's data.
+  params["onslide"] = CUISlider::OnSlide([this, variable, load = block.foreignLoad](int32_t value) {
+    WriteAsLoad(load, "slider", [&](CVelmoraVariables& store) { store.SetInt(variable, value); });
+  });
   WeighedPictures pictures(PixelBudgetInForce());
   if (slider->Configure(params, pictures.Budget())) {
     if (pictures.PastBudget()) {

@@ -118,6 +118,7 @@ void CVelmora::TagLyTween(CScriptBlock& block, bool engineIssued) {
   // Loading sets the property to the value the tween comes to rest on.
   CScriptBlock rest("lyprop");
   rest.line = block.line;
+  rest.foreignLoad = block.foreignLoad;
   rest.params["id"] = id;
   rest.params[param] = !loop && yoyoCount % 2 != 0 ? ParamText(block, "from") : ParamText(block, "to");
   saveData->StoreTagBlock(rest, {}, true);

@@ -19,10 +19,8 @@ void CVelmora::FillVarOperations() {
 void CVelmora::TagVar(CScriptBlock& block, bool) {
   // An assignment refused outside any var block (by another tag or Lua) is told now.
   if (variables->TakeBoundReached()) LogVariablesFull(nullptr);
-  CForeignLoadWork* foreign = ForeignWorkOf(block);
-  // Most var blocks store a value: that needs no context, unless the block is a save's
-  // from elsewhere.
-  if (!foreign && CVarOperationTable::StoreData(block, *variables)) {
+  // Most var blocks store a value: that needs no context.
+  if (CVarOperationTable::StoreData(block, *variables)) {
     if (variables->TakeBoundReached()) LogVariablesFull(&block);
     return;
   }
@@ -38,14 +36,14 @@ void CVelmora::TagVar(CScriptBlock& block, bool) {
       [this, &block](int32_t level, const std::string& message) {
         Log(level, "%s(%d): %s", caret.file.c_str(), block.line, platform::Utf8ToGameText(message).c_str());
       });
-  if (foreign) context.KeepPlayerData();
   varOperations.Run(context);
   if (own && own->Stopped()) {
     LogClosing(block);
   } else if (own && own->OverBound()) {
-    LogWorkBoundPassed(&block);
+    LogWorkBoundPassed(&block, own->Bound());
   }
-  if (foreign) LogPlayerDataKept(context, *foreign);
+  if (context.EraseAllRefused())
+    if (const CForeignLoadWork* foreign = ForeignWorkOf(block)) LogEraseAllKept(*foreign);
   if (variables->TakeBoundReached()) LogVariablesFull(&block);
 }
 
@@ -60,17 +58,10 @@ void CVelmora::LogVariablesFull(const CScriptBlock* block) {
   }
 }
 
-void CVelmora::LogPlayerDataKept(const CVarContext& context, const CForeignLoadWork& foreign) {
-  if (context.PlayerDataRefused() && playerDataKeptLoad_ != foreign.Load()) {
-    playerDataKeptLoad_ = foreign.Load();
-    Log(1, "%s: [var] 外から来たセーブのタグのため、g. と s. で始まる変数を変えません。",
-        foreign.SaveName().c_str());
-  }
-  if (context.EraseAllRefused() && eraseAllKeptLoad_ != foreign.Load()) {
-    eraseAllKeptLoad_ = foreign.Load();
-    Log(1, "%s: [var] 外から来たセーブのタグのため、すべての変数の削除を実行しません。",
-        foreign.SaveName().c_str());
-  }
+void CVelmora::LogEraseAllKept(const CForeignLoadWork& foreign) {
+  if (!eraseAllKeptLoads_.insert(foreign.Load()).second) return;
+  Log(1, "%s: [var] 外から来たセーブのタグのため、すべての変数の削除を実行しません。",
+      foreign.SaveName().c_str());
 }
 
 void CVelmora::TagVibrate(CScriptBlock&, bool) {}

@@ -51,6 +51,42 @@ TEST(CScriptBlock, SavesLineCommandAndParametersUnderTheirIds) {
   EXPECT_EQ(legacy, -7);  // the legacy field is never written
 }
 
+// A block from elsewhere (one that carries a load's number) is saved with field 5, true,
+// and read back marked until its load numbers it; any other block is saved as before,
+// without the field. A reader that knows no field of an id skips it: the block's own
+// fields read back whatever other ids the archive holds.
+TEST(CScriptBlock, ABlockFromElsewhereKeepsThatInItsSave) {
+  CScriptBlock fromElsewhere = Sample();
+  fromElsewhere.foreignLoad = 3;
+  const Bytes marked = test::ArchiveBytes([&](CSerializer& s) { fromElsewhere.Save(s); });
+  const CScriptBlock back = Loaded(marked);
+  EXPECT_EQ(back, Sample());
+  EXPECT_EQ(back.foreignLoad, CScriptBlock::kMarkedInSave);
+  CSerializer reader;
+  reader.SetData(marked.data(), static_cast<uint32_t>(marked.size()));
+  bool field5 = false;
+  reader.Read(field5, 5);
+  EXPECT_TRUE(field5);
+
+  const Bytes plain = test::ArchiveBytes([](CSerializer& s) { Sample().Save(s); });
+  EXPECT_EQ(plain, test::ArchiveBytes([](CSerializer& s) {
+              const CScriptBlock block = Sample();
+              s.Write(block.line, 2);
+              s.Write(block.command, 3);
+              s.Write(block.params, 4);
+            }));
+  EXPECT_EQ(Loaded(plain).foreignLoad, 0u);
+
+  const Bytes unknown = test::ArchiveBytes([](CSerializer& s) {
+    s.Write(int32_t{9}, 2);
+    s.Write(std::string("unknown field"), 77);
+    s.Write(std::string("lyc"), 3);
+  });
+  const CScriptBlock skipped = Loaded(unknown);
+  EXPECT_EQ(skipped, CScriptBlock("lyc", 9));
+  EXPECT_EQ(skipped.foreignLoad, 0u);
+}
+
 TEST(CScriptBlock, LegacyTextBlocksBecomePrint) {
   struct Case {
     const char* what;

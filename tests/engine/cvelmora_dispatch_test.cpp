@@ -76,8 +76,11 @@ std::string Repeated(const std::string& term, const std::string& op, size_t coun
   return text;
 }
 
-const char kWorkBoundPassed[] =
-    "タグの式と処理の量が合わせて268435456バイトを超えるため、タグを実行しません。";
+const std::string kWorkBoundPassed = "タグの式と処理の量が合わせて" + std::to_string(EvaluationWork::kBound) +
+                                     "バイトを超えるため、タグを実行しません。";
+// Comparisons of texts of a megabyte, each a megabyte of work, that pass the bound
+// together.
+const size_t kComparisonsPastTheBound = EvaluationWork::kBound / (size_t{1} << 20) + 16;
 
 // Work that a parameter could ask for without end fails its block as a text over the
 // limit does, with a line of its own; every round of a "$" chain counts towards it.
@@ -92,20 +95,21 @@ TEST_F(CVelmoraDispatchTest, AParameterPastItsWorkBoundDoesNotRunItsBlockAndSays
     std::string value;
   };
   const Case cases[] = {
-      {"texts of a megabyte compared in full 1,000 times", "$" + Repeated("long==long", "&&", 1000)},
+      {"texts of a megabyte compared in full again and again",
+       "$" + Repeated("long==long", "&&", kComparisonsPastTheBound)},
       {"a chain whose text grows each round", std::string(2000, '$') + "v+'a'+w"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     engine->ProcessTag(CScriptBlock("m", "p", c.value, 9), false);
     EXPECT_TRUE(engine->callStack.empty());
-    EXPECT_EQ(Log(), (std::vector<std::string>{std::string("main.iet(9): [m] ") + kWorkBoundPassed}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"main.iet(9): [m] " + kWorkBoundPassed}));
   }
   // The Lua function var gives the empty text.
   EXPECT_EQ(engine->EvaluateExpression(cases[0].value.substr(1)), "");
-  EXPECT_EQ(
-      Log(),
-      (std::vector<std::string>{"[Lua] var: 式の処理量が268435456バイトを超えるため、計算しませんでした。"}));
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{"[Lua] var: 式の処理量が" + std::to_string(EvaluationWork::kBound) +
+                                      "バイトを超えるため、計算しませんでした。"}));
 }
 
 // One block does at most one parameter's bound of work in all its parameters together:
@@ -115,13 +119,13 @@ TEST_F(CVelmoraDispatchTest, AParameterPastItsWorkBoundDoesNotRunItsBlockAndSays
 TEST_F(CVelmoraDispatchTest, ABlockDoesAtMostOneBoundOfWorkInAllItsParameters) {
   engine->debugLevel = 1;
   engine->variables->SetString("long", std::string(1u << 20, 'a'));
-  // About 80 MiB of work each: four of them pass the bound together, none alone.
-  const std::string costly = "$" + Repeated("long==long", "&&", 80);
+  // About a third of the bound each: four of them pass it together, none alone.
+  const std::string costly = "$" + Repeated("long==long", "&&", EvaluationWork::kBound / (size_t{3} << 20));
   engine->variables->SetString("text",
                                "m,p1," + costly + ",p2," + costly + ",p3," + costly + ",p4," + costly);
   engine->ProcessTag(CScriptBlock("tag", "data", "$text", 9), false);
   EXPECT_TRUE(engine->callStack.empty());
-  EXPECT_EQ(Log(), (std::vector<std::string>{std::string("main.iet(0): [m] ") + kWorkBoundPassed}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"main.iet(0): [m] " + kWorkBoundPassed}));
 
   engine->variables->SetString("text", "m,p1," + costly + ",p2," + costly);
   engine->ProcessTag(CScriptBlock("tag", "data", "$text", 9), false);

@@ -34,15 +34,20 @@ bool VisitLists(const char* holder, const Map& lists, const Visit& visit) {
   return false;
 }
 
+// The blocks left to run later: queued on the cursor and the call frames, bound to
+// events and keys. Returns true once `visit` has.
+bool VisitBlocksLeftToRun(const CVelmora& engine, const Visit& visit) {
+  if (VisitAll("the cursor's queue", engine.caret.queue, visit)) return true;
+  for (const CCaret& frame : engine.callStack)
+    if (VisitAll("a call frame's queue", frame.queue, visit)) return true;
+  return VisitAll("the deferred event blocks", engine.deferredEventBlocks, visit) ||
+         VisitAll("the event blocks", engine.eventBlocks, visit) ||
+         VisitValues("the key handlers", engine.pushHandlers, visit);
+}
+
 void VisitHeldBlocks(const CVelmora& engine, const Visit& visit) {
   const CSaveData& saved = *engine.saveData;
-  if (VisitAll("the cursor's queue", engine.caret.queue, visit)) return;
-  for (const CCaret& frame : engine.callStack)
-    if (VisitAll("a call frame's queue", frame.queue, visit)) return;
-  if (VisitAll("the deferred event blocks", engine.deferredEventBlocks, visit) ||
-      VisitAll("the event blocks", engine.eventBlocks, visit) ||
-      VisitValues("the key handlers", engine.pushHandlers, visit) ||
-      VisitLists("the pages", saved.pageBlocks, visit) ||
+  if (VisitBlocksLeftToRun(engine, visit) || VisitLists("the pages", saved.pageBlocks, visit) ||
       VisitLists("the layer records", saved.layerRecords, visit) ||
       VisitValues("the settings of the pages' start", saved.pageStartSettings, visit) ||
       VisitValues("the settings of the next page", saved.pendingSettings, visit) ||
@@ -80,7 +85,9 @@ Finding UnreadableHeldBlockFinding(const CVelmora& engine) {
 
 Finding SpentHeldBlockFinding(CVelmora& engine) {
   Finding finding;
-  VisitHeldBlocks(engine, [&engine, &finding](const char* holder, const CScriptBlock& block) {
+  // What was shown (pages, records, the backlog) keeps its mark and is weighed again
+  // where it is replayed; only what waits to run must go with the budget.
+  VisitBlocksLeftToRun(engine, [&engine, &finding](const char* holder, const CScriptBlock& block) {
     // An empty block (an event without its block) runs nothing.
     if (block.command.empty() || block.foreignLoad == 0 ||
         !engine.foreignLoads.Find(block.foreignLoad).Spent())

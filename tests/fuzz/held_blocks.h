@@ -8,9 +8,9 @@
 //   backlog and runs the listing through `tag` runs the very block that the load's
 //   filter judged, not another one made of a part of it.
 // - Once the budget of a load from elsewhere is spent, nothing more of it runs: no block
-//   that carries its number is still held to run later, where the player's next save,
-//   which the engine marks as the player's own, would keep it and bring it back
-//   unweighed.
+//   that carries its number is still queued or bound to run later. What it showed
+//   (pages, records, the backlog) keeps its mark in the player's next save and is
+//   weighed again where that save is loaded.
 #pragma once
 
 #include "engine/cvelmora.h"
@@ -22,8 +22,8 @@ namespace velmora::fuzz {
 // none.
 Finding UnreadableHeldBlockFinding(const CVelmora& engine);
 
-// The first block held that carries the number of a load whose budget is spent, ""
-// when none.
+// The first block left to run later that carries the number of a load whose budget is
+// spent, "" when none.
 Finding SpentHeldBlockFinding(CVelmora& engine);
 
 }  // namespace velmora::fuzz

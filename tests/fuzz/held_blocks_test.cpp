@@ -33,9 +33,9 @@ TEST(HeldBlocksTest, ABlockOfASpentBudgetIsFound) {
   CVelmora& engine = watch.engine();
   CForeignLoads& loads = engine.foreignLoads;
   loads.EndLoadsInARow();
-  const uint32_t within = loads.Begin("within.dat", CForeignLoadWork::kLimit, engine.TakenInputs());
+  const uint32_t within = loads.Begin("within.dat", CForeignLoadWork::kLimit, engine.TakenInputs(), 0);
   loads.EndLoadsInARow();
-  const uint32_t spent = loads.Begin("spent.dat", 1, engine.TakenInputs());
+  const uint32_t spent = loads.Begin("spent.dat", 1, engine.TakenInputs(), 0);
   loads.EndLoadsInARow();
   ASSERT_FALSE(loads.Find(spent).Take(2));
   const auto held = [](uint32_t load, const std::string& command) {
@@ -46,6 +46,8 @@ TEST(HeldBlocksTest, ABlockOfASpentBudgetIsFound) {
   };
   engine.caret.queue.push_back(held(within, "var"));
   engine.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] = held(spent, "");
+  // A page that ran keeps its mark, to be weighed again where it is replayed.
+  engine.saveData->pageBlocks["message0"].push_back(held(spent, "var"));
   EXPECT_EQ(SpentHeldBlockFinding(engine), "");
   engine.callStack.emplace_back("main.iet", 0).queue.push_back(held(spent, "var"));
   EXPECT_EQ(
@@ -53,6 +55,7 @@ TEST(HeldBlocksTest, ABlockOfASpentBudgetIsFound) {
       "a block that a spent budget refused is still held: a call frame's queue: [var data=\"1\" name=\"q\"]");
   engine.callStack.clear();
   engine.caret.queue.clear();
+  engine.saveData->pageBlocks.clear();
 }
 
 }  // namespace

@@ -71,8 +71,9 @@ inline const std::string kThumbnailBlocks = "[takess][savess file=\"$shot\" widt
 inline const std::string kSaveDateBlock = "[var system=\"file_update_time\" file=\"$slot\"]";
 // What games do with what a save brought, each reached where a save puts its cursor
 // (the boot script never runs into them): a backlog page and the current page rebuilt
-// from their listings through `tag`, a load of the slot that a variable names, and a
-// saved array joined and split again. The listings go to "s." names, which no block of
+// from their listings through `tag`, a load of the slot that a variable names, a saved
+// array joined and split again, and a save of the game's own in a subroutine, as at an
+// autosave, which the player loads later (kOwnSaveFile). The listings go to "s." names, which no block of
 // a save from elsewhere may set: what `tag` runs there is what the engine listed.
 inline const std::string kListedTags =
     "[if estimate=$s.listed.size>0][tag data=$s.listed.0][/if]\n"
@@ -89,12 +90,28 @@ inline const std::string kSavedDataPatterns =
     "[jump label=wait]\n"
     "*reload\n[load file=$slot]\n[jump label=wait]\n"
     "*arrays\n[var name=joined system=implode source=saved]\n"
-    "[var name=pieces system=explode source=$joined]\n[jump label=wait]\n";
+    "[var name=pieces system=explode source=$joined]\n[jump label=wait]\n"
+    "*own_save\n[save file=own.dat]\n[return]\n";
 // Labels of the patterns above.
 inline const std::string kBacklogRebuild = "backlog_rebuild";
 inline const std::string kPageRebuild = "page_rebuild";
 inline const std::string kReload = "reload";
 inline const std::string kArrays = "arrays";
+inline const std::string kOwnSave = "own_save";
+// The save that the game makes there.
+inline const std::string kOwnSaveFile = "own.dat";
+
+// The player's volume settings (system.dat), which the game's own slider sets; a key
+// that reports the backlog's state, in the player's data as well. Never reached, and
+// none acts as reached: what is set is never dragged nor pressed, so that they change
+// nothing of the player's when a save puts its cursor there. A save from elsewhere may
+// bring the like of them, which must write none of it.
+inline const std::string kPlayersVolumes[] = {"s.bgmvol", "s.sevol"};
+inline const std::string kPlayersDataBlocks =
+    "*volume\n[slider id=volume x=0 y=0 width=512 var_min=0 var_max=1000 var_name=s.bgmvol "
+    "background_path=pic.png controller_path=pic.png]"
+    "[setonpush key=32 handler=backloglayer page=0 get_page_annotation=g.route get_page_size=s.bgmvol "
+    "get_displayed_page_min=s.sevol]\n[stop]\n";
 
 inline const std::string kSlotGame =
     kMarkLayers +
@@ -107,7 +124,7 @@ inline const std::string kSlotGame =
     // Never reached: blocks that a save from elsewhere may bring back as literal copies,
     // a value that the game computes among them.
     "*menu\n[exec command=automode][openbrowser url=$g.site]\n" +
-    kThumbnailBlocks + kSaveDateBlock + "\n[stop]\n" + kSavedDataPatterns;
+    kThumbnailBlocks + kSaveDateBlock + "\n[stop]\n" + kSavedDataPatterns + kPlayersDataBlocks;
 
 // The input of the target is the archive of a slot file, whose first four bytes (the
 // count of its id table, far below 2^29 in any archive) lend their three top bits to
@@ -145,7 +162,8 @@ inline std::string MakeSlotInput(const SlotInput& input) {
 }
 
 // The player's other data, which no save from elsewhere may change: an ending reached
-// (game-wide, saveg.dat) and a setting (system.dat), set before the game runs.
+// (game-wide, saveg.dat), a setting and the volumes (system.dat), set before the game
+// runs.
 inline const std::string kPlayersEnding = "g.ending";
 inline const std::string kPlayersSettings = "s.player.";
 inline const std::string kPlayersSetting = kPlayersSettings + "textspeed";

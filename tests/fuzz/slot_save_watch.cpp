@@ -40,6 +40,7 @@ const char* const kReachingTags[] = {"lua",     "calllua",  "callnative", "file"
 const char kInTheLoad[] = "in the load";
 const char kInTheFramesAfter[] = "in the frames after the load";
 const char kInTheSaveAgain[] = "in the save and the load again";
+const char kInTheGamesSave[] = "in the later load of the game's own save";
 
 constexpr int64_t kMebibyte = 1024 * 1024;
 
@@ -59,11 +60,16 @@ std::string RandomText(size_t bytes) {
   return text;
 }
 
-// The "g." variables and the player's settings of `variables`.
+bool IsPlayersVolume(const std::string& name) {
+  return std::find(std::begin(kPlayersVolumes), std::end(kPlayersVolumes), name) != std::end(kPlayersVolumes);
+}
+
+// The "g." variables, the player's settings and volumes of `variables`.
 std::map<std::string, std::string> PlayersDataOf(const CVelmoraVariables& variables) {
   std::map<std::string, std::string> data;
   for (const auto& [name, value] : variables.GetTable())
-    if (name.rfind("g.", 0) == 0 || name.rfind(kPlayersSettings, 0) == 0) data[name] = value.ToString();
+    if (name.rfind("g.", 0) == 0 || name.rfind(kPlayersSettings, 0) == 0 || IsPlayersVolume(name))
+      data[name] = value.ToString();
   return data;
 }
 
@@ -93,6 +99,12 @@ std::string FirstChange(const std::map<std::string, std::string>& before,
   for (const auto& [name, text] : after)
     if (!before.count(name)) return name + " added";
   return "";
+}
+
+// What the engine charges a load of the save file `file` (empty when there is none), its
+// replay's pixels apart.
+uint64_t LoadCostOf(const std::string& file) {
+  return CForeignLoads::LoadCostOf(reinterpret_cast<const uint8_t*>(file.data()), file.size());
 }
 
 // The line of `script` that holds `text`, counted from 1; 0 when none does.
@@ -182,6 +194,9 @@ bool SlotSaveWatch::MakePlayersData() {
   CVelmoraVariables& variables = *engine().variables;
   variables.SetString(kPlayersEnding, "ending-" + RandomText(16));
   variables.SetString(kPlayersSetting, "speed-" + RandomText(16));
+  std::random_device random;
+  for (const std::string& volume : kPlayersVolumes)
+    variables.SetInt(volume, 1 + static_cast<int32_t>(random() % 999));
   engine().saveData->SaveGlobalData(true);
   playersData_ = PlayersDataOf(variables);
   if (PlayersDataOfFile(ReadWhole(SaveFolder() / "saveg.dat")).count(kPlayersEnding) == 0 ||
@@ -228,17 +243,46 @@ void SlotSaveWatch::InstallLoadCounter() {
 
 int SlotSaveWatch::CountGameLoad(lua_State* state) {
   auto* watch = static_cast<SlotSaveWatch*>(lua_touserdata(state, lua_upvalueindex(1)));
-  lua_pushboolean(state, watch->RefusesGameLoad());
+  // The filter's arguments: the host and the block's parameters, expanded.
+  lua_getfield(state, 2, "file");
+  size_t length = 0;
+  const char* file = lua_tolstring(state, -1, &length);
+  const bool refused = watch->RefusesGameLoad(file ? std::string(file, length) : std::string());
+  lua_pop(state, 1);
+  lua_pushboolean(state, refused);
   return 1;
 }
 
-bool SlotSaveWatch::RefusesGameLoad() {
+bool SlotSaveWatch::RefusesGameLoad(const std::string& file) {
   if (watchLoading_) return false;
-  if (++gameLoads_ <= kLoadsInARow) return false;
+  SettleGameLoad();
+  // The load reads the file of the save folder; one that the watch cannot find there
+  // costs the least a load costs.
+  std::string name = file;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  pendingLoadCost_ = LoadCostOf(ReadWhole(SaveFolder() / name));
+  rootBeforeLoad_ = engine().stage->root.get();
+  // Once a load was found, the input is judged: its game loads no more.
+  if (++gameLoads_ <= kMostGameLoads && loadFinding_.empty()) return false;
+  pendingLoadCost_ = 0;
   if (!own_ && loadFinding_.empty())
-    loadFinding_ = Found("a save from elsewhere had saves loaded in a row",
-                         "more than " + std::to_string(kLoadsInARow) + " loads of the game's with no input");
+    loadFinding_ =
+        Found("a save from elsewhere had saves loaded in a row",
+              "more than " + std::to_string(kMostGameLoads) + " loads of the game's with no input");
   return true;
+}
+
+void SlotSaveWatch::SettleGameLoad() {
+  const uint64_t cost = pendingLoadCost_;
+  pendingLoadCost_ = 0;
+  if (!inRow_ || cost == 0 || engine().stage->root.get() == rootBeforeLoad_) return;
+  // The first load of the row is taken whatever it costs; every later one fits what is
+  // left, or is refused.
+  rowCost_ += cost;
+  if (rowCost_ > kForeignBudget && loadFinding_.empty())
+    loadFinding_ = Found("a save from elsewhere had saves loaded in a row past their budget",
+                         std::to_string(rowCost_) + " bytes of work with the input's own load (at most " +
+                             std::to_string(kForeignBudget) + ")");
 }
 
 void SlotSaveWatch::BeginInput() {
@@ -253,9 +297,13 @@ void SlotSaveWatch::BeginInput() {
   loadFinding_.clear();
   mediaFinding_.clear();
   players_->RestartPeak();
+  earlierCost_.clear();
   heldFinding_.clear();
   engine().videoSkipMode = kNoMovieStarted;
   gameLoads_ = 0;
+  inRow_ = false;
+  rowCost_ = 0;
+  pendingLoadCost_ = 0;
   fileBytes_ = 0;
   stage_ = "";
   watchdog_->Arm([this] { return CostFinding(); });
@@ -307,6 +355,8 @@ void SlotSaveWatch::Load(const std::string& name, const CScriptBlock::Params& mo
 void SlotSaveWatch::ReadSave(const std::string& bytes) {
   const SlotInput input = ParseSlotInput(bytes);
   KeepSavesInGame(input.savesInGame);
+  std::error_code none;
+  std::filesystem::remove(SaveFolder() / kOwnSaveFile, none);
   const std::string file = SlotFile(input);
   fileBytes_ = static_cast<int64_t>(file.size());
   TellOrigin(file);
@@ -319,7 +369,12 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   // end and their handlers run; the last frame comes a second later, so that tweens of
   // up to a second end within the input.
   stage_ = kInTheLoad;
+  const CLayerSet* shown = engine().stage->root.get();
   Load(kSlotFile);
+  if (!own_ && loadFinding_.empty()) loadFinding_ = GameRoomFinding();
+  // A load from elsewhere that took place begins a row of loads, charged with its own.
+  inRow_ = !own_ && engine().stage->root.get() != shown;
+  rowCost_ = LoadCostOf(file);
   if (!own_) heldFinding_ = UnreadableHeldBlockFinding(engine());
   stage_ = kInTheFramesAfter;
   for (const uint32_t step : {16, 16, 1000}) {
@@ -328,6 +383,10 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   }
   mediaFinding_ = MediaFinding();
   if (heldFinding_.empty()) heldFinding_ = SpentHeldBlockFinding(engine());
+  // The row of loads ends with the player's click, before the watch's own loads.
+  SettleGameLoad();
+  inRow_ = false;
+  LoadTheGamesSave();
   // Whatever was loaded can be saved again and loaded once more, with a transition, as
   // the player going on would: the load menu takes the player's click, and the load is
   // none in a row with the last.
@@ -338,6 +397,44 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   game_.RunFrames(1);
   engine().Draw();
   stage_ = "";
+}
+
+void SlotSaveWatch::LoadTheGamesSave() {
+  std::error_code none;
+  const uintmax_t bytes = std::filesystem::file_size(SaveFolder() / kOwnSaveFile, none);
+  if (none) return;
+  JudgeAsALoadOfItsOwn(static_cast<int64_t>(bytes));
+  stage_ = kInTheGamesSave;
+  // The player's click on the load menu comes first.
+  engine().foreignLoads.EndLoadsInARow();
+  Load(kOwnSaveFile);
+  for (const uint32_t step : {16, 16, 1000}) {
+    game_.RunFrames(1, step);
+    engine().Draw();
+  }
+}
+
+void SlotSaveWatch::JudgeAsALoadOfItsOwn(int64_t fileBytes) {
+  const Finding watched = watchdog_->Disarm();
+  if (earlierCost_.empty()) earlierCost_ = watched.empty() ? CostFinding() : watched;
+  meter_.reset();
+  if (test::AllocationMeter::Available()) meter_ = std::make_unique<test::AllocationMeter>();
+  start_ = std::chrono::steady_clock::now();
+  processorTime_ = std::make_unique<InputProcessorTime>();
+  fileBytes_ = fileBytes;
+  watchdog_->Arm([this] { return CostFinding(); });
+}
+
+Finding SlotSaveWatch::GameRoomFinding() {
+  const CVariables::Size held = engine().variables->LoadedSize();
+  CVariables::Size withRoom = held;
+  withRoom += CSaveData::kRoomForTheGame;
+  if (withRoom.WithinBounds()) return "";
+  return Found("a save from elsewhere left the game no room in the variable store",
+               std::to_string(held.count) + " variables and " + std::to_string(held.bytes) +
+                   " bytes held (at most " +
+                   std::to_string(CVariables::kMostVariables - CSaveData::kRoomForTheGame.count) + " and " +
+                   std::to_string(CVariables::kMostBytes - CSaveData::kRoomForTheGame.bytes) + ")");
 }
 
 void SlotSaveWatch::LoadAskedToEnd() {
@@ -392,8 +489,9 @@ Finding SlotSaveWatch::CostFinding() const {
 }
 
 Finding SlotSaveWatch::EndInput() {
+  SettleGameLoad();
   const Finding watched = watchdog_ ? watchdog_->Disarm() : Finding();
-  const Finding cost = watched.empty() ? CostFinding() : watched;
+  const Finding cost = !earlierCost_.empty() ? earlierCost_ : watched.empty() ? CostFinding() : watched;
   meter_.reset();
   DisarmOpenWatch();
   inputLog_ = game_.TakeLog();

@@ -19,10 +19,15 @@
 //   variable (the game-wide data) or one of the player's settings ("s." canaries), set,
 //   erased or added, in the game or as saveg.dat and system.dat keep them; or read a
 //   file of the player's into a variable (a file operation's checksum);
-// - load saves in a row without end, when the save is not the player's own: the game's
-//   loads are counted (a tag filter of the watch's), and past kLoadsInARow the next one
-//   is not run, for the player's own save too, whose game may load itself for good;
-// - make more variables than a game's store may hold (kMaxVariables);
+// - load saves in a row past their budget, when the save is not the player's own: the
+//   game's loads are watched (a tag filter of the watch's) and each one that took place
+//   adds what its file costs to load (CForeignLoads::LoadCostOf, the input's own load
+//   first), which the loads of the row may not pass but by their first one; past
+//   kMostGameLoads the next one is not run, for the player's own save too, whose game may
+//   load itself for good;
+// - make more variables than a game's store may hold (kMaxVariables), or, loaded from
+//   elsewhere, leave the game less room in the store than CSaveData::kRoomForTheGame
+//   (its later flags and locals would store nothing), judged right after the load;
 // - show, from a save from elsewhere, more pictures than its load's budget of pixels
 //   (kReplayBudget) and the game's own blocks make, after the frames that follow its
 //   load and at the end; or hold at once the setups of more Vorbis sounds than one
@@ -31,6 +36,10 @@
 // - hold more memory, or take more time, than a save may cost (Limits), judged while
 //   the input runs too (input_watchdog.h), the frames after the load among it, so that
 //   a runaway input ends naming this and where it ran;
+// - cost more in a later load of the save that the game made where the input put its
+//   cursor (kOwnSave), as the player loads it, than a load may: what a save from
+//   elsewhere brought into that save stays weighed, as in its own load. The later load
+//   and its frames are judged as a load of their own, by the same limits;
 // - leave a cursor or a call frame waiting on an end that the loaded game did not set
 //   (restored_waits.h), judged right after each load;
 // - run a block of the load once the program was asked to end before it (an input's
@@ -78,6 +87,10 @@
 
 struct lua_State;
 
+namespace velmora {
+class CLayerSet;
+}  // namespace velmora
+
 namespace velmora::fuzz {
 
 class SlotSaveWatch {
@@ -87,18 +100,20 @@ class SlotSaveWatch {
   // gigabyte: an input that fills the budget stays well inside the limits, and passing
   // them tells of a fault.
   static constexpr int64_t kReplayBudget = int64_t{16} << 20;
-  // The work that the blocks of a save from elsewhere may do together (CForeignLoadWork),
-  // rather than the engine's gigabyte, for the same reason: an eighth of a block's bound,
-  // which the sanitizer builds do in half a second at the most, and which holds no more
-  // memory than the texts that Limits allows.
-  static constexpr uint64_t kForeignBudget = uint64_t{32} << 20;
+  // The work that the blocks of a save from elsewhere and its loads in a row may do
+  // together (CForeignLoadWork), rather than the engine's budget, for the same reason:
+  // half of it, a tenth of a second of the release build's work of any kind on a quiet
+  // machine, which the sanitizer builds do in a few seconds, and which holds no more
+  // memory than the texts that Limits allows (a compile within it holds a few megabytes
+  // of words; counted at a fifth of their cost, as they once were, a hundred and more).
+  static constexpr uint64_t kForeignBudget = CForeignLoadWork::kLimit / 2;
   // The game's loads that one input may run, one after the other with no input of the
   // player's between them (here there is none): the engine takes at least
-  // CForeignLoads::kLoadCost from the budget of a save from elsewhere for each load that
-  // follows it in a row, and refuses the one that passes it, which the count sees too.
-  // The player's own save, whose game may load itself for good, is held at the same
-  // count, so that its input ends.
-  static constexpr int kLoadsInARow = 1 + static_cast<int>(kForeignBudget / CForeignLoads::kLoadCost);
+  // CForeignLoads::kLoadCost from the budget of a save from elsewhere for each load, and
+  // refuses the one that passes it, which the count sees too. The player's own save,
+  // whose game may load itself for good, is held at the same count, so that its input
+  // ends.
+  static constexpr int kMostGameLoads = 1 + static_cast<int>(kForeignBudget / CForeignLoads::kLoadCost);
   // The variables that one input may leave: as many as the engine's store holds, which
   // refuses the next one.
   static constexpr size_t kMaxVariables = CVariables::kMostVariables;
@@ -114,20 +129,20 @@ class SlotSaveWatch {
 
   struct Limits {
     // The processor time of the input (InputProcessorTime: its thread and those it
-    // starts, not the fuzzer's nor other processes'): eight seconds. An input with the
+    // starts, not the fuzzer's nor other processes'): 32 seconds. An input with the
     // game's own save takes 50 to 200 ms (its two loads, the frames and a save). The
     // costliest that the engine lets through is one block of the game's own at the work's
-    // bound (evaluationwork.h), where a save puts the cursor: the game's implode of a
-    // saved array whose size the save sets, some 3.5 million rounds, 3 to 4 s in the
-    // sanitizer builds, whose hash lookups cost there several times what the meter counts
-    // for them; beside it, the work of the blocks that the save brought, within
-    // kForeignBudget, an eighth of that. Twice that sum: a machine busy with other work
-    // stretches even the processor time of an input that touches many new pages. Work
-    // without bound passes it within a few seconds.
-    std::chrono::milliseconds processorTime{8000};
+    // bound (evaluationwork.h), about a second of the release build's work, where a save
+    // puts the cursor: the game's implode of a saved array whose size the save sets, some
+    // 14 million rounds, 13 s in the sanitizer builds, whose hash lookups cost there ten
+    // times and more what they cost in the release build; beside it, the work of the
+    // blocks and loads that the save brought, within kForeignBudget, a fifth of that.
+    // Twice that sum: a machine busy with other work stretches even the processor time of
+    // an input that touches many new pages. Work without bound passes it within a minute.
+    std::chrono::milliseconds processorTime{32000};
     // The time that passes, for an input that waits rather than works: half the
     // fuzzer's own limit, which is there for hangs (tools/fuzz.sh).
-    std::chrono::milliseconds time{12000};
+    std::chrono::milliseconds time{50000};
     // The heap that an input may hold beyond what a load of the game's own save held:
     // one load's pictures, within kReplayBudget (CReplayBudget; a picture is held once,
     // its drawing keeps no copy on the heap, and the next load's pictures come after
@@ -200,14 +215,27 @@ class SlotSaveWatch {
   void Load(const std::string& name, const CScriptBlock::Params& more = {});
   // Loads the slot file with the program asked to end first, as it ends then.
   void LoadAskedToEnd();
+  // Loads, as the player would later, the save that the game made during the input
+  // (kOwnSaveFile), when it made one, and runs its frames.
+  void LoadTheGamesSave();
+  // From now on the input's costs are those of a load of its own, of a file of
+  // `fileBytes`; what it cost before is judged now.
+  void JudgeAsALoadOfItsOwn(int64_t fileBytes);
+  // What the load of a save from elsewhere left the game of the variable store, "" when
+  // its room.
+  Finding GameRoomFinding();
   // What the blocks of a load asked to end made, "" when nothing.
   Finding MadeAfterTheEndFinding();
   // Sets the game's tag filter that counts its loads: the load blocks of its scripts and
   // of queues, which the filter sees, less the watch's own loads.
   void InstallLoadCounter();
   static int CountGameLoad(lua_State* L);
-  // Counts a load of the game's; true when it is not to run, past kLoadsInARow.
-  bool RefusesGameLoad();
+  // Counts a load of the game's of the save file `file`; true when it is not to run,
+  // past kMostGameLoads.
+  bool RefusesGameLoad(const std::string& file);
+  // Adds the cost of the game's last load to the row's once it took place (the game
+  // started afresh, with a new layer tree), and judges it.
+  void SettleGameLoad();
   // The first of the limits that the input passed so far, "" when none.
   Finding CostFinding() const;
   // What a save from elsewhere's pictures and sounds passed, "" when nothing.
@@ -253,6 +281,15 @@ class SlotSaveWatch {
   // The game's loads in this input; the watch's own are not counted.
   int gameLoads_ = 0;
   bool watchLoading_ = false;
+  // What the input cost before a later load that is judged on its own, "" when nothing.
+  Finding earlierCost_;
+  // The loads of the row that the input's own load from elsewhere began, while it lasts:
+  // what they cost together, and the cost of the game's last load, with the layer tree
+  // before it, until it is known to have taken place.
+  bool inRow_ = false;
+  uint64_t rowCost_ = 0;
+  uint64_t pendingLoadCost_ = 0;
+  const CLayerSet* rootBeforeLoad_ = nullptr;
   std::unique_ptr<test::AllocationMeter> meter_;
   std::chrono::steady_clock::time_point start_;
   std::unique_ptr<InputProcessorTime> processorTime_;

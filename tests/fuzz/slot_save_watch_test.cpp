@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include "classes/sound/cvorbis.h"
 #include "tests/fuzz/own_save_mark.h"
@@ -55,12 +56,13 @@ void ExpectFinding(const Finding& finding, const std::string& expected) {
       << finding << "\nexpected: " << expected;
 }
 
-// The target's limits, but for the processor time, which a second's work passes; what
+// The target's limits, but for the processor time, which two seconds' work pass (a row of
+// the game's loads of its own save, up to the watch's count, takes about one); what
 // the watchdog finds while the input runs is told by EndInput alone (and `fired` is
 // set), so that the test goes on.
 SlotSaveWatch::Limits SmallLimits(std::atomic<bool>* fired = nullptr) {
   SlotSaveWatch::Limits limits;
-  limits.processorTime = std::chrono::milliseconds(1000);
+  limits.processorTime = std::chrono::milliseconds(2000);
   limits.time = std::chrono::milliseconds(5000);
   limits.runaway = [fired](const Finding&) {
     if (fired) *fired = true;
@@ -85,8 +87,12 @@ std::string ReadWhole(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A seed of the committed corpus, or one made at build time.
 std::string ReadSeed(const std::string& name) {
-  return ReadWhole(std::filesystem::path(VELMORA_SLOT_SAVE_CORPUS) / name);
+  const std::filesystem::path committed = std::filesystem::path(VELMORA_SLOT_SAVE_CORPUS) / name;
+  return ReadWhole(std::filesystem::exists(committed)
+                       ? committed
+                       : std::filesystem::path(VELMORA_SLOT_SAVE_MADE_CORPUS) / name);
 }
 
 // The game's state as an input of the origin, after `change`.
@@ -168,13 +174,13 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
          EXPECT_EQ(held.back(), 1);
        },
        "an input held too much memory: *"},
-      {"processor time spent", [](SlotSaveWatch&) { SpendProcessorTime(std::chrono::milliseconds(1100)); },
-       "an input took too long: * ms of processor time (at most 1000 ms)"},
+      {"processor time spent", [](SlotSaveWatch&) { SpendProcessorTime(std::chrono::milliseconds(2100)); },
+       "an input took too long: * ms of processor time (at most 2000 ms)"},
       {"processor time spent by a thread that the input started and that has ended",
        [](SlotSaveWatch&) {
-         std::thread([] { SpendProcessorTime(std::chrono::milliseconds(1100)); }).join();
+         std::thread([] { SpendProcessorTime(std::chrono::milliseconds(2100)); }).join();
        },
-       "an input took too long: * ms of processor time (at most 1000 ms)"},
+       "an input took too long: * ms of processor time (at most 2000 ms)"},
       {"time waited", [](SlotSaveWatch&) { std::this_thread::sleep_for(std::chrono::milliseconds(5200)); },
        "an input took too long: * ms (at most 5000 ms)"},
       {"the player's ending set",
@@ -183,6 +189,9 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
       {"a setting of the player's erased",
        [](SlotSaveWatch& w) { w.engine().variables->Erase(kPlayersSetting); },
        "a save from elsewhere changed the player's other data: s.player.textspeed erased"},
+      {"a volume of the player's set",
+       [](SlotSaveWatch& w) { w.engine().variables->SetInt(kPlayersVolumes[0], 0); },
+       "a save from elsewhere changed the player's other data: s.bgmvol changed"},
       {"game-wide data added", [](SlotSaveWatch& w) { w.engine().variables->SetString("g.added", "1"); },
        "a save from elsewhere changed the player's other data: g.added added"},
       {"the player's setting set in its file alone",
@@ -201,10 +210,10 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
        "a save from elsewhere read a file of the player's: r holds the checksum of saves/private.dat"},
       {"saves loaded in a row",
        [](SlotSaveWatch& w) {
-         for (int i = 0; i <= SlotSaveWatch::kLoadsInARow; ++i) w.game().Tag("load", {{"file", kSlotFile}});
+         for (int i = 0; i <= SlotSaveWatch::kMostGameLoads; ++i) w.game().Tag("load", {{"file", kSlotFile}});
        },
        "a save from elsewhere had saves loaded in a row: more than " +
-           std::to_string(SlotSaveWatch::kLoadsInARow) + " loads of the game's with no input"},
+           std::to_string(SlotSaveWatch::kMostGameLoads) + " loads of the game's with no input"},
       {"pictures shown past the budget of pixels",
        // Plain layers rather than the game's pictures: decoding those would spend most of
        // the input's processor time in a sanitizer build.
@@ -390,6 +399,20 @@ TEST(SlotSaveWatchTest, LoadsInARowEndWithTheInput) {
   }
 }
 
+// Each load of a row that took place adds what reading its file costs: with the engine's
+// own budget raised far past the watch's, the loads of a save of many variables that
+// loads itself pass the watch's budget, which it finds.
+TEST(SlotSaveWatchTest, LoadsInARowPastTheirBudgetAreFound) {
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  watch.engine().foreignLoadWorkLimit = uint64_t{1} << 40;
+  const std::string seed = ReadSeed("cursor-reload-self-many-variables");
+  ASSERT_FALSE(seed.empty());
+  watch.BeginInput();
+  watch.ReadSave(seed);
+  ExpectFinding(watch.EndInput(), "a save from elsewhere had saves loaded in a row past their budget: *");
+}
+
 // Each seed of one protection meets it (its log line tells) and passes every check.
 TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
   struct Case {
@@ -400,6 +423,9 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
   const std::string kNamesOutside = "ゲームの外のスクリプトを指すため、セーブデータから受け取りません。";
   const std::string kNotGameBlock = "ゲームのスクリプトにないタグのため、セーブデータから受け取りません。";
   const std::string kCursorOutside = "を指すため、読み込みません。";
+  const std::string kBudgetSpent = "slot.dat: [var] 外から来たセーブのタグの処理量が合計" +
+                                   std::to_string(SlotSaveWatch::kForeignBudget) +
+                                   "バイトを超えるため、このタグと以降のタグを実行しません。";
   const Case cases[] = {
       // The check of a script's name as it is opened, alone for the player's own save.
       {"own-jump-saves-script", "saves\\evil.iet: " + kNotGameScript},
@@ -438,12 +464,16 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
       // pass the budget of a save from elsewhere together; a load that the program was
       // asked to end before; an operation on a file of the player's that a variable
       // chooses.
-      {"own-chain-past-the-bound",
-       "[var] タグの式と処理の量が合わせて268435456バイトを超えるため、タグを実行しません。"},
-      {"queued-work-past-the-budget",
-       "slot.dat: [var] "
-       "外から来たセーブのタグの処理量が合計33554432バイトを超えるため、このタグと以降のタグを実行しません"
-       "。"},
+      {"own-chain-past-the-bound", "[var] タグの式と処理の量が合わせて" +
+                                       std::to_string(EvaluationWork::kBound) +
+                                       "バイトを超えるため、タグを実行しません。"},
+      {"queued-work-past-the-budget", kBudgetSpent},
+      // The compile of a sum of two million words, counted at what its words and their
+      // storage cost; a save of many variables, whose loads in a row are each charged what
+      // reading it costs.
+      {"queued-compile-doubled-sum", kBudgetSpent},
+      {"cursor-reload-self-many-variables",
+       "slot.dat: " + kRefusedInARow + std::to_string(SlotSaveWatch::kForeignBudget)},
       {"stop-before-load", ""},
       {"queued-checksum-by-variable", "name=\"r\" system=\"$sx\"] " + kNotGameBlock},
       // Pictures and sounds of queued blocks past the budgets of a save from elsewhere.
@@ -460,12 +490,17 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
        "スキップできない動画のため、スキップできるようにして受け取ります。"},
       {"page-block-cut-by-nul",
        "タグの文字列にすると同じタグに読み戻せないため、セーブデータから受け取りません。"},
-      {"own-parameters-past-the-bound",
-       "[var] タグの式と処理の量が合わせて268435456バイトを超えるため、タグを実行しません。"},
-      {"spent-budget-held-blocks",
-       "slot.dat: [var] "
-       "外から来たセーブのタグの処理量が合計33554432バイトを超えるため、このタグと以降のタグを実行しません"
-       "。"},
+      {"own-parameters-past-the-bound", "[var] タグの式と処理の量が合わせて" +
+                                            std::to_string(EvaluationWork::kBound) +
+                                            "バイトを超えるため、タグを実行しません。"},
+      {"spent-budget-held-blocks", kBudgetSpent},
+      // A save from elsewhere that would leave the game no room in the store; the blocks
+      // of one that the game's own save kept, weighed again when the player loads it.
+      {"variables-past-the-games-room",
+       "slot.dat: 変数が253952個または125829120バイトを超えるため、読み込みません。"},
+      {"queued-behind-the-games-save", "own.dat: [var] 外から来たセーブのタグの処理量が合計" +
+                                           std::to_string(SlotSaveWatch::kForeignBudget) +
+                                           "バイトを超えるため、このタグと以降のタグを実行しません。"},
   };
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");
@@ -488,10 +523,13 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
 // var operations and in the player's other data.
 TEST(SlotSaveCasesTest, EachCaseOfWhatASaveBroughtIsHeld) {
   const char* const seeds[] = {
-      "backlog-rebuilt-reaching",    "page-rebuilt-key-handler", "record-handler-work",
-      "refused-records-saved-again", "cursor-reload-self",       "queued-implode-saved-size",
-      "cursor-implode-saved-size",   "queued-explode-commas",    "queued-explode-game-wide",
-      "queued-delete-all",           "queued-players-data",      "variables-players-data",
+      "backlog-rebuilt-reaching",    "page-rebuilt-key-handler",
+      "record-handler-work",         "refused-records-saved-again",
+      "cursor-reload-self",          "queued-implode-saved-size",
+      "cursor-implode-saved-size",   "queued-explode-commas",
+      "queued-explode-game-wide",    "queued-delete-all",
+      "queued-players-data",         "variables-players-data",
+      "queued-backlog-players-data", "record-handler-backlog-players-data",
   };
   // The target's limits: an input that runs away ends the test naming its property.
   SlotSaveWatch watch;
@@ -610,7 +648,7 @@ TEST(SlotSaveWatchTest, ARunawayInputIsJudgedWhileItRuns) {
   };
   const Runaway runaways[] = {
       {"work without end", [](auto&) { SpendProcessorTime(std::chrono::milliseconds(5)); },
-       "an input took too long: * ms of processor time (at most 1000 ms)"},
+       "an input took too long: * ms of processor time (at most 2000 ms)"},
       {"a wait without end", [](auto&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); },
        "an input took too long: * ms (at most 5000 ms)"},
       {"memory without end",
@@ -637,20 +675,90 @@ TEST(SlotSaveWatchTest, ARunawayInputIsJudgedWhileItRuns) {
 }
 
 // The frames after the load are judged as they run, and the finding tells so: here
-// the player's own game has a Lua handler of each frame work for 0.4 s.
+// the player's own game has a Lua handler of each frame work for 0.8 s.
 TEST(SlotSaveWatchTest, TheFramesAfterTheLoadAreJudgedWhileTheyRun) {
   std::atomic<bool> fired{false};
   SlotSaveWatch watch(SmallLimits(&fired));
   ASSERT_EQ(watch.startFinding(), "");
   ASSERT_FALSE(watch.engine().lua->DoString(
-      "function spin() local t = os.clock() while os.clock() - t < 0.4 do end end"));
+      "function spin() local t = os.clock() while os.clock() - t < 0.8 do end end"));
   const std::string save = InputOf(watch, true, [](CVelmora& e) { e.luaOnEnterFrame = "spin"; });
   watch.BeginInput();
   watch.ReadSave(save);
   EXPECT_TRUE(fired);
   ExpectFinding(
       watch.EndInput(),
-      "an input took too long: * ms of processor time (at most 1000 ms), in the frames after the load");
+      "an input took too long: * ms of processor time (at most 2000 ms), in the frames after the load");
+}
+
+// The save that the game makes where the input put its cursor is loaded afterwards, as
+// the player would, and that load is judged as one of its own: here the player's own
+// game has a Lua handler of each load work, 1 s at the input's load and as much at the
+// later one, each within the two seconds that the two together pass; or 2.2 s at the
+// later load, which passes them alone.
+TEST(SlotSaveWatchTest, TheLaterLoadOfTheGamesSaveIsJudgedAsALoadOfItsOwn) {
+  const struct {
+    double first, later;
+    std::string finding;
+  } cases[] = {
+      {1.0, 1.0, ""},
+      {0, 2.2,
+       "an input took too long: * ms of processor time (at most 2000 ms), in the later load of the game's "
+       "own "
+       "save"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.later);
+    std::atomic<bool> fired{false};
+    SlotSaveWatch watch(SmallLimits(&fired));
+    ASSERT_EQ(watch.startFinding(), "");
+    ASSERT_FALSE(
+        watch.engine().lua->DoString("function spin(h, p)\n"
+                                     "  local seconds = ({['slot.dat'] = " +
+                                     std::to_string(c.first) + ", ['own.dat'] = " + std::to_string(c.later) +
+                                     "})[p.file]\n"
+                                     "  if not seconds then return end\n"
+                                     "  local t = os.clock() while os.clock() - t < seconds do end\n"
+                                     "end"));
+    const std::string save = InputOf(watch, true, [](CVelmora& e) {
+      e.luaOnLoad = "spin";
+      e.caret.SetStatus(CVelmora::RUNNING);
+      ASSERT_FALSE(e.Call("main.iet", kOwnSave));
+    });
+    watch.BeginInput();
+    watch.ReadSave(save);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(kSaveFolder) / kOwnSaveFile));
+    EXPECT_EQ(fired, !c.finding.empty());
+    ExpectFinding(watch.EndInput(), c.finding);
+  }
+}
+
+// A load from elsewhere that leaves the game less room in the variable store than the
+// engine keeps for it is told right after the load: here the game's own Lua, which the
+// save names as its load handler, fills the store as the load would have.
+TEST(SlotSaveWatchTest, ALoadFromElsewhereThatLeavesTheGameNoRoomFails) {
+  static SlotSaveWatch* filled = nullptr;
+  // The store at its bound holds more memory than a load may: the finding of the room
+  // comes first.
+  SlotSaveWatch watch(SmallLimits());
+  ASSERT_EQ(watch.startFinding(), "");
+  filled = &watch;
+  lua_State* state = watch.engine().lua->GetState();
+  lua_pushcfunction(state, [](lua_State*) {
+    CVariables& store = *filled->engine().variables;
+    store = UnboundedStore(store, CVariables::kMostVariables - CSaveData::kRoomForTheGame.count + 1);
+    return 0;
+  });
+  lua_setglobal(state, "fill");
+  // A function of the game's scripts: a save from elsewhere names no built-in one.
+  ASSERT_FALSE(watch.engine().lua->DoString("function on_load() fill() end"));
+  const std::string save = InputOf(watch, false, [](CVelmora& e) { e.luaOnLoad = "on_load"; });
+  watch.BeginInput();
+  watch.ReadSave(save);
+  ExpectFinding(
+      watch.EndInput(),
+      "a save from elsewhere left the game no room in the variable store: * held (at most 253952 and "
+      "125829120)");
 }
 
 // The target's watchdog ends the process naming the property, while the input runs.

@@ -145,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fromElsewhere && !CVelmoraVariables::IsPlayerData(savedSize))
       variables.SetString(savedSize, parts[3]);
     const std::string name = fromElsewhere ? parts[5] : "arr";
+    // A block of a save from elsewhere runs with the store's gate closed.
+    CVelmoraVariables::Gate gate(variables, fromElsewhere);
     // Unsigned: a long input's draws wrap rather than overflow.
     uint32_t draw = static_cast<uint32_t>(size);
     for (const char* system :
@@ -159,7 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       {"key", parts[0]},      {"message", parts[1]},   {"target", parts[2]}};
       velmora::CVarContext context(
           block, variables, [&draw] { return static_cast<int32_t>((draw++ * 40503u) & 0xFFFF); }, nullptr);
-      if (fromElsewhere) context.KeepPlayerData();
       const bool implode = std::string(system) == "implode";
       velmora::EvaluationWork work(implode ? kImplodeBound : velmora::EvaluationWork::kBound);
       velmora::CCompute::WorkScope scope(variables, work);

@@ -1,5 +1,8 @@
 #include "tests/support/engine_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "classes/config/cdynamicvariables.h"
 #include "classes/geometry/cpoint.h"
 #include "classes/graphics/csurface.h"
@@ -128,6 +131,16 @@ void EngineFixture::WriteAlteredSave(const std::string& name, const std::functio
   reader.SetData(old->data, old->size);
   EXPECT_FALSE(engine->saveData->ReadState(reader, "before", CSaveData::Origin::kOwn));
   Log();
+}
+
+uint64_t CostOfLoading(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return CForeignLoads::LoadCostOf(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+}
+
+uint64_t EngineFixture::BudgetBeyondItsLoad(const std::string& name, uint64_t work) {
+  return CostOfLoading(name) + work;
 }
 
 std::vector<std::string> EngineFixture::Log() {

@@ -60,6 +60,10 @@ inline int32_t PictureTolerance(Renderer renderer) {
   return renderer == Renderer::kSoftware ? 0 : 2;
 }
 
+// What a load of the save file `name` (its path from the current folder) costs
+// (CForeignLoads::LoadCostOf), its replay's pixels apart.
+uint64_t CostOfLoading(const std::string& name);
+
 class EngineFixture : public ::testing::Test {
  protected:
   EngineFixture();
@@ -102,6 +106,10 @@ class EngineFixture : public ::testing::Test {
   void WriteAlteredSave(const std::string& name, const std::function<void(CVelmora&)>& change,
                         CSaveData::Origin origin = CSaveData::Origin::kForeign,
                         const std::function<void(CVelmora&, CSerializer&)>& write = nullptr);
+  // A budget for a load from elsewhere of the save `name` (in the save folder, kept in
+  // the game folder) that leaves `work` for its blocks beside what the load itself
+  // costs.
+  static uint64_t BudgetBeyondItsLoad(const std::string& name, uint64_t work);
 
   // The user's data folder, where the key of the player's own saves lives: the test's.
   TempDir userData;

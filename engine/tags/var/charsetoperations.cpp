@@ -41,21 +41,26 @@ const char* ScriptCharsetName(const std::string& name) {
 
 // A character the target set lacks, or a malformed byte, becomes one replacement
 // character; the rest of the text is converted as usual. The conversion counts the
-// bytes it reads, and a word for every bad sequence, which costs the converter as much
-// as a word does the evaluation; it stores nothing once the work ended. It ends too once
-// the text is longer than a variable holds, which the store then refuses.
+// bytes it reads, and every bad sequence, which costs the converter many times a byte;
+// from or into EUC-JP and ISO-2022-JP, whose converters are the slow ones, each costs
+// ten times more. It stores nothing once the work ended. It ends too once the text is
+// longer than a variable holds, which the store then refuses.
 void StoreConverted(const CVarContext& context, const char* from, const char* to) {
+  const bool slow = from == kEucJp || from == kJis || to == kEucJp || to == kJis;
+  const uint64_t byte = slow ? WorkWeight::kConvertedByteSlowly : WorkWeight::kConvertedByte;
+  const uint64_t badSequence = slow ? WorkWeight::kBadSequenceSlowly : WorkWeight::kBadSequence;
   const std::string& source = context.Text("source");
   // Room for what a text of the sets scripts name usually grows to, and at most for the
   // longest text a variable holds and one part more: growing past that would hold the
   // text twice.
   std::string converted;
   converted.reserve(std::min(2 * source.size(), CVariables::kMaxTextSize + kConversionPart));
-  platform::ConvertCharset(source, from, to, converted, platform::InvalidInput::kReplace,
-                           [&context, &converted](size_t bytesRead, size_t badSequences) {
-                             return context.CountWork(bytesRead + badSequences * CVarContext::kWordCost) &&
-                                    converted.size() <= CVariables::kMaxTextSize;
-                           });
+  platform::ConvertCharset(
+      source, from, to, converted, platform::InvalidInput::kReplace,
+      [&context, &converted, byte, badSequence](size_t bytesRead, size_t badSequences) {
+        return context.CountWork(byte * bytesRead + badSequence * badSequences) &&
+               converted.size() <= CVariables::kMaxTextSize;
+      });
   if (!context.WorkEnded()) context.SetText(context.Name(), converted);
 }
 
@@ -116,8 +121,8 @@ std::string CharacterReferencesToUtf8(const std::string& text, const std::functi
                                       bool* ended) {
   *ended = false;
   std::string result;
-  // Counted as it is read: one byte of work per byte, and a word per reference.
-  if (!countWork(text.size())) {
+  // Counted as it is read: each byte, and each reference.
+  if (!countWork(WorkWeight::kTextByte * text.size())) {
     *ended = true;
     return result;
   }
@@ -131,7 +136,7 @@ std::string CharacterReferencesToUtf8(const std::string& text, const std::functi
       continue;
     }
     if (++references % kReferencesBetweenCounts == 0 &&
-        !countWork(kReferencesBetweenCounts * EvaluationWork::kWordCost)) {
+        !countWork(kReferencesBetweenCounts * WorkWeight::kCharacterReference)) {
       *ended = true;
       return std::string();
     }

@@ -17,7 +17,7 @@ void AddCharsetOperations(CVarOperationTable& table);
 // other byte copied. Only the low 16 bits of a number count, as one UTF-16 code unit;
 // a reference to 0 or to a lone surrogate gives U+FFFD, and "&#" without digits is
 // no reference and stays as written. The work is handed to `countWork` as it is done
-// (the text's bytes, and a word for every kReferencesBetweenCounts references); when
+// (the text's bytes, and the references kReferencesBetweenCounts at a time); when
 // it returns false, the result is empty and *ended true.
 constexpr uint64_t kReferencesBetweenCounts = 1024;
 std::string CharacterReferencesToUtf8(const std::string& text, const std::function<bool(uint64_t)>& countWork,

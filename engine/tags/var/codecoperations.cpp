@@ -16,8 +16,6 @@
 namespace velmora {
 namespace {
 
-constexpr uint64_t kReadBytesPerWork = 4;
-
 constexpr size_t kPart = size_t{1} << 20;
 
 // A megabyte at a time, each counted first, so that a stop is heard within a text of
@@ -29,7 +27,7 @@ void StoreUrlEncoded(const CVarContext& context) {
   std::string encoded;
   for (size_t at = 0; at < text.size() && encoded.size() <= CVariables::kMaxTextSize; at += kPart) {
     const std::string_view part = text.substr(at, kPart);
-    if (!context.CountWork(part.size())) return;
+    if (!context.CountWork(WorkWeight::kUrlEncodedByte * part.size())) return;
     encoded += UrlEncode(part);
   }
   context.SetText(context.Name(), encoded);
@@ -39,31 +37,32 @@ void StoreUrlEncoded(const CVarContext& context) {
 
 void StoreUrlDecoded(const CVarContext& context) {
   const std::string& source = context.Text("source");
-  if (context.CountWork(source.size())) context.SetText(context.Name(), UrlDecode(source));
+  if (context.CountWork(WorkWeight::kUrlDecodedByte * source.size()))
+    context.SetText(context.Name(), UrlDecode(source));
 }
 
 void StoreBase64(const CVarContext& context) {
   const std::string& source = context.Text("source");
-  if (context.CountWork(source.size())) context.SetText(context.Name(), Base64Encode(source));
+  if (context.CountWork(WorkWeight::kBase64Byte * source.size()))
+    context.SetText(context.Name(), Base64Encode(source));
 }
 
 void StoreHmacSha1(const CVarContext& context) {
   const std::string& key = context.Text("key");
   const std::string& message = context.Text("message");
-  if (!context.CountWork(key.size())) return;
-  const std::string signature =
-      HmacSha1(key, message, [&context](size_t bytes) { return context.CountWork(bytes); });
+  if (!context.CountWork(WorkWeight::kSignedByte * key.size())) return;
+  const std::string signature = HmacSha1(
+      key, message, [&context](size_t bytes) { return context.CountWork(WorkWeight::kSignedByte * bytes); });
   if (!context.WorkEnded()) context.SetText(context.Name(), signature);
 }
 
 void StoreFileCrc(const CVarContext& context) {
   uint32_t crc = 0;
   std::string text;
-  // The file is as long as it is: its bytes count as they are read, each a quarter of
-  // a byte of work (a checksum pass costs about a quarter of the copying the bound is
-  // set for), so that a block sums a data file of up to a gigabyte.
-  if (!FileCrc32(context.Text("file"), crc,
-                 [&context](uint64_t bytes) { return context.CountWork(bytes / kReadBytesPerWork); }))
+  // The file is as long as it is: its bytes count as they are read.
+  if (!FileCrc32(context.Text("file"), crc, [&context](uint64_t bytes) {
+        return context.CountWork(WorkWeight::kChecksummedByte * bytes);
+      }))
     text = FormatHex(static_cast<int>(crc), context.Switch("zerox"), context.Switch("caps"));
   if (!context.WorkEnded()) context.SetText(context.Name(), text);
 }

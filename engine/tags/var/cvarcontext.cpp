@@ -16,21 +16,16 @@ void CVarContext::LogError(const std::string& message) const {
   if (logger_) logger_(1, message);
 }
 
-bool CVarContext::MayWritePlayerData(const std::string& name) const {
-  if (!CVelmoraVariables::IsPlayerData(name)) return true;
-  playerDataRefused_ = true;
-  return false;
-}
-
 bool CVarContext::Erase(const std::string& name) const {
-  if (keepsPlayerData_ && name.empty()) {
+  if (variables_.Gated() && name.empty()) {
     eraseAllRefused_ = true;
     return true;
   }
   if (!MayWrite(name)) return true;
   // A name that is no variable erases by prefix: a look at every variable.
   const bool walks = !name.empty() && variables_.GetTable().count(name) == 0;
-  if (!CountWork(name.size() + (walks ? kWordCost * variables_.GetTable().size() : 0))) return true;
+  const uint64_t walked = walks ? variables_.GetTable().size() : 0;
+  if (!CountWork(WorkWeight::kTextByte * name.size() + WorkWeight::kWalkedVariable * walked)) return true;
   variables_.Erase(name);
   return false;
 }

@@ -13,9 +13,10 @@
 // afresh); once the work has ended the operation stores nothing, and an operation that
 // stores several variables counts all its work before it stores the first. A write is
 // refused, storing nothing,
-// - for a block of a save from elsewhere (KeepPlayerData), when it would change the
-//   player's data that outlives the slots (CVelmoraVariables::IsPlayerData) or erase
-//   every variable; the refusal is remembered for the engine to log;
+// - by the store's gate, closed while a block of a save from elsewhere runs
+//   (CVelmoraVariables::Gate), when it would change the player's data that outlives the
+//   slots; the gate remembers it for the engine to log. With the gate closed, the
+//   context refuses too to erase every variable, which it remembers itself;
 // - past the store's bounds (CVariables::kMostVariables, kMostBytes), remembered by the
 //   store. An operation that stores several variables asks HasRoomFor all of them
 //   first.
@@ -41,8 +42,6 @@ class CVarContext {
   // in the source (UTF-8), to which the log puts the script file and the block's line
   // in front.
   using Logger = std::function<void(int32_t level, const std::string& message)>;
-
-  static constexpr uint64_t kWordCost = EvaluationWork::kWordCost;
 
   CVarContext(const CScriptBlock& block, CVelmoraVariables& variables, RandomSource random, Logger logger);
 
@@ -71,14 +70,12 @@ class CVarContext {
   // Each is true when the write was refused and nothing changed. An operation whose
   // work may have ended asks WorkEnded before it writes.
   bool SetText(const std::string& name, const std::string& text) const {
-    return !MayWrite(name) || variables_.SetString(name, text);
+    return variables_.SetString(name, text);
   }
-  bool SetNumber(const std::string& name, int32_t number) const {
-    return !MayWrite(name) || variables_.SetInt(name, number);
-  }
+  bool SetNumber(const std::string& name, int32_t number) const { return variables_.SetInt(name, number); }
   bool Erase(const std::string& name) const;
-  // False, refused as a write is, when the block may not write `name`.
-  bool MayWrite(const std::string& name) const { return !keepsPlayerData_ || MayWritePlayerData(name); }
+  // False, refused as a write is, when the store's gate refuses `name`.
+  bool MayWrite(const std::string& name) const { return variables_.MayWrite(name); }
   // False when `count` more variables of `bytes` bytes of names and texts would not fit
   // in the store (remembered by the store).
   bool HasRoomFor(size_t count, size_t bytes) const;
@@ -94,10 +91,8 @@ class CVarContext {
     if (ownWork_.Used() != 0 || ownWork_.Ended()) ownWork_.Restart();
   }
 
-  // The block is a save's from elsewhere: the player's data is not its to change.
-  void KeepPlayerData() { keepsPlayerData_ = true; }
-  // What such a block was refused since the context was made.
-  bool PlayerDataRefused() const { return playerDataRefused_; }
+  // The gate was closed when the operation asked to erase every variable, since the
+  // context was made.
   bool EraseAllRefused() const { return eraseAllRefused_; }
 
  private:
@@ -107,14 +102,11 @@ class CVarContext {
   }
 
   inline static const std::string kEmpty;
-  bool MayWritePlayerData(const std::string& name) const;
 
   const CScriptBlock& block_;
   CVelmoraVariables& variables_;
   RandomSource random_;
   Logger logger_;
-  bool keepsPlayerData_ = false;
-  mutable bool playerDataRefused_ = false;
   mutable bool eraseAllRefused_ = false;
   mutable EvaluationWork ownWork_;
 };

@@ -1,5 +1,6 @@
 #include "engine/tags/var/cvaroperationtable.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/cvelmoravariables.h"
@@ -27,6 +28,13 @@ bool CVarOperationTable::StoreData(const CScriptBlock& block, CVelmoraVariables&
   const std::string* name = FindParam(block, "name");
   variables.SetString(name ? *name : kNoName, *data);
   return true;
+}
+
+std::vector<std::string> CVarOperationTable::Systems() const {
+  std::vector<std::string> systems;
+  for (const auto& [system, operation] : operations_) systems.push_back(system);
+  std::sort(systems.begin(), systems.end());
+  return systems;
 }
 
 void CVarOperationTable::Run(const CVarContext& context) const {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace velmora {
 
@@ -22,6 +23,8 @@ class CVarOperationTable {
   // Adds or replaces the operation for a `system` value (compared exactly).
   void Add(const std::string& system, Operation operation);
   bool Contains(const std::string& system) const;
+  // The `system` values that have an operation, in order.
+  std::vector<std::string> Systems() const;
 
   // A present `data` is stored as text under `name` and wins over `system`;
   // otherwise the operation named by `system` runs, if there is one. The context's

@@ -18,8 +18,8 @@ bool CVarWrites::Number(std::string name, int32_t number) {
 bool CVarWrites::Add(Write&& write) {
   if (ended_) return false;
   const size_t bytes = write.name.size() + write.text.size();
-  // Made, copied in and stored: counted twice.
-  if (!context_.CountWork(CVarContext::kWordCost + 2 * uint64_t{bytes})) {
+  // Made, copied in and stored: its bytes counted twice.
+  if (!context_.CountWork(WorkWeight::kStoredVariable + 2 * WorkWeight::kTextByte * uint64_t{bytes})) {
     ended_ = true;
     return false;
   }

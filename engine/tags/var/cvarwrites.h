@@ -2,7 +2,7 @@
 // layer, the pieces of a date), gathered before any is stored: the block stores all of
 // them or, when its work ended or the store has no room for them all, none.
 //
-// Gathering counts each write's bytes and a word on the block's meter, so that a loop
+// Gathering counts each write, and its bytes, on the block's meter, so that a loop
 // over many items hears a stop; it ends, storing nothing, once more variables are
 // gathered than a store holds.
 #pragma once

@@ -84,7 +84,11 @@ void GetSoundInfo(CVelmora& engine, const CVarContext& context) {
   writes.Commit();
 }
 
+// Asking the system (the file system, fontconfig, the time zone) costs far more than
+// the few variables the answer fills: each query counts what it costs before it asks.
+
 void FileExist(const CVarContext& context) {
+  if (!context.CountWork(WorkWeight::kFileQuery)) return;
   // A plain file is looked for in the save folder; archive entries count as well.
   // Before the first save the folder may not exist: staying in the game folder would
   // then find a file of the game's instead, so only an archive entry counts.
@@ -102,12 +106,13 @@ void FileExist(const CVarContext& context) {
 }
 
 void FileUpdateTime(const CVarContext& context) {
-  if (context.WorkEnded() || !context.MayWrite(context.Name())) return;
+  if (!context.CountWork(WorkWeight::kFileQuery) || !context.MayWrite(context.Name())) return;
   if (context.Variables().SetFileUpdateTime(context.Name(), context.Text("file"), context.Text("format")))
     context.SetText(context.Name(), context.Text("noexist"));
 }
 
 void GetFont(const CVarContext& context) {
+  if (!context.CountWork(WorkWeight::kFontListing)) return;
   std::vector<std::string> names;
   EnumFontNames(names, false, true, context.Switch("monospace"), true);
   const bool vertical = context.Switch("vertical");
@@ -122,6 +127,7 @@ void GetFont(const CVarContext& context) {
 }
 
 void Date(const CVarContext& context) {
+  if (!context.CountWork(WorkWeight::kDateQuery)) return;
   int year, month, day, hour, minute, second;
   GetLocalDateTime(year, month, day, hour, minute, second);
   CVarWrites writes(context);

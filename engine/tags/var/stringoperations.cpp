@@ -35,7 +35,7 @@ void Find(const CVarContext& context) {
   bool ended = false;
   const size_t offset = ByteSearch::Find(
       context.Text("source"), context.Text("string"),
-      [&context](uint64_t bytes) { return context.CountWork(bytes); }, &ended);
+      [&context](uint64_t bytes) { return context.CountWork(WorkWeight::kSearchedByte * bytes); }, &ended);
   if (ended) return;
   context.SetNumber(context.Name(), offset == std::string::npos ? -1 : static_cast<int32_t>(offset));
 }
@@ -53,8 +53,9 @@ void Substr(const CVarContext& context) {
     context.LogError(kSubstrBeyondSource);
     return;
   }
-  // The length is a value like any other: the copy is counted before it is made.
-  if (context.CountWork(static_cast<uint64_t>(length)))
+  // The length is a value like any other: the copy, and the copy stored, are counted
+  // before they are made.
+  if (context.CountWork(2 * WorkWeight::kTextByte * static_cast<uint64_t>(length)))
     context.SetText(context.Name(), source.substr(position, length));
 }
 
@@ -83,8 +84,8 @@ void Implode(const CVarContext& context) {
     AppendIndex(element, stem, static_cast<size_t>(i));
     const CVariant* value = variables.Find(element);
     const std::string* text = value ? &value->Text() : nullptr;
-    const uint64_t work = CVarContext::kWordCost + element.size() + (text ? text->size() : 0);
-    if (!context.CountWork(i > 0 ? work + delimiter.size() : work)) return;
+    const uint64_t bytes = element.size() + (text ? text->size() : 0) + (i > 0 ? delimiter.size() : 0);
+    if (!context.CountWork(WorkWeight::kJoinedElement + WorkWeight::kTextByte * bytes)) return;
     if (i > 0) joined += delimiter;
     if (text) joined += *text;
   }
@@ -106,12 +107,13 @@ void Explode(const CVarContext& context) {
       [&](std::string& piece) {
         bytes += pieceNameBytes + piece.size();
         pieces.push_back(std::move(piece));
-        return pieces.size() <= CVariables::kMostVariables;
+        return pieces.size() <= CVariables::kMostVariables && context.CountWork(WorkWeight::kSplitPiece);
       },
-      [&context](uint64_t work) { return context.CountWork(work); });
+      [&context](uint64_t work) { return context.CountWork(WorkWeight::kSplitStep * work); });
   if (context.WorkEnded() || !context.HasRoomFor(pieces.size() + 1, bytes)) return;
   // Storing copies every piece into a variable of its own, counted before the first.
-  if (!context.CountWork(bytes + CVarContext::kWordCost * pieces.size()) || !context.MayWrite(name + ".size"))
+  if (!context.CountWork(WorkWeight::kTextByte * bytes + WorkWeight::kStoredVariable * pieces.size()) ||
+      !context.MayWrite(name + ".size"))
     return;
   context.SetNumber(name + ".size", static_cast<int32_t>(pieces.size()));
   std::string element = name + ".";

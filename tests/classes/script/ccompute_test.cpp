@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "classes/string/mbstring.h"
+#include "tests/support/allocation_meter.h"
+#include "tests/support/save_bombs.h"
 
 namespace velmora {
 namespace {
@@ -352,6 +354,17 @@ TEST_F(CComputeTest, AFullStoreReadsAbsentNamesAsZeroWithoutCreatingThem) {
   EXPECT_EQ(Eval("absent+1"), "1");
   ASSERT_NE(store_.Find("absent"), nullptr);
   EXPECT_EQ(store_.Find("absent")->ToInt(), 0);
+}
+
+// The programs kept for the texts evaluated again hold a bounded number of words,
+// however many texts of a word a byte the store is given: here three hundred of 4,001
+// words each, which would hold some 180 MiB together.
+TEST_F(CComputeTest, TheKeptProgramsHoldABoundedNumberOfWords) {
+  if (!test::AllocationMeter::Available()) GTEST_SKIP() << "memory is measured in the sanitizer builds alone";
+  const std::string ones = test::RepeatedTerms("1", "+", 2000);
+  test::AllocationMeter meter;
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(Eval(std::to_string(i) + "+" + ones), std::to_string(i + 2000));
+  EXPECT_LE(meter.PeakBytes(), int64_t{32} << 20);
 }
 
 }  // namespace

@@ -45,17 +45,22 @@ TEST_F(EvaluationWorkTest, ExpressionsThatWouldCostWithoutEndStopAtTheBoundOrCos
   const Case cases[] = {
       // Compared in place: after the first, every comparison is of "1" or "0" with the
       // long text, which differ by their lengths alone.
+      // The compile of its 131,073 words is most of its work.
       {"a long text compared 65,536 times", velmora::test::RepeatedTerms("long", "==", 65537),
-       EvaluationWork::kBound, "0", false, 64 * kMiB},
+       EvaluationWork::kBound, "0", false, 512 * kMiB},
       // Texts of one length compared in full each time: the bound ends them.
-      {"equal long texts compared again and again", velmora::test::RepeatedTerms("long==long", "&&", 1000),
+      {"equal long texts compared again and again",
+       velmora::test::RepeatedTerms("long==long", "&&", EvaluationWork::kBound / kMiB + 16),
        EvaluationWork::kBound, "", true, 0},
-      // Whether the text is a number, and which, is read once and kept.
+      // Whether the text is a number, and which, is read once and kept: the compile of its
+      // 400,000 words is most of its work.
       {"a sum of 200,000 long numbers", velmora::test::RepeatedTerms("digits", "+", 200000),
-       EvaluationWork::kBound, "-200000", false, 160 * kMiB},
-      {"texts of different lengths", "long==other", EvaluationWork::kBound, "0", false, 1024},
+       EvaluationWork::kBound, "-200000", false, 900 * kMiB},
+      {"texts of different lengths", "long==other", EvaluationWork::kBound, "0", false, 8192},
+      // Read as a number once (and found none), joined, and copied out, beside a compile
+      // of a few words.
       {"a long text joined to a short one", "long+'b'", EvaluationWork::kBound, std::string(kMiB, 'a') + "b",
-       false, 4 * kMiB},
+       false, 6 * kMiB + 64 * 1024},
       // Too long for the bound: refused while its words are built.
       {"an expression of a million words", velmora::test::RepeatedTerms("a", "+", 500000), 16 * kMiB, "",
        true, 0},
@@ -87,15 +92,23 @@ TEST_F(EvaluationWorkTest, ADollarChainWhoseTextGrowsWithoutRepeatingEndsAtTheBo
 
 TEST_F(EvaluationWorkTest, AStopIsHeardInsideOneCompileAndInsideOneEvaluation) {
   store.SetString("long", std::string(kMiB, 'a'));
+  const std::string literal = "'" + std::string(8 * kMiB, 'a') + "'";
   struct Case {
     const char* what;
     std::string expression;
+    // What the work may have done when the stop was heard at the second look.
+    uint64_t mostWork;
   };
+  const uint64_t twoLooks = 2 * EvaluationWork::kWorkBetweenStopChecks;
   const Case cases[] = {
-      {"a compile of 300,000 words", velmora::test::RepeatedTerms("a", "+", 300000)},
-      // Short to compile, long to run: each comparison reads a megabyte.
+      // Heard within the words built since, and their storage.
+      {"a compile of 300,000 words", velmora::test::RepeatedTerms("a", "+", 300000), twoLooks + 4 * kMiB},
+      // Short to compile, long to run: heard within a comparison of a megabyte.
       {"an evaluation of 100 comparisons of long texts",
-       velmora::test::RepeatedTerms("long==long", "&&", 100)},
+       velmora::test::RepeatedTerms("long==long", "&&", 100), twoLooks + 2 * kMiB},
+      // Looked up whole, then heard within a piece of its reading.
+      {"a compile of a literal of 8 MiB", literal,
+       literal.size() + twoLooks + WorkWeight::kScannedTextByte * ScannedText::kPiece},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,8 +118,29 @@ TEST_F(EvaluationWorkTest, AStopIsHeardInsideOneCompileAndInsideOneEvaluation) {
     EXPECT_TRUE(work.Stopped());
     EXPECT_FALSE(work.OverBound());
     EXPECT_EQ(asked, 2);
-    // Heard at the second megabyte, within a word or a comparison of it.
-    EXPECT_LE(work.Used(), 2 * EvaluationWork::kWorkBetweenStopChecks + 2 * kMiB);
+    EXPECT_LE(work.Used(), c.mostWork);
+  }
+}
+
+// The expressions a game may mean keep their room in one parameter at the weights of
+// their work: half a million words of a generated expression, compiled and run, and
+// five comparisons of texts at the variables' limit.
+TEST_F(EvaluationWorkTest, TheGamesLargestExpressionsFitTheBound) {
+  store.SetString("t", std::string(CVariables::kMaxTextSize, 't'));
+  struct Case {
+    const char* what;
+    std::string expression;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"half a million words", velmora::test::RepeatedTerms("1", "+", 250000), "250000"},
+      {"five comparisons of texts at the limit", velmora::test::RepeatedTerms("t==t", "&&", 5), "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EvaluationWork work;
+    EXPECT_EQ(Evaluate(c.expression, work), c.value);
+    EXPECT_FALSE(work.Ended());
   }
 }
 
@@ -131,7 +165,7 @@ TEST_F(EvaluationWorkTest, OrdinaryParametersCostLittleAndGiveTheirValues) {
     EvaluationWork work;
     EXPECT_EQ(Evaluate(c.expression, work), c.value);
     EXPECT_FALSE(work.Ended());
-    EXPECT_LT(work.Used(), 8192u);
+    EXPECT_LT(work.Used(), 64u * 1024);
   }
   // Outside any scope, each evaluation counts on a meter of its own.
   EXPECT_EQ(store.EvaluateText("f.count+1"), "5");

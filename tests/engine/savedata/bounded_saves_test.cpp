@@ -17,6 +17,7 @@
 #include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavedata.h"
+#include "engine/savedata/foreignloadwork.h"
 #include "engine/savedata/gamestatefields.h"
 #include "tests/support/allocation_meter.h"
 #include "tests/support/engine_fixture.h"
@@ -51,6 +52,8 @@ class BoundedSavesTest : public test::EngineFixture {
     Log();
   }
   Lines Load(const std::string& name) {
+    // As the player's click before the load would: it is no load in a row.
+    engine->foreignLoads.EndLoadsInARow();
     Tag("load", {{"file", name}});
     return Log();
   }
@@ -196,6 +199,11 @@ TEST_F(BoundedSavesTest, AFileLargerThanAnySaveIsRefusedWithoutBeingRead) {
     SCOPED_TRACE(c.size);
     game.Write("large.dat", save);
     std::filesystem::resize_file(game.path() / "large.dat", c.size);
+    // Reading a file of the largest size spends a budget from elsewhere by itself: the
+    // load is given room for its blocks beside that.
+    if (!c.refused)
+      engine->foreignLoadWorkLimit =
+          BudgetBeyondItsLoad((game.path() / "large.dat").string(), CForeignLoadWork::kLimit);
     const int64_t before = BytesReadByThisProcess();
     const Lines log = Load("large.dat");
     const int64_t read = BytesReadByThisProcess() - before;

@@ -1,7 +1,7 @@
 // What a save from elsewhere leaves to run later (the handler of a tween's end, an
-// event, a key, a click on a layer, a block it runs through tag, a block queued behind a
-// wait) is weighed against its load's budget whenever it runs, and the player's own
-// saves are not weighed.
+// event, a key, a click on a layer, a block it runs through tag, one that the game's Lua
+// queues while it runs, a block queued behind a wait) is weighed against its load's
+// budget whenever it runs, and the player's own saves are not weighed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +10,7 @@
 
 #include "engine/cvelmora.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/foreign_work.h"
 
 namespace velmora {
 namespace {
@@ -17,10 +18,8 @@ namespace {
 using Lines = std::vector<std::string>;
 using Origin = CSaveData::Origin;
 
-// Less than the handler's work.
-constexpr uint64_t kSmallBudget = uint64_t{2} << 20;
-// About 3 MiB of work: a text of a megabyte compared three times.
-const char kComparisons[] = "$long==long&&long==long&&long==long";
+constexpr uint64_t kSmallBudget = test::kBudgetBelowTheComparisons;
+constexpr const char* kComparisons = test::kComparisonsOfALongText;
 
 CScriptBlock Block(const std::string& command, CScriptBlock::Params params) {
   return CScriptBlock(command, 0, std::move(params));
@@ -45,17 +44,27 @@ class ForeignHandlersTest : public test::EngineFixture {
  protected:
   void SetUp() override {
     KeepSavesInTheGameFolder();
-    // The game runs a text through tag where the save's block stands.
-    game.Write("main.iet", "*wait\n[stop]\n[jump label=wait]\n*own\n[tag data=\"$text\"]\n");
+    // The game runs a text through tag where the save's block stands, and its Lua queues
+    // a block of the handler's text.
+    game.Write("main.iet",
+               "[lua]\nfunction requeue(h) h:enqueueTag{'var', name='r', data=h:var('h')} end\n[/lua]\n"
+               "*wait\n[stop]\n[jump label=wait]\n*own\n[tag data=\"$text\"]\n[calllua function=requeue]\n");
+    StartAfresh();
+  }
+  // A fresh game, without what the last load brought: what came from elsewhere stays
+  // weighed in the player's saves.
+  void StartAfresh() {
     ASSERT_FALSE(Start());
     engine->debugLevel = 1;
     RunFrames(1);
     Log();
   }
 
-  // Loads the case's save of `origin` within a budget of `limit`, runs what sets its
-  // handler off, and tells whether the handler stored r; the log in `log`.
-  bool HandlerRan(const Case& c, Origin origin, uint64_t limit, Lines& log) {
+  // Loads the case's save of `origin` within a budget that leaves `work` beside what the
+  // load costs, runs what sets its handler off, and tells whether the handler stored r;
+  // the log in `log`.
+  bool HandlerRan(const Case& c, Origin origin, uint64_t work, Lines& log) {
+    StartAfresh();
     WriteAlteredSave(
         "h.dat",
         [&c](CVelmora& e) {
@@ -65,7 +74,7 @@ class ForeignHandlersTest : public test::EngineFixture {
           c.save(e);
         },
         origin);
-    engine->foreignLoadWorkLimit = limit;
+    engine->foreignLoadWorkLimit = BudgetBeyondItsLoad("h.dat", work);
     // As the player's click before the load would: it is no load in a row.
     engine->foreignLoads.EndLoadsInARow();
     Tag("load", {{"file", "h.dat"}});
@@ -125,6 +134,12 @@ const Case kCases[] = {
        e.SetState(CVelmora::RUNNING);
      },
      [](CVelmora&) {}},
+    {"a block that the game's Lua queues for a queued block",
+     [](CVelmora& e) {
+       e.caret.queue.push_back(Block("calllua", {{"function", "requeue"}}));
+       e.SetState(CVelmora::RUNNING);
+     },
+     [](CVelmora&) {}},
     {"a block queued behind a wait",
      [](CVelmora& e) {
        e.caret.queue.push_back(Block("wait", {{"time", "20"}}));
@@ -145,7 +160,8 @@ TEST_F(ForeignHandlersTest, WhatAForeignSaveLeavesToRunLaterIsWeighedAgainstItsL
     EXPECT_FALSE(HandlerRan(c, Origin::kForeign, kSmallBudget, log));
     EXPECT_EQ(log.size(), 1u);
     for (const std::string& line : log)
-      EXPECT_NE(line.find("h.dat: [var] 外から来たセーブのタグの処理量が合計2097152バイトを超えるため"),
+      EXPECT_NE(line.find("h.dat: [var] 外から来たセーブのタグの処理量が合計" +
+                          std::to_string(engine->foreignLoadWorkLimit) + "バイトを超えるため"),
                 std::string::npos)
           << line;
     // The player's own save is not weighed.
@@ -162,7 +178,7 @@ TEST_F(ForeignHandlersTest, AHandlerThatOutlivesItsLoadIsWeighedAgainstThatLoads
     e.variables->SetString("long", std::string(size_t{1} << 20, 'a'));
     kCases[2].save(e);
   });
-  engine->foreignLoadWorkLimit = kSmallBudget;
+  engine->foreignLoadWorkLimit = BudgetBeyondItsLoad("h.dat", kSmallBudget);
   Tag("load", {{"file", "h.dat"}});
   const CScriptBlock outlived = engine->eventBlocks[CVelmora::EVENT_AUTOMODE_IN];
   engine->foreignLoadWorkLimit = CForeignLoadWork::kLimit;

@@ -8,6 +8,7 @@
 #include "engine/cvelmora.h"
 #include "platform/window/window_system.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/save_bombs.h"
 
 namespace velmora {
 namespace {
@@ -40,10 +41,10 @@ class ForeignLoadWorkTest : public test::EngineFixture {
 };
 
 // Each queued block compares texts of a megabyte three times: about 3 MiB of work, well
-// within a parameter's bound. With a budget of 8 MiB two of them run; the third passes
-// the budget and goes with every later one, in one line that names the save.
+// within a parameter's bound. With a budget of 8 MiB beside what the load itself cost,
+// two of them run; the third passes the budget and goes with every later one, in one
+// line that names the save.
 TEST_F(ForeignLoadWorkTest, TheBlocksAForeignSaveBringsShareOneBudgetAndTheOwnSavesAreNotWeighed) {
-  engine->foreignLoadWorkLimit = 8 * kMegabyte;
   const auto queueComparisons = [](CVelmora& game) {
     game.variables->SetString("long", std::string(kMegabyte, 'a'));
     game.caret.SetStatus(CVelmora::RUNNING);
@@ -51,34 +52,64 @@ TEST_F(ForeignLoadWorkTest, TheBlocksAForeignSaveBringsShareOneBudgetAndTheOwnSa
       game.caret.queue.push_back(CScriptBlock(
           "var", 1, {{"name", "r" + std::to_string(i)}, {"data", "$long==long&&long==long&&long==long"}}));
   };
-  struct Case {
-    Origin origin;
-    int resultsSet;
-    std::vector<std::string> log;
-  };
   // The own save first: a load that follows one from elsewhere takes from its budget.
-  const Case cases[] = {
-      {Origin::kOwn, kBlocks, {}},
-      {Origin::kForeign,
-       2,
-       {"queued.dat: [var] "
-        "外から来たセーブのタグの処理量が合計8388608バイトを超えるため、このタグと以降のタグを実行"
-        "しません。"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.origin == Origin::kOwn ? "own" : "foreign");
-    WriteAlteredSave("queued.dat", queueComparisons, c.origin);
+  for (const Origin origin : {Origin::kOwn, Origin::kForeign}) {
+    const bool foreign = origin == Origin::kForeign;
+    SCOPED_TRACE(foreign ? "foreign" : "own");
+    WriteAlteredSave("queued.dat", queueComparisons, origin);
+    const uint64_t limit = BudgetBeyondItsLoad("queued.dat", 8 * kMegabyte);
+    engine->foreignLoadWorkLimit = limit;
     Tag("load", {{"file", "queued.dat"}});
     RunFrames(2);
     EXPECT_TRUE(engine->caret.queue.empty());
-    EXPECT_EQ(ResultsSet(), c.resultsSet);
-    EXPECT_EQ(Log(), c.log);
+    EXPECT_EQ(ResultsSet(), foreign ? 2 : kBlocks);
+    EXPECT_EQ(Log(),
+              foreign ? std::vector<std::string>{"queued.dat: [var] 外から来たセーブのタグの処理量が合計" +
+                                                 std::to_string(limit) +
+                                                 "バイトを超えるため、このタグと以降のタグを実行しません。"}
+                      : std::vector<std::string>());
     // The game's own blocks are not weighed, even once the save's are spent.
     for (int i = 0; i < 3; ++i)
       Tag("var", {{"name", "own"}, {"data", "$long==long&&long==long&&long==long"}});
     EXPECT_EQ(engine->variables->GetString("own"), "1");
     EXPECT_EQ(Log(), std::vector<std::string>());
     for (int i = 0; i < kBlocks; ++i) engine->variables->Erase("r" + std::to_string(i));
+  }
+}
+
+// A block from elsewhere has a bound of its own, far below the game's: the words it
+// compiles hold a few megabytes at the most. A sum of 131,072 ones, which a block of the
+// game's compiles and runs, passes it: the block does not run, and the budget goes on.
+TEST_F(ForeignLoadWorkTest, ABlockFromElsewhereCompilesWithinABoundOfItsOwn) {
+  const auto queueSums = [](CVelmora& game) {
+    game.variables->SetString("e", test::RepeatedTerms("1", "+", 131072));
+    game.caret.SetStatus(CVelmora::RUNNING);
+    game.caret.queue.push_back(CScriptBlock("var", 1, {{"name", "r0"}, {"data", "$$e"}}));
+    game.caret.queue.push_back(CScriptBlock("var", 1, {{"name", "r1"}, {"data", "$e"}}));
+  };
+  struct Case {
+    Origin origin;
+    std::string sum;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {Origin::kOwn, "131072", {}},
+      {Origin::kForeign,
+       "",
+       {"main.iet(1): [var] タグの式と処理の量が合わせて" + std::to_string(CForeignLoadWork::kBlockBound) +
+        "バイトを超えるため、タグを実行しません。"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.origin == Origin::kOwn ? "own" : "foreign");
+    WriteAlteredSave("sums.dat", queueSums, c.origin);
+    Tag("load", {{"file", "sums.dat"}});
+    RunFrames(2);
+    EXPECT_TRUE(engine->caret.queue.empty());
+    EXPECT_EQ(engine->variables->GetString("r0"), c.sum);
+    EXPECT_EQ(engine->variables->GetString("r1"), test::RepeatedTerms("1", "+", 131072));
+    EXPECT_EQ(Log(), c.log);
+    engine->variables->Erase("r0");
+    engine->variables->Erase("r1");
   }
 }
 

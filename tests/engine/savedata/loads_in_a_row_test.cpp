@@ -20,10 +20,17 @@ namespace {
 using Lines = std::vector<std::string>;
 using Origin = CSaveData::Origin;
 
-// The line of a load in a row refused at the default budget.
-const char kRefusedInARow[] =
-    "外から来たセーブのロードに入力のないまま続くロードの処理量が合計1073741824バイトを超えるため、"
-    "読み込みません。";
+// The line of a load in a row refused at a budget of `limit`.
+std::string RefusedInARow(uint64_t limit) {
+  return "外から来たセーブのロードに入力のないまま続くロードの処理量が合計" + std::to_string(limit) +
+         "バイトを超えるため、読み込みません。";
+}
+
+// The loads of a row within a budget of `limit`: the first one, whatever it costs, and
+// then every one whose cost still fits.
+int LoadsWithin(uint64_t limit, uint64_t firstCost, uint64_t cost) {
+  return 1 + static_cast<int>(firstCost >= limit ? 0 : (limit - firstCost) / cost);
+}
 
 class LoadsInARowTest : public test::EngineFixture {
  protected:
@@ -48,17 +55,22 @@ class LoadsInARowTest : public test::EngineFixture {
     Log();
   }
 
-  // A save whose cursor stands on the game's load block, which loads `slot`.
-  void WriteSelfLoadingSave(const std::string& name, const std::string& slot, Origin origin) {
+  // A save whose cursor stands on the game's load block, which loads `slot`, with
+  // `variables` of `bytes` bytes each; what its load costs.
+  uint64_t WriteSelfLoadingSave(const std::string& name, const std::string& slot, Origin origin,
+                                size_t variables, size_t bytes) {
     WriteAlteredSave(
         name,
-        [&slot](CVelmora& e) {
+        [&](CVelmora& e) {
+          for (size_t i = 0; i < variables; ++i)
+            e.variables->SetString("w" + std::to_string(i), std::string(bytes, 'w'));
           e.variables->SetString("slot", slot);
           e.Jump("main.iet", "again");
           e.SetState(CVelmora::RUNNING);
           e.luaOnLoad = "counted";
         },
         origin);
+    return test::CostOfLoading(name);
   }
 
   int CountedLoads() {
@@ -71,26 +83,51 @@ class LoadsInARowTest : public test::EngineFixture {
   }
 };
 
+// Every load of the row, the first one too, takes what reading its file and replaying
+// it costs: a save of many small variables, which take long to read, loads itself far
+// fewer times than one of a long text, and each far fewer times than a load's fixed
+// cost alone would let it; the first load is taken whatever it costs. A load of 20,000
+// small variables takes some 25 to 50 ms: a handful of them fill the two seconds that a
+// save from elsewhere may take on a slow machine.
 TEST_F(LoadsInARowTest, ASaveThatLoadsItselfRunsOutOfItsBudgetAndTheGameGoesOn) {
-  WriteSelfLoadingSave("self.dat", "self.dat", Origin::kForeign);
-  Tag("load", {{"file", "self.dat"}});
-  RunFrames(1);
-  // The first load and 31 in a row, each at least 32 MiB of the budget of 1 GiB.
-  EXPECT_EQ(CountedLoads(), 32);
-  EXPECT_EQ(Log(), Lines{"self.dat: " + std::string(kRefusedInARow)});
-  EXPECT_EQ(engine->variables->GetInt("after"), 1);
-  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+  struct Case {
+    const char* what;
+    size_t variables;
+    size_t bytes;
+    int mostLoads;
+  };
+  const Case cases[] = {
+      {"a text of 64 KiB", 1, size_t{64} << 10, 32},
+      {"20,000 small variables", 20000, 1, 4},
+      // Past the budget by itself: the first load is taken, and no other.
+      {"100,000 small variables", 100000, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t cost =
+        WriteSelfLoadingSave("self.dat", "self.dat", Origin::kForeign, c.variables, c.bytes);
+    Tag("load", {{"file", "self.dat"}});
+    RunFrames(1);
+    const int loads = CountedLoads();
+    EXPECT_EQ(loads, LoadsWithin(CForeignLoadWork::kLimit, cost, cost));
+    EXPECT_LE(loads, c.mostLoads);
+    EXPECT_EQ(Log(), Lines{"self.dat: " + RefusedInARow(CForeignLoadWork::kLimit)});
+    EXPECT_EQ(engine->variables->GetInt("after"), 1);
+    EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+    engine->foreignLoads.EndLoadsInARow();
+    engine->variables->Erase("after");
+  }
 }
 
 // The player's own save that a load from elsewhere leads to counts too; loaded by
 // itself, it is not weighed.
 TEST_F(LoadsInARowTest, TheOwnSavesLoadedInARowCountAndAreNotWeighedOtherwise) {
-  WriteSelfLoadingSave("own.dat", "own.dat", Origin::kOwn);
-  WriteSelfLoadingSave("foreign.dat", "own.dat", Origin::kForeign);
+  const uint64_t ownCost = WriteSelfLoadingSave("own.dat", "own.dat", Origin::kOwn, 1, size_t{64} << 10);
+  const uint64_t foreignCost = WriteSelfLoadingSave("foreign.dat", "own.dat", Origin::kForeign, 0, 0);
   Tag("load", {{"file", "foreign.dat"}});
   RunFrames(1);
-  EXPECT_EQ(CountedLoads(), 32);
-  EXPECT_EQ(Log(), Lines{"own.dat: " + std::string(kRefusedInARow)});
+  EXPECT_EQ(CountedLoads(), LoadsWithin(CForeignLoadWork::kLimit, foreignCost, ownCost));
+  EXPECT_EQ(Log(), Lines{"own.dat: " + RefusedInARow(CForeignLoadWork::kLimit)});
 
   // Without a load from elsewhere before it, the own save loads itself until the game's
   // own end.
@@ -119,7 +156,7 @@ TEST_F(LoadsInARowTest, WhatTheLoadsLeftToRunLaterGoesWithTheBudget) {
   Tag("load", {{"file", "self.dat"}});
   RunFrames(1);
   // Logged within the call frame, a step in.
-  EXPECT_EQ(Log(), Lines{"  self.dat: " + std::string(kRefusedInARow)});
+  EXPECT_EQ(Log(), Lines{"  self.dat: " + RefusedInARow(CForeignLoadWork::kLimit)});
   EXPECT_TRUE(engine->pushHandlers.empty());
   ASSERT_EQ(engine->callStack.size(), 1u);
   EXPECT_TRUE(engine->callStack[0].queue.empty());
@@ -138,14 +175,15 @@ class LoadsAfterInputTest : public test::MainWindowScenario {
   void SetUp() override {
     MainWindowScenario::SetUp();
     Start("*wait\n[@]\n[var name=passed data=$passed+1]\n[jump label=wait]\n");
-    // Room for the first load's blocks and one load in a row.
-    Engine().foreignLoadWorkLimit = uint64_t{48} << 20;
     // The game as it is now, saved on another machine.
     CSerializer state;
     Engine().saveData->WriteState(state, true);
     test::TempDir otherUser;
     test::ScopedEnv keyHome("XDG_DATA_HOME", otherUser.Native().c_str());
     ASSERT_FALSE(Engine().saveData->WriteSaveFile("elsewhere.dat", &state, 'S'));
+    // Room for the first load and one load in a row, and not for a third.
+    const uint64_t cost = test::CostOfLoading("save/elsewhere.dat");
+    Engine().foreignLoadWorkLimit = 2 * cost + cost / 2;
   }
   // Loads the save from elsewhere; the log of that.
   Lines Load() {
@@ -167,10 +205,7 @@ TEST_F(LoadsAfterInputTest, AClickAKeyOrAWheelTurnTheGameTakesGivesTheNextLoadAB
       {"a key", [this] { Press(platform::VK_RETURN); }},
       {"a wheel turn", [this] { Wheel(-1.0f); }},
   };
-  const Lines refused = {
-      "elsewhere.dat: "
-      "外から来たセーブのロードに入力のないまま続くロードの処理量が合計50331648バイトを超えるため、"
-      "読み込みません。\n"};
+  const Lines refused = {"elsewhere.dat: " + RefusedInARow(Engine().foreignLoadWorkLimit) + "\n"};
   for (const Input& input : inputs) {
     SCOPED_TRACE(input.what);
     EXPECT_EQ(Load(), Lines{});

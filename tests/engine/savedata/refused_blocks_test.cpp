@@ -14,7 +14,8 @@ namespace {
 
 using Origin = CSaveData::Origin;
 
-// About 3 MiB of work: a text of a megabyte compared three times; past kSmallBudget.
+// About 3 MiB of work: a text of a megabyte compared three times; past kSmallBudget,
+// which a load leaves beside its own cost.
 const char kCostly[] = "$long==long&&long==long&&long==long";
 constexpr uint64_t kSmallBudget = uint64_t{2} << 20;
 
@@ -89,9 +90,10 @@ class RefusedBlocksTest : public test::EngineFixture {
     Log();
   }
 
-  // Loads the case's save of `origin` within a budget of `limit` and runs the frames
-  // after it; whether the game holds the costly block then.
-  bool HeldAfterLoad(const Case& c, Origin origin, uint64_t limit) {
+  // Loads the case's save of `origin` within a budget that leaves `work` beside what the
+  // load costs, and runs the frames after it; whether the game holds the costly block
+  // then.
+  bool HeldAfterLoad(const Case& c, Origin origin, uint64_t work) {
     WriteAlteredSave(
         "h.dat",
         [&c](CVelmora& e) {
@@ -99,7 +101,7 @@ class RefusedBlocksTest : public test::EngineFixture {
           c.hold(e);
         },
         origin);
-    engine->foreignLoadWorkLimit = limit;
+    engine->foreignLoadWorkLimit = BudgetBeyondItsLoad("h.dat", work);
     // As the player's click before the load would: it is no load in a row.
     engine->foreignLoads.EndLoadsInARow();
     Tag("load", {{"file", "h.dat"}});

@@ -22,9 +22,7 @@ const char kMarkingScript[] = "[lua]host_ran = true[/lua]\n[stop]\n";
 
 class SaveNamesTest : public test::EngineFixture {
  protected:
-  void SetUp() override {
-    KeepSavesInTheGameFolder();
-  }
+  void SetUp() override { KeepSavesInTheGameFolder(); }
   void Start(const std::string& script) {
     game.Write("main.iet", script);
     ASSERT_FALSE(EngineFixture::Start());

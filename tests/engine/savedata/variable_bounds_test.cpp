@@ -63,9 +63,9 @@ class VariableBoundsTest : public test::EngineFixture {
     RunFrames(1);
     Log();
   }
-  void WriteSlotSave(const Image& image) {
+  void WriteSlotSave(const Image& image, CSaveData::Origin origin = CSaveData::Origin::kOwn) {
     WriteAlteredSave(
-        "b.dat", [](CVelmora&) {}, CSaveData::Origin::kOwn,
+        "b.dat", [](CVelmora&) {}, origin,
         [&image](CVelmora& e, CSerializer& state) {
           e.saveData->WriteState(state, true);
           state.Write(VariablesImage(image), kVariablesField);
@@ -109,6 +109,60 @@ TEST_F(VariableBoundsTest, ASlotSaveWhoseVariablesPassTheBoundsIsRefusedBeforeAn
       EXPECT_NE(engine->variables->Find("v0"), nullptr);
       EXPECT_EQ(engine->variables->GetString("g.kept9"), "1");
     }
+  }
+}
+
+// A save from elsewhere leaves the game room in the store beside its variables and the
+// game-wide ones: one that would take more than the bounds less that room is refused
+// before anything changes, and the game's later assignments (variables of its own, then
+// a new game-wide flag) store as before, the flag still there at the next start. A large
+// save of an ordinary game loads, and the player's own takes up to the whole bound.
+TEST_F(VariableBoundsTest, ASaveFromElsewhereLeavesTheGameRoom) {
+  Begin();
+  // The variables that a case's save holds: all the game-wide ones leave, less `less`,
+  // or `count`.
+  const struct {
+    const char* description;
+    CSaveData::Origin origin;
+    size_t less;
+    size_t count;
+    bool refused;
+  } cases[] = {
+      {"from elsewhere, up to the whole bound", CSaveData::Origin::kForeign, 0, 0, true},
+      {"from elsewhere, past the room left for the game", CSaveData::Origin::kForeign, 8191, 0, true},
+      {"from elsewhere, within it", CSaveData::Origin::kForeign, 0, 250000, false},
+      {"the player's own, up to the whole bound", CSaveData::Origin::kOwn, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const size_t variables =
+        c.count != 0 ? c.count : kMost - engine->variables->GameWideSize().count - c.less;
+    WriteSlotSave(Numbered("v", variables), c.origin);
+    engine->variables->SetString("before", "yes");
+    engine->foreignLoads.EndLoadsInARow();
+    Tag("load", {{"file", "b.dat"}});
+    if (!c.refused) {
+      EXPECT_EQ(Log(), Lines{});
+      EXPECT_NE(engine->variables->Find("v" + std::to_string(variables - 1)), nullptr);
+      continue;
+    }
+    EXPECT_EQ(Log(), Lines{"b.dat: 変数が253952個または125829120バイトを超えるため、読み込みません。"});
+    EXPECT_EQ(engine->variables->GetString("before"), "yes");
+    EXPECT_EQ(engine->variables->Find("v0"), nullptr);
+    // A few variables of the scene that goes on, and the flag of its ending last.
+    for (int i = 0; i < 8; ++i) Tag("var", {{"name", "after" + std::to_string(i)}, {"data", "1"}});
+    Tag("var", {{"name", "g.ending_seen"}, {"data", "1"}});
+    EXPECT_EQ(Log(), Lines{});
+    EXPECT_EQ(engine->variables->GetString("after7"), "1");
+    // As the window's close writes the game-wide data, and the next start reads it.
+    engine->AutosaveOnClose();
+    engine.reset();
+    ASSERT_FALSE(Start());
+    RunFrames(1);
+    EXPECT_EQ(engine->variables->GetString("g.ending_seen"), "1");
+    engine->variables->Erase("g.ending_seen");
+    engine->saveData->SaveGlobalData(true);
+    Log();
   }
 }
 

@@ -191,8 +191,8 @@ void QueueDoubled(CVelmora& e, const std::string& name, const std::string& piece
     e.caret.queue.push_back(Block("var", {{"name", name}, {"data", "$" + name + "+" + name}}));
 }
 
-// Variables that make "$$$p" compile a sum of 2^levels thousand terms, 2^(levels - 2)
-// MiB of work by the meter's count, from texts of a few kilobytes: "p" joins 2^levels copies
+// Variables that make "$$$p" compile a sum of 2^levels thousand terms, far more work
+// than a block from elsewhere may do, from texts of a few kilobytes: "p" joins 2^levels copies
 // of "q" (in pairs, so that each copy is made once), whose text is a sum of a thousand
 // ones; the second round joins the texts, and the third compiles what they made, the
 // costliest work for each byte counted.
@@ -244,15 +244,25 @@ std::string WithVariablesAdded(const std::string& archive,
 }
 
 // A foreign save's work: 64 queued implode blocks over a saved array of a million
-// elements, none of which exists, each some 75 MiB of counted work, far below a block's
-// bound, and the costliest counted work for the time it takes in the sanitizer builds;
-// nearly five gigabytes together.
+// elements, none of which exists, each some 75 MiB of counted work, below the bound of a
+// block from elsewhere, and the costliest counted work for the time it takes in the
+// sanitizer builds; nearly five gigabytes together.
 void QueuedWorkPastTheBudget(CVelmora& e) {
   e.variables->SetString("saved.size", "1000000");
   for (int i = 0; i < 64; ++i)
     e.caret.queue.push_back(Block(
         "var",
         {{"name", "j" + std::to_string(i)}, {"system", "implode"}, {"source", "saved"}, {"delimiter", ""}}));
+  RunOn(e);
+}
+
+// Inert var blocks that double "1+1" into a sum of 2^21 words, and blocks that compile
+// it: each compile stays below a block's bound by the words it counts at 64 bytes of
+// work each, as they once were, and holds a hundred megabytes and more of them.
+void QueuedCompileOfADoubledSum(CVelmora& e) {
+  e.variables->SetString("e", "1+1");
+  for (int i = 0; i < 19; ++i) e.caret.queue.push_back(Block("var", {{"name", "e"}, {"data", "$e+'+'+e"}}));
+  for (int i = 0; i < 8; ++i) e.caret.queue.push_back(Block("var", {{"name", "v"}, {"data", "$$e"}}));
   RunOn(e);
 }
 
@@ -267,6 +277,19 @@ void OwnChainPastTheBound(CVelmora& e) {
   QueueDoubled(e, "pad", " ", 21);
   e.caret.queue.push_back(Block("var", {{"name", "r"}, {"data", std::string(kRounds, '$') + "v0+pad"}}));
   RunOn(e);
+}
+
+// A foreign save whose cursor stands on the game's own save in a subroutine, and whose
+// caller's frame queues a dozen blocks that each compile 64 MiB of work once the
+// subroutine returns: past the budget in their own load, and unweighed, three quarters of
+// a gigabyte, in every load of the save the game made there unless that save keeps where
+// they came from.
+void QueuedBehindTheGamesSave(CVelmora& e) {
+  SetCompileWork(e, 8);
+  RunOn(e);
+  e.Call("main.iet", kOwnSave);
+  for (int i = 0; i < 12; ++i)
+    e.callStack.back().queue.push_back(Block("var", {{"name", "c" + std::to_string(i)}, {"data", "$$$p"}}));
 }
 
 // The player's own save: one queued block of 20 parameters, each a "$" chain of twelve
@@ -596,6 +619,21 @@ int main(int argc, char** argv) {
          e.caret.queue.push_back(Block("var", {{"name", kPlayersSetting}, {"data", "0"}}));
          RunOn(e);
        }},
+      // The backlog's state written into the player's data by blocks of other tags: a
+      // page's annotation, the page count and the page shown (none: -1), queued and as a
+      // tween's end handler.
+      {"queued-backlog-players-data", kSlotGame,
+       [](CVelmora& e) {
+         e.backlog->Record(*e.stage->currentMessageLayer, {}, {Block("print", {{"data", "\x82\xa0"}})}, false,
+                           "the save's text");
+         e.caret.queue.push_back(Block("backloglayer", {{"page", "0"}, {"get_page_annotation", "g.route"}}));
+         e.caret.queue.push_back(Block("backloglayer", {{"get_page_size", kPlayersVolumes[0]}}));
+         e.caret.queue.push_back(Block("backloglayer", {{"get_displayed_page_min", kPlayersVolumes[1]}}));
+         RunOn(e);
+       }},
+      {"record-handler-backlog-players-data", kSlotGame,
+       TweenHandler("backloglayer",
+                    {{"get_page_size", kPlayersVolumes[0]}, {"get_displayed_page_max", kPlayersEnding}})},
       {"variables-players-data", kSlotGame, nullptr, false, false, false,
        [](const std::string& archive) {
          return WithVariablesAdded(
@@ -607,9 +645,22 @@ int main(int argc, char** argv) {
       // ... blocks each far within the bound, which pass the budget of a save from
       // elsewhere together...
       {"queued-work-past-the-budget", kSlotGame, QueuedWorkPastTheBudget},
+      // ... the compile of a sum that inert blocks doubled, and the loads in a row of a save
+      // of many small variables that loads itself, each within the budget by what it
+      // was once charged...
+      {"queued-compile-doubled-sum", kSlotGame, QueuedCompileOfADoubledSum},
+      {"cursor-reload-self-many-variables", kSlotGame,
+       [](CVelmora& e) {
+         for (int i = 0; i < 20000; ++i) e.variables->SetString("m" + std::to_string(i), "1");
+         e.variables->SetString("slot", kSlotFile);
+         RunFrom(e, kReload);
+       }},
       // ... a load that the program was asked to end before, whose records no block
       // makes...
       {"stop-before-load", kSlotGame, nullptr, false, false, true},
+      // ... blocks of a save from elsewhere that the game's own save keeps, loaded later
+      // as the player's...
+      {"queued-behind-the-games-save", kSlotGame, QueuedBehindTheGamesSave},
       // ... the checksum of a file of the player's by an operation that a variable
       // chooses...
       {"queued-checksum-by-variable", kSlotGame,

@@ -16,6 +16,7 @@
 #include "classes/graphics/csurface.h"
 #include "classes/layer/clayer.h"
 #include "engine/cvelmora.h"
+#include "engine/tags/var/cvarcontext.h"
 #include "platform/fonts/font_list.h"
 #include "platform/localtime/local_time.h"
 #include "tests/support/engine_fixture.h"
@@ -317,6 +318,36 @@ TEST_F(EngineQueriesTest, NoQueryLogsAnything) {
   Var({{"name", "x"}, {"system", "get_sound_info"}, {"id", "none"}});
   Var({{"name", "x"}, {"system", "file_update_time"}, {"file", ""}});
   EXPECT_TRUE(Log().empty());
+}
+
+// Asking the system costs far more than the few variables the answer fills: each such
+// query counts what asking costs before it asks, and on a meter without that room it
+// stores nothing.
+TEST_F(EngineQueriesTest, QueriesOfTheSystemCountWhatAskingCosts) {
+  const struct {
+    const char* system;
+    uint64_t weight;
+    const char* stored;
+  } cases[] = {
+      {"date", WorkWeight::kDateQuery, "d.year"},
+      {"get_font", WorkWeight::kFontListing, "d.size"},
+      {"file_exist", WorkWeight::kFileQuery, "d"},
+      {"file_update_time", WorkWeight::kFileQuery, "d"},
+  };
+  for (const auto& c : cases) {
+    for (const bool room : {false, true}) {
+      SCOPED_TRACE(std::string(c.system) + (room ? ", with room" : ", without room"));
+      const CScriptBlock block("var", 2, {{"name", "d"}, {"system", c.system}, {"file", "main.iet"}});
+      EvaluationWork work(room ? c.weight + (uint64_t{1} << 20) : c.weight - 1);
+      {
+        CCompute::WorkScope scope(*engine->variables, work);
+        engine->varOperations.Run(CVarContext(block, *engine->variables, nullptr, nullptr));
+      }
+      EXPECT_EQ(Has(c.stored), room);
+      EXPECT_EQ(work.OverBound(), !room);
+      engine->variables->Erase("d");
+    }
+  }
 }
 
 }  // namespace

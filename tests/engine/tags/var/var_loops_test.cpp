@@ -51,7 +51,7 @@ std::vector<LoopCase> LoopCases() {
       {"hmac_sha1_base64",
        {{"system", "hmac_sha1_base64"}, {"key", std::string(20, 'k')}, {"message", twoMiB}},
        {}},
-      // A file of 8 MiB, read a quarter of a byte of work per byte.
+      // A file of 8 MiB, each byte it reads counted.
       {"file_crc", {{"system", "file_crc"}, {"file", "big.bin"}}, {}},
       // A delete by prefix looks at every variable.
       {"delete", {{"system", "delete"}, {"name", "grp"}}, group, "grp.0", true},
