@@ -28,6 +28,7 @@ CVelmora::CVelmora(CMainWindow* window)
       lua(std::make_unique<CLua>(this)),
       dialog(std::make_unique<CDialog>()) {
   stage->randomEngine = &randomEngine;
+  stage->loaders->SetStopCheck(CloseRequested);
   FillTagTable();
   FillVarOperations();
   keyConfig->AddDefaultRoles();

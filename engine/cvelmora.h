@@ -609,8 +609,8 @@ class CVelmora {
   // A request to end the program arrived while a load runs its blocks.
   bool LoadStopRequested();
   // A request to end the program (a signal, or the window closed) arrived: the stop check
-  // of a block's work meter, for long evaluations and var operations, and of the loops of
-  // sounds.
+  // of a block's work meter, for long evaluations and var operations, of the loops of
+  // sounds and of picture decodes.
   static bool CloseRequested();
   // A text grew beyond the variables' limit, in the block when one is given, which then
   // did not run (blockSkipped) or could not store it.

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdio>
+#include <utility>
 
 #include "classes/file/cfilename.h"
 #include "classes/file/filehead.h"
@@ -13,8 +14,14 @@ void CGraphicLoaders::GetExtensions(std::vector<std::string>& extensions) const 
   extensions.clear();
 }
 
+void CGraphicLoaders::SetStopCheck(StopCheck stopRequested) {
+  stopRequested_ = std::move(stopRequested);
+  for (const auto& loader : loaders_) loader->SetStopCheck(stopRequested_);
+}
+
 bool CGraphicLoaders::AddLoader(std::unique_ptr<IGraphicLoader> loader) {
   if (!loader) return true;
+  if (stopRequested_) loader->SetStopCheck(stopRequested_);
   loaders_.push_back(std::move(loader));
   return false;
 }

@@ -29,6 +29,8 @@ class CGraphicLoaders : public IGraphicLoader {
   // success, true on the first failure of a loader whose format the file is.
   bool Load(ISurface* surface, CFile* file) override;
 
+  // Every loader's decodes ask the check, those added later too.
+  void SetStopCheck(StopCheck stopRequested) override;
   // Appends a loader, which the list then owns. True (nothing added) for a null one.
   virtual bool AddLoader(std::unique_ptr<IGraphicLoader> loader);
   // Opens the named file and decodes it into the surface. True on failure.
@@ -47,6 +49,7 @@ class CGraphicLoaders : public IGraphicLoader {
   Attempt TryEveryLoader(ISurface* surface, CFile& file);
 
   CFileFactory* fileFactory_;
+  StopCheck stopRequested_;
   std::vector<std::unique_ptr<IGraphicLoader>> loaders_;
 };
 

@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <new>
 
+#include "classes/graphics/decodestop.h"
 #include "classes/graphics/filebytes.h"
 #include "classes/graphics/jpegscanwork.h"
 
@@ -43,6 +44,7 @@ struct ErrorTrap {
   int lastScan = 0;
   uint64_t scanBlocks = 0;
   uint64_t maxScanBlocks = 0;
+  DecodeStop stop;
 };
 
 void FailDecode(j_common_ptr info) {
@@ -62,11 +64,13 @@ uint64_t PictureBlocks(const jpeg_decompress_struct& info) {
 }
 
 // Called before every row of blocks the decoder reads, and so before the first of
-// every scan.
+// every scan, and before every call that asks it for rows.
 void OnProgress(j_common_ptr common) {
   if (!common->is_decompressor) return;
   auto* info = reinterpret_cast<j_decompress_ptr>(common);
   auto* trap = reinterpret_cast<ErrorTrap*>(common->err);
+  if (trap->stop.Row(uint64_t{info->output_width} * static_cast<uint64_t>(info->out_color_components)))
+    FailDecode(common);
   if (info->input_scan_number == trap->lastScan) return;
   trap->lastScan = info->input_scan_number;
   for (int i = 0; i < info->comps_in_scan; ++i)
@@ -76,7 +80,8 @@ void OnProgress(j_common_ptr common) {
 }
 
 // Errors, warnings and progress, before the decompressor is made.
-void Trap(jpeg_decompress_struct& info, ErrorTrap& trap) {
+void Trap(jpeg_decompress_struct& info, ErrorTrap& trap, const IGraphicLoader::StopCheck& stopRequested) {
+  trap.stop = DecodeStop(&stopRequested);
   info.err = jpeg_std_error(&trap.manager);
   trap.manager.error_exit = &FailDecode;
   trap.manager.emit_message = &OnMessage;
@@ -153,11 +158,11 @@ bool GrowPlane(std::vector<uint8_t>& plane, size_t bytes) {
 // Decodes a one-component JPEG of exactly width x height pixels into `plane`; a header
 // of another size is refused before anything is decoded. True on failure.
 bool DecodeAlphaPlane(const uint8_t* data, size_t size, std::vector<uint8_t>& plane, JDIMENSION width,
-                      JDIMENSION height) {
+                      JDIMENSION height, const IGraphicLoader::StopCheck& stopRequested) {
   if (!LooksLikeJpeg(data, size)) return true;
   ErrorTrap trap;
   jpeg_decompress_struct info;
-  Trap(info, trap);
+  Trap(info, trap, stopRequested);
   if (setjmp(trap.jump)) {
     jpeg_destroy_decompress(&info);
     return true;
@@ -205,7 +210,7 @@ bool CJpg::Decode(ISurface* surface, const uint8_t* data, size_t size, const uin
   ErrorTrap trap;
   jpeg_decompress_struct info;
   volatile bool locked = false;
-  Trap(info, trap);
+  Trap(info, trap, stopRequested_);
   if (setjmp(trap.jump)) {
     if (locked) surface->Unlock();
     jpeg_destroy_decompress(&info);
@@ -231,7 +236,8 @@ bool CJpg::Decode(ISurface* surface, const uint8_t* data, size_t size, const uin
   // end.
   if (!AdmitPicture(info, trap, data, size, BytesPerPixel(format)) ||
       !surface->CanInit(info.output_width, info.output_height, format) ||
-      (withAlpha && DecodeAlphaPlane(alpha, alphaSize, alphaPlane_, info.output_width, info.output_height)) ||
+      (withAlpha && DecodeAlphaPlane(alpha, alphaSize, alphaPlane_, info.output_width, info.output_height,
+                                     stopRequested_)) ||
       surface->Init(static_cast<int32_t>(info.output_width), static_cast<int32_t>(info.output_height), format,
                     0) ||
       // Rows are written through GetRow: a texture's pitch is known only while it is

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classes/graphics/filebytes.h"
@@ -27,6 +28,7 @@ class CJpg : public IGraphicLoader {
   // Reads the rest of the file into memory and decodes it without alpha.
   bool Load(ISurface* surface, CFile* file) override;
   bool IsOwnFormat(CFile* file) override { return FileStartsWith(file, "\xFF\xD8", 2); }
+  void SetStopCheck(StopCheck stopRequested) override { stopRequested_ = std::move(stopRequested); }
   // Decodes `size` bytes of JPEG; with `alpha`, the alpha JPEG (one component, the
   // same width and height) fills the fourth byte of every pixel. True on failure,
   // also for data that ends before the picture does.
@@ -36,6 +38,7 @@ class CJpg : public IGraphicLoader {
  private:
   std::vector<uint8_t> fileBytes_;  // kept between loads
   std::vector<uint8_t> alphaPlane_;
+  StopCheck stopRequested_;
 };
 
 }  // namespace velmora

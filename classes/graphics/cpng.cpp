@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "classes/graphics/decodestop.h"
 #include "classes/graphics/pngtexts.h"
 
 namespace velmora {
@@ -129,6 +130,7 @@ struct ReadState {
   // The texts before the picture; those after it are skipped unread.
   PngTexts headerTexts;
   bool pastHeader = false;
+  DecodeStop stop;
 };
 
 const png_byte kTextChunkTypes[] = "tEXt\0zTXt\0iTXt";
@@ -166,11 +168,13 @@ int TakeTextChunk(png_structp png, png_unknown_chunkp chunk) {
       // locked and may be wider than the picture.
       png_get_rowbytes(png, info) != static_cast<size_t>(width) * surface->GetBytesPerPixel())
     return true;
+  const size_t rowBytes = png_get_rowbytes(png, info);
   surface->Lock();
   state.locked = true;
   // Row by row, each pass of an interlaced picture over the rows of the one before.
   for (int pass = 0; pass < passes; ++pass) {
     for (int32_t y = 0; y < height; ++y) {
+      if (state.stop.Row(rowBytes)) png_error(png, "stopped");
       png_bytep row = surface->GetRow(y);
       if (!row) png_error(png, "row");
       png_read_row(png, row, nullptr);
@@ -230,6 +234,7 @@ bool CPng::Load(ISurface* surface, CFile* file) {
   state.fileBytes = static_cast<int64_t>(file->GetSize()) - start;
   state.texts = &texts_;
   state.allocationCap = &allocationCap;
+  state.stop = DecodeStop(&stopRequested_);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kTextChunkTypes, 3);
   png_set_read_user_chunk_fn(png, &state, &TakeTextChunk);
   if (!info || setjmp(png_jmpbuf(png))) {

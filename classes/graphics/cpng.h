@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classes/graphics/cpngwritebuffer.h"
@@ -22,6 +23,7 @@ class CPng : public IGraphicLoader {
   // With a null surface only the header and the text chunks are read.
   bool Load(ISurface* surface, CFile* file) override;
   bool IsOwnFormat(CFile* file) override;
+  void SetStopCheck(StopCheck stopRequested) override { stopRequested_ = std::move(stopRequested); }
 
   // Encodes the surface (8-bit grey, RGB or RGBA by its format; no filtering) into
   // the buffer from its start, with the text chunks as uncompressed text. Level is
@@ -37,6 +39,7 @@ class CPng : public IGraphicLoader {
 
  private:
   TextChunks texts_;
+  StopCheck stopRequested_;
 };
 
 }  // namespace velmora

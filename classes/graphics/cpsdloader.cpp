@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "classes/graphics/decodestop.h"
 #include "classes/graphics/filebytes.h"
 #include "classes/graphics/psdreader.h"
 
@@ -87,11 +88,18 @@ bool TakePlane(CPsdReader& in, uint16_t compression, int32_t width, int32_t heig
   return !plane.rows.Ok();
 }
 
+// The passes below over every row of a surface answer true when they were abandoned
+// for the stop.
+bool Stopped(DecodeStop& stop, const ISurface& surface) {
+  return stop.Row(static_cast<uint64_t>(surface.GetWidth()) * 4);
+}
+
 // Writes a checked plane into one byte of every pixel of a 32-bit surface. Rows that
 // decode short are completed with 0.
-void StorePlane(ChannelData plane, ISurface& surface, int byte) {
+bool StorePlane(ChannelData plane, ISurface& surface, int byte, DecodeStop& stop) {
   const int32_t width = surface.GetWidth();
   for (int32_t y = 0; y < surface.GetHeight(); ++y) {
+    if (Stopped(stop, surface)) return true;
     uint8_t* out = surface.GetRow(y) + byte;
     if (plane.compression == kRaw) {
       const uint8_t* in = plane.rows.Here();
@@ -104,21 +112,25 @@ void StorePlane(ChannelData plane, ISurface& surface, int byte) {
     plane.rows.Skip(count);
     for (; written < static_cast<size_t>(width); ++written) out[written * 4] = 0;
   }
+  return false;
 }
 
-void FillByte(ISurface& surface, int byte, uint8_t value) {
+bool FillByte(ISurface& surface, int byte, uint8_t value, DecodeStop& stop) {
   for (int32_t y = 0; y < surface.GetHeight(); ++y) {
+    if (Stopped(stop, surface)) return true;
     uint8_t* row = surface.GetRow(y);
     for (int32_t x = 0; x < surface.GetWidth(); ++x) row[x * 4 + byte] = value;
   }
+  return false;
 }
 
 // Photoshop composes semi-transparent pixels on white; un-matting takes the colour
 // back off it. A picture whose alpha is zero everywhere carries no alpha at all and
 // becomes opaque.
-void FinishAlpha(ISurface& surface, bool unmatte) {
+bool FinishAlpha(ISurface& surface, bool unmatte, DecodeStop& stop) {
   bool anyAlpha = false;
   for (int32_t y = 0; y < surface.GetHeight(); ++y) {
+    if (Stopped(stop, surface)) return true;
     uint8_t* pixel = surface.GetRow(y);
     for (int32_t x = 0; x < surface.GetWidth(); ++x, pixel += 4) {
       const int alpha = pixel[3];
@@ -131,7 +143,7 @@ void FinishAlpha(ISurface& surface, bool unmatte) {
       }
     }
   }
-  if (!anyAlpha) FillByte(surface, 3, 255);
+  return !anyAlpha && FillByte(surface, 3, 255, stop);
 }
 
 // A layer record with its channels' data located and checked.
@@ -229,28 +241,38 @@ bool WeighLayers(std::vector<LayerRecord>& records) {
   return false;
 }
 
-bool DecodeLayer(const LayerRecord& record, ISurface& surface, bool unmatte) {
-  if (!record.stored) return false;
+// The layer's planes into its locked surface. True when the decode was stopped.
+bool StoreLayer(const LayerRecord& record, ISurface& surface, bool unmatte, DecodeStop& stop) {
   bool written[4] = {false, false, false, false};
-  surface.Lock();
-  if (!surface.GetRow(0)) {
-    surface.Unlock();
-    return true;
-  }
   for (const LayerRecord::Channel& channel : record.channels) {
     const int byte = ChannelByte(channel.id);
     if (byte < 0) continue;
-    StorePlane(channel.data, surface, byte);
+    if (StorePlane(channel.data, surface, byte, stop)) return true;
     written[byte] = true;
   }
   for (int byte = 0; byte < 3; ++byte)
-    if (!written[byte]) FillByte(surface, byte, 0);
+    if (!written[byte] && FillByte(surface, byte, 0, stop)) return true;
   if (written[3] && surface.GetPixelBits() == ISurface::PIXEL_A8R8G8B8)
-    FinishAlpha(surface, unmatte);
-  else
-    FillByte(surface, 3, 255);
+    return FinishAlpha(surface, unmatte, stop);
+  return FillByte(surface, 3, 255, stop);
+}
+
+bool DecodeLayer(const LayerRecord& record, ISurface& surface, bool unmatte, DecodeStop& stop) {
+  if (!record.stored) return false;
+  surface.Lock();
+  const bool failed = !surface.GetRow(0) || StoreLayer(record, surface, unmatte, stop);
   surface.Unlock();
-  return false;
+  return failed;
+}
+
+// The merged image's planes, in the channel order of the file, into its locked surface.
+// True when the decode was stopped.
+bool StoreMerged(ChannelData (&planes)[4], uint16_t channels, ISurface& surface, bool unmatte,
+                 DecodeStop& stop) {
+  static const int kByteOfChannel[4] = {2, 1, 0, 3};
+  for (uint16_t c = 0; c < channels; ++c)
+    if (StorePlane(planes[c], surface, kByteOfChannel[c], stop)) return true;
+  return channels == 4 ? FinishAlpha(surface, unmatte, stop) : FillByte(surface, 3, 255, stop);
 }
 
 }  // namespace
@@ -295,18 +317,10 @@ bool CPsdLoader::Load(ISurface* surface, CFile* file) {
                     withAlpha ? ISurface::PIXEL_A8R8G8B8 : ISurface::PIXEL_X8R8G8B8, 0))
     return true;
   surface->Lock();
-  if (!surface->GetRow(0)) {
-    surface->Unlock();
-    return true;
-  }
-  static const int kByteOfChannel[4] = {2, 1, 0, 3};
-  for (uint16_t c = 0; c < header.channels; ++c) StorePlane(planes[c], *surface, kByteOfChannel[c]);
-  if (withAlpha)
-    FinishAlpha(*surface, unmatte_);
-  else
-    FillByte(*surface, 3, 255);
+  DecodeStop stop(&stopRequested_);
+  const bool failed = !surface->GetRow(0) || StoreMerged(planes, header.channels, *surface, unmatte_, stop);
   surface->Unlock();
-  return false;
+  return failed;
 }
 
 bool CPsdLoader::LoadLayers(LayerList& layers, int32_t& width, int32_t& height, CFile* file,
@@ -337,6 +351,7 @@ bool CPsdLoader::LoadLayers(LayerList& layers, int32_t& width, int32_t& height, 
   }
   if (LocateChannels(info, records) || WeighLayers(records)) return true;
 
+  DecodeStop stop(&stopRequested_);
   for (const LayerRecord& record : records) {
     std::shared_ptr<ILayer> layer = layerFactory->Create();
     std::shared_ptr<ISurface> surface = surfaceFactory->Create();
@@ -351,7 +366,7 @@ bool CPsdLoader::LoadLayers(LayerList& layers, int32_t& width, int32_t& height, 
       const bool opaque = record.channels.size() == 3;
       if (surface->Init(record.width, record.height,
                         opaque ? ISurface::PIXEL_X8R8G8B8 : ISurface::PIXEL_A8R8G8B8, 0) ||
-          DecodeLayer(record, *surface, unmatte_)) {
+          DecodeLayer(record, *surface, unmatte_, stop)) {
         layers.clear();
         return true;
       }

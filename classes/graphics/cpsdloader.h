@@ -28,6 +28,7 @@ class CPsdLoader : public IGraphicLoader {
   // are taken back off the white matte Photoshop composes them on.
   bool Load(ISurface* surface, CFile* file) override;
   bool IsOwnFormat(CFile* file) override { return FileStartsWith(file, "8BPS", 4); }
+  void SetStopCheck(StopCheck stopRequested) override { stopRequested_ = std::move(stopRequested); }
   // Every layer, made with the factories. False on success; on failure the list is
   // emptied and true is answered. Also answers the document's width and height.
   virtual bool LoadLayers(LayerList& layers, int32_t& width, int32_t& height, CFile* file,
@@ -35,6 +36,7 @@ class CPsdLoader : public IGraphicLoader {
 
  private:
   bool unmatte_ = true;
+  StopCheck stopRequested_;
 };
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // Decodes one image format from an open file into a surface the caller supplies.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ namespace velmora {
 
 class IGraphicLoader {
  public:
+  // True when a decode is to be abandoned because the program is ending.
+  using StopCheck = std::function<bool()>;
+
   virtual ~IGraphicLoader() = default;
   // The file-name extensions this loader takes, without the dot; the vector is
   // cleared first.
@@ -22,6 +26,9 @@ class IGraphicLoader {
   // Whether the file, from its current position, starts with this loader's signature:
   // a file of its own format that it failed to decode is not tried by other loaders.
   virtual bool IsOwnFormat(CFile* /*file*/) { return false; }
+  // The check that a decode asks now and then (DecodeStop); when it says end, the load
+  // fails as one of a damaged file does. None is asked when none is set.
+  virtual void SetStopCheck(StopCheck /*stopRequested*/) {}
 };
 
 }  // namespace velmora

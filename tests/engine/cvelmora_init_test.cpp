@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "classes/graphics/csurface.h"
 #include "engine/cvelmora.h"
 #include "platform/charset/charset.h"
+#include "platform/window/window_system.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/hostile_pictures.h"
 
 namespace velmora {
 namespace {
@@ -22,6 +25,18 @@ TEST_F(CVelmoraInitTest, AFreshEngineRunsSkipsAndHasNoAutomaticMode) {
   EXPECT_TRUE(engine->skipAllowed);
   EXPECT_FALSE(engine->autoModeAllowed);
   EXPECT_EQ(engine->rclickFile, "rclick.iet");
+}
+
+TEST_F(CVelmoraInitTest, APictureDecodeGivesWayToARequestToClose) {
+  const test::Bytes png = test::ZeroRowsPng(4096, 4096);
+  game.Write("large.png", std::string(png.begin(), png.end()));
+  ASSERT_FALSE(Start());
+  CSurface surface;
+  platform::PostWindowMessage(nullptr, platform::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(engine->stage->loaders->LoadFile(&surface, "large.png"));
+  platform::DiscardPendingMessages();
+  EXPECT_FALSE(engine->stage->loaders->LoadFile(&surface, "large.png"));
+  EXPECT_EQ(surface.GetHeight(), 4096);
 }
 
 TEST_F(CVelmoraInitTest, TheCharacterSetIsUtf8OnlyForUtf8InAnyCase) {
