@@ -55,12 +55,11 @@ void StoreConverted(const CVarContext& context, const char* from, const char* to
   // text twice.
   std::string converted;
   converted.reserve(std::min(2 * source.size(), CVariables::kMaxTextSize + kConversionPart));
-  platform::ConvertCharset(
-      source, from, to, converted, platform::InvalidInput::kReplace,
-      [&context, &converted, byte, badSequence](size_t bytesRead, size_t badSequences) {
-        return context.CountWork(byte * bytesRead + badSequence * badSequences) &&
-               converted.size() <= CVariables::kMaxTextSize;
-      });
+  platform::ConvertCharset(source, from, to, converted, platform::InvalidInput::kReplace,
+                           [&context, &converted, byte, badSequence](size_t bytesRead, size_t badSequences) {
+                             return context.CountWork(byte * bytesRead + badSequence * badSequences) &&
+                                    converted.size() <= CVariables::kMaxTextSize;
+                           });
   if (!context.WorkEnded()) context.SetText(context.Name(), converted);
 }
 
