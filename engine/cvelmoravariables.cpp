@@ -70,17 +70,13 @@ bool CVelmoraVariables::CreatesWhenRead(const std::string& name) {
 }
 
 bool CVelmoraVariables::SetEngineInt(const std::string& name, int32_t value) {
-  Gate* const gate = std::exchange(gate_, nullptr);
-  const bool refused = CVelmoraVariables::SetInt(name, value);
-  gate_ = gate;
-  return refused;
+  const Gate open(*this, false);
+  return CVelmoraVariables::SetInt(name, value);
 }
 
 bool CVelmoraVariables::SetEngineString(const std::string& name, const std::string& value) {
-  Gate* const gate = std::exchange(gate_, nullptr);
-  const bool refused = CVelmoraVariables::SetString(name, value);
-  gate_ = gate;
-  return refused;
+  const Gate open(*this, false);
+  return CVelmoraVariables::SetString(name, value);
 }
 
 void CVelmoraVariables::Erase(const std::string& name) {

@@ -190,7 +190,9 @@ TEST_F(MarkedBlocksTest, TheAutosaveKeepsTheMarksAndBringsTheRestWhole) {
 // An ordinary scene (a picture, a layer over it, a page of text) saved elsewhere loads
 // and shows as it was; saved again by the player and loaded, it shows the same, its
 // blocks from elsewhere well within their budget.
-TEST_F(MarkedBlocksTest, AnOrdinarySceneFromElsewhereShowsAsItWasAfterThePlayerSavesIt) {
+class MarkedSceneTest : public test::OnBothRenderers<MarkedBlocksTest> {};
+
+TEST_P(MarkedSceneTest, AnOrdinarySceneFromElsewhereShowsAsItWasAfterThePlayerSavesIt) {
   game.Write("bg.png", test::FlatPng(16, 16, false, 0x60));
   LoadSave("scene.dat", Origin::kForeign, [](CVelmora& e) {
     e.saveData->layerRecords["bg"] = {
@@ -218,4 +220,6 @@ TEST_F(MarkedBlocksTest, AnOrdinarySceneFromElsewhereShowsAsItWasAfterThePlayerS
 }
 
 }  // namespace
+INSTANTIATE_TEST_SUITE_P(Renderers, MarkedSceneTest, test::BothRenderers(), test::RendererName);
+
 }  // namespace velmora
