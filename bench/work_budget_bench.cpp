@@ -32,7 +32,7 @@
 #include "bench/save_load_bench.h"
 #include "engine/backlog/cbacklog.h"
 #include "engine/savedata/csavefilequeue.h"
-#include "engine/savedata/foreignloads.h"
+#include "engine/savedata/foreign/foreignloads.h"
 #include "platform/window/window_system.h"
 #include "tests/support/save_bombs.h"
 

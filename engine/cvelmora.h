@@ -11,7 +11,7 @@
 // frame update and the states (cvelmora_update.cpp, cvelmora_waits.cpp,
 // cvelmora_states.cpp), script loading and dispatch (cvelmora_loadscript.cpp,
 // cvelmora_dispatch.cpp) with the budget of saves from elsewhere
-// (cvelmora_foreignwork.cpp), jumps and calls (cvelmora_jumps.cpp), the log
+// (savedata/foreign/cvelmora_foreignwork.cpp), jumps and calls (cvelmora_jumps.cpp), the log
 // (cvelmora_log.cpp), and the tag handlers by family under engine/tags/.
 //
 // Conventions for code added here: operations that can fail return true on failure.
@@ -61,9 +61,9 @@
 #include "engine/http/cvelmorahttp.h"
 #include "engine/lua/clua.h"
 #include "engine/savedata/csavedata.h"
-#include "engine/savedata/foreignloads.h"
+#include "engine/savedata/foreign/foreignloads.h"
 #include "engine/savedata/globaldata.h"
-#include "engine/savedata/replaybudget.h"
+#include "engine/savedata/foreign/replaybudget.h"
 #include "engine/stage/cstage.h"
 #include "engine/tags/var/cvaroperationtable.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavedata.h"
-#include "engine/savedata/replaybudget.h"
+#include "engine/savedata/foreign/replaybudget.h"
 
 namespace velmora {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "classes/text/ctextlayer.h"
-#include "engine/savedata/replaybudget.h"
+#include "engine/savedata/foreign/replaybudget.h"
 
 namespace velmora {
 

@@ -73,7 +73,7 @@
 
 #include "classes/script/cvariables.h"
 #include "classes/sound/vorbissetupcost.h"
-#include "engine/savedata/foreignloads.h"
+#include "engine/savedata/foreign/foreignloads.h"
 #include "engine/savedata/savemark.h"
 #include "tests/fuzz/file_canaries.h"
 #include "tests/fuzz/fuzz_failure.h"

@@ -17,7 +17,7 @@
 #include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavedata.h"
-#include "engine/savedata/foreignloadwork.h"
+#include "engine/savedata/foreign/foreignloadwork.h"
 #include "engine/savedata/gamestatefields.h"
 #include "tests/support/allocation_meter.h"
 #include "tests/support/engine_fixture.h"

@@ -20,7 +20,7 @@
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
 #include "engine/savedata/gamestatefields.h"
-#include "engine/savedata/savedstatefilter.h"
+#include "engine/savedata/foreign/savedstatefilter.h"
 #include "tests/support/engine_fixture.h"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "engine/savedata/inerttags.h"
+#include "engine/savedata/foreign/inerttags.h"
 
 #include <string>
 #include <unordered_set>

@@ -1,6 +1,6 @@
 // The layers a save's records create stay within one picture's worth of pixels: a
 // record that would pass it is dropped and logged, whatever the save asks for.
-#include "engine/savedata/replaybudget.h"
+#include "engine/savedata/foreign/replaybudget.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include <memory>
 
 #include "classes/sound/vorbissetupcost.h"
-#include "engine/savedata/replaybudget.h"
+#include "engine/savedata/foreign/replaybudget.h"
 
 namespace velmora {
 

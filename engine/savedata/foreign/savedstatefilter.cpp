@@ -1,4 +1,4 @@
-#include "engine/savedata/savedstatefilter.h"
+#include "engine/savedata/foreign/savedstatefilter.h"
 
 #include <algorithm>
 
@@ -6,9 +6,9 @@
 #include "engine/backlog/cbacklog.h"
 #include "engine/compiler/scriptsource.h"
 #include "engine/cvelmora.h"
-#include "engine/savedata/gameblockindex.h"
+#include "engine/savedata/foreign/gameblockindex.h"
 #include "engine/savedata/gamestatefields.h"
-#include "engine/savedata/inerttags.h"
+#include "engine/savedata/foreign/inerttags.h"
 #include "platform/charset/charset.h"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "engine/savedata/foreignloads.h"
+#include "engine/savedata/foreign/foreignloads.h"
 
 #include "classes/serialize/cserializer.h"
 #include "engine/savedata/csavefileheader.h"

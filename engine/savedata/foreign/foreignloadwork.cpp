@@ -1,4 +1,4 @@
-#include "engine/savedata/foreignloadwork.h"
+#include "engine/savedata/foreign/foreignloadwork.h"
 
 #include "engine/cscriptblock.h"
 

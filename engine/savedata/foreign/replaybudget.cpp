@@ -1,4 +1,4 @@
-#include "engine/savedata/replaybudget.h"
+#include "engine/savedata/foreign/replaybudget.h"
 
 #include <algorithm>
 #include <cstdio>

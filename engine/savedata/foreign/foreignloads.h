@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "classes/script/cvariables.h"
-#include "engine/savedata/foreignloadwork.h"
+#include "engine/savedata/foreign/foreignloadwork.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "engine/savedata/foreignmarks.h"
+#include "engine/savedata/foreign/foreignmarks.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "engine/savedata/gameblockindex.h"
+#include "engine/savedata/foreign/gameblockindex.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "classes/string/mbstring.h"
 #include "engine/compiler/ccompiledscript.h"
 #include "engine/cvelmora.h"
-#include "engine/savedata/inerttags.h"
+#include "engine/savedata/foreign/inerttags.h"
 #include "platform/file/native_file.h"
 
 namespace velmora {

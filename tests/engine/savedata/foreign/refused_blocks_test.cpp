@@ -10,6 +10,7 @@
 #include "tests/support/engine_fixture.h"
 
 namespace velmora {
+namespace refused_blocks {
 namespace {
 
 using Origin = CSaveData::Origin;
@@ -136,4 +137,5 @@ TEST_F(RefusedBlocksTest, WhatRanStaysAndTheOwnSaveKeepsEverything) {
 }
 
 }  // namespace
+}  // namespace refused_blocks
 }  // namespace velmora

@@ -47,7 +47,7 @@
 
 #include "classes/graphics/isurface.h"
 #include "classes/script/evaluationwork.h"
-#include "engine/savedata/foreignmedia.h"
+#include "engine/savedata/foreign/foreignmedia.h"
 
 namespace velmora {
 

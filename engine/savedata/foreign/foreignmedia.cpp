@@ -1,4 +1,4 @@
-#include "engine/savedata/foreignmedia.h"
+#include "engine/savedata/foreign/foreignmedia.h"
 
 #include <utility>
 
