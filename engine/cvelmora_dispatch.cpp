@@ -303,8 +303,9 @@ void CVelmora::TagUnknown(CScriptBlock& block, bool) {
   const std::vector<std::string> files = macroFiles;
   for (auto file = files.rbegin(); file != files.rend(); ++file) {
     if (Call(*file, block.command)) continue;
-    CVelmoraVariables* scope = variables->CurrentScope();
-    for (const auto& [key, value] : block.params) scope->SetString(key, value);
+    // Under a block from elsewhere's gate, a parameter named as the player's data or a
+    // temporary would hide the game's own from the macro's expressions.
+    for (const auto& [key, value] : block.params) variables->SetLocal(key, value);
     return;
   }
   LogNoHandler(block);

@@ -149,6 +149,45 @@ CVelmoraVariables* CVelmoraVariables::CurrentScope() const {
   return scopes_.empty() ? nullptr : scopes_.back().get();
 }
 
+bool CVelmoraVariables::SetLocal(const std::string& name, const std::string& value) {
+  CVelmoraVariables* scope = CurrentScope();
+  if (!scope) return true;
+  if (gate_ && IsKeptElsewhere(name)) {
+    // A temporary is not the player's: hidden or not, nothing of it is kept to tell.
+    if (IsPlayerData(name)) Refuse();
+    return true;
+  }
+  return scope->SetString(name, value);
+}
+
+bool CVelmoraVariables::ScopesHoldKeptElsewhere() const {
+  for (const auto& scope : scopes_)
+    for (const auto& [name, value] : scope->table_)
+      if (IsKeptElsewhere(name)) return true;
+  return false;
+}
+
+size_t CVelmoraVariables::PairScopesWithCalls(size_t calls) {
+  if (scopes_.size() == calls) return 0;
+  const size_t removed = scopes_.size() > calls ? scopes_.size() - calls : 0;
+  // The innermost scopes go; new ones come in at the top.
+  scopes_.resize(calls);
+  for (auto& scope : scopes_) {
+    if (scope) continue;
+    scope = std::make_unique<CVelmoraVariables>();
+    scope->SetCharset(GetCharset());
+  }
+  LayoutChanged();
+  return removed;
+}
+
+bool CVelmoraVariables::TakeQuotesOf(const CVelmoraVariables& other) {
+  if (quoteChars_ == other.quoteChars_) return false;
+  quoteChars_ = other.quoteChars_;
+  QuotesChanged();
+  return true;
+}
+
 void CVelmoraVariables::Save(CSerializer& into) const {
   into.Write(quoteChars_, 1);
 
@@ -227,7 +266,10 @@ CVariables::Size CVelmoraVariables::GameWideSize() const {
 }
 
 size_t CVelmoraVariables::DropKeptElsewhere() {
+  // A scope is read before the store's own table: one holding such a name would hide
+  // the player's data from the game's own expressions, which then write it back.
   size_t dropped = 0;
+  for (const auto& scope : scopes_) dropped += scope->DropKeptElsewhere();
   for (auto it = table_.begin(); it != table_.end();) {
     if (IsKeptElsewhere(it->first)) {
       bytes_ -= BytesOf(it->first, it->second);

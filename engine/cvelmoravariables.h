@@ -7,6 +7,12 @@
 // value equal to the one held changes nothing: the variable keeps its representation
 // and the game-wide change mark stays as it was.
 //
+// A scope belongs to a call in progress (CVelmora::Call, an event handler) and goes
+// with its return. Since it is read first, what fills it decides what the game's own
+// expressions read: a save brings back one scope per call it holds and none holding a
+// "g.", "s." or "t." name, and a macro called under a closed gate (below) gets no such
+// parameter.
+//
 // Name prefixes decide where a variable is kept: "s." in system.dat, "g." in
 // saveg.dat (written only when marked changed), "t." nowhere, anything else in the
 // slot saves through Save and Load.
@@ -24,6 +30,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,12 +102,23 @@ class CVelmoraVariables : public CCompute, public ISerializable {
 
   // A new innermost scope with this store's charset; the store owns it.
   CVelmoraVariables* PushScope();
+  // Gives the innermost scope the parameter `name` (a macro's call); true, setting
+  // nothing, when refused. A scope is read before the player's data and the game's
+  // temporaries, so that under a closed gate a name kept elsewhere ("g.", "s.", "t.")
+  // is refused as a write of it would be.
+  bool SetLocal(const std::string& name, const std::string& value);
   // Deletes the innermost scope; nothing when there is none. The store keeps a few
   // emptied scopes for the next pushes: calls happen on nearly every pass of a script
   // loop.
   void PopScope();
   // The innermost scope, or null outside every call.
   CVelmoraVariables* CurrentScope() const;
+  // How many scopes there are: one per call in progress (CVelmora::callStack).
+  size_t ScopeCount() const { return scopes_.size(); }
+  // True when a scope holds a name kept elsewhere ("g.", "s.", "t."): one that hides the
+  // player's data or the game's temporaries. Only the game's own macro calls make such
+  // scopes; no save brings one back.
+  bool ScopesHoldKeptElsewhere() const;
 
   bool IsGlobalChanged() const { return globalChanged_; }
   void SetGlobalChanged(bool changed) { globalChanged_ = changed; }
@@ -118,9 +136,18 @@ class CVelmoraVariables : public CCompute, public ISerializable {
   // The most variables of its own that Load reads (kMostVariables unless set): an image
   // of more is left unread, as past the bounds.
   void SetMostLoaded(size_t variables) { mostLoaded_ = variables; }
-  // Removes the own variables that the slot saves do not hold ("g.", "s." and "t."
-  // names), which the engine never writes there: how many there were.
+  // Removes the variables that the slot saves do not hold ("g.", "s." and "t." names),
+  // from the own table and from every scope, which the engine never writes there: how
+  // many there were.
   size_t DropKeptElsewhere();
+  // Leaves one scope for each of `calls` calls: the bottom scopes belong to the bottom
+  // calls, those past the calls are removed, and a call without a scope gets an empty
+  // one. How many scopes were removed.
+  size_t PairScopesWithCalls(size_t calls);
+  // The quote characters of the expressions, and taking those of `other` (a save from
+  // elsewhere does not set how the game's expressions read): true when they differed.
+  const std::set<char>& Quotes() const { return quoteChars_; }
+  bool TakeQuotesOf(const CVelmoraVariables& other);
 
   // The image of the own variables whose names begin with `prefix`, as one field.
   void SaveByPrefix(CSerializer& into, const std::string& prefix, int32_t id) const;

@@ -23,10 +23,10 @@
 #include "engine/cvelmorakeyconfig.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/foreign/foreignmarks.h"
-#include "engine/savedata/gamestatefields.h"
 #include "engine/savedata/foreign/replaybudget.h"
-#include "engine/savedata/savedmessagelayers.h"
 #include "engine/savedata/foreign/savedstatefilter.h"
+#include "engine/savedata/gamestatefields.h"
+#include "engine/savedata/savedmessagelayers.h"
 #include "engine/savedata/savedtweenlists.h"
 #include "engine/savedata/stagedgamestate.h"
 
@@ -133,8 +133,13 @@ StagedRead StageGameState(CSerializer& from, CVelmora* engine, CStagedGameState&
   from.Read(*read.variables, kVariablesField);
   // Every scope belongs to a call.
   callsTooDeep = callsTooDeep || (!wasOverBound && from.IsOverBound() && !read.variables->LoadedPastBounds());
-  // The game-wide variables live in their own files: a slot save brings none.
+  // The game-wide variables live in their own files: a slot save brings none, nor a
+  // scope that would hide them.
   read.keptElsewhere = read.variables->DropKeptElsewhere();
+  // A scope is a call's: one left without its call would hide the game's variables of
+  // its names from then on, through every later save. The engine pushes and pops them
+  // together, so the player's own saves lose nothing here.
+  read.scopesWithoutCall = read.variables->PairScopesWithCalls(staged.callStack.size());
   from.Read(read.attached, kAttachedMessageLayersField);
   read.backlog = std::make_unique<CBackLog>(engine);
   from.Read(*read.backlog, kBacklogField);
@@ -193,6 +198,12 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   if (filter.Refuses(staged)) return true;
   if (keptElsewhere != 0)
     engine.Log(1, "%s: g.、s.、t. で始まる変数はセーブデータから受け取りません。", name.c_str());
+  if (read.scopesWithoutCall != 0)
+    engine.Log(1, "%s: 呼び出しのないローカル変数のスコープ%lu個はセーブデータから受け取りません。",
+               name.c_str(), static_cast<unsigned long>(read.scopesWithoutCall));
+  // How the game's expressions read is the game's: no script sets the quote characters.
+  if (origin == Origin::kForeign && variables->TakeQuotesOf(*engine.variables))
+    engine.Log(1, "%s: 式の引用符はセーブデータから受け取りません。", name.c_str());
   filter.Admit(staged, backlog);
   TrimSavedTweenLists(engine, staged, backlog, name);
   TrimSavedMessageLayers(engine, staged, attached, name);

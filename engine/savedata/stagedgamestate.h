@@ -24,6 +24,8 @@ struct CStagedGameState {
   std::unique_ptr<CBackLog> backlog;
   // The game-wide and temporary variables the archive held, which a load drops.
   size_t keptElsewhere = 0;
+  // The local scopes the archive held beyond its calls, which a load drops.
+  size_t scopesWithoutCall = 0;
 };
 
 enum class StagedRead {

@@ -339,5 +339,79 @@ TEST(CVelmoraVariables, CorruptImagesLoadWithoutHarm) {
   }
 }
 
+// A scope per call, the bottom ones first: scopes past the calls go, and a call without
+// one gets an empty one, so that each return pops its own call's scope.
+TEST(CVelmoraVariables, ScopesPairWithTheCallsFromTheBottom) {
+  CVelmoraVariables store;
+  store.SetCharset(CHARSET_UTF8);
+  for (const char* call : {"first", "second", "third"}) store.PushScope()->SetString("call", call);
+  EXPECT_EQ(store.PairScopesWithCalls(3), 0u);
+  EXPECT_EQ(store.PairScopesWithCalls(2), 1u);
+  ASSERT_EQ(store.ScopeCount(), 2u);
+  EXPECT_EQ(store.GetString("call"), "second");
+  EXPECT_EQ(store.PairScopesWithCalls(4), 0u);
+  ASSERT_EQ(store.ScopeCount(), 4u);
+  EXPECT_TRUE(store.CurrentScope()->GetTable().empty());
+  EXPECT_EQ(store.CurrentScope()->GetCharset(), CHARSET_UTF8);
+  store.PopScope();
+  store.PopScope();
+  EXPECT_EQ(store.GetString("call"), "second");
+  EXPECT_EQ(store.PairScopesWithCalls(0), 2u);
+  EXPECT_EQ(store.CurrentScope(), nullptr);
+}
+
+TEST(CVelmoraVariables, DroppingTheNamesKeptElsewhereReachesTheScopes) {
+  CVelmoraVariables store;
+  store.SetInt("g.own", 1);
+  CVelmoraVariables* scope = store.PushScope();
+  for (const char* name : {"g.clears", "s.bgmvol", "t.mark", "p", "g", "gs.x"}) scope->SetString(name, "1");
+  EXPECT_TRUE(store.ScopesHoldKeptElsewhere());
+  EXPECT_EQ(store.DropKeptElsewhere(), 4u);
+  EXPECT_FALSE(store.ScopesHoldKeptElsewhere());
+  EXPECT_EQ(scope->GetTable().size(), 3u);
+  EXPECT_EQ(store.GetString("g.clears"), "");
+}
+
+// Under a closed gate a macro's parameter named as the player's data is refused as a
+// write of it is, and one named as a temporary is left out; other names, and every name
+// without the gate, are set.
+TEST(CVelmoraVariables, AMacroParameterUnderAClosedGateIsNoNameKeptElsewhere) {
+  struct Case {
+    const char* name;
+    bool setUnderTheGate;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"g.clears", false, true}, {"s.bgmvol", false, true}, {"t.mark", false, false},
+      {"p", true, false},        {"g", true, false},        {"gs.x", true, false},
+  };
+  CVelmoraVariables store;
+  EXPECT_TRUE(store.SetLocal("p", "outside every call"));
+  store.PushScope();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      CVelmoraVariables::Gate gate(store);
+      EXPECT_EQ(store.SetLocal(c.name, "from elsewhere"), !c.setUnderTheGate);
+      EXPECT_EQ(gate.Refused(), c.refused);
+    }
+    EXPECT_EQ(store.CurrentScope()->GetTable().count(c.name), c.setUnderTheGate ? 1u : 0u);
+    EXPECT_FALSE(store.SetLocal(c.name, "the game's"));
+    EXPECT_EQ(store.GetString(c.name), "the game's");
+  }
+}
+
+TEST(CVelmoraVariables, QuotesAreTakenFromAnotherStore) {
+  CVelmoraVariables game;
+  game.AddQuote('\'');
+  CVelmoraVariables loaded;
+  loaded.AddQuote('+');
+  EXPECT_EQ(loaded.EvaluateText("count+1"), "");
+  EXPECT_TRUE(loaded.TakeQuotesOf(game));
+  EXPECT_EQ(loaded.Quotes(), std::set<char>{'\''});
+  EXPECT_EQ(loaded.EvaluateText("count+1"), "1");
+  EXPECT_FALSE(loaded.TakeQuotesOf(game));
+}
+
 }  // namespace
 }  // namespace velmora
