@@ -23,10 +23,10 @@
 #include "engine/cvelmorakeyconfig.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/foreign/foreignmarks.h"
-#include "engine/savedata/foreign/replaybudget.h"
-#include "engine/savedata/foreign/savedstatefilter.h"
 #include "engine/savedata/gamestatefields.h"
+#include "engine/savedata/foreign/replaybudget.h"
 #include "engine/savedata/savedmessagelayers.h"
+#include "engine/savedata/foreign/savedstatefilter.h"
 #include "engine/savedata/savedtweenlists.h"
 #include "engine/savedata/stagedgamestate.h"
 
