@@ -62,7 +62,8 @@ bool CReachBox::Through(const IDisplayObject& object, const TransformReach* reac
   if (x.high < 1.0 || y.high < 1.0) return false;
   width_ *= x.high / kUnitScale;
   height_ *= y.high / kUnitScale;
-  const bool unscaled = x.low == kUnitScale && x.high == kUnitScale && y.low == kUnitScale && y.high == kUnitScale;
+  const bool unscaled =
+      x.low == kUnitScale && x.high == kUnitScale && y.low == kUnitScale && y.high == kUnitScale;
   const bool unturned = angle.low == angle.high && std::fmod(angle.low, 360.0) == 0.0;
   plain_ = plain_ && unscaled && unturned && !object.GetReverseX() && !object.GetReverseY();
   if (!unturned) Turn(angle.low, angle.high);
@@ -90,7 +91,8 @@ int64_t CReachBox::Pixels(int32_t width, int32_t height) const {
 
 CKeptCopies::CKeptCopies(const CopyTarget& screen, const CopyTarget& next) : screen_(screen), next_(next) {}
 
-void CKeptCopies::SupposeTransform(const IDisplayObject* object, std::shared_ptr<const IDisplayObject> transform) {
+void CKeptCopies::SupposeTransform(const IDisplayObject* object,
+                                   std::shared_ptr<const IDisplayObject> transform) {
   supposedObject_ = object;
   supposedTransform_ = std::move(transform);
 }
@@ -128,7 +130,8 @@ const CVelmoraLayer* CKeptCopies::Walk(const CVelmoraLayer& root, const std::str
     above.push_back(StepOf(front ? *node->PeekFront() : *node->PeekBack(), node));
     const size_t dot = path.find('.', start);
     const CLayerSet::Children& children = front ? node->GetFrontChildren() : node->GetBackChildren();
-    auto child = children.find(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    auto child =
+        children.find(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
     if (child == children.end()) return nullptr;
     node = dynamic_cast<const CVelmoraLayer*>(child->second.get());
     if (!node || dot == std::string::npos) return node;
@@ -140,8 +143,10 @@ const CVelmoraLayer* CKeptCopies::Walk(const CVelmoraLayer& root, const std::str
 void CKeptCopies::AboveNew(const CVelmoraLayer& root, const std::string& path, Steps& above) const {
   const size_t dot = path.rfind('.');
   // Groups that are missing on the way are made plain.
-  const CVelmoraLayer* parent = Walk(root, dot == std::string::npos ? std::string() : path.substr(0, dot), false, above);
-  if (parent && parent->GetKind() == CLayerSet::KIND_GROUP) above.push_back(StepOf(*parent->PeekBack(), parent));
+  const CVelmoraLayer* parent =
+      Walk(root, dot == std::string::npos ? std::string() : path.substr(0, dot), false, above);
+  if (parent && parent->GetKind() == CLayerSet::KIND_GROUP)
+    above.push_back(StepOf(*parent->PeekBack(), parent));
 }
 
 void CKeptCopies::AddSubtree(const CVelmoraLayer& root, const std::string& path,
@@ -201,8 +206,9 @@ void CKeptCopies::AddFrame(const CVelmoraLayer& root, const std::string& path, c
   AddLayer(held, 0, *held, StepOf(*held, nullptr), &between, above, false);
 }
 
-void CKeptCopies::AddLayer(const std::shared_ptr<const void>& holder, int32_t slot, const IDisplayObject& object,
-                           const Step& own, const Step* between, const Steps& above, bool front) {
+void CKeptCopies::AddLayer(const std::shared_ptr<const void>& holder, int32_t slot,
+                           const IDisplayObject& object, const Step& own, const Step* between,
+                           const Steps& above, bool front) {
   const auto* layer = dynamic_cast<const CLayer*>(&object);
   if (!layer || !layer->KeepsPreparedCopy()) return;
   const std::shared_ptr<ISurface> picture = layer->GetSurface();
@@ -213,9 +219,11 @@ void CKeptCopies::AddLayer(const std::shared_ptr<const void>& holder, int32_t sl
   int64_t most = 0;
   for (const CopyTarget* target : targets) {
     if (!target) continue;
-    CReachBox box(clipped ? clip.GetWidth() : picture->GetWidth(), clipped ? clip.GetHeight() : picture->GetHeight());
+    CReachBox box(clipped ? clip.GetWidth() : picture->GetWidth(),
+                  clipped ? clip.GetHeight() : picture->GetHeight());
     bool drawn = box.Through(*own.transform, own.reaches ? &own.reach : nullptr);
-    if (drawn && between) drawn = box.Through(*between->transform, between->reaches ? &between->reach : nullptr);
+    if (drawn && between)
+      drawn = box.Through(*between->transform, between->reaches ? &between->reach : nullptr);
     for (auto step = above.rbegin(); drawn && step != above.rend(); ++step)
       drawn = box.Through(*step->transform, step->reaches ? &step->reach : nullptr);
     if (!drawn) continue;

@@ -85,11 +85,12 @@ class CKeptCopies {
   // The copies of the image layers at and below `node`, the node at `path` below `root`
   // (the empty path is the root), on its back pages, or on its front pages with `front`.
   // Nothing when `path` leads elsewhere on those pages.
-  void AddSubtree(const CVelmoraLayer& root, const std::string& path, const std::shared_ptr<CVelmoraLayer>& node,
-                  bool front);
+  void AddSubtree(const CVelmoraLayer& root, const std::string& path,
+                  const std::shared_ptr<CVelmoraLayer>& node, bool front);
   // The copy of the image layer of `node`, not in the tree yet, once it is put at
   // `path`.
-  void AddNewNode(const CVelmoraLayer& root, const std::string& path, const std::shared_ptr<CVelmoraLayer>& node);
+  void AddNewNode(const CVelmoraLayer& root, const std::string& path,
+                  const std::shared_ptr<CVelmoraLayer>& node);
   // The copy of `frame` once `animation` shows it: the back page of `node` at `path`, or
   // (node null) a new animation to be put there.
   void AddFrame(const CVelmoraLayer& root, const std::string& path, const CVelmoraLayer* node,
@@ -111,7 +112,8 @@ class CKeptCopies {
   Step StepOf(const IDisplayObject& object, const CVelmoraLayer* node) const;
   // The node at `path` below `root` on one side of the pages, with the objects above it
   // from the root down; null where the path ends on the way.
-  const CVelmoraLayer* Walk(const CVelmoraLayer& root, const std::string& path, bool front, Steps& above) const;
+  const CVelmoraLayer* Walk(const CVelmoraLayer& root, const std::string& path, bool front,
+                            Steps& above) const;
   // The objects above a node to be put at `path` on the back pages.
   void AboveNew(const CVelmoraLayer& root, const std::string& path, Steps& above) const;
   void AddLayer(const std::shared_ptr<const void>& holder, int32_t slot, const IDisplayObject& object,

@@ -29,7 +29,8 @@ std::string PathOf(const CVelmora& engine, const CVelmoraLayer& node, const std:
   return &node == engine.stage->root.get() ? std::string() : id;
 }
 
-bool CopiesRefused(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget, const CKeptCopies& copies) {
+bool CopiesRefused(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget,
+                   const CKeptCopies& copies) {
   if (!budget.TakeKept(copies.Copies())) return false;
   engine.LogPicturesPastBudget(block);
   return true;
@@ -78,8 +79,8 @@ bool TweenPastBudget(CVelmora& engine, const CScriptBlock& block, const std::sha
   return CopiesRefused(engine, block, *budget, copies);
 }
 
-bool NewNodePastBudget(CVelmora& engine, const CScriptBlock& block, const std::shared_ptr<CVelmoraLayer>& node,
-                       const std::string& id) {
+bool NewNodePastBudget(CVelmora& engine, const CScriptBlock& block,
+                       const std::shared_ptr<CVelmoraLayer>& node, const std::string& id) {
   CReplayBudget* budget = engine.PixelBudgetInForce();
   if (!budget) return false;
   CKeptCopies copies = KeptCopiesOn(*engine.stage);
@@ -88,7 +89,8 @@ bool NewNodePastBudget(CVelmora& engine, const CScriptBlock& block, const std::s
 }
 
 bool FramePastBudget(CVelmora& engine, const CScriptBlock& block, const CVelmoraLayer* node,
-                     const IDisplayObject& animation, const std::shared_ptr<ILayer>& frame, const std::string& id) {
+                     const IDisplayObject& animation, const std::shared_ptr<ILayer>& frame,
+                     const std::string& id) {
   CReplayBudget* budget = engine.PixelBudgetInForce();
   if (!budget) return false;
   CKeptCopies copies = KeptCopiesOn(*engine.stage);

@@ -31,11 +31,12 @@ bool PropsPastBudget(CVelmora& engine, const CScriptBlock& block, const std::sha
 bool TweenPastBudget(CVelmora& engine, const CScriptBlock& block, const std::shared_ptr<CVelmoraLayer>& node,
                      const std::string& id, const TransformReach& reach);
 // `node`, an image layer's node not yet in the tree, to be put at `id`.
-bool NewNodePastBudget(CVelmora& engine, const CScriptBlock& block, const std::shared_ptr<CVelmoraLayer>& node,
-                       const std::string& id);
+bool NewNodePastBudget(CVelmora& engine, const CScriptBlock& block,
+                       const std::shared_ptr<CVelmoraLayer>& node, const std::string& id);
 // `frame` joining `animation`, the back page of `node` at `id`, or a new animation
 // (node null) to be put there.
 bool FramePastBudget(CVelmora& engine, const CScriptBlock& block, const CVelmoraLayer* node,
-                     const IDisplayObject& animation, const std::shared_ptr<ILayer>& frame, const std::string& id);
+                     const IDisplayObject& animation, const std::shared_ptr<ILayer>& frame,
+                     const std::string& id);
 
 }  // namespace velmora

@@ -150,7 +150,8 @@ TEST_F(KeptCopiesTest, TheReckonedCopyHoldsWhatDrawingMakes) {
     screen.Scale(c.fit, c.fit);
     const int64_t drawn = Drawn(*layer, screen);
     const int64_t reckoned = Reckoned(node, screen);
-    const bool copied = std::string(c.what) != "plain" && std::string(c.what) != "hidden by a scale of nothing";
+    const bool copied =
+        std::string(c.what) != "plain" && std::string(c.what) != "hidden by a scale of nothing";
     EXPECT_EQ(drawn != 0, copied);
     EXPECT_GE(reckoned, drawn);
     if (c.tight && drawn != 0) {
