@@ -88,6 +88,34 @@ TEST(CReplayBudget, KeepsNoPictureAlive) {
   EXPECT_EQ(budget.Used(), 800);
 }
 
+// A holder's copy replaces the one before it: each slot is charged its largest copy
+// once, a larger one only the difference, and a block's copies all or none.
+TEST(CReplayBudget, AKeptCopyCountsOnceAtItsLargest) {
+  CReplayBudget budget(1000);
+  auto node = std::make_shared<int>(0);
+  auto frame = std::make_shared<int>(0);
+  EXPECT_FALSE(budget.TakeKept({{node, 0, 300}, {node, 1, 300}}));
+  EXPECT_EQ(budget.Used(), 600);
+  EXPECT_FALSE(budget.TakeKept({{node, 0, 300}, {node, 1, 100}}));
+  EXPECT_EQ(budget.Used(), 600);
+  EXPECT_FALSE(budget.TakeKept({{node, 0, 500}}));
+  EXPECT_EQ(budget.Used(), 800);
+  // 100 more for the node and 150 for the frame pass the 200 left: neither is taken.
+  EXPECT_TRUE(budget.TakeKept({{node, 1, 400}, {frame, 0, 150}}));
+  EXPECT_EQ(budget.Used(), 800);
+  EXPECT_EQ(budget.Refusals(), 1);
+  EXPECT_FALSE(budget.TakeKept({{frame, 0, 150}}));
+  EXPECT_EQ(budget.Used(), 950);
+  // A holder that went and was made again keeps copies anew.
+  const std::weak_ptr<int> gone = frame;
+  frame.reset();
+  frame = std::make_shared<int>(0);
+  EXPECT_TRUE(gone.expired());
+  EXPECT_TRUE(budget.TakeKept({{frame, 0, 150}}));
+  EXPECT_FALSE(budget.TakeKept({{frame, 0, 50}}));
+  EXPECT_EQ(budget.Used(), 1000);
+}
+
 TEST(CReplayBudget, TheEngineBudgetIsOnePicture) {
   EXPECT_EQ(CReplayBudget().Limit(), ISurface::MAX_BYTES);
   CReplayBudget budget;
