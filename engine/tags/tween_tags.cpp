@@ -70,7 +70,9 @@ void CVelmora::TagLyTween(CScriptBlock& block, bool engineIssued) {
   if (target.node && (IsScale(param) || param == "rotate")) {
     // The copies drawing keeps follow the tween over its whole course.
     TransformReach reach;
-    TransformReach::Range& range = param == "xscale" ? reach.xScale : param == "yscale" ? reach.yScale : reach.angle;
+    TransformReach::Range& range = param == "xscale"   ? reach.xScale
+                                   : param == "yscale" ? reach.yScale
+                                                       : reach.angle;
     range = TweenedRange(ease, from, to);
     if (TweenPastBudget(*this, block, target.node, id, reach)) return;
     target.node->WidenReach(reach);
