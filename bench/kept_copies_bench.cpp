@@ -7,10 +7,11 @@
 //   a frame's time, the mean of ten after the first, beside the same frames of the
 //   game's own 200 layers ("base_frame_ms": what drawing them costs);
 // - "animation": an animation of 3,000 frames of a 16 x 16 picture scaled 100 times,
-//   2 ms apart, then a flip: the load, and 1,000 frames drawn one after another as fast
-//   as they go (the animation runs on the real clock, so nearly every frame shows a
-//   frame of the animation not shown before): what memory the frames hold, and how fast
-//   it grew while they were drawn ("MB_per_s").
+//   1 ms apart, then a flip: the load, and 1,500 frames drawn one after another as fast
+//   as they go (the animation runs on the real clock, and a frame takes longer to draw
+//   than the animation's step, so nearly every frame drawn shows a frame of the
+//   animation not shown before): what memory the frames hold, and how fast it grew while
+//   they were drawn ("MB_per_s").
 // Each reports its time in seconds ("s"), the most the program held at once beyond what
 // the game held before ("peak_MB", the program's counting operator new), what it still
 // holds after the frames ("held_MB") and how far the resident memory rose
@@ -45,8 +46,17 @@ using Blocks = std::vector<CScriptBlock>;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr double kBudgetBytes = 1024.0 * kMiB;
+constexpr int kAnimationDraws = 1500;
 
 const char kScript[] = "*wait\n[stop]\n[jump label=wait]\n";
+
+// The game's script, once the screen is set to 800 x 600 for the engine about to start.
+std::string OnTheScreen(const char* script) {
+  velmora::CDynamicVariables* settings = velmora::CDynamicVariables::GetInstance();
+  settings->Set("ini.Width", 800);
+  settings->Set("ini.Height", 600);
+  return script;
+}
 
 void WriteFile(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary) << bytes;
@@ -85,10 +95,10 @@ Blocks AnimationFrames(int frames) {
     blocks.push_back(Make("anime", {{"id", "a"},
                                     {"mode", "add"},
                                     {"file", "p.png"},
-                                    {"time", std::to_string(2 * i)},
+                                    {"time", std::to_string(i)},
                                     {"xscale", "10000"},
                                     {"yscale", "10000"}}));
-  blocks.push_back(Make("anime", {{"id", "a"}, {"mode", "end"}, {"time", std::to_string(2 * frames)}}));
+  blocks.push_back(Make("anime", {{"id", "a"}, {"mode", "end"}, {"time", std::to_string(frames)}}));
   blocks.push_back(Make("flip", {}));
   return blocks;
 }
@@ -119,7 +129,7 @@ struct Cost {
 };
 
 struct KeptCopiesBench {
-  KeptCopiesBench() : game(kScript) {
+  KeptCopiesBench() : game(OnTheScreen(kScript)) {
     if (!game.ok) return;
     // The game's own 16 x 16 picture, which the animation's frames show.
     WriteFile("p.png", velmora::test::FlatPng(16, 16, false, 0x40));
@@ -128,10 +138,19 @@ struct KeptCopiesBench {
     ok = true;
   }
 
-  // A save from elsewhere whose cursor queues `blocks`.
+  // A save from elsewhere whose cursor and call frames queue `blocks`: a save holds at
+  // most 256 blocks on each, so each but the last returns to the next.
   std::string SaveQueuing(const Blocks& blocks) {
     CVelmora& engine = *game.engine;
-    for (const CScriptBlock& block : blocks) engine.caret.queue.push_back(block);
+    constexpr size_t kChunk = 250;
+    const size_t chunks = (blocks.size() + kChunk - 1) / kChunk;
+    for (size_t chunk = chunks; chunk-- > 0;) {
+      velmora::CBlockQueue& queue =
+          chunk == 0 ? engine.caret.queue : engine.callStack.emplace_back("main.iet", 0).queue;
+      const size_t end = std::min(blocks.size(), (chunk + 1) * kChunk);
+      for (size_t i = chunk * kChunk; i < end; ++i) queue.push_back(blocks[i]);
+      if (chunk + 1 < chunks) queue.push_back(Make("return", {}));
+    }
     engine.SetState(CVelmora::RUNNING);
     const std::string bytes = velmora::test::MakeSave(engine);
     GoBack();
@@ -226,6 +245,11 @@ void BM_ScaledLayersFromElsewhere(benchmark::State& state) {
   Cost cost;
   for (auto _ : state) {
     cost = bench.Measure("case.dat", [&bench] { bench.Frame(); });
+    int scaled = 0;
+    for (const auto& [name, child] : bench.game.engine->stage->root->GetFrontChildren())
+      scaled += child->GetXScale() == 100 * 65536;
+    state.counters["scaled"] = scaled;
+    state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size("case.dat")) / 1024.0;
     bench.GoBack();
   }
   Report(state, cost);
@@ -279,7 +303,7 @@ void BM_AnimationFramesFromElsewhere(benchmark::State& state) {
     cost = bench.Measure("case.dat", [&] {
       heldBeforeDrawing = static_cast<double>(velmora::bench::HeldBytesOfThisThread());
       const Clock::time_point start = Clock::now();
-      for (int i = 0; i < 1000; ++i) bench.Frame();
+      for (int i = 0; i < kAnimationDraws; ++i) bench.Frame();
       drawing = std::chrono::duration<double>(Clock::now() - start).count();
       heldBeforeDrawing = static_cast<double>(velmora::bench::HeldBytesOfThisThread()) - heldBeforeDrawing;
     });

@@ -34,10 +34,12 @@ double MostTurned(double a, double b, double low, double high) {
 
 // The pixels along one side of a copy whose pixel centres span `span`: the layer rounds
 // both ends down, so one more than the span rounded up, and never more than the target.
-int64_t Side(double span, int32_t limit) {
+// A plain copy (clipped or masked only) is the picture's own size.
+int64_t Side(double span, int32_t limit, bool plain) {
   if (limit <= 0) return 0;
-  // A little more than the span, for the rounding of the engine's float matrices.
-  const double side = std::ceil(span * (1.0 + 1e-6) + 1e-3) + 1.0;
+  // A little more than a transformed span, for the rounding of the engine's float
+  // matrices.
+  const double side = plain ? std::round(span) + 1.0 : std::ceil(span * (1.0 + 1e-6) + 1e-3) + 1.0;
   if (!(side < static_cast<double>(limit))) return limit;
   return std::max<int64_t>(static_cast<int64_t>(side), 1);
 }
@@ -86,7 +88,7 @@ void CReachBox::Through(const CMatrix2D& matrix) {
 }
 
 int64_t CReachBox::Pixels(int32_t width, int32_t height) const {
-  return Side(width_, width) * Side(height_, height);
+  return Side(width_, width, plain_) * Side(height_, height, plain_);
 }
 
 CKeptCopies::CKeptCopies(const CopyTarget& screen, const CopyTarget& next) : screen_(screen), next_(next) {}

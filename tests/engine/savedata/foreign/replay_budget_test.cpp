@@ -241,12 +241,13 @@ TEST_F(ReplayBudgetTest, RecordsCountByTheSurfacesTheyReallyGet) {
            "lyc", 3,
            {{"id", "l"}, {"file", "nosuch.png"}, {"width", "8"}, {"height", "8"}, {"color", "ff0000"}})}}};
   // The lyc records first, by id: a 256; c 0, its picture is a's; d 1024; e 16384
-  // would pass what is left; h 6400; k 256 and its mask 64; l, whose file is nowhere,
-  // 256 as a plain layer: 8256. Then f's first frame 0 (k's picture), its frame of
-  // 65536 passes, its next 0 (a's picture); and the movie's picture, 1024, passes too.
+  // would pass what is left; h 6400; k 256, its mask 64 and the copy of its masked
+  // picture that drawing keeps 256; l, whose file is nowhere, 256 as a plain layer:
+  // 8512. Then f's first frame 0 (k's picture), its frame of 65536 passes, its next 0
+  // (a's picture); and the movie's picture, 1024, passes too.
   CReplayBudget budget(9000);
   ReplayLayerRecords(*engine, budget, "mix.dat");
-  EXPECT_EQ(budget.Used(), 8256);
+  EXPECT_EQ(budget.Used(), 8512);
   const std::string past = "] レイヤーの画像が合わせて1MBを超えるため、セーブデータから実行しません。";
   EXPECT_EQ(Log(), (Lines{"mix.dat(3): [lyc color=\"ff0000\" height=\"64\" id=\"e\" width=\"64\"" + past,
                           "mix.dat(3): [anime file=\"big.png\" id=\"f\" mode=\"add\" time=\"100\"" + past,
