@@ -167,8 +167,9 @@ void CVelmoraLayer::FinishTweens() {
 
 const TransformReach* CVelmoraLayer::GetReach() const {
   if (reachWaits_) return &reach_;
-  for (int32_t id : tweenIds_)
-    if (IsTweenActive(id)) return &reach_;
+  // The newest tweens are the likeliest to run still.
+  for (auto id = tweenIds_.rbegin(); id != tweenIds_.rend(); ++id)
+    if (IsTweenActive(*id)) return &reach_;
   return nullptr;
 }
 

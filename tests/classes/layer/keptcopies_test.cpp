@@ -17,6 +17,8 @@
 #include "classes/layer/clayer.h"
 #include "classes/layer/cvelmoralayer.h"
 #include "classes/tween/easing.h"
+#include "classes/tween/ttween.h"
+#include "classes/tween/tweenregistry.h"
 
 namespace velmora {
 namespace {
@@ -215,6 +217,31 @@ TEST_F(KeptCopiesTest, ATweensCourseIsReckonedAtItsLargest) {
   }
   layer->SetYScale(65536);
   EXPECT_GE(Reckoned(node), largest);
+}
+
+// What a tween reaches counts from the tag on, while the tween waits in a queue and
+// while it runs, and no more once it ended.
+TEST_F(KeptCopiesTest, AReachLastsAsLongAsItsTweens) {
+  auto node = Put("layer", Layer(4, 4));
+  EXPECT_EQ(node->GetReach(), nullptr);
+  TransformReach turning;
+  turning.angle = TweenedRange(0, 0, 90);
+  node->WidenReach(turning);
+  ASSERT_NE(node->GetReach(), nullptr);
+  const int32_t tween = RegisterTween(new TTween<int>([](int) {}, 0, 90, 1000, 0));
+  node->AddTweenId(tween);
+  ASSERT_NE(node->GetReach(), nullptr);
+  EXPECT_GE(node->GetReach()->angle.high, 90.0);
+  EXPECT_LT(node->GetReach()->angle.high, 91.0);
+  FinishTween(tween);
+  UpdateTweens(0);
+  EXPECT_EQ(node->GetReach(), nullptr);
+  // A new tween starts from what the node holds now.
+  TransformReach growing;
+  growing.xScale = TweenedRange(0, 65536, 2 * 65536);
+  node->WidenReach(growing);
+  EXPECT_FALSE(node->GetReach()->angle.set);
+  ClearTweens();
 }
 
 // A group's tween widens the copies of every layer below it.
