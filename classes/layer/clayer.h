@@ -73,6 +73,10 @@ class CLayer : public ILayer, public CDisplayObject {
 
   // Where the prepared image goes on the render target.
   const CRect& GetDrawRect() const { return drawRect_; }
+  // Drawing keeps a prepared image of its own whenever a transform, clip or mask is
+  // set (keptcopies.h): a layer drawn in software does, one that draws itself otherwise
+  // (a hardware layer, made without a renderer) never.
+  bool KeepsPreparedCopy() const { return renderer_ != nullptr; }
   const std::shared_ptr<IGraphicRenderer>& GetRenderer() const { return renderer_; }
 
  protected:

@@ -88,6 +88,8 @@ std::shared_ptr<IDisplayObject> CVelmoraLayer::Clone(bool copy) const {
   clone->movie_ = movie_;
   clone->singlePage_ = singlePage_;
   clone->tweenIds_ = tweenIds_;
+  clone->reach_ = reach_;
+  clone->reachWaits_ = reachWaits_;
   clone->dragSuspended_[0] = dragSuspended_[0];
   clone->dragSuspended_[1] = dragSuspended_[1];
   clone->releasesPictures_ = false;
@@ -161,6 +163,21 @@ void CVelmoraLayer::FinishTweens() {
   std::set<int32_t> ids;
   ids.swap(tweenIds_);
   for (int32_t id : ids) FinishTween(id);
+}
+
+const TransformReach* CVelmoraLayer::GetReach() const {
+  if (reachWaits_) return &reach_;
+  // The newest tweens are the likeliest to run still.
+  for (auto id = tweenIds_.rbegin(); id != tweenIds_.rend(); ++id)
+    if (IsTweenActive(*id)) return &reach_;
+  return nullptr;
+}
+
+void CVelmoraLayer::WidenReach(const TransformReach& reach) {
+  // What tweens that ended reached is no more.
+  if (!GetReach()) reach_ = TransformReach();
+  reach_.Widen(reach);
+  reachWaits_ = true;
 }
 
 bool CVelmoraLayer::IsTweening() const {

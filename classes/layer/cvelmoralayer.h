@@ -17,6 +17,7 @@
 #include "classes/graphics/cmja.h"
 #include "classes/graphics/csurfacemanager.h"
 #include "classes/layer/clayerset.h"
+#include "classes/layer/transformreach.h"
 #include "classes/script/cscriptparams.h"
 
 namespace velmora {
@@ -60,7 +61,10 @@ class CVelmoraLayer : public CLayerSet {
   // The script's layer parameters, applied to the back page.
   void ApplyParams(const CScriptParams& params);
 
-  void AddTweenId(int32_t id) { tweenIds_.insert(id); }
+  void AddTweenId(int32_t id) {
+    tweenIds_.insert(id);
+    reachWaits_ = false;
+  }
   const std::set<int32_t>& GetTweenIds() const { return tweenIds_; }
   void AbortTweens();
   // The tweens jump to their ends and run their completion handlers.
@@ -73,6 +77,20 @@ class CVelmoraLayer : public CLayerSet {
   // Takes away (true) or gives back the draggability of the image layers of the
   // subtree.
   void SuspendDrag(bool suspend);
+
+  // What the node's tweens may take its scales and rotation to, beside their values
+  // now; null once none of them runs.
+  const TransformReach* GetReach() const;
+  // Widens that by what a tween of the node reaches; it counts from now on, also while
+  // the tween waits in a queue that has not begun (tweenset).
+  void WidenReach(const TransformReach& reach);
+
+  // The front page's object, whatever page a pass draws.
+  std::shared_ptr<IDisplayObject> PeekFront() const { return ObjectOf(FrontPage()); }
+  // The index of the front or back page: the slot of the page's object.
+  int32_t PageSlot(bool front) const { return front ? FrontPage() : BackPage(); }
+  // The two pages hold objects of their own.
+  bool HasSplitPages() const { return IsSplit(); }
 
   // The opacity a fade-in returns to: the alpha the script gave the layer.
   int32_t GetFadeAlpha() const { return fadeAlpha_; }
@@ -89,6 +107,9 @@ class CVelmoraLayer : public CLayerSet {
   std::shared_ptr<CMja> movie_;
   bool singlePage_ = false;
   std::set<int32_t> tweenIds_;
+  TransformReach reach_;
+  // A tween widened the reach before its id came (a queue that has not begun).
+  bool reachWaits_ = false;
   bool dragSuspended_[2] = {false, false};
   bool moviePaused_ = false;
   // False for a copy that shares the original's pictures.

@@ -13,6 +13,7 @@
 #include "classes/layer/layerparams.h"
 #include "engine/cvelmora.h"
 #include "engine/tags/tagparams.h"
+#include "engine/tags/weighedcopies.h"
 #include "engine/tags/weighedpictures.h"
 
 namespace velmora {
@@ -85,6 +86,10 @@ void CVelmora::TagAnime(CScriptBlock& block, bool engineIssued) {
   }
   if (mode == "init") {
     auto animation = std::make_shared<CAnimationLayer>();
+    if (FramePastBudget(*this, block, nullptr, *animation, frame, id)) {
+      ReleaseFramePictures(frame);
+      return;
+    }
     animation->Start(frame);
     TagLyDel(block, engineIssued);
     stage->root->Insert(id, std::make_shared<CVelmoraLayer>(stage->surfaceManager,
@@ -104,6 +109,11 @@ void CVelmora::TagAnime(CScriptBlock& block, bool engineIssued) {
     // animation's, as the others are.
     ReleaseFramePictures(frame);
     if (!engineIssued) saveData->layerRecords[id].push_back(block);
+    return;
+  }
+  // The frame keeps its copy for as long as the animation holds it, shown or not.
+  if (frame && FramePastBudget(*this, block, node.get(), *animation, frame, id)) {
+    ReleaseFramePictures(frame);
     return;
   }
   const int32_t time = Atoi32(ParamText(block, "time"));

@@ -10,6 +10,7 @@
 #include "engine/tags/plainlayer.h"
 #include "engine/tags/tagmessages.h"
 #include "engine/tags/tagparams.h"
+#include "engine/tags/weighedcopies.h"
 #include "engine/tags/weighedpictures.h"
 
 namespace velmora {
@@ -77,8 +78,11 @@ void CVelmora::TagLyc(CScriptBlock& block, bool engineIssued) {
   }
   layer->SetAnchorX(layer->GetWidth() / 2);
   layer->SetAnchorY(layer->GetHeight() / 2);
+  auto node = std::make_shared<CVelmoraLayer>(stage->surfaceManager, layer);
+  // Refused, the node goes and hands its pictures back.
+  if (NewNodePastBudget(*this, block, node, id)) return;
   TagLyDel(block, engineIssued);
-  stage->root->Insert(id, std::make_shared<CVelmoraLayer>(stage->surfaceManager, layer));
+  stage->root->Insert(id, node);
   if (!engineIssued) saveData->layerRecords[id] = {block};
 }
 
@@ -137,6 +141,7 @@ void CVelmora::TagLyProp(CScriptBlock& block, bool engineIssued) {
     ApplyLayerParams(target.object, block.params);
   } else {
     const std::shared_ptr<CVelmoraLayer>& node = target.node;
+    if (PropsPastBudget(*this, block, node, id)) return;
     node->ApplyParams(block.params);
     if (const std::string* threshold = FindParam(block, "clickablethreshold"))
       node->SetClickThreshold(Atoi32(*threshold));

@@ -11,12 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "classes/layer/transformreach.h"
 #include "classes/tween/ctweenqueue.h"
 #include "classes/tween/easing.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
 #include "engine/tags/tagmessages.h"
 #include "engine/tags/tagparams.h"
+#include "engine/tags/weighedcopies.h"
 
 namespace velmora {
 namespace {
@@ -64,6 +66,17 @@ void CVelmora::TagLyTween(CScriptBlock& block, bool engineIssued) {
     from = PercentToFixed(from);
     to = PercentToFixed(to);
   }
+  const int32_t ease = EaseIdByName(ParamText(block, "ease"));
+  if (target.node && (IsScale(param) || param == "rotate")) {
+    // The copies drawing keeps follow the tween over its whole course.
+    TransformReach reach;
+    TransformReach::Range& range = param == "xscale"   ? reach.xScale
+                                   : param == "yscale" ? reach.yScale
+                                                       : reach.angle;
+    range = TweenedRange(ease, from, to);
+    if (TweenPastBudget(*this, block, target.node, id, reach)) return;
+    target.node->WidenReach(reach);
+  }
   const int32_t duration = FindParam(block, "time") ? ParamInt(block, "time", 0) : ParamInt(block, "msec", 0);
   std::weak_ptr<IDisplayObject> weakObject = target.object;
   auto* tween = new TTween<int>(
@@ -74,7 +87,6 @@ void CVelmora::TagLyTween(CScriptBlock& block, bool engineIssued) {
   // Inside a bracket the tween waits for its turn before it touches the property.
   if (!tweenSet) (target.object.get()->*setter)(from);
 
-  const int32_t ease = EaseIdByName(ParamText(block, "ease"));
   if (ease != 0) tween->SetEase(ease);
   const std::string* loop = FindParam(block, "loop");
   if (!loop) loop = FindParam(block, "repeat");

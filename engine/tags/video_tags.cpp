@@ -12,6 +12,7 @@
 #include "classes/graphics/ipixelbudget.h"
 #include "engine/cvelmora.h"
 #include "engine/tags/tagparams.h"
+#include "engine/tags/weighedcopies.h"
 #include "engine/tags/weighedpictures.h"
 
 namespace velmora {
@@ -85,8 +86,10 @@ void CVelmora::PlayMovieLayer(CScriptBlock& block, bool engineIssued) {
   layer->SetSurface(picture);
   layer->SetAnchorX(layer->GetWidth() / 2);
   layer->SetAnchorY(layer->GetHeight() / 2);
+  auto node = std::make_shared<CVelmoraLayer>(stage->surfaceManager, layer, movie);
+  if (NewNodePastBudget(*this, block, node, id)) return;
   TagLyDel(block, engineIssued);
-  stage->root->Insert(id, std::make_shared<CVelmoraLayer>(stage->surfaceManager, layer, movie));
+  stage->root->Insert(id, node);
   if (!engineIssued) saveData->layerRecords[id] = {block};
 }
 

@@ -97,6 +97,31 @@ bool CReplayBudget::Refuses(int64_t bytes) {
   return true;
 }
 
+bool CReplayBudget::TakeKept(const std::vector<KeptCopy>& copies) {
+  int64_t more = 0;
+  for (const KeptCopy& copy : copies) {
+    auto found = kept_.find({copy.holder, copy.slot});
+    const int64_t before = found != kept_.end() ? found->second : 0;
+    if (copy.bytes > before) more += copy.bytes - before;
+    if (more > limit_ - used_) {
+      ++refusals_;
+      return true;
+    }
+  }
+  used_ += more;
+  for (const KeptCopy& copy : copies) {
+    int64_t& taken = kept_[{copy.holder, copy.slot}];
+    taken = std::max(taken, copy.bytes);
+  }
+  // Holders that went are forgotten as the surfaces are.
+  if (kept_.size() >= 2 * keptAfterForgetting_ + kForgetAtLeast) {
+    for (auto kept = kept_.begin(); kept != kept_.end();)
+      kept = kept->first.first.expired() ? kept_.erase(kept) : std::next(kept);
+    keptAfterForgetting_ = kept_.size();
+  }
+  return false;
+}
+
 Replayed ReplayWithinBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget) {
   bool refused = false;
   if (ReplayPastBudget(engine, block, budget, refused)) return Replayed::kPastBudget;

@@ -12,18 +12,23 @@
 // (ISurface::SetAdmission); the copy that an edit makes of a shared picture by the
 // picture's size; an MJA layer by the picture its movie opens into, which its later
 // frames do not grow past; a transition's rule and a slider's pictures; the characters
-// of page text by their glyph pages, each once, and their links' hit areas. The budget
-// in force while a block runs is CVelmora::PixelBudgetInForce.
+// of page text by their glyph pages, each once, and their links' hit areas; and the
+// copies that drawing keeps of the layers a block makes, scales, turns, clips or sets
+// tweening (keptcopies.h), each holder's largest once. The budget in force while a
+// block runs is CVelmora::PixelBudgetInForce.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classes/graphics/ipixelbudget.h"
 #include "classes/graphics/isurface.h"
+#include "classes/layer/keptcopies.h"
 
 namespace velmora {
 
@@ -40,6 +45,10 @@ class CReplayBudget : public IPixelBudget {
   // was made again is a new picture, and counts again.
   bool Take(int64_t bytes, const Surfaces& surfaces = {}) override;
   bool Refuses(int64_t bytes) override;
+  // Takes what the copies need beyond the largest each holder's slot took before (a
+  // copy replaces the one before it), all or none. True, taking nothing, when that
+  // would pass the limit. A holder is known while it lives, as a surface is.
+  bool TakeKept(const std::vector<KeptCopy>& copies);
   // The bytes taken so far.
   int64_t Used() const { return used_; }
   int64_t Limit() const { return limit_; }
@@ -55,6 +64,17 @@ class CReplayBudget : public IPixelBudget {
   // kForgetAtLeast) since the last time: the set stays within twice the surfaces alive.
   static constexpr size_t kForgetAtLeast = 64;
   size_t countedAfterForgetting_ = 0;
+  // The largest copy taken for each holder's slot.
+  struct HolderSlotLess {
+    bool operator()(const std::pair<std::weak_ptr<const void>, int32_t>& a,
+                    const std::pair<std::weak_ptr<const void>, int32_t>& b) const {
+      if (std::owner_less<>()(a.first, b.first)) return true;
+      if (std::owner_less<>()(b.first, a.first)) return false;
+      return a.second < b.second;
+    }
+  };
+  std::map<std::pair<std::weak_ptr<const void>, int32_t>, int64_t, HolderSlotLess> kept_;
+  size_t keptAfterForgetting_ = 0;
 };
 
 // What became of a block that a load replays.

@@ -88,6 +88,34 @@ TEST(CReplayBudget, KeepsNoPictureAlive) {
   EXPECT_EQ(budget.Used(), 800);
 }
 
+// A holder's copy replaces the one before it: each slot is charged its largest copy
+// once, a larger one only the difference, and a block's copies all or none.
+TEST(CReplayBudget, AKeptCopyCountsOnceAtItsLargest) {
+  CReplayBudget budget(1000);
+  auto node = std::make_shared<int>(0);
+  auto frame = std::make_shared<int>(0);
+  EXPECT_FALSE(budget.TakeKept({{node, 0, 300}, {node, 1, 300}}));
+  EXPECT_EQ(budget.Used(), 600);
+  EXPECT_FALSE(budget.TakeKept({{node, 0, 300}, {node, 1, 100}}));
+  EXPECT_EQ(budget.Used(), 600);
+  EXPECT_FALSE(budget.TakeKept({{node, 0, 500}}));
+  EXPECT_EQ(budget.Used(), 800);
+  // 100 more for the node and 150 for the frame pass the 200 left: neither is taken.
+  EXPECT_TRUE(budget.TakeKept({{node, 1, 400}, {frame, 0, 150}}));
+  EXPECT_EQ(budget.Used(), 800);
+  EXPECT_EQ(budget.Refusals(), 1);
+  EXPECT_FALSE(budget.TakeKept({{frame, 0, 150}}));
+  EXPECT_EQ(budget.Used(), 950);
+  // A holder that went and was made again keeps copies anew.
+  const std::weak_ptr<int> gone = frame;
+  frame.reset();
+  frame = std::make_shared<int>(0);
+  EXPECT_TRUE(gone.expired());
+  EXPECT_TRUE(budget.TakeKept({{frame, 0, 150}}));
+  EXPECT_FALSE(budget.TakeKept({{frame, 0, 50}}));
+  EXPECT_EQ(budget.Used(), 1000);
+}
+
 TEST(CReplayBudget, TheEngineBudgetIsOnePicture) {
   EXPECT_EQ(CReplayBudget().Limit(), ISurface::MAX_BYTES);
   CReplayBudget budget;
@@ -213,12 +241,13 @@ TEST_F(ReplayBudgetTest, RecordsCountByTheSurfacesTheyReallyGet) {
            "lyc", 3,
            {{"id", "l"}, {"file", "nosuch.png"}, {"width", "8"}, {"height", "8"}, {"color", "ff0000"}})}}};
   // The lyc records first, by id: a 256; c 0, its picture is a's; d 1024; e 16384
-  // would pass what is left; h 6400; k 256 and its mask 64; l, whose file is nowhere,
-  // 256 as a plain layer: 8256. Then f's first frame 0 (k's picture), its frame of
-  // 65536 passes, its next 0 (a's picture); and the movie's picture, 1024, passes too.
+  // would pass what is left; h 6400; k 256, its mask 64 and the copy of its masked
+  // picture that drawing keeps 256; l, whose file is nowhere, 256 as a plain layer:
+  // 8512. Then f's first frame 0 (k's picture), its frame of 65536 passes, its next 0
+  // (a's picture); and the movie's picture, 1024, passes too.
   CReplayBudget budget(9000);
   ReplayLayerRecords(*engine, budget, "mix.dat");
-  EXPECT_EQ(budget.Used(), 8256);
+  EXPECT_EQ(budget.Used(), 8512);
   const std::string past = "] レイヤーの画像が合わせて1MBを超えるため、セーブデータから実行しません。";
   EXPECT_EQ(Log(), (Lines{"mix.dat(3): [lyc color=\"ff0000\" height=\"64\" id=\"e\" width=\"64\"" + past,
                           "mix.dat(3): [anime file=\"big.png\" id=\"f\" mode=\"add\" time=\"100\"" + past,

@@ -1,0 +1,133 @@
+// The copies that the software drawing of image layers keeps beside their pictures:
+// the picture scaled, turned, mirrored, clipped or masked into screen orientation
+// (CLayer::PrepareDrawSurface), made when the layer is drawn and kept until its next
+// change, for as long as the layer lives. A 16 x 16 picture scaled a hundredfold keeps a
+// copy of the whole screen; a hardware layer keeps none.
+//
+// They are reckoned here before a change is made, at the largest size drawing may make
+// them: the extent of the transformed picture over every value that the transforms of
+// the layer and of its parents may take while their tweens run (transformreach.h), cut
+// to the surface it is drawn into. Front pages are drawn on the screen; back pages on
+// the screen after the next flip, and into the next screen's picture while a transition
+// runs. Text layers' characters are not reckoned here.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "classes/geometry/cmatrix2d.h"
+#include "classes/layer/transformreach.h"
+
+namespace velmora {
+
+class CLayer;
+class CVelmoraLayer;
+class IDisplayObject;
+class ILayer;
+
+// A surface the tree is drawn into: the matrix its root is drawn with, and its size.
+struct CopyTarget {
+  CMatrix2D matrix;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The copy of one image layer: that of a page of a node of the tree (`slot` the page),
+// or of an animation's frame (slot 0). A holder keeps at most one copy per slot: each
+// new one replaces the last.
+struct KeptCopy {
+  std::weak_ptr<const void> holder;
+  int32_t slot = 0;
+  int64_t bytes = 0;
+};
+
+// The extent of a picture's pixel centres through the transforms between it and a
+// target, over the values that their tweens let them take: each transform widens the
+// box it is given to the box around what it makes of it.
+class CReachBox {
+ public:
+  CReachBox(int32_t width, int32_t height);
+  // Through an object's own scale, mirroring and rotation, each over its value now and
+  // those `reach` (may be null) adds. False when it draws nothing at any of them (a scale
+  // below one unit hides the object and everything below it).
+  bool Through(const IDisplayObject& object, const TransformReach* reach);
+  // Through the linear part of a matrix.
+  void Through(const CMatrix2D& matrix);
+  // Nothing scaled, turned or mirrored the picture.
+  bool Plain() const { return plain_; }
+  // The pixels of a copy of the box cut to a surface of width x height.
+  int64_t Pixels(int32_t width, int32_t height) const;
+
+ private:
+  void Turn(double low, double high);
+
+  double width_;
+  double height_;
+  bool plain_ = true;
+};
+
+class CKeptCopies {
+ public:
+  // `screen`: the screen, with its fit; `next`: the next screen's picture that a
+  // transition draws the back pages into.
+  CKeptCopies(const CopyTarget& screen, const CopyTarget& next);
+
+  // Reckons `object`'s own transform (scales, rotation, mirroring and clip) from
+  // `transform`: a change not made yet.
+  void SupposeTransform(const IDisplayObject* object, std::shared_ptr<const IDisplayObject> transform);
+  // Reckons `node`'s tweens to reach `reach` as well: a tween not begun yet.
+  void SupposeReach(const CVelmoraLayer* node, const TransformReach& reach);
+
+  // The copies of the image layers at and below `node`, the node at `path` below `root`
+  // (the empty path is the root), on its back pages, or on its front pages with `front`.
+  // Nothing when `path` leads elsewhere on those pages.
+  void AddSubtree(const CVelmoraLayer& root, const std::string& path,
+                  const std::shared_ptr<CVelmoraLayer>& node, bool front);
+  // The copy of the image layer of `node`, not in the tree yet, once it is put at
+  // `path`.
+  void AddNewNode(const CVelmoraLayer& root, const std::string& path,
+                  const std::shared_ptr<CVelmoraLayer>& node);
+  // The copy of `frame` once `animation` shows it: the back page of `node` at `path`, or
+  // (node null) a new animation to be put there.
+  void AddFrame(const CVelmoraLayer& root, const std::string& path, const CVelmoraLayer* node,
+                const IDisplayObject& animation, const std::shared_ptr<ILayer>& frame);
+
+  // One for each holder and slot, at the largest size found.
+  const std::vector<KeptCopy>& Copies() const { return copies_; }
+
+ private:
+  // A display object between a layer and the target, with what its node's tweens reach.
+  struct Step {
+    const IDisplayObject* transform = nullptr;
+    TransformReach reach;
+    bool reaches = false;
+  };
+  using Steps = std::vector<Step>;
+
+  const IDisplayObject& TransformOf(const IDisplayObject& object) const;
+  Step StepOf(const IDisplayObject& object, const CVelmoraLayer* node) const;
+  // The node at `path` below `root` on one side of the pages, with the objects above it
+  // from the root down; null where the path ends on the way.
+  const CVelmoraLayer* Walk(const CVelmoraLayer& root, const std::string& path, bool front,
+                            Steps& above) const;
+  // The objects above a node to be put at `path` on the back pages.
+  void AboveNew(const CVelmoraLayer& root, const std::string& path, Steps& above) const;
+  void AddLayer(const std::shared_ptr<const void>& holder, int32_t slot, const IDisplayObject& object,
+                const Step& own, const Step* between, const Steps& above, bool front);
+  void Keep(const std::shared_ptr<const void>& holder, int32_t slot, int64_t bytes);
+
+  CopyTarget screen_;
+  CopyTarget next_;
+  const IDisplayObject* supposedObject_ = nullptr;
+  std::shared_ptr<const IDisplayObject> supposedTransform_;
+  const CVelmoraLayer* supposedNode_ = nullptr;
+  TransformReach supposedReach_;
+  std::vector<KeptCopy> copies_;
+  std::map<std::pair<const void*, int32_t>, size_t> keys_;
+};
+
+}  // namespace velmora

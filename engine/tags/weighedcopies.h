@@ -1,0 +1,42 @@
+// The copies that drawing keeps of the image layers a block makes or whose transform it
+// sets (classes/layer/keptcopies.h), weighed against the budget of pixels in force
+// (CVelmora::PixelBudgetInForce) before the block changes anything: a lyprop that
+// scales, turns, mirrors or clips, a lytween of a scale or the rotation over its whole
+// course, a new layer or movie under the parents' transforms, an animation's frame. A
+// block whose copies would pass the budget makes nothing of what it would have, logged
+// as pictures past the budget are, and later blocks run on. The game's own blocks weigh
+// nothing, and drawing what the budget took costs what drawing costs.
+//
+// Each function answers true when the block must make nothing.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "classes/layer/transformreach.h"
+#include "engine/cscriptblock.h"
+
+namespace velmora {
+
+class CVelmora;
+class CVelmoraLayer;
+class IDisplayObject;
+class ILayer;
+
+// lyprop's parameters on `node`, found at `id`: the back page takes them, split from the
+// front page first (as CVelmoraLayer::ApplyParams splits it).
+bool PropsPastBudget(CVelmora& engine, const CScriptBlock& block, const std::shared_ptr<CVelmoraLayer>& node,
+                     const std::string& id);
+// A tween of `node` at `id` whose scales or rotation reach `reach`: both pages move.
+bool TweenPastBudget(CVelmora& engine, const CScriptBlock& block, const std::shared_ptr<CVelmoraLayer>& node,
+                     const std::string& id, const TransformReach& reach);
+// `node`, an image layer's node not yet in the tree, to be put at `id`.
+bool NewNodePastBudget(CVelmora& engine, const CScriptBlock& block,
+                       const std::shared_ptr<CVelmoraLayer>& node, const std::string& id);
+// `frame` joining `animation`, the back page of `node` at `id`, or a new animation
+// (node null) to be put there.
+bool FramePastBudget(CVelmora& engine, const CScriptBlock& block, const CVelmoraLayer* node,
+                     const IDisplayObject& animation, const std::shared_ptr<ILayer>& frame,
+                     const std::string& id);
+
+}  // namespace velmora
