@@ -246,23 +246,14 @@ void CSettingRules::AdmitPerLayer() {
   admit(kGlyphsField, state_.glyphs, before_.glyphs, [](const CVelmora::CGlyphInfo& glyph) {
     return WithinTextBound(glyph.linePath) && WithinTextBound(glyph.pagePath);
   });
-  // A tween list is cut to what scetween keeps: its first records.
-  const auto cut = [this](int32_t field, CVelmora::TweenInfos& tweens) {
-    if (tweens.size() <= CVelmora::kMaxTweenRecordsPerList) return;
-    tweens.resize(CVelmora::kMaxTweenRecordsPerList);
-    Note(field, Outcome::kCut);
-  };
+  // Every save's tween lists are cut to what scetween keeps as they are read
+  // (savedtweenlists.h); a setting of another layer goes.
   CGameState::TweenMap* const lists[] = {&state_.charInTweens, &state_.charOutTweens, &state_.showTweens,
                                          &state_.hideTweens};
   const CGameState::TweenMap* const beforeLists[] = {&before_.charInTweens, &before_.charOutTweens,
                                                      &before_.showTweens, &before_.hideTweens};
-  for (size_t i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 4; ++i)
     admit(kTweenFields[i], *lists[i], *beforeLists[i], [](const CVelmora::TweenInfos&) { return true; });
-    for (auto& [layer, tweens] : *lists[i])
-      if (JudgedEntry(kTweenFields[i], layer)) cut(kTweenFields[i], tweens);
-  }
-  for (const BacklogTweenList& list : kBacklogTweenLists)
-    if (JudgedEntry(kBacklogField, list.type)) cut(kBacklogField, backlog_.GetTweenList(list.up, list.out));
 }
 
 void CSettingRules::AdmitTexts() {
