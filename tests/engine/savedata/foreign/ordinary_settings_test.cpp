@@ -161,8 +161,9 @@ TEST_F(OrdinarySettingsTest, ALongMessageLayerNameStaysOutOfSystemDat) {
     });
     Load("h.dat");
     RunFrames(2);
-    EXPECT_EQ(engine->currentMessageLayerName, "");
-    EXPECT_EQ(engine->variables->GetString("s.current_message_layer"), "");
+    // Sizes, so that a failure does not print megabytes.
+    EXPECT_EQ(engine->currentMessageLayerName.size(), 0u);
+    EXPECT_EQ(engine->variables->GetString("s.current_message_layer").size(), 0u);
     Tag("var", {{"name", "s.volume"}, {"data", "1"}});
     engine->saveData->SaveGlobalData(true);
     struct stat info {};
