@@ -195,6 +195,9 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   if (keptElsewhere != 0)
     engine.Log(1, "%s: g.、s.、t. で始まる変数はセーブデータから受け取りません。", name.c_str());
   filter.Admit(staged, backlog, attached, read.settingMarks);
+  // Told from the state before its fields move into the game.
+  CSettingMarks settingMarks =
+      filter.SettingMarksAfterLoad([&from](int32_t field) { return from.HasField(field); });
   TrimSavedTweenLists(engine, staged, backlog, name);
   TrimSavedMessageLayers(engine, staged, attached, name);
   // What a save from elsewhere brings back runs within one budget (foreignloadwork.h), and
@@ -216,7 +219,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   // The Lua handlers the game had are back before the game-wide files are read again,
   // which runs onLoad.
   TakeStagedFields(staged, from, filter, engine, *this);
-  engine.settingMarks = filter.SettingMarksAfterLoad([&from](int32_t field) { return from.HasField(field); });
+  engine.settingMarks = std::move(settingMarks);
   engine.ReplaceVariables(std::move(variables));
   ReadSaveFile("saveg.dat");
   ReadSaveFile("system.dat");

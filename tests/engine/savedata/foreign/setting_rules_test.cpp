@@ -94,6 +94,16 @@ struct SettingCase {
   After afterMarked = After::kAsTheGameHadIt;
 };
 
+// The settings of which the rules leave nothing of the hostile save: the Lua handlers and
+// debugging, never taken, and the icons and glyphs of its cases, all dropped. What a load
+// takes of any other carries the mark.
+bool TakesSomeOf(const SettingCase& c) {
+  static const std::set<int32_t> kNothing = {
+      34,          38, 50, 69, 70, kDebugModeField, kDebugLevelField, kAutoModeIconsField, kBacklogIconsField,
+      kGlyphsField};
+  return !kNothing.count(c.field);
+}
+
 std::vector<SettingCase> Cases() {
   const auto flag = [](int32_t field, bool CVelmora::*member) {
     return SettingCase{field, std::nullopt, [member](CVelmora& e) { return Flag(e.*member); },
@@ -342,6 +352,7 @@ TEST_F(SettingRulesTest, ASettingFromElsewhereIsTakenOnlyByItsRule) {
     RunFrames(1);
     EXPECT_EQ(c.read(*engine), Expected(c, c.after, before, taken));
     EXPECT_EQ(InadmissibleSettings(*engine, true), std::vector<int32_t>());
+    EXPECT_EQ(engine->settingMarks.MarkedAny(c.field), TakesSomeOf(c));
     Restart();
     ASSERT_EQ(c.read(*engine), before);
   }
@@ -376,6 +387,29 @@ TEST_F(SettingRulesTest, ASettingABlockFromElsewhereChangedStaysMarkedThroughThe
       engine->ProcessTag(own, false);
     }
     EXPECT_FALSE(marked(*engine));
+    Restart();
+  }
+}
+
+// The right-click script's state is data of the calls: leaving the script returns from
+// the calls made inside it, never from one of the game's own.
+TEST_F(SettingRulesTest, TheRightClickScriptRunsOnlyWithACallToReturnFrom) {
+  const struct {
+    size_t calls;
+    int32_t depth;
+    bool inRClick;
+    int32_t keptDepth;
+  } cases[] = {{0, 5, false, 0}, {2, 9, true, 1}, {2, -3, true, 0}, {3, 1, true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.calls) + " calls, depth " + std::to_string(c.depth));
+    WriteAlteredSave("h.dat", [&c](CVelmora& e) {
+      for (size_t i = 0; i < c.calls; ++i) e.callStack.emplace_back("main.iet", 0);
+      e.inRClick = true;
+      e.rclickCallDepth = c.depth;
+    });
+    Load("h.dat");
+    EXPECT_EQ(engine->inRClick, c.inRClick);
+    EXPECT_EQ(engine->rclickCallDepth, c.keptDepth);
     Restart();
   }
 }
