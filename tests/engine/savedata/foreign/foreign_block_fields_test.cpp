@@ -19,8 +19,8 @@
 #include "engine/backlog/cbacklog.h"
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
-#include "engine/savedata/foreign/savedstatefilter.h"
 #include "engine/savedata/gamestatefields.h"
+#include "engine/savedata/foreign/savedstatefilter.h"
 #include "tests/support/engine_fixture.h"
 
 namespace velmora {
