@@ -62,8 +62,9 @@
 #include "engine/lua/clua.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/foreign/foreignloads.h"
-#include "engine/savedata/globaldata.h"
 #include "engine/savedata/foreign/replaybudget.h"
+#include "engine/savedata/foreign/settingmarks.h"
+#include "engine/savedata/globaldata.h"
 #include "engine/stage/cstage.h"
 #include "engine/tags/var/cvaroperationtable.h"
 
@@ -71,6 +72,7 @@ namespace velmora {
 
 class CInput;
 class CLinkableTextLayer;
+struct GameScriptNames;
 class CMainWindow;
 
 class CVelmora {
@@ -442,6 +444,18 @@ class CVelmora {
   CReplayBudget* PixelBudgetInForce();
   // The budget a load replays its pages and records within, while it does.
   CReplayBudget* replayPixelBudget = nullptr;
+  // The settings of the game state that came from elsewhere (settingmarks.h).
+  CSettingMarks settingMarks;
+  // The block changed the setting of the game-state field `field`, whole or its entry
+  // `entry` (a message layer's, a key role's): marked when the block is one from
+  // elsewhere, the game's own else.
+  void NoteSetting(int32_t field, const CScriptBlock& block);
+  void NoteSettingEntry(int32_t field, const CScriptBlock& block, const std::string& entry);
+  // The name that a block gives a setting of the field `field` (the current message
+  // layer, the backlog's, a macro file, the right-click script): as named, unless the
+  // block is one from elsewhere and the setting's rule (settingrules.h) does not admit
+  // the name; then the engine's start's (logged once per load).
+  std::string AdmittedSettingName(int32_t field, const CScriptBlock& block, const std::string& name);
   // A block made none of the pictures (or some of the characters) it would have: the
   // budget in force had no room. Logged once per load from elsewhere; a replay logs each
   // of its blocks itself.
@@ -629,6 +643,10 @@ class CVelmora {
   // The loads from elsewhere that were told so.
   std::set<uint32_t> playerDataKeptLoads_;
   std::set<uint32_t> eraseAllKeptLoads_;
+  // The loads from elsewhere whose blocks were told that a name was not admitted.
+  std::set<uint32_t> settingNameRefusedLoads_;
+  // The names the game's scripts give settings (CGameBlockIndex), searched for once.
+  std::shared_ptr<const GameScriptNames> gameScriptNames_;
   // A block's copy kept between its runs, where a fresh copy would copy every text: it
   // holds what the last run expanded in place of the "$" parameters, which a run reads
   // from `source`. Allocated apart, so that it stays where it is while its held block

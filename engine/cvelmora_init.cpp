@@ -111,6 +111,7 @@ bool CVelmora::Init() {
   luaOnClickWaitOut.clear();
   luaOnSave.clear();
   luaOnLoad.clear();
+  settingMarks.Clear();
   // Lua that a debug request posts may start the game over from inside the server's
   // poll: the old server and its actors go at the start of the next frame instead.
   if (debugServer) {

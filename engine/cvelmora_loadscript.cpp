@@ -36,6 +36,7 @@ bool CVelmora::LoadScript(std::string& name) {
 
 void CVelmora::ReloadScripts() {
   scripts.clear();
+  gameScriptNames_.reset();
   DropHeldBlocks(nullptr);
   cursorScript_ = CursorScriptCache();
   // The names first: compiling runs the scripts' Lua, which may call labels and so

@@ -50,6 +50,39 @@ void CVelmora::CVelmoraKeyConfig::AddDefaultRoles() {
     for (int32_t key : entry.keys) Add(entry.role, key);
 }
 
+bool CVelmora::CVelmoraKeyConfig::HasKey(int32_t role) const {
+  const auto flag = [role](const std::map<int32_t, bool>& flags) {
+    auto found = flags.find(role);
+    return found != flags.end() && found->second;
+  };
+  auto keys = keys_.find(role);
+  return (keys != keys_.end() && !keys->second.empty()) || flag(wheelUp_) || flag(wheelDown_);
+}
+
+std::set<int32_t> CVelmora::CVelmoraKeyConfig::RolesWithKeys() const {
+  std::set<int32_t> roles;
+  for (const auto* map : {&wheelUp_, &wheelDown_})
+    for (const auto& [role, on] : *map)
+      if (on) roles.insert(role);
+  for (const auto& [role, keys] : keys_)
+    if (!keys.empty()) roles.insert(role);
+  return roles;
+}
+
+void CVelmora::CVelmoraKeyConfig::TakeRoleKeys(int32_t role, const CVelmoraKeyConfig& other) {
+  auto keys = other.keys_.find(role);
+  if (keys == other.keys_.end()) {
+    keys_.erase(role);
+  } else {
+    keys_[role] = keys->second;
+  }
+  for (auto [flags, otherFlags] :
+       {std::pair{&wheelUp_, &other.wheelUp_}, std::pair{&wheelDown_, &other.wheelDown_}}) {
+    auto flag = otherFlags->find(role);
+    (*flags)[role] = flag != otherFlags->end() && flag->second;
+  }
+}
+
 void CVelmora::CVelmoraKeyConfig::Save(CSerializer& into) const {
   into.Write(keys_, 1);
 }

@@ -61,6 +61,13 @@ void CSerializer::Open(const void* data, uint32_t length) {
   }
 }
 
+std::vector<int32_t> CSerializer::FieldIds() const {
+  std::vector<int32_t> ids;
+  for (const auto& [id, offset] : offsets_) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
 void CSerializer::Reset() {
   stream_->Clear();
   offsets_.clear();

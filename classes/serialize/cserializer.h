@@ -71,6 +71,8 @@ class CSerializer {
   bool IsOverBound() const { return overBound_; }
   // True when the archive's id table has the field.
   bool HasField(int32_t id) const { return offsets_.count(id) != 0; }
+  // The ids of the archive's id table, in ascending order.
+  std::vector<int32_t> FieldIds() const;
   // The memory that the elements and texts read since SetData take, as the budget
   // below counts it (nested objects included): what reading the archive made.
   uint64_t MemoryMade() const { return budgetGiven_ - budget_; }

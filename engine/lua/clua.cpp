@@ -97,18 +97,6 @@ int CallByName(lua_State* L) {
   return 0;
 }
 
-struct FunctionLookup {
-  const std::vector<std::string>* nameParts;
-  bool builtIn;
-};
-
-int LookUpByName(lua_State* L) {
-  auto* lookup = static_cast<FunctionLookup*>(lua_touserdata(L, 1));
-  // The steps CallFunction takes, so that both find the same function.
-  lookup->builtIn = PushByName(L, *lookup->nameParts) && lua_iscfunction(L, -1);
-  return 0;
-}
-
 struct FilterCall {
   CLua* host;
   int filter;
@@ -218,17 +206,6 @@ bool CLua::CallFunction(const std::string& name, const Arguments& arguments) {
     return true;
   }
   return false;
-}
-
-bool CLua::NamesBuiltInFunction(const std::string& name) {
-  std::vector<std::string> parts;
-  Split(name.c_str(), parts, ".");
-  FunctionLookup lookup{&parts, false};
-  if (lua_cpcall(state_, LookUpByName, &lookup) != 0) {
-    lua_pop(state_, 1);
-    return false;
-  }
-  return lookup.builtIn;
 }
 
 bool CLua::CallTagFilter(const CScriptBlock& block, bool& taken) {

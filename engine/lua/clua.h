@@ -41,9 +41,6 @@ class CLua {
   // name gives nil or false or the end is not a function.
   bool CallFunction(const std::string& name, const Arguments& arguments);
   bool CallFunction(const std::string& name) { return CallFunction(name, Arguments()); }
-  // True when the dotted global name leads to a function written in C (the standard
-  // libraries', pluto's, the engine API's) rather than one that a script defined.
-  bool NamesBuiltInFunction(const std::string& name);
   // Calls the tag filter's function for the block's command, if there is one, with the
   // host and a copy of the parameters; `taken` := its result as a condition. Asked for
   // every block a script runs: without a filter, it costs no call.

@@ -23,10 +23,10 @@
 #include "engine/cvelmorakeyconfig.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/foreign/foreignmarks.h"
-#include "engine/savedata/gamestatefields.h"
 #include "engine/savedata/foreign/replaybudget.h"
-#include "engine/savedata/savedmessagelayers.h"
 #include "engine/savedata/foreign/savedstatefilter.h"
+#include "engine/savedata/gamestatefields.h"
+#include "engine/savedata/savedmessagelayers.h"
 #include "engine/savedata/savedtweenlists.h"
 #include "engine/savedata/stagedgamestate.h"
 
@@ -52,7 +52,7 @@ void TakeStagedFields(CGameState& staged, const CSerializer& from, const CSavedS
     using Value = std::remove_reference_t<decltype(target)>;
     const Member& member = members.at(next++);
     if (*member.type != typeid(Value)) std::abort();
-    if (from.HasField(id) && filter.Takes(id)) target = std::move(*static_cast<Value*>(member.value));
+    if (filter.Takes(id, from.HasField(id))) target = std::move(*static_cast<Value*>(member.value));
   });
 }
 
@@ -141,6 +141,7 @@ StagedRead StageGameState(CSerializer& from, CVelmora* engine, CStagedGameState&
   // together, so the player's own saves lose nothing here.
   read.scopesWithoutCall = read.variables->PairScopesWithCalls(staged.callStack.size());
   from.Read(read.attached, kAttachedMessageLayersField);
+  from.Read(read.settingMarks, kSettingMarksField);
   read.backlog = std::make_unique<CBackLog>(engine);
   from.Read(*read.backlog, kBacklogField);
   // The mark was judged with the file; read here, a file cut inside it is told as such.
@@ -204,7 +205,10 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   // How the game's expressions read is the game's: no script sets the quote characters.
   if (origin == Origin::kForeign && variables->TakeQuotesOf(*engine.variables))
     engine.Log(1, "%s: 式の引用符はセーブデータから受け取りません。", name.c_str());
-  filter.Admit(staged, backlog);
+  filter.Admit(staged, backlog, attached, read.settingMarks);
+  // Told from the state before its fields move into the game.
+  CSettingMarks settingMarks =
+      filter.SettingMarksAfterLoad([&from](int32_t field) { return from.HasField(field); });
   TrimSavedTweenLists(engine, staged, backlog, name);
   TrimSavedMessageLayers(engine, staged, attached, name);
   // What a save from elsewhere brings back runs within one budget (foreignloadwork.h), and
@@ -223,7 +227,10 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   // those the saved pages use, and a font file read anew costs more than the replay.
   const std::shared_ptr<CBackLog> previousBacklog = engine.backlog;
   engine.Init();
+  // The Lua handlers the game had are back before the game-wide files are read again,
+  // which runs onLoad.
   TakeStagedFields(staged, from, filter, engine, *this);
+  engine.settingMarks = std::move(settingMarks);
   engine.ReplaceVariables(std::move(variables));
   ReadSaveFile("saveg.dat");
   ReadSaveFile("system.dat");
@@ -283,6 +290,10 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
       text.AbortTweens();
     }
   }
+  // The layer that shows the backlog, which the backlog tag made outside the tree and no
+  // record brings back: without it the backlog would not open.
+  if (!stage.messageLayers.count(engine.backlogMessageLayer))
+    stage.AddMessageLayer(engine.backlogMessageLayer, 0);
   stage.AddMessageLayer(current, 0);
   engine.currentMessageLayerName = current;
   engine.variables->SetEngineString("s.current_message_layer", current);

@@ -34,6 +34,7 @@ void CSaveData::WriteState(CSerializer& into, bool withBacklog) {
   for (const auto& [name, entry] : engine_->stage->messageLayers)
     if (entry.inTree) attached.push_back(name);
   into.Write(attached, kAttachedMessageLayersField);
+  into.Write(engine_->settingMarks, kSettingMarksField);
   if (withBacklog) into.Write(*engine_->backlog, kBacklogField);
 }
 

@@ -1,8 +1,10 @@
 // The fields of the game-state archive of slot saves and autosave.dat that hold the
 // engine's settings and modes, the script cursor and the call stack, and the records
 // that rebuild the screen and the sound: ids 1 to 29, in the order in which they are
-// written and read. The variables (30), the message layers in the tree (64) and the
-// backlog (31) follow them (gamestate_writer.cpp, gamestate_reader.cpp).
+// written and read. The variables (30), the message layers in the tree (64), the marks
+// of the settings that came from elsewhere (72) and the backlog (31) follow them
+// (gamestate_writer.cpp, gamestate_reader.cpp). What a save from elsewhere may bring of
+// each is in foreign/gamestatefieldrules.h.
 //
 // One walk serves the writer, the reader and the reader's first look at a file: it
 // visits the engine's members and the save data's records, or a CGameState that holds
@@ -148,8 +150,39 @@ void VisitGameStateFields(Engine& engine, Records& records, Field&& field) {
 constexpr int32_t kVariablesField = 30;
 constexpr int32_t kBacklogField = 31;
 constexpr int32_t kAttachedMessageLayersField = 64;
+// Which settings came from elsewhere (settingmarks.h).
+constexpr int32_t kSettingMarksField = 72;
 
-// Fields that the reader and its filter name.
+// Fields that the reader, its filter and the settings' rules name.
+constexpr int32_t kAutoModeAllowedField = 1;
+constexpr int32_t kSkipAllowedField = 2;
+constexpr int32_t kAutoSaveModeField = 5;
+constexpr int32_t kRClickEnabledField = 6;
+constexpr int32_t kCurrentMessageLayerField = 11;
+constexpr int32_t kMessageLayerStackField = 12;
+constexpr int32_t kCharInTweensField = 13;
+constexpr int32_t kCharOutTweensField = 14;
+constexpr int32_t kHideEnabledField = 15;
+constexpr int32_t kHideLayersField = 16;
+constexpr int32_t kBacklogEnabledField = 17;
+constexpr int32_t kGlyphsField = 18;
+constexpr int32_t kAutoModeIconsField = 19;
+constexpr int32_t kBacklogIconsField = 20;
+constexpr int32_t kAutoModeSyncSoundsField = 35;
+constexpr int32_t kMacroFilesField = 36;
+constexpr int32_t kBacklogHideLayersField = 37;
+constexpr int32_t kRClickFileField = 51;
+constexpr int32_t kWriteBacklogField = 52;
+constexpr int32_t kAutoModeStopByClickField = 57;
+constexpr int32_t kAutoModeStopByStopField = 58;
+constexpr int32_t kShowTweensField = 59;
+constexpr int32_t kHideTweensField = 60;
+constexpr int32_t kBacklogIncludeFontField = 61;
+constexpr int32_t kBacklogMessageLayerField = 62;
+constexpr int32_t kDefaultFontField = 63;
+constexpr int32_t kKeyConfigField = 65;
+constexpr int32_t kSkipUnreadField = 68;
+constexpr int32_t kTrackAlreadyReadField = 71;
 constexpr int32_t kCaretField = 3;
 constexpr int32_t kCallStackField = 4;
 constexpr int32_t kDebugModeField = 9;

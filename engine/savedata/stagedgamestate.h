@@ -10,6 +10,7 @@
 
 #include "engine/backlog/cbacklog.h"
 #include "engine/cvelmoravariables.h"
+#include "engine/savedata/foreign/settingmarks.h"
 #include "engine/savedata/gamestatefields.h"
 
 namespace velmora {
@@ -22,6 +23,9 @@ struct CStagedGameState {
   std::unique_ptr<CVelmoraVariables> variables;
   std::vector<std::string> attached;
   std::unique_ptr<CBackLog> backlog;
+  // Which settings came from elsewhere, as the save says (trusted from the player's own
+  // saves only).
+  CSettingMarks settingMarks;
   // The game-wide and temporary variables the archive held, which a load drops.
   size_t keptElsewhere = 0;
   // The local scopes the archive held beyond its calls, which a load drops.

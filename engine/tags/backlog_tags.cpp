@@ -2,6 +2,7 @@
 // cleared pages are recorded and with their fonts, the scroll view's margins, and the
 // backlog's state read into script variables.
 #include "engine/cvelmora.h"
+#include "engine/savedata/gamestatefields.h"
 #include "engine/tags/tagparams.h"
 
 namespace velmora {
@@ -15,9 +16,18 @@ bool SwitchOn(const std::string& value) {
 }  // namespace
 
 void CVelmora::TagBacklogLayer(CScriptBlock& block, bool) {
-  if (const std::string* id = FindParam(block, "id")) backlogMessageLayer = *id;
-  if (const std::string* write = FindParam(block, "write")) writeBacklog = SwitchOn(*write);
-  if (const std::string* fonts = FindParam(block, "includefont")) backlogIncludeFont = SwitchOn(*fonts);
+  if (const std::string* id = FindParam(block, "id")) {
+    backlogMessageLayer = AdmittedSettingName(kBacklogMessageLayerField, block, *id);
+    NoteSetting(kBacklogMessageLayerField, block);
+  }
+  if (const std::string* write = FindParam(block, "write")) {
+    writeBacklog = SwitchOn(*write);
+    NoteSetting(kWriteBacklogField, block);
+  }
+  if (const std::string* fonts = FindParam(block, "includefont")) {
+    backlogIncludeFont = SwitchOn(*fonts);
+    NoteSetting(kBacklogIncludeFontField, block);
+  }
   if (const std::string* bind = FindParam(block, "bind")) {
     if (SwitchOn(*bind)) {
       // The node shows the backlog itself, so it keeps one page: a second page would
@@ -59,6 +69,7 @@ void CVelmora::TagBacklogLayer(CScriptBlock& block, bool) {
 
 void CVelmora::TagWriteBacklog(CScriptBlock& block, bool) {
   writeBacklog = ParamOn(block, "mode");
+  NoteSetting(kWriteBacklogField, block);
 }
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include "classes/system/systemutil.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavefilequeue.h"
+#include "engine/savedata/gamestatefields.h"
 #include "engine/tags/tagparams.h"
 #include "platform/file/native_file.h"
 
@@ -69,7 +70,8 @@ void CVelmora::TagCallNative(CScriptBlock& block, bool) {
 }
 
 void CVelmora::TagMacroAdd(CScriptBlock& block, bool) {
-  const std::string file = ParamText(block, "file");
+  const std::string file = AdmittedSettingName(kMacroFilesField, block, ParamText(block, "file"));
+  NoteSetting(kMacroFilesField, block);
   for (const std::string& known : macroFiles) {
     if (known == file) return;
   }
@@ -79,6 +81,7 @@ void CVelmora::TagMacroAdd(CScriptBlock& block, bool) {
 
 void CVelmora::TagMacroDel(CScriptBlock& block, bool) {
   const std::string file = ParamText(block, "file");
+  NoteSetting(kMacroFilesField, block);
   for (auto known = macroFiles.begin(); known != macroFiles.end(); ++known) {
     if (*known == file) {
       macroFiles.erase(known);

@@ -1,12 +1,14 @@
 // The font tags: the look with which the current message layer writes, changed and
 // stacked per message layer, and the default look that fontinit restores.
 #include "engine/cvelmora.h"
+#include "engine/savedata/gamestatefields.h"
 #include "engine/tags/tagparams.h"
 
 namespace velmora {
 
 void CVelmora::TagFontDefault(CScriptBlock& block, bool) {
   defaultFont.ApplyParameters(block.params);
+  NoteSetting(kDefaultFontField, block);
 }
 
 void CVelmora::TagFontInit(CScriptBlock& block, bool engineIssued) {

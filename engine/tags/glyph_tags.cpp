@@ -1,6 +1,7 @@
 // The glyph tag: which layer of the tree serves the current message layer as its
 // click-wait glyph, and which one before a page break.
 #include "engine/cvelmora.h"
+#include "engine/savedata/gamestatefields.h"
 #include "engine/tags/tagparams.h"
 
 namespace velmora {
@@ -26,6 +27,7 @@ void SetCoordinate(const CScriptBlock& block, const char* key, CPoint& point, bo
 
 void CVelmora::TagGlyph(CScriptBlock& block, bool) {
   CGlyphInfo& glyph = glyphs[currentMessageLayerName];
+  NoteSettingEntry(kGlyphsField, block, currentMessageLayerName);
   const std::string* layer = FindParam(block, "layer");
   glyph.lineEnabled = layer != nullptr;
   if (layer) {

@@ -11,6 +11,7 @@
 #include "classes/string/mbstring.h"
 #include "classes/text/clinkabletextlayer.h"
 #include "engine/cvelmora.h"
+#include "engine/savedata/gamestatefields.h"
 #include "engine/tags/tagparams.h"
 #include "engine/tags/weighedpictures.h"
 
@@ -198,9 +199,15 @@ void CVelmora::MakeMessageLayerCurrent(const std::string& name, int32_t attach, 
 
 void CVelmora::TagChgMsg(CScriptBlock& block, bool) {
   const std::string* stack = FindParam(block, "stack");
-  if (!stack || *stack != "0") messageLayerStack.push_back(currentMessageLayerName);
+  if (!stack || *stack != "0") {
+    messageLayerStack.push_back(currentMessageLayerName);
+    NoteSetting(kMessageLayerStackField, block);
+  }
   const std::string* id = FindParam(block, "id");
-  const std::string name = id ? *id : ToString(randomGenerator());
+  // The name becomes s.current_message_layer and goes into every later save.
+  const std::string name =
+      id ? AdmittedSettingName(kCurrentMessageLayerField, block, *id) : ToString(randomGenerator());
+  NoteSetting(kCurrentMessageLayerField, block);
   const std::string* layered = FindParam(block, "layered");
   MakeMessageLayerCurrent(name, !layered ? 0 : *layered != "0" ? 1 : -1, block);
   if (!fonts.count(name)) {
@@ -218,6 +225,8 @@ void CVelmora::TagChgMsgEnd(CScriptBlock& block, bool) {
   }
   const std::string name = messageLayerStack.back();
   messageLayerStack.pop_back();
+  NoteSetting(kMessageLayerStackField, block);
+  NoteSetting(kCurrentMessageLayerField, block);
   MakeMessageLayerCurrent(name, 0, block);
 }
 

@@ -7,6 +7,7 @@
 #include "classes/string/mbstring.h"
 #include "classes/system/ctimer.h"
 #include "engine/cvelmora.h"
+#include "engine/savedata/gamestatefields.h"
 #include "engine/tags/tagparams.h"
 
 namespace velmora {
@@ -32,44 +33,69 @@ void SetIcon(CVelmora::CIconInfo& icon, const std::string* path) {
 
 void CVelmora::TagAutoMode(CScriptBlock& block, bool) {
   SetIcon(autoModeIcons[currentMessageLayerName], FindParam(block, "layer"));
-  if (FindParam(block, "stopbyclick")) autoModeStopByClick = ParamSwitch(block, "stopbyclick");
-  if (FindParam(block, "stopbystop")) autoModeStopByStop = ParamSwitch(block, "stopbystop");
-  if (const std::string* sounds = FindParam(block, "syncse")) autoModeSyncSounds = Pieces(*sounds);
+  NoteSettingEntry(kAutoModeIconsField, block, currentMessageLayerName);
+  if (FindParam(block, "stopbyclick")) {
+    autoModeStopByClick = ParamSwitch(block, "stopbyclick");
+    NoteSetting(kAutoModeStopByClickField, block);
+  }
+  if (FindParam(block, "stopbystop")) {
+    autoModeStopByStop = ParamSwitch(block, "stopbystop");
+    NoteSetting(kAutoModeStopByStopField, block);
+  }
+  if (const std::string* sounds = FindParam(block, "syncse")) {
+    autoModeSyncSounds = Pieces(*sounds);
+    NoteSetting(kAutoModeSyncSoundsField, block);
+  }
   SetAutoModeAllowed(ParamSwitch(block, "allow"));
+  NoteSetting(kAutoModeAllowedField, block);
 }
 
 void CVelmora::TagSkip(CScriptBlock& block, bool) {
   SetSkipAllowed(ParamSwitch(block, "allow"));
-  if (FindParam(block, "unread")) skipUnread = ParamSwitch(block, "unread");
+  NoteSetting(kSkipAllowedField, block);
+  if (FindParam(block, "unread")) {
+    skipUnread = ParamSwitch(block, "unread");
+    NoteSetting(kSkipUnreadField, block);
+  }
 }
 
 void CVelmora::TagAlreadyRead(CScriptBlock& block, bool) {
   trackAlreadyRead = ParamSwitch(block, "mode");
+  NoteSetting(kTrackAlreadyReadField, block);
 }
 
 void CVelmora::TagHide(CScriptBlock& block, bool) {
   hideEnabled = ParamSwitch(block, "allow");
+  NoteSetting(kHideEnabledField, block);
   if (const std::string* window = FindParam(block, "window")) {
     const std::vector<std::string> pieces = Pieces(*window);
     hideLayers = std::set<std::string>(pieces.begin(), pieces.end());
+    NoteSetting(kHideLayersField, block);
   }
 }
 
 void CVelmora::TagBacklog(CScriptBlock& block, bool) {
   backlogEnabled = ParamSwitch(block, "allow");
-  if (FindParam(block, "includefont")) backlogIncludeFont = ParamSwitch(block, "includefont");
+  NoteSetting(kBacklogEnabledField, block);
+  if (FindParam(block, "includefont")) {
+    backlogIncludeFont = ParamSwitch(block, "includefont");
+    NoteSetting(kBacklogIncludeFontField, block);
+  }
   if (const std::string* layer = FindParam(block, "messagelayer")) {
-    backlogMessageLayer = *layer;
-    if (!stage->messageLayers.count(*layer)) {
+    backlogMessageLayer = AdmittedSettingName(kBacklogMessageLayerField, block, *layer);
+    NoteSetting(kBacklogMessageLayerField, block);
+    if (!stage->messageLayers.count(backlogMessageLayer)) {
       // Creating a message layer makes it current; the current one stays current.
-      stage->AddMessageLayer(*layer, 0);
+      stage->AddMessageLayer(backlogMessageLayer, 0);
       stage->AddMessageLayer(currentMessageLayerName, 0);
     }
   }
   SetIcon(backlogIcons[currentMessageLayerName], FindParam(block, "layer"));
+  NoteSettingEntry(kBacklogIconsField, block, currentMessageLayerName);
   if (const std::string* hide = FindParam(block, "hide")) {
     const std::vector<std::string> pieces = Pieces(*hide);
     backlogHideLayers = std::set<std::string>(pieces.begin(), pieces.end());
+    NoteSetting(kBacklogHideLayersField, block);
   }
   if (ParamOn(block, "clear")) backlog->Clear();
 }

@@ -16,6 +16,7 @@
 #include "engine/cmainwindow.h"
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
+#include "engine/savedata/gamestatefields.h"
 #include "engine/tags/tagparams.h"
 #include "engine/tags/weighedpictures.h"
 #include "platform/charset/charset.h"
@@ -50,6 +51,7 @@ void CVelmora::TagKeyConfig(CScriptBlock& block, bool) {
   }
   const int32_t r = Atoi32(*role);
   keyConfig->Clear(r);
+  NoteSettingEntry(kKeyConfigField, block, std::to_string(r));
   if (const std::string* keys = FindParam(block, "keys")) {
     std::vector<std::string> pieces;
     Split(keys->c_str(), pieces, ",");
@@ -66,6 +68,7 @@ void CVelmora::TagMouse(CScriptBlock& block, bool) {
 void CVelmora::TagAutoSave(CScriptBlock& block, bool) {
   const std::string* allow = FindParam(block, "allow");
   if (!allow) return;
+  if (*allow == "0" || *allow == "1" || *allow == "2") NoteSetting(kAutoSaveModeField, block);
   if (*allow == "0") {
     autoSaveMode = 0;
   } else if (*allow == "1") {
@@ -77,7 +80,11 @@ void CVelmora::TagAutoSave(CScriptBlock& block, bool) {
 
 void CVelmora::TagRClick(CScriptBlock& block, bool) {
   rclickEnabled = ParamSwitch(block, "allow");
-  if (const std::string* file = FindParam(block, "file")) rclickFile = *file;
+  NoteSetting(kRClickEnabledField, block);
+  if (const std::string* file = FindParam(block, "file")) {
+    rclickFile = AdmittedSettingName(kRClickFileField, block, *file);
+    NoteSetting(kRClickFileField, block);
+  }
 }
 
 void CVelmora::TagSave(CScriptBlock& block, bool) {

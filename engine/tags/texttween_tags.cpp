@@ -1,8 +1,12 @@
 // The text tween tags: the character-tween lists with which message layers reveal,
 // clear, show and hide their pages and the backlog turns its pages, and the two tags
 // that show and hide the current page with them.
+#include <string>
+#include <utility>
 #include "classes/tween/easing.h"
+
 #include "engine/cvelmora.h"
+#include "engine/savedata/gamestatefields.h"
 #include "engine/tags/tagparams.h"
 
 namespace velmora {
@@ -28,6 +32,15 @@ void SetProperty(const std::string& name, CTextLayer::CTweenInfo& info) {
   info.entire = false;
 }
 
+// The game-state field of a scetween type's list, and the entry of it (settingmarks.h).
+std::pair<int32_t, std::string> TextTweenSetting(const std::string& type, const std::string& layer) {
+  if (type == "in") return {kCharInTweensField, layer};
+  if (type == "out") return {kCharOutTweensField, layer};
+  if (type == "show") return {kShowTweensField, layer};
+  if (type == "hide") return {kHideTweensField, layer};
+  return {kBacklogField, type};
+}
+
 }  // namespace
 
 CVelmora::TweenInfos* CVelmora::TextTweenList(const std::string& type) {
@@ -45,12 +58,16 @@ CVelmora::TweenInfos* CVelmora::TextTweenList(const std::string& type) {
 void CVelmora::TagSceTween(CScriptBlock& block, bool) {
   const std::string mode = ParamText(block, "mode");
   const std::string type = ParamText(block, "type");
+  TweenInfos* list = mode == "init" || mode == "add" ? TextTweenList(type) : nullptr;
+  if (list) {
+    const auto [field, key] = TextTweenSetting(type, currentMessageLayerName);
+    NoteSettingEntry(field, block, key);
+  }
   if (mode == "init") {
-    if (TweenInfos* list = TextTweenList(type)) list->clear();
+    if (list) list->clear();
     return;
   }
   if (mode != "add") return;
-  TweenInfos* list = TextTweenList(type);
   if (list && list->size() >= kMaxTweenRecordsPerList) {
     Log(1, "%s(%d): [scetween] type=%s の設定が%u件に達しているため、追加しません。", caret.file.c_str(),
         block.line, type.c_str(), static_cast<unsigned>(kMaxTweenRecordsPerList));

@@ -734,8 +734,8 @@ TEST(SlotSaveWatchTest, TheLaterLoadOfTheGamesSaveIsJudgedAsALoadOfItsOwn) {
 }
 
 // A load from elsewhere that leaves the game less room in the variable store than the
-// engine keeps for it is told right after the load: here the game's own Lua, which the
-// save names as its load handler, fills the store as the load would have.
+// engine keeps for it is told right after the load: here the game's own Lua, its load
+// handler, fills the store as the load would have.
 TEST(SlotSaveWatchTest, ALoadFromElsewhereThatLeavesTheGameNoRoomFails) {
   static SlotSaveWatch* filled = nullptr;
   // The store at its bound holds more memory than a load may: the finding of the room
@@ -750,10 +750,11 @@ TEST(SlotSaveWatchTest, ALoadFromElsewhereThatLeavesTheGameNoRoomFails) {
     return 0;
   });
   lua_setglobal(state, "fill");
-  // A function of the game's scripts: a save from elsewhere names no built-in one.
   ASSERT_FALSE(watch.engine().lua->DoString("function on_load() fill() end"));
-  const std::string save = InputOf(watch, false, [](CVelmora& e) { e.luaOnLoad = "on_load"; });
+  const std::string save = InputOf(watch, false);
   watch.BeginInput();
+  // The game's handler, as its Lua sets it: a save from elsewhere names none.
+  watch.engine().luaOnLoad = "on_load";
   watch.ReadSave(save);
   ExpectFinding(
       watch.EndInput(),

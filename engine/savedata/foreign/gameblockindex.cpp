@@ -118,7 +118,9 @@ std::vector<std::string> CGameBlockIndex::ListScriptNames() {
   return names;
 }
 
-CGameBlockIndex::CGameBlockIndex(const CVelmora& engine, const std::vector<const CScriptBlock*>& asked) {
+CGameBlockIndex::CGameBlockIndex(const CVelmora& engine, const std::vector<const CScriptBlock*>& asked,
+                                 bool withNames)
+    : withNames_(withNames) {
   for (const CScriptBlock* block : asked) {
     KeyOf(block->command, *block, key_);
     if (!asked_.emplace(key_, false).second) continue;
@@ -126,7 +128,7 @@ CGameBlockIndex::CGameBlockIndex(const CVelmora& engine, const std::vector<const
     if (std::find(commands_.begin(), commands_.end(), block->command) == commands_.end())
       commands_.push_back(block->command);
   }
-  if (asked_.empty()) return;
+  if (asked_.empty() && !withNames_) return;
   std::set<std::string> compiled;
   for (const auto& [name, blocks] : engine.scripts) {
     compiled.insert(name);
@@ -142,9 +144,36 @@ CGameBlockIndex::CGameBlockIndex(const CVelmora& engine, const std::vector<const
 
 void CGameBlockIndex::Look(const CScriptBlock& block) {
   LookAs(block.command, block);
+  if (withNames_) Gather(block.command, block);
   // A handler runs with the parameters of the block that names it.
   auto handler = block.params.find("handler");
-  if (handler != block.params.end()) LookAs(handler->second, block);
+  if (handler == block.params.end()) return;
+  LookAs(handler->second, block);
+  if (withNames_) Gather(handler->second, block);
+}
+
+void CGameBlockIndex::Gather(const std::string& command, const CScriptBlock& block) {
+  std::set<std::string>* names = nullptr;
+  const char* key = nullptr;
+  if (command == "macroadd") {
+    names = &names_.macroFiles;
+    key = "file";
+  } else if (command == "rclick") {
+    names = &names_.rclickFiles;
+    key = "file";
+  } else if (command == "chgmsg" || command == "backloglayer") {
+    names = &names_.messageLayers;
+    key = "id";
+  } else if (command == "backlog") {
+    names = &names_.messageLayers;
+    key = "messagelayer";
+  } else {
+    return;
+  }
+  auto value = block.params.find(key);
+  // A value the game computes names whatever its variables hold, which a save sets.
+  if (value != block.params.end() && (value->second.empty() || value->second[0] != '$'))
+    names->insert(value->second);
 }
 
 void CGameBlockIndex::LookAs(const std::string& command, const CScriptBlock& block) {

@@ -7,8 +7,9 @@
 #include "engine/compiler/scriptsource.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/foreign/gameblockindex.h"
-#include "engine/savedata/gamestatefields.h"
 #include "engine/savedata/foreign/inerttags.h"
+#include "engine/savedata/foreign/settingrules.h"
+#include "engine/savedata/gamestatefields.h"
 #include "platform/charset/charset.h"
 
 namespace velmora {
@@ -59,29 +60,40 @@ bool CSavedStateFilter::Refuses(const CGameState& state) {
   return false;
 }
 
-bool CSavedStateFilter::Takes(int32_t field) const {
-  // What the player of this engine chose for debugging stays: a save from elsewhere
-  // would otherwise trace every block into memory and onto the console.
-  return origin_ == CSaveData::Origin::kOwn || (field != kDebugModeField && field != kDebugLevelField);
+bool CSavedStateFilter::Takes(int32_t field, bool inArchive) const {
+  if (!rules_) return inArchive;
+  return rules_->KeptFromBefore(field) || (inArchive && !rules_->NotTaken(field));
 }
 
-void CSavedStateFilter::Admit(CGameState& state, CBackLog& backlog) {
+CSettingMarks CSavedStateFilter::SettingMarksAfterLoad(const std::function<bool(int32_t)>& inArchive) const {
+  return rules_ ? rules_->MarksAfterLoad(inArchive) : CSettingMarks();
+}
+
+void CSavedStateFilter::Admit(CGameState& state, CBackLog& backlog, const std::vector<std::string>& attached,
+                              const CSettingMarks& marks) {
   AdmitNames(state);
   AdmitCursors(state);
-  if (origin_ == CSaveData::Origin::kForeign) {
+  const bool foreign = origin_ == CSaveData::Origin::kForeign;
+  // A save from elsewhere's settings are all judged; a marked save's only the marked.
+  marks_ = marks;
+  rules_ = std::make_unique<CSettingRules>(engine_, state, backlog, attached, foreign ? nullptr : &marks_);
+  const bool withNames = rules_->WantsGameScriptNames();
+  if (foreign) {
     // The acting blocks are gathered first, so that the game's scripts are searched
-    // once for all of them; then each block is judged.
+    // once for all of them and for the names that settings may give; then each block is
+    // judged.
     asking_ = true;
     AdmitHeldBlocks(state, backlog);
-    index_ = std::make_unique<CGameBlockIndex>(engine_, asked_);
+    index_ = std::make_unique<CGameBlockIndex>(engine_, asked_, withNames);
     asked_.clear();
     asking_ = false;
     AdmitHeldBlocks(state, backlog);
-    for (std::string* name : {&state.luaOnEnterFrame, &state.luaOnClickWaitIn, &state.luaOnClickWaitOut,
-                              &state.luaOnSave, &state.luaOnLoad})
-      AdmitHandlerName(*name);
+  } else if (withNames) {
+    index_ = std::make_unique<CGameBlockIndex>(engine_, std::vector<const CScriptBlock*>(), true);
   }
+  rules_->Admit(index_ ? index_->Names() : nullptr);
   LogNoted();
+  rules_->LogChanges(engine_, saveName_);
 }
 
 void CSavedStateFilter::AdmitHeldBlocks(CGameState& state, CBackLog& backlog) {
@@ -130,6 +142,11 @@ void CSavedStateFilter::AdmitNames(CGameState& state) {
 }
 
 void CSavedStateFilter::AdmitCursors(CGameState& state) {
+  // The right-click script runs in a call of its own, and the calls it makes inside are
+  // counted on top of that one: leaving it returns from no call of the game's.
+  if (state.inRClick && state.callStack.empty()) state.inRClick = false;
+  const int32_t mostDepth = state.inRClick ? static_cast<int32_t>(state.callStack.size()) - 1 : 0;
+  state.rclickCallDepth = std::clamp(state.rclickCallDepth, 0, mostDepth);
   std::vector<CCaret*> cursors = {&state.caret};
   for (CCaret& frame : state.callStack) cursors.push_back(&frame);
   for (CCaret* cursor : cursors) {
@@ -230,13 +247,6 @@ void CSavedStateFilter::AdmitBlocks(std::map<std::string, CScriptBlock>& blocks,
     const bool kept = entry->second.command.empty() || Admits(entry->second, Holder::kRuns, field);
     entry = kept ? std::next(entry) : blocks.erase(entry);
   }
-}
-
-void CSavedStateFilter::AdmitHandlerName(std::string& name) {
-  if (name.empty() || !engine_.lua->NamesBuiltInFunction(name)) return;
-  engine_.Log(1, "%s: [Lua] %s はスクリプトの関数ではないため、セーブデータから受け取りません。",
-              saveName_.c_str(), name.c_str());
-  name.clear();
 }
 
 void CSavedStateFilter::MakeSkippable(int32_t field, CScriptBlock& block) {

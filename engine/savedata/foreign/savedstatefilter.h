@@ -11,8 +11,8 @@
 //   scripts (gameblockindex.h); an event or push handler is judged by what it runs, its
 //   handler and its jump;
 // - a script that a block jumps to must be an ".iet" file of the game's;
-// - its debug mode and level are not taken, and a Lua handler name that leads to a
-//   built-in function is dropped;
+// - its settings are judged by their rules (settingrules.h): its debug mode and level
+//   and its Lua handler names are never taken, the game's staying as they were;
 // - the blocks of its backlog's pages are judged as its current page's are: a script
 //   may list them and run them again;
 // - a block whose tag text (CScriptBlock::ToTagText) would not read back through the
@@ -26,11 +26,15 @@
 //   the engine would open them (FindScriptSource); a save naming another is refused
 //   whole. A refused macro file or right-click script falls back to the engine's own.
 // - a cursor saved in a state that would wait for what the loaded game does not have
-//   (a wait without its end, a transition, a movie, a dialog) runs on from its place.
+//   (a wait without its end, a transition, a movie, a dialog) runs on from its place, and
+//   the right-click script runs only with a call to return from.
+// - the settings that a block from elsewhere changed before the player's own save was
+//   written (settingmarks.h) are judged as a save from elsewhere's are.
 // Whatever is dropped or replaced is logged under the save file's name.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +42,7 @@
 
 #include "engine/cscriptblock.h"
 #include "engine/savedata/csavedata.h"
+#include "engine/savedata/foreign/settingmarks.h"
 
 namespace velmora {
 
@@ -61,8 +66,8 @@ enum class ForeignBlockRule {
   // Texts the engine never runs. A game that runs one through `tag` (a listing that
   // found nothing and stored nothing leaves the save's own value there) chooses to.
   kTextsTheGameMayRun,
-  // The name of a Lua function the engine calls: dropped when it leads to a built-in
-  // function rather than one of the game's scripts.
+  // The name of a Lua function the engine calls: a save from elsewhere brings none, the
+  // game's own staying as they were before the load (settingrules.h).
   kLuaFunctionName,
 };
 
@@ -114,6 +119,7 @@ inline constexpr ForeignBlockField kForeignBlockFields[] = {
 class CBackLog;
 class CBlockQueue;
 class CGameBlockIndex;
+class CSettingRules;
 class CVelmora;
 struct CGameState;
 
@@ -127,10 +133,16 @@ class CSavedStateFilter {
   // True, logged, when the state read from the file cannot be loaded at all.
   bool Refuses(const CGameState& state);
   // Makes the state and the backlog read what the game may take, logging what it drops
-  // or replaces, before anything of the running game changes.
-  void Admit(CGameState& state, CBackLog& backlog);
-  // False for a field of the archive that this save does not bring.
-  bool Takes(int32_t field) const;
+  // or replaces, before anything of the running game changes. `attached` are the save's
+  // message layers in the tree, `marks` its settings from elsewhere (settingmarks.h).
+  void Admit(CGameState& state, CBackLog& backlog, const std::vector<std::string>& attached,
+             const CSettingMarks& marks);
+  // True for a field of the archive that the game takes from the state: one the archive
+  // holds (`inArchive`) and this save brings, or one the state holds as the game had it
+  // before the load.
+  bool Takes(int32_t field, bool inArchive) const;
+  // The marks of the settings as the load leaves them (CSettingRules::MarksAfterLoad).
+  CSettingMarks SettingMarksAfterLoad(const std::function<bool(int32_t)>& inArchive) const;
 
  private:
   // How a block is run: by itself (queued, replayed), or, for an event block or a push
@@ -160,7 +172,6 @@ class CSavedStateFilter {
   void AdmitList(std::vector<CScriptBlock>& blocks, int32_t field);
   void AdmitLists(std::map<std::string, std::vector<CScriptBlock>>& lists, int32_t field);
   void AdmitBlocks(std::map<std::string, CScriptBlock>& blocks, int32_t field);
-  void AdmitHandlerName(std::string& name);
   void MakeSkippable(int32_t field, CScriptBlock& block);
   // What was dropped or changed, per field: how many blocks, and the log lines of the
   // first few.
@@ -178,6 +189,8 @@ class CSavedStateFilter {
   CSaveData::Origin origin_;
   std::map<std::string, Script> scripts_;
   std::unique_ptr<CGameBlockIndex> index_;
+  CSettingMarks marks_;
+  std::unique_ptr<CSettingRules> rules_;
   // While asking, Admits keeps every block and gathers the acting ones in asked_ for the
   // index to look for.
   bool asking_ = false;

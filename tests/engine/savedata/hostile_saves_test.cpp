@@ -108,7 +108,8 @@ TEST_F(HostileSavesTest, ScriptsOutsideTheGameOrInItsSaveFolderRefuseTheSave) {
 TEST_F(HostileSavesTest, RefusedMacroAndRightClickScriptsFallBackToTheEngines) {
   std::filesystem::create_directory(game.path() / "saves");
   Set("SaveDataPath", game.Game("saves"));
-  Start("[stop]\n");
+  // The game adds the macro file somewhere.
+  Start("[stop]\n*more\n[macroadd file=extra.iet]\n");
   game.Write("extra.iet", "*m\n[return]\n");
   WriteAlteredSave("h.dat", [](CVelmora& e) {
     e.macroFiles = {"macro.iet", "extra.iet", "saves\\evil.iet"};
@@ -163,7 +164,8 @@ TEST_F(HostileSavesTest, BlocksThatRunCodeLaterAreKeptOnlyWhenTheGameHasThem) {
   EXPECT_TRUE(has("[setonclick handler=\"callnative\" id=\"x\"] ゲームのスクリプトにないタグ"));
   EXPECT_TRUE(has("[file mode=\"copy\"] ゲームのスクリプトにないタグ"));
   EXPECT_TRUE(has("[link file=\"..\\away.iet\"] ゲームの外のスクリプトを指す"));
-  EXPECT_TRUE(has("[Lua] os.exit はスクリプトの関数ではない"));
+  // Only the game's Lua names its handlers.
+  EXPECT_TRUE(has("h.dat: セーブデータの設定（フィールド34）は受け取れないため、ロード前のものを使います。"));
 
   EXPECT_EQ(engine->eventBlocks[CVelmora::EVENT_AUTOMODE_IN].params.at("function"), "mark");
   EXPECT_TRUE(engine->eventBlocks[CVelmora::EVENT_HIDE_IN].command.empty());
@@ -172,7 +174,7 @@ TEST_F(HostileSavesTest, BlocksThatRunCodeLaterAreKeptOnlyWhenTheGameHasThem) {
   EXPECT_EQ(engine->saveData->layerRecords["x"].size(), 1u);
   EXPECT_EQ(engine->saveData->pageBlocks[""].size(), 1u);
   EXPECT_EQ(engine->luaOnEnterFrame, "");
-  EXPECT_EQ(engine->luaOnClickWaitIn, "mark");
+  EXPECT_EQ(engine->luaOnClickWaitIn, "");
   RunFrames(2);
   EXPECT_EQ(engine->variables->Find("t.ran"), nullptr);
   // The game's own block runs as the game would run it.

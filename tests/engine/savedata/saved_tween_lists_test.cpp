@@ -33,6 +33,8 @@ class SavedTweenListsTest : public test::TextEngineTest {
   void WriteSaveOfLists(const std::string& name, size_t records) {
     const CVelmora::TweenInfos list(records, fade_);
     WriteAlteredSave(name, [&list](CVelmora& e) {
+      // A layer that the save makes, as every layer a chgmsg made is.
+      e.saveData->pageStartProperties["other"] = {CFontProperty()};
       for (auto* lists : {&e.charInTweens, &e.charOutTweens, &e.showTweens, &e.hideTweens}) {
         (*lists)[""] = list;
         (*lists)["other"] = list;

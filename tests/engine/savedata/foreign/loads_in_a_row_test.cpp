@@ -51,6 +51,8 @@ class LoadsInARowTest : public test::EngineFixture {
         "  loads = loads + 1\n"
         "  if loads >= 100 then host:tag{'exit'} end\n"
         "end"));
+    // The game's own handler, which the saves from elsewhere leave as it is.
+    engine->luaOnLoad = "counted";
     RunFrames(1);
     Log();
   }
