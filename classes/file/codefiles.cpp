@@ -119,7 +119,8 @@ void LearnNameOrExtension(const std::string& name) {
 
 ReachedFile ReachFile(const std::string& name) {
   ReachedFile reached;
-  const std::string native = platform::ToAbsoluteNativePath(name);
+  // The system ends a name at its first NUL byte.
+  const std::string native = platform::ToAbsoluteNativePath(name.substr(0, name.find('\0')));
   if (native.empty()) return reached;
   const size_t slash = native.rfind('/');
   const std::string last = native.substr(slash + 1);
@@ -144,7 +145,8 @@ bool IsCodePath(const std::string& nativePath) {
 
 bool IsCodeFile(const std::string& name) {
   const ReachedFile reached = ReachFile(name);
-  if (reached.entry.empty() && reached.target.empty()) return IsCodeFileName(GameFileName(name));
+  if (reached.entry.empty() && reached.target.empty())
+    return IsCodeFileName(GameFileName(name.substr(0, name.find('\0'))));
   return IsCodePath(reached.entry) || IsCodePath(reached.target);
 }
 

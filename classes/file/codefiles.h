@@ -17,7 +17,7 @@
 // Names are compared as the file lookup reaches files: "\" as "/", the case of ASCII
 // letters ignored, the name as it stands and, when it is a link, the file the link
 // leads to. Trailing dots and spaces are dropped before the extension is taken, as a
-// Windows lookup drops them.
+// Windows lookup drops them, and a name ends at a NUL byte, as the system ends it.
 // Does not: read a file to tell what it holds; a game's Lua that builds the name of a
 // script or a library from a variable names what it chooses.
 #pragma once

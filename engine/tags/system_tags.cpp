@@ -83,6 +83,8 @@ void CVelmora::TagRClick(CScriptBlock& block, bool) {
 
 void CVelmora::TagSave(CScriptBlock& block, bool) {
   if (const std::string* file = FindParam(block, "file")) {
+    // The game's scripts are found from the game folder.
+    LearnCodeNamesOfAllScripts();
     FileWriteRefusal refusal;
     {
       // Slot saves are named in the save folder.
@@ -110,6 +112,7 @@ void CVelmora::TagLoad(CScriptBlock& block, bool engineIssued) {
 
 void CVelmora::TagUnison(CScriptBlock& block, bool) {
   const std::string file = ParamText(block, "file");
+  LearnCodeNamesOfAllScripts();
   FileWriteRefusal refusal;
   {
     // The transfer's file is named in the save folder; one it may not write is not

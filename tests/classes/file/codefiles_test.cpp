@@ -94,6 +94,9 @@ TEST_F(CodeFilesTest, EveryKindOfCodeIsToldByItsNameInAnyCaseAndForm) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(IsCodeFile(c.name), c.code);
   }
+  // The system ends a name at a NUL byte, which a variable may hold.
+  EXPECT_TRUE(IsCodeFile(std::string("evil.iet\0.png", 13)));
+  EXPECT_EQ(JudgeFileWrite(std::string("main.iet\0.txt", 13), FileNamer::kScript), FileWriteRefusal::kCode);
 }
 
 TEST_F(CodeFilesTest, ALinkIsCodeWhenItLeadsToCode) {

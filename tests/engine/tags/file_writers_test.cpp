@@ -186,6 +186,25 @@ TEST_F(FileWritersTest, NoWriterTouchesCodeNorThePlayersDataByANameAnExpressionC
   EXPECT_FALSE(std::filesystem::exists(game.path() / "evil.iet"));
 }
 
+TEST_F(FileWritersTest, WhatTheGamesScriptsNameAsScriptsOrLibrariesIsCodeToo) {
+  // The boot script names a script and a library; another script, not run yet, names
+  // one without extension and a macro file.
+  game.Write("main.iet", "[stop]\n[jump file=chapter2.txt]\n[callnative module=tools.bin method=run]\n");
+  game.Write("later.iet", "[call file=prologue label=start]\n[macroadd file=extra.mac]\n");
+  engine.reset();
+  ASSERT_FALSE(Start());
+  RunFrames(1);
+  Log();
+  for (const char* name : {"chapter9.TXT", "tools.bin", "Prologue", "more.mac", "notes.dat"}) {
+    SCOPED_TRACE(name);
+    engine->variables->SetString("n", name);
+    Tag("file", {{"command", "copy"}, {"src", "payload.txt"}, {"dst", "$n"}});
+    const bool code = name != std::string("notes.dat");
+    EXPECT_EQ(Log().size(), code ? 1u : 0u);
+    EXPECT_EQ(std::filesystem::exists(game.path() / name), !code);
+  }
+}
+
 TEST_F(FileWritersTest, TheSaveTransferAsksNothingOfTheServerForAFileItMayNotWrite) {
   test::SaveTransferServer transfer;
   transfer.Store("app", "me", "saveg.dat", "BOW", 2000000000);
