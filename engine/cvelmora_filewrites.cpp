@@ -17,6 +17,13 @@ const std::string* LiteralParam(const CScriptBlock& block, const char* key) {
   return &found->second;
 }
 
+// A block whose "file" the game meant as a script: one of the tags that jump, call or
+// take scripts, or any with a label. One that only hands its parameters to a handler
+// may name a picture there, whose extension no script has.
+bool MeansAScript(const CScriptBlock& block) {
+  return NamesScriptFile(block) && (block.params.count("label") || !block.params.count("handler"));
+}
+
 bool CallsNative(const CScriptBlock& block) {
   if (block.command == "callnative") return true;
   auto handler = block.params.find("handler");
@@ -64,7 +71,7 @@ void CVelmora::LogRefusedFileWrite(const CScriptBlock& block, const std::string&
 
 void CVelmora::LearnCodeNames(const Script& blocks) {
   for (const auto& block : blocks) {
-    if (NamesScriptFile(*block)) {
+    if (MeansAScript(*block)) {
       if (const std::string* file = LiteralParam(*block, "file")) LearnScriptName(*file);
     }
     if (CallsNative(*block)) {

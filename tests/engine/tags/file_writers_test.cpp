@@ -188,21 +188,41 @@ TEST_F(FileWritersTest, NoWriterTouchesCodeNorThePlayersDataByANameAnExpressionC
 
 TEST_F(FileWritersTest, WhatTheGamesScriptsNameAsScriptsOrLibrariesIsCodeToo) {
   // The boot script names a script and a library; another script, not run yet, names
-  // one without extension and a macro file.
+  // one without extension and a macro file, and hands a picture to a key's handler.
   game.Write("main.iet", "[stop]\n[jump file=chapter2.txt]\n[callnative module=tools.bin method=run]\n");
-  game.Write("later.iet", "[call file=prologue label=start]\n[macroadd file=extra.mac]\n");
+  game.Write("later.iet",
+             "[call file=prologue label=start]\n[macroadd file=extra.mac]\n"
+             "[setonpush key=13 handler=lyc id=menu file=menu.png]\n");
   engine.reset();
   ASSERT_FALSE(Start());
   RunFrames(1);
   Log();
-  for (const char* name : {"chapter9.TXT", "tools.bin", "Prologue", "more.mac", "notes.dat"}) {
+  for (const char* name : {"chapter9.TXT", "tools.bin", "Prologue", "more.mac", "notes.dat", "other.png"}) {
     SCOPED_TRACE(name);
     engine->variables->SetString("n", name);
     Tag("file", {{"command", "copy"}, {"src", "payload.txt"}, {"dst", "$n"}});
-    const bool code = name != std::string("notes.dat");
+    const bool code = name != std::string("notes.dat") && name != std::string("other.png");
     EXPECT_EQ(Log().size(), code ? 1u : 0u);
     EXPECT_EQ(std::filesystem::exists(game.path() / name), !code);
   }
+}
+
+TEST_F(FileWritersTest, ATagThatAnExpressionMadeNamesNoneOfThePlayersDataButTheGamesOwnDoes) {
+  const std::string command = "file,command,delete,target,saveg.dat";
+  engine->variables->SetString("t", command);
+  Tag("tag", {{"data", "$t"}});
+  EXPECT_EQ(Log(), Lines{"main.iet(0): [file] saveg.dat "
+                         "はプレイヤーのデータのファイルで、名前を式が決めたため、削除しません。"});
+  EXPECT_TRUE(std::filesystem::exists(game.path() / "saveg.dat"));
+  // So is a tag built inside it.
+  engine->variables->SetString("t", "tag,data,file\\,command\\,delete\\,target\\,saveg.dat");
+  Tag("tag", {{"data", "$t"}});
+  EXPECT_EQ(Log().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(game.path() / "saveg.dat"));
+  // The game's own text, as it wrote it, erases it.
+  Tag("tag", {{"data", command}});
+  EXPECT_EQ(Log(), Lines{});
+  EXPECT_FALSE(std::filesystem::exists(game.path() / "saveg.dat"));
 }
 
 TEST_F(FileWritersTest, TheSaveTransferAsksNothingOfTheServerForAFileItMayNotWrite) {
