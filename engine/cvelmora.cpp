@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "classes/file/codefiles.h"
 #include "classes/gui/win32/cinput.h"
 #include "classes/sound/cdxsound.h"
 #include "classes/string/sametext.h"
@@ -27,6 +28,8 @@ CVelmora::CVelmora(CMainWindow* window)
       http(std::make_unique<CVelmoraHttp>(this)),
       lua(std::make_unique<CLua>(this)),
       dialog(std::make_unique<CDialog>()) {
+  // What an earlier engine's game taught the test of code is not this game's.
+  ForgetLearnedCodeNames();
   stage->randomEngine = &randomEngine;
   stage->loaders->SetStopCheck(CloseRequested);
   FillTagTable();

@@ -35,6 +35,7 @@
 #include <boost/random/uniform_int_distribution.hpp>
 #include <boost/random/variate_generator.hpp>
 
+#include "classes/file/filewrites.h"
 #include "classes/geometry/cpoint.h"
 #include "classes/geometry/crect.h"
 #include "classes/gui/win32/cdialog.h"
@@ -279,6 +280,25 @@ class CVelmora {
   // Runs an event block (parameters "file", "label", "call", "handler"); true when
   // it started nothing.
   bool JumpTo(const CScriptBlock& eventBlock);
+
+  // Who chose the name in the parameter `key` of `block`, whose handler runs now: a "$"
+  // expression when the parameter was written with "$" (or the block is one that tag
+  // built from a text that an expression made), else the script as it wrote it.
+  FileNamer NamerOfParam(const CScriptBlock& block, const char* key) const;
+  // Whether the file layer lets the block's parameter `key`, the file `name`, be written
+  // (or, `deletes`, deleted) where the current folder is; a refusal is logged with the
+  // block and the name (LogRefusedFileWrite). Asks the game's scripts what names their
+  // scripts have first (LearnCodeNamesOfAllScripts).
+  FileWriteRefusal JudgeParamFileWrite(const CScriptBlock& block, const char* key, const std::string& name,
+                                       bool deletes);
+  void LogRefusedFileWrite(const CScriptBlock& block, const std::string& name, FileWriteRefusal refusal,
+                           bool deletes);
+  // Teaches the test of code (codefiles.h) what the game's scripts name as scripts and
+  // native libraries: the blocks of a script of the game's, as it compiles; and once per
+  // engine, all of the game's scripts (compiled for the look, their Lua not run), so
+  // that a name that only a script not run yet gives is known before a writer asks.
+  static void LearnCodeNames(const Script& blocks);
+  void LearnCodeNamesOfAllScripts();
   // A layer event or the end of a sound: runs the block now in the states 0, 1, 3 and
   // 4, else defers it to the end of the wait. Without penetration a click (type 0) or
   // a rollover (type 1) runs only as the first of its kind in the frame.
@@ -687,7 +707,19 @@ class CVelmora {
   // ProcessTag on a block the caller owns and gives up: its "$" parameters are
   // expanded in place, with the expressions and handler held for the block when given.
   // True when the block was refused (ReplayTag).
-  bool RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held = nullptr);
+  // `chosen` marks the parameters that an expression chose beside its own "$" ones
+  // (ChosenParams).
+  bool RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held = nullptr, uint32_t chosen = 0);
+  // The parameters of the block whose handler runs that an expression chose: bit p for
+  // the parameter at position p, the last bit for that one and every later one.
+  struct ChosenParams {
+    const CScriptBlock* block = nullptr;
+    uint32_t mask = 0;
+  };
+  static constexpr uint32_t kAllParamsChosen = ~0u;
+  static uint32_t ChosenBit(size_t position) { return position < 31 ? 1u << position : 1u << 31; }
+  ChosenParams chosenParams_;
+  bool allScriptNamesLearned_ = false;
   // The handler bound to the block's command, looked up once per held block.
   TagHandler FindHandler(const CScriptBlock& block, HeldBlock* held) const;
   void CallLuaHandler(std::string& name, const char* what);

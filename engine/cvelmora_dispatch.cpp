@@ -102,9 +102,24 @@ class ForeignLoadInForce {
   uint32_t outer_;
 };
 
+// While it lives, the handler that runs asks about the parameters of its block that an
+// expression chose (CVelmora::NamerOfParam).
+template <typename Chosen>
+class ChosenInForce {
+ public:
+  ChosenInForce(Chosen& inForce, Chosen now) : inForce_(inForce), outer_(inForce) { inForce = now; }
+  ~ChosenInForce() { inForce_ = outer_; }
+  ChosenInForce(const ChosenInForce&) = delete;
+  ChosenInForce& operator=(const ChosenInForce&) = delete;
+
+ private:
+  Chosen& inForce_;
+  Chosen outer_;
+};
+
 }  // namespace
 
-bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
+bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held, uint32_t chosen) {
   if (block.command.empty()) return false;
   CForeignLoadWork* foreign = nullptr;
   if (replayingLoad || foreignLoadInForce != 0 || block.foreignLoad != 0) {
@@ -139,7 +154,9 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   const KeptRunCopy* kept = held ? held->runCopy.get() : nullptr;
   const CScriptBlock& written = kept && &kept->block == &block ? *kept->source : block;
   auto writtenValue = written.params.begin();
-  for (auto& [key, value] : block.params) {
+  for (auto param = block.params.begin(); param != block.params.end(); ++param) {
+    const std::string& key = param->first;
+    std::string& value = param->second;
     const std::string& text = (writtenValue++)->second;
     // Most values are plain: their first byte settles it; most others have one "$".
     const size_t dollars = text.empty() || text[0] != '$' ? 0
@@ -150,6 +167,8 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
     const bool secret = shown && IsSecret(block, key);
     if (shown) traced += " " + key + "=\"" + (secret ? "****" : text) + "\"";
     if (dollars == 0) continue;
+    // The name a writer is given here is the expression's choice (filewrites.h).
+    chosen |= ChosenBit(static_cast<size_t>(param - block.params.begin()));
     EvaluationWork& work = meter.Begin(foreign);
     // Made in place: a string assigned afterwards costs a call per parameter.
     std::string expression =
@@ -189,6 +208,7 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held) {
   }
   {
     ForeignLoadInForce inForce(foreignLoadInForce, block.foreignLoad);
+    ChosenInForce<ChosenParams> chosenInForce(chosenParams_, ChosenParams{&block, chosen});
     if (!engineIssued && block.line != -1) {
       bool filtered = false;
       if (lua->TagFilter(block, filtered)) {

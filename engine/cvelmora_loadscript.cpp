@@ -1,4 +1,5 @@
 // Script loading: each file is compiled once and kept by the name it was found under.
+#include "classes/file/codefiles.h"
 #include "engine/cmainwindow.h"
 #include "engine/compiler/ccompiledscript.h"
 #include "engine/cvelmora.h"
@@ -28,6 +29,9 @@ bool CVelmora::LoadScript(std::string& name) {
   cursorScript_ = CursorScriptCache();
   // What was held for an earlier script of this name belongs to other blocks.
   DropHeldBlocks(&name);
+  // What the game names as scripts and libraries is code that no writer may touch.
+  LearnScriptName(name);
+  LearnCodeNames(compiled.blocks);
   scripts[name] = std::move(compiled.blocks);
   labels[name] = std::move(compiled.labels);
   for (const std::string& message : compiled.messages) Log(1, "%s", message.c_str());

@@ -353,7 +353,8 @@ bool CHttpSocket::WriteBody(const char* data, uint32_t size) {
 }
 
 bool CHttpSocket::OpenDownloadFile() {
-  downloadFile_ = platform::OpenFile(downloadFileName_, "wb");
+  if (JudgeFileWrite(downloadFileName_, downloadNamer_) != FileWriteRefusal::kNone) return true;
+  downloadFile_ = platform::ReplaceWithNewFile(downloadFileName_);
   return !downloadFile_;
 }
 

@@ -10,11 +10,12 @@
 //
 // Replies are outside data: the header block, a chunk-size line, the trailer and the
 // body are bounded, and every length is checked against the bytes in hand before it is
-// used. The chunked framing is read strictly, so that a reply cut or garbled on its
-// way never passes for a shorter one: a chunk-size line is one to eight hexadecimal
-// digits, optional spaces or tabs and an extension after ";", ended by CR LF; each
-// chunk's data is followed by CR LF; the trailer lines after the last chunk are skipped
-// up to the empty line that ends the reply.
+// used. A download file is made anew (never written through a link or into the file of
+// another name) and only where the file layer lets its namer write (filewrites.h). The chunked framing is
+// read strictly, so that a reply cut or garbled on its way never passes for a shorter one: a chunk-size line
+// is one to eight hexadecimal digits, optional spaces or tabs and an extension after ";", ended by CR LF;
+// each chunk's data is followed by CR LF; the trailer lines after the last chunk are skipped up to the empty
+// line that ends the reply.
 //
 // Error positions (code 0), beside those of CClientSocket:
 //   110 the request target or a header holds a line break (nothing is sent)
@@ -53,6 +54,7 @@
 #include <utility>
 #include <vector>
 
+#include "classes/file/filewrites.h"
 #include "classes/socket/cclientsocket.h"
 
 namespace velmora {
@@ -75,8 +77,11 @@ class CHttpSocket : public CClientSocket {
   void SetHeaders(const std::map<std::string, std::string>& headers) { headers_ = headers; }
   static constexpr int32_t kBodyOverLimit = 337;
 
-  // Where the next response's body goes; empty: memory.
-  void SetDownloadFile(const std::string& path) { downloadFileName_ = path; }
+  // Where the next response's body goes, and who chose that name; empty: memory.
+  void SetDownloadFile(const std::string& path, FileNamer namer = FileNamer::kEngine) {
+    downloadFileName_ = path;
+    downloadNamer_ = namer;
+  }
   // The longest body taken into memory (a download is not limited this way).
   void SetMemoryBodyLimit(uint32_t bytes) {
     memoryBodyLimit_ = bytes < kMaxBodyBytes ? bytes : kMaxBodyBytes;
@@ -183,6 +188,7 @@ class CHttpSocket : public CClientSocket {
   uint32_t chunkEndSeen_ = 0;
   uint32_t trailerBytes_ = 0;
   std::string downloadFileName_;
+  FileNamer downloadNamer_ = FileNamer::kEngine;
   uint32_t memoryBodyLimit_ = kMaxBodyBytes;
   // The body in memory mode, copied in as it arrives.
   std::unique_ptr<char[]> body_;

@@ -9,9 +9,14 @@ CReplacingFile::~CReplacingFile() {
   Abandon();
 }
 
-bool CReplacingFile::Open(const std::string& path) {
+bool CReplacingFile::Open(const std::string& path, FileNamer namer) {
   Abandon();
+  refusal_ = FileWriteRefusal::kNone;
   if (path.empty()) return true;
+  refusal_ = JudgeFileWrite(path, namer);
+  // The temporary file that is removed and made on the way is judged as the engine's.
+  if (refusal_ == FileWriteRefusal::kNone) refusal_ = JudgeFileWrite(path + ".tmp", FileNamer::kEngine);
+  if (refusal_ != FileWriteRefusal::kNone) return true;
   path_ = path;
   temporary_ = path + ".tmp";
   CreateDirectoriesOf(temporary_);
@@ -50,9 +55,9 @@ void CReplacingFile::Abandon() {
   platform::RemoveNativeFile(nativeTemporary_);
 }
 
-bool WriteFileReplacing(const std::string& path, const void* data, size_t size) {
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size, FileNamer namer) {
   CReplacingFile file;
-  return file.Open(path) || file.Write(data, size) || file.Commit();
+  return file.Open(path, namer) || file.Write(data, size) || file.Commit();
 }
 
 }  // namespace velmora

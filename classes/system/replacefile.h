@@ -6,11 +6,16 @@
 // temporary file a crash left, or a link that a game folder ships to send the bytes
 // elsewhere) is removed first, and the file is created only where nothing has the
 // name, so it never follows a link or writes into an existing file.
+//
+// What the file replaces passes the file layer's check (filewrites.h): never code, nor
+// the player's data under a name that an expression chose.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
+
+#include "classes/file/filewrites.h"
 
 namespace velmora {
 
@@ -22,9 +27,10 @@ class CReplacingFile {
   CReplacingFile(const CReplacingFile&) = delete;
   CReplacingFile& operator=(const CReplacingFile&) = delete;
 
-  // Creates the missing folders of `path` (engine form) and the temporary file. True
-  // on failure.
-  bool Open(const std::string& path);
+  // Creates the missing folders of `path` (engine form) and the temporary file, when the
+  // file layer lets `namer` write `path`. True on failure (Refusal tells a refusal).
+  bool Open(const std::string& path, FileNamer namer = FileNamer::kEngine);
+  FileWriteRefusal Refusal() const { return refusal_; }
   // True on failure; the file then can no longer be committed.
   bool Write(const void* data, size_t size);
   // Hands the bytes to the disk and puts the file in place of the old one. True on
@@ -41,10 +47,12 @@ class CReplacingFile {
   std::string nativeTemporary_;
   FILE* file_ = nullptr;
   bool failed_ = false;
+  FileWriteRefusal refusal_ = FileWriteRefusal::kNone;
 };
 
 // Writes `size` bytes as the file `path` (engine form) through a CReplacingFile. True
 // on failure.
-bool WriteFileReplacing(const std::string& path, const void* data, size_t size);
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size,
+                        FileNamer namer = FileNamer::kEngine);
 
 }  // namespace velmora

@@ -50,7 +50,8 @@ std::string CreateDirectoriesOf(const std::string& path) {
   return name;
 }
 
-bool CreateFileWithDirectories(const std::string& path, FILE** out) {
+bool CreateFileWithDirectories(const std::string& path, FILE** out, FileNamer namer) {
+  if (JudgeFileWrite(path, namer) != FileWriteRefusal::kNone) return true;
   const std::string name = CreateDirectoriesOf(path);
   FILE* file = platform::OpenFile(name, "wb");
   if (!file) return true;
@@ -59,6 +60,20 @@ bool CreateFileWithDirectories(const std::string& path, FILE** out) {
   else
     std::fclose(file);
   return false;
+}
+
+bool RemoveGameFile(const std::string& path, FileNamer namer, FileWriteRefusal* refusal) {
+  const FileWriteRefusal judged = JudgeFileWrite(path, namer);
+  if (refusal) *refusal = judged;
+  return judged != FileWriteRefusal::kNone || platform::RemoveFile(path);
+}
+
+bool RenameGameFile(const std::string& from, const std::string& to, FileNamer namer,
+                    FileWriteRefusal* refusal) {
+  FileWriteRefusal judged = JudgeFileWrite(from, namer);
+  if (judged == FileWriteRefusal::kNone) judged = JudgeFileWrite(to, namer);
+  if (refusal) *refusal = judged;
+  return judged != FileWriteRefusal::kNone || platform::RenameFile(from, to);
 }
 
 int64_t GetFileModifiedTime(const std::string& path, std::tm* out) {

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "classes/file/filewrites.h"
 #include "classes/system/callnative.h"
 #include "classes/system/fontnames.h"
 
@@ -19,10 +20,19 @@ namespace velmora {
 bool ChangeDirectory(const std::string& path);
 
 // Creates the missing folders on `path` ("/" counts as "\") and an empty file opened
-// for writing bytes, replacing any file of that name. The stream goes to `out` when
-// given (the caller closes it), else it is closed. True when the file cannot be
-// opened (a folder that could not be made shows up as that).
-bool CreateFileWithDirectories(const std::string& path, FILE** out = nullptr);
+// for writing bytes, replacing any file of that name, when the file layer lets `namer`
+// write it (filewrites.h). The stream goes to `out` when given (the caller closes it),
+// else it is closed. True when the file is refused or cannot be opened (a folder that
+// could not be made shows up as that).
+bool CreateFileWithDirectories(const std::string& path, FILE** out = nullptr,
+                               FileNamer namer = FileNamer::kEngine);
+
+// Deletes the file `path`, and renames `from` to `to` (replacing `to`), when the file
+// layer lets `namer` touch every name given (filewrites.h). True on failure; `refusal`,
+// when given, tells a refusal.
+bool RemoveGameFile(const std::string& path, FileNamer namer, FileWriteRefusal* refusal = nullptr);
+bool RenameGameFile(const std::string& from, const std::string& to, FileNamer namer,
+                    FileWriteRefusal* refusal = nullptr);
 
 // Creates the missing folders that lead to the file `path` and returns the path with
 // every "/" that is a character of its own as "\". Only such a separator counts: in

@@ -60,7 +60,13 @@ bool CVelmoraHttp::Request(const CScriptBlock& block) {
       Fail(-1, kStartFailed);
       return false;
     }
-    socket_->SetDownloadFile(*file);
+    // Downloaded code never runs, and the player's data is no expression's choice: such
+    // a request is refused before it is made.
+    if (engine_->JudgeParamFileWrite(block, "filename", *file, false) != FileWriteRefusal::kNone) {
+      Fail(-1, kStartFailed);
+      return false;
+    }
+    socket_->SetDownloadFile(*file, engine_->NamerOfParam(block, "filename"));
   } else {
     // The body becomes a variable's text, which holds no more than this.
     socket_->SetMemoryBodyLimit(static_cast<uint32_t>(CVariables::kMaxTextSize));

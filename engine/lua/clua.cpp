@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "classes/file/codefiles.h"
 #include "classes/file/cvelmorapackfile.h"
 #include "classes/string/mbstring.h"
 #include "engine/cscriptblock.h"
@@ -172,6 +173,8 @@ bool CLua::DoString(const std::string& text) {
 }
 
 bool CLua::DoFile(const std::string& path) {
+  // What the game's Lua includes is code that no writer may touch.
+  LearnLuaFileName(path);
   std::string content;
   bool packed = false;
   if (!ReadWholeFile(path, content, packed)) {

@@ -10,6 +10,7 @@
 #include "classes/serialize/cserializer.h"
 #include "classes/serialize/serializerextensions.h"
 #include "classes/system/replacefile.h"
+#include "classes/system/systemutil.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavefileheader.h"
 #include "engine/savedata/csavefilequeue.h"
@@ -148,7 +149,7 @@ void CSaveData::ReadGlobalFile(const std::string& name) {
     return;
   }
   const std::string kept = name + ".bad";
-  if (platform::RenameFile(name, kept)) {
+  if (RenameGameFile(name, kept, FileNamer::kEngine)) {
     engine_->Log(1, "%s: 読み込めません。", name.c_str());
   } else {
     engine_->Log(1, "%s: 読み込めないため、%s として残しました。", name.c_str(), kept.c_str());
@@ -156,6 +157,8 @@ void CSaveData::ReadGlobalFile(const std::string& name) {
 }
 
 CSaveData::CSaveData(CVelmora* engine) : engine_(engine), queue_(std::make_unique<CSaveFileQueue>()) {
+  // No writer touches the key by a name an expression chose.
+  SetPlayerKeyPath(CSaveMark::KeyPath());
   // The registry is the process's and keeps what it is given: one is enough for every
   // engine.
   static const bool registered = (RegisterSerializerExtension(new CTweenInfoSerializer()), true);
@@ -193,7 +196,8 @@ void CSaveData::SaveGlobalData(bool force, Writing writing) {
   if (WriteSaveFile("system.dat", &system, 'X', writing)) engine_->Log(1, "system.dat: 書き込めません。");
 }
 
-bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, char kind, Writing writing) {
+bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, char kind, Writing writing,
+                              FileNamer namer) {
   CallHook(engine_->luaOnSave, "onSave", name);
   std::string header;
   CSaveFileHeader(kind).AppendTo(header);
@@ -216,7 +220,7 @@ bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, 
     CSaveFileQueue::WaitForAll();
     if (RefusesToReplace(name)) return true;
     CReplacingFile file;
-    if (file.Open(name) || file.Write(header.data(), header.size())) return true;
+    if (file.Open(name, namer) || file.Write(header.data(), header.size())) return true;
     if (archive) {
       const size_t split = markAt == CSaveMark::kNone ? archive->size : markAt;
       if (file.Write(archive->data, split)) return true;
@@ -230,7 +234,7 @@ bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, 
   queue_->WaitFor(path);
   if (RefusesToReplace(name)) return true;
   auto file = std::make_unique<CReplacingFile>();
-  if (file->Open(name)) return true;
+  if (file->Open(name, namer)) return true;
   std::vector<uint8_t> bytes(header.begin(), header.end());
   if (archive) bytes.insert(bytes.end(), archive->data, archive->data + archive->size);
   if (markAt != CSaveMark::kNone) std::copy(mark.begin(), mark.end(), bytes.begin() + header.size() + markAt);

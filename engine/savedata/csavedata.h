@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/file/filewrites.h"
 #include "classes/graphics/isurface.h"
 #include "classes/script/cvariables.h"
 #include "classes/text/cfontproperty.h"
@@ -67,7 +68,8 @@ class CSaveData {
   void ReadGlobalFile(const std::string& name);
   // Writes a slot save of the current game, with or without the backlog. A name that
   // leaves the save folder, and a file that cannot be written, are logged.
-  void Save(const std::string& name, bool withBacklog, Writing writing = Writing::kNow);
+  void Save(const std::string& name, bool withBacklog, Writing writing = Writing::kNow,
+            FileNamer namer = FileNamer::kEngine);
   // Fills the archive with the game state; the call stack's frames are stamped with
   // the blocks they return to first.
   void WriteState(CSerializer& into, bool withBacklog);
@@ -96,7 +98,7 @@ class CSaveData {
   // background only a failure to start the file is told here; the rest is logged later
   // (see Writing).
   bool WriteSaveFile(const std::string& name, CSerializer* serializer, char kind,
-                     Writing writing = Writing::kNow);
+                     Writing writing = Writing::kNow, FileNamer namer = FileNamer::kEngine);
   // A variable holds at most 16 MiB of text, and a save a few such texts at most
   // beside everything else it holds; a larger file is not one of ours.
   static constexpr size_t kMaxFileSize = 64u * 1024u * 1024u;
@@ -113,7 +115,8 @@ class CSaveData {
   // `server`: the newer of the two replaces the older (csavedata_sync.cpp). The empty
   // text when that worked or nothing had to be done, else the message of the failure.
   static std::string SyncSaveData(const std::string& file, const std::string& server,
-                                  const std::string& appname, const std::string& id, const std::string& pass);
+                                  const std::string& appname, const std::string& id, const std::string& pass,
+                                  FileNamer namer = FileNamer::kEngine);
   // Empties the replay records of the current game.
   void ClearRecords();
 

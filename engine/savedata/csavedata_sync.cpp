@@ -140,8 +140,8 @@ bool IsTransferableName(const std::string& name) {
 class CSaveTransfer {
  public:
   CSaveTransfer(const std::string& file, const std::string& server, const std::string& appname,
-                const std::string& id, const std::string& pass)
-      : file_(file), server_(server), appname_(appname), id_(id), pass_(pass) {}
+                const std::string& id, const std::string& pass, FileNamer namer)
+      : file_(file), server_(server), appname_(appname), id_(id), pass_(pass), namer_(namer) {}
 
   std::string Run() {
     if (!IsTransferableName(file_)) return Failure(kCannotOpen);
@@ -222,7 +222,7 @@ class CSaveTransfer {
     if (!IsSaveFileFor(file_, reinterpret_cast<const uint8_t*>(reply.body.get()), reply.length))
       return Failure(kDownloadNotASave);
     CReplacingFile local;
-    if (local.Open(file_) || local.Write(reply.body.get(), reply.length) || local.Commit())
+    if (local.Open(file_, namer_) || local.Write(reply.body.get(), reply.length) || local.Commit())
       return Failure(kCannotOpen);
     return std::string();
   }
@@ -267,14 +267,15 @@ class CSaveTransfer {
   std::string appname_;
   std::string id_;
   std::string pass_;
+  FileNamer namer_;
 };
 
 }  // namespace
 
 std::string CSaveData::SyncSaveData(const std::string& file, const std::string& server,
                                     const std::string& appname, const std::string& id,
-                                    const std::string& pass) {
-  return CSaveTransfer(file, server, appname, id, pass).Run();
+                                    const std::string& pass, FileNamer namer) {
+  return CSaveTransfer(file, server, appname, id, pass, namer).Run();
 }
 
 }  // namespace velmora

@@ -38,7 +38,7 @@ void CSaveData::WriteState(CSerializer& into, bool withBacklog) {
   if (withBacklog) into.Write(*engine_->backlog, kBacklogField);
 }
 
-void CSaveData::Save(const std::string& name, bool withBacklog, Writing writing) {
+void CSaveData::Save(const std::string& name, bool withBacklog, Writing writing, FileNamer namer) {
   ReportFailedWrites();
   // The name is the script's; scripts build names from variables that HTTP replies
   // and the player's input fill.
@@ -48,7 +48,7 @@ void CSaveData::Save(const std::string& name, bool withBacklog, Writing writing)
   }
   CSerializer state;
   WriteState(state, withBacklog);
-  if (WriteSaveFile(name, &state, 'S', writing)) engine_->Log(1, "%s: 書き込めません。", name.c_str());
+  if (WriteSaveFile(name, &state, 'S', writing, namer)) engine_->Log(1, "%s: 書き込めません。", name.c_str());
 }
 
 }  // namespace velmora

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "classes/file/cvelmorapackfilefactory.h"
+#include "classes/file/filewrites.h"
 #include "classes/geometry/cmatrix2d.h"
 #include "classes/graphics/cgraphicloaders.h"
 #include "classes/graphics/cgraphicrenderer.h"
@@ -86,10 +87,12 @@ class CStage {
   // PNG file in the save folder (".png" added to a name without extension). Returns
   // the name written, or the empty string when nothing was written: no screenshot
   // yet, a size outside 1..kMaxScreenShotSide, a name that leaves the save folder, a
-  // file there that is not a PNG picture (`notAPicture` then tells so), or a file
-  // that cannot be created.
+  // file there that is not a PNG picture (`notAPicture` then tells so), a file that
+  // the file layer does not let `namer` write (filewrites.h; `refusal` then tells why),
+  // or a file that cannot be created.
   std::string SaveScreenShot(const std::string& file, int32_t width, int32_t height,
-                             bool* notAPicture = nullptr);
+                             bool* notAPicture = nullptr, FileNamer namer = FileNamer::kEngine,
+                             FileWriteRefusal* refusal = nullptr);
   // A control that the engine draws over everything else (the text field): a copy of
   // its picture at (x, y) in window pixels, taken again when `version` changes; null
   // shows none.

@@ -35,23 +35,16 @@ void CStage::TakeScreenShot() {
   GetRenderer()->Capture(screenshot.get());
 }
 
-std::string CStage::SaveScreenShot(const std::string& file, int32_t width, int32_t height,
-                                   bool* notAPicture) {
+std::string CStage::SaveScreenShot(const std::string& file, int32_t width, int32_t height, bool* notAPicture,
+                                   FileNamer namer, FileWriteRefusal* refusal) {
   if (notAPicture) *notAPicture = false;
+  if (refusal) *refusal = FileWriteRefusal::kNone;
   if (screenshot->GetWidth() < 1 || screenshot->GetHeight() < 1) return "";
   if (width < 1 || height < 1 || width > kMaxScreenShotSide || height > kMaxScreenShotSide) return "";
   std::string name = file;
   for (char& c : name)
     if (c == '/') c = '\\';
   if (!StaysInSaveFolder(name)) return "";
-
-  CSurface picture;
-  if (picture.Init(width, height, ISurface::PIXEL_X8R8G8B8, 0)) return "";
-  ResampleScreenShot(fitOffsetX, fitOffsetY, static_cast<float>(screenshot->GetWidth()) - 2.0f * fitOffsetX,
-                     static_cast<float>(screenshot->GetHeight()) - 2.0f * fitOffsetY, 0.0f, 0.0f, width,
-                     height, *screenshot, picture);
-  CPngWriteBuffer buffer(102400);
-  CPng().Save(&picture, buffer, -1);
 
   // The extension is looked for as the game wrote the name.
   if (CFileName(file).GetExtension().empty()) name += ".png";
@@ -61,13 +54,28 @@ std::string CStage::SaveScreenShot(const std::string& file, int32_t width, int32
   CSaveFolderScope folder;
   // A save folder not made yet is made with the file.
   const std::string path = folder.Entered() || savePath.empty() ? name : savePath + "\\" + name;
+  // No picture takes the place of code, nor of the player's data by a name that an
+  // expression chose.
+  const FileWriteRefusal judged = JudgeFileWrite(path, namer);
+  if (judged != FileWriteRefusal::kNone) {
+    if (refusal) *refusal = judged;
+    return "";
+  }
   // Pictures replace pictures only: the name may be a save's choice.
   if (HoldsOtherThanAPngPicture(path)) {
     if (notAPicture) *notAPicture = true;
     return "";
   }
+  // Made once the file may be written: a refused name costs no picture.
+  CSurface picture;
+  if (picture.Init(width, height, ISurface::PIXEL_X8R8G8B8, 0)) return "";
+  ResampleScreenShot(fitOffsetX, fitOffsetY, static_cast<float>(screenshot->GetWidth()) - 2.0f * fitOffsetX,
+                     static_cast<float>(screenshot->GetHeight()) - 2.0f * fitOffsetY, 0.0f, 0.0f, width,
+                     height, *screenshot, picture);
+  CPngWriteBuffer buffer(102400);
+  CPng().Save(&picture, buffer, -1);
   FILE* out = nullptr;
-  if (CreateFileWithDirectories(path, &out)) return "";
+  if (CreateFileWithDirectories(path, &out, namer)) return "";
   const bool written = std::fwrite(buffer.GetData(), 1, buffer.GetUsed(), out) == buffer.GetUsed();
   if (std::fclose(out) != 0 || !written) return "";
   return name;

@@ -30,9 +30,9 @@ struct TagNestingGuard {
 // Copies the whole file or archive entry through one buffer, into a temporary file
 // beside the destination that then replaces it: a failed copy leaves the old file,
 // and a file copied onto itself is read whole before it is replaced. True on failure.
-bool CopyToFile(CFile& source, const std::string& destination) {
+bool CopyToFile(CFile& source, const std::string& destination, FileNamer namer) {
   CReplacingFile out;
-  if (out.Open(destination)) return true;
+  if (out.Open(destination, namer)) return true;
   std::vector<uint8_t> buffer(kCopyPiece);
   for (;;) {
     const uint32_t got = source.Read(buffer.data(), kCopyPiece);
@@ -55,7 +55,9 @@ void CVelmora::TagTag(CScriptBlock& block, bool engineIssued) {
     return;
   }
   TagNestingGuard nesting;
-  ProcessTag(built, engineIssued);
+  // Every name in a text that an expression made is that expression's choice.
+  RunTag(built, engineIssued, nullptr,
+         NamerOfParam(block, "data") == FileNamer::kExpression ? kAllParamsChosen : 0);
 }
 
 void CVelmora::TagExit(CScriptBlock&, bool) {
@@ -102,13 +104,18 @@ void CVelmora::TagFile(CScriptBlock& block, bool) {
       return;
     }
     const std::string destination = ParamText(block, "dst");
-    if (!IsInsideGameOrSaveFolder(destination) || CopyToFile(source, destination)) {
+    const bool inside = IsInsideGameOrSaveFolder(destination);
+    if (inside && JudgeParamFileWrite(block, "dst", destination, false) != FileWriteRefusal::kNone) return;
+    if (!inside || CopyToFile(source, destination, NamerOfParam(block, "dst"))) {
       Log(1, "%s(%d): 書き込み先ファイルが作成できません。", caret.file.c_str(), block.line);
     }
   } else if (command == "delete") {
-    // Plain files only, and silently: files inside archives stay as they are.
+    // Plain files only, and silently but for a refusal: files inside archives stay as
+    // they are.
     const std::string target = ParamText(block, "target");
-    if (IsInsideGameOrSaveFolder(target)) platform::RemoveFile(target);
+    if (IsInsideGameOrSaveFolder(target) &&
+        JudgeParamFileWrite(block, "target", target, true) == FileWriteRefusal::kNone)
+      RemoveGameFile(target, NamerOfParam(block, "target"));
   } else if (command == "clear_cache") {
     // Archives and files that appeared since are seen from now on.
     ClearFileCaches();

@@ -110,8 +110,15 @@ void CVelmora::TagTakeSs(CScriptBlock&, bool) {
 void CVelmora::TagSaveSs(CScriptBlock& block, bool) {
   const std::string file = ParamText(block, "file");
   bool notAPicture = false;
+  FileWriteRefusal refusal = FileWriteRefusal::kNone;
+  LearnCodeNamesOfAllScripts();
   stage->SaveScreenShot(file, ParamInt(block, "width", stage->GetWidth()),
-                        ParamInt(block, "height", stage->GetHeight()), &notAPicture);
+                        ParamInt(block, "height", stage->GetHeight()), &notAPicture,
+                        NamerOfParam(block, "file"), &refusal);
+  if (refusal != FileWriteRefusal::kNone) {
+    LogRefusedFileWrite(block, file, refusal, false);
+    return;
+  }
   if (notAPicture) {
     Log(1, "%s(%d): %s: 画像ではないファイルのため、上書きしません。", caret.file.c_str(), block.line,
         file.c_str());

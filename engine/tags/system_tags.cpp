@@ -17,6 +17,7 @@
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
 #include "engine/savedata/gamestatefields.h"
+#include "engine/savedata/csavefolderscope.h"
 #include "engine/tags/tagparams.h"
 #include "engine/tags/weighedpictures.h"
 #include "platform/charset/charset.h"
@@ -88,7 +89,18 @@ void CVelmora::TagRClick(CScriptBlock& block, bool) {
 }
 
 void CVelmora::TagSave(CScriptBlock& block, bool) {
-  if (const std::string* file = FindParam(block, "file")) saveData->Save(*file, true);
+  if (const std::string* file = FindParam(block, "file")) {
+    // The game's scripts are found from the game folder.
+    LearnCodeNamesOfAllScripts();
+    FileWriteRefusal refusal;
+    {
+      // Slot saves are named in the save folder.
+      CSaveFolderScope folder;
+      refusal = JudgeParamFileWrite(block, "file", *file, false);
+    }
+    if (refusal == FileWriteRefusal::kNone)
+      saveData->Save(*file, true, CSaveData::Writing::kNow, NamerOfParam(block, "file"));
+  }
   saveData->SaveGlobalData(true);
 }
 
@@ -106,9 +118,26 @@ void CVelmora::TagLoad(CScriptBlock& block, bool engineIssued) {
 }
 
 void CVelmora::TagUnison(CScriptBlock& block, bool) {
+  const std::string file = ParamText(block, "file");
+  LearnCodeNamesOfAllScripts();
+  FileWriteRefusal refusal;
+  {
+    // The transfer's file is named in the save folder; one it may not write is not
+    // asked of the server either.
+    CSaveFolderScope folder;
+    refusal = JudgeParamFileWrite(block, "file", file, false);
+  }
+  if (refusal != FileWriteRefusal::kNone) {
+    variables->SetEngineString(
+        "s.result",
+        platform::Utf8ToGameText(refusal == FileWriteRefusal::kCode
+                                     ? "スクリプトやプログラムのファイルのため、書き込みません"
+                                     : "名前を式が決めたプレイヤーのデータのため、書き込みません"));
+    return;
+  }
   const std::string error =
-      saveData->SyncSaveData(ParamText(block, "file"), ParamText(block, "server"),
-                             ParamText(block, "appname"), ParamText(block, "id"), ParamText(block, "pass"));
+      saveData->SyncSaveData(file, ParamText(block, "server"), ParamText(block, "appname"),
+                             ParamText(block, "id"), ParamText(block, "pass"), NamerOfParam(block, "file"));
   if (error.empty()) return;
   Log(1, "%s(%d): [%s] %s", caret.file.c_str(), block.line, block.command.c_str(), error.c_str());
   variables->SetEngineString("s.result", error);

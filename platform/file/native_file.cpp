@@ -293,6 +293,17 @@ FILE* CreateNewFile(const std::string& name) {
   return file;
 }
 
+FILE* ReplaceWithNewFile(const std::string& name) {
+  if (name.empty()) return nullptr;
+  const std::string native = ToNativePath(name);
+  struct stat st;
+  if (lstat(native.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return nullptr;
+    if (unlink(native.c_str()) != 0) return nullptr;
+  }
+  return CreateNewFile(name);
+}
+
 std::string ResolveNativePath(const std::string& name) {
   return ResolveLinuxPath(ToNativePath(name));
 }

@@ -72,6 +72,12 @@ void ForgetFolderListings();
 // makes it fail, so the bytes can only land in a new file of our own. Null on failure.
 FILE* CreateNewFile(const std::string& name);
 
+// Creates the file `name` (game form) anew and opens it for writing bytes: a regular
+// file or a link that has the name is removed first, so that the bytes never reach the
+// file of another name (the other names of a hard link, the file a link leads to).
+// Anything else there (a folder, a FIFO) makes it fail. Null on failure.
+FILE* ReplaceWithNewFile(const std::string& name);
+
 // `name` (game form) as an absolute Linux path in which the system has resolved every
 // link, "." and ".." of the part that exists; what does not exist yet follows as
 // written, with "." and ".." taken by their names. Empty when the part that exists

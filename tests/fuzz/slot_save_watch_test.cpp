@@ -448,16 +448,18 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
       // The player's own save runs them: the reaching tags are the watch's unknown ones.
       {"own-record-handler", "[file] 未知のタグ"},
       {"own-event-handler", "[calllua] 未知のタグ"},
-      // No save replaces a file that is no save.
-      {"own-queued-save-boot", "main.iet: セーブデータではないファイルのため、上書きしません。"},
+      // No save replaces a file that is no save, and the boot script is code, which no
+      // writer touches.
+      {"own-queued-save-boot", "[save] main.iet はスクリプトやプログラムのファイルのため、書き込みません。"},
       // A wait without an end runs on; a save from elsewhere brings no debugging.
       {"wait-without-end", ""},
       {"debug-modes", ""},
       // Texts compared in place, whatever their number; a thumbnail that writes over no
-      // file that is not a picture; file operations that no variable chooses; a wait
-      // end that no save sets.
+      // code and no file that is not a picture; file operations that no variable
+      // chooses; a wait end that no save sets.
       {"queued-evaluation-work", ""},
-      {"queued-thumbnail-boot", "main.iet: 画像ではないファイルのため、上書きしません。"},
+      {"queued-thumbnail-boot",
+       "[savess] main.iet はスクリプトやプログラムのファイルのため、書き込みません。"},
       {"queued-file-operations-by-variable", "name=\"r\" system=\"$sx\"] " + kNotGameBlock},
       {"cursor-saved-wait-end", ""},
       // A chain's rounds past a parameter's bound, in the player's own save; blocks that

@@ -177,8 +177,13 @@ CSavedStateFilter::Script CSavedStateFilter::FindScript(const std::string& name)
                                                    : Script::kRefused;
     }
   }
-  // What a save from elsewhere names is a script file of the game's, nothing else.
-  if (origin_ == CSaveData::Origin::kForeign && !HasExtension(found, ".iet")) verdict = Script::kRefused;
+  // What a save from elsewhere names is a script file of the game's, nothing else, and
+  // one that is there at its load: a file that appears later (a download) is no script.
+  // The engine's own macro and right-click files are named whatever the save says.
+  const bool engineDefault = name == "macro.iet" || name == "rclick.iet";
+  if (origin_ == CSaveData::Origin::kForeign &&
+      (!HasExtension(found, ".iet") || (verdict == Script::kMissing && !engineDefault)))
+    verdict = Script::kRefused;
   scripts_.emplace(name, verdict);
   return verdict;
 }

@@ -10,7 +10,8 @@
 // - any other block comes back only as a literal copy of a block of the game's own
 //   scripts (gameblockindex.h); an event or push handler is judged by what it runs, its
 //   handler and its jump;
-// - a script that a block jumps to must be an ".iet" file of the game's;
+// - a script that a block jumps to must be an ".iet" file of the game's that is there
+//   when the save loads;
 // - its settings are judged by their rules (settingrules.h): its debug mode and level
 //   and its Lua handler names are never taken, the game's staying as they were;
 // - the blocks of its backlog's pages are judged as its current page's are: a script

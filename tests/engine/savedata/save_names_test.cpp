@@ -129,6 +129,12 @@ TEST_F(SaveNamesTest, NoSaveReplacesAFileThatIsNoSave) {
     if (c.replaced) {
       EXPECT_EQ(log, Lines{});
       EXPECT_EQ(game.Read(c.name).substr(0, 4), "BOWS");
+    } else if (c.name == "main.iet") {
+      // Code, which no writer touches whatever it holds.
+      EXPECT_EQ(
+          log,
+          Lines{"main.iet(3): [save] main.iet はスクリプトやプログラムのファイルのため、書き込みません。"});
+      EXPECT_EQ(game.Read(c.name), c.bytes);
     } else {
       EXPECT_EQ(log, (Lines{c.name + ": セーブデータではないファイルのため、上書きしません。",
                             c.name + ": 書き込めません。"}));

@@ -321,6 +321,13 @@ TEST_F(ScreenTagsTest, AScreenShotReplacesOnlyPicturesAndEmptyFiles) {
       ASSERT_GT(after.size(), 24u);
       EXPECT_EQ(after.substr(0, 8), png8);
       EXPECT_EQ(after[19], 16);  // the new picture's width
+    } else if (c.name == std::string("main.iet") || c.name == std::string("system.ini") ||
+               c.name == std::string("velmora-movie.so")) {
+      // Code, which no writer touches whatever it holds.
+      EXPECT_EQ(Log(),
+                std::vector<std::string>{std::string("main.iet(5): [savess] ") + c.name +
+                                         " はスクリプトやプログラムのファイルのため、書き込みません。"});
+      EXPECT_EQ(after, c.before);
     } else {
       EXPECT_EQ(Log(), std::vector<std::string>{std::string("main.iet(5): ") + c.name +
                                                 ": 画像ではないファイルのため、上書きしません。"});
