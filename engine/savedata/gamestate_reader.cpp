@@ -23,10 +23,10 @@
 #include "engine/cvelmorakeyconfig.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/foreign/foreignmarks.h"
-#include "engine/savedata/gamestatefields.h"
 #include "engine/savedata/foreign/replaybudget.h"
-#include "engine/savedata/savedmessagelayers.h"
 #include "engine/savedata/foreign/savedstatefilter.h"
+#include "engine/savedata/gamestatefields.h"
+#include "engine/savedata/savedmessagelayers.h"
 #include "engine/savedata/savedtweenlists.h"
 #include "engine/savedata/stagedgamestate.h"
 
@@ -234,7 +234,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   CStage& stage = *engine.stage;
   for (const std::string& layer : attached) stage.AddMessageLayer(layer, 1);
   for (const auto& [layer, stack] : pageStartProperties) {
-    engine.fonts[layer].assign(stack.begin(), stack.end());
+    engine.fonts[layer] = stack;
     if (stack.empty()) continue;
     stage.AddMessageLayer(layer, 0);
     stage.currentMessageLayer->GetProperty() = stack.back();
