@@ -3,8 +3,9 @@
 // every line, block and character with the image layer that shows its glyph, and the copy
 // of the glyph that the software renderer prepares for each character it draws.
 //
-// The object sizes are what a character of each kind holds on the heap in this build
-// (TextKeepsTest measures them, with the prepared copies, on the real engine); the copy is
+// The object sizes cover what each holds on the heap in this build, with room to spare: a
+// character with its image layer some 1,000 bytes, a block some 650 and a line some 260
+// (PageKeepsTest measures them, with the prepared copies, on the real engine). The copy is
 // the glyph's cell at the character's scales and rotation and those of its block, as the
 // renderer resamples it, and never larger than the screen it is cut to. A character that
 // the screen never shows gets no copy, but is weighed as if it did: the budget weighs what
@@ -19,9 +20,9 @@ namespace velmora {
 
 struct TextKeeps {
   // A character with the image layer of its glyph.
-  static constexpr int64_t kCharacterBytes = 1024;
+  static constexpr int64_t kCharacterBytes = 1152;
   // A block (one printed unit) beside its characters.
-  static constexpr int64_t kBlockBytes = 512;
+  static constexpr int64_t kBlockBytes = 768;
   // A line beside its blocks.
   static constexpr int64_t kLineBytes = 384;
 
