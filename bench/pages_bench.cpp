@@ -89,6 +89,17 @@ Cost Measure(const std::function<void(PagesGame&)>& blocks, bool stop) {
   return cost;
 }
 
+// The baseline's fastest of three runs: the first renders the page's glyphs, which the
+// process keeps.
+Cost Baseline(const std::function<void(PagesGame&)>& blocks) {
+  Cost fastest = Measure(blocks, false);
+  for (int run = 0; run < 2; ++run) {
+    const Cost again = Measure(blocks, false);
+    if (again.milliseconds < fastest.milliseconds) fastest = again;
+  }
+  return fastest;
+}
+
 void Report(benchmark::State& state, const Cost& cost, const Cost& base) {
   state.counters["ms"] = cost.milliseconds;
   state.counters["peak_MB"] = cost.peakBytes / kMiB;
@@ -154,7 +165,7 @@ void BM_LineFeeds(benchmark::State& state) {
           game.Run(CScriptBlock("print", 1, {{"data", text}}));
         },
         true);
-    Report(state, cost, Measure(OrdinaryPage, false));
+    Report(state, cost, Baseline(OrdinaryPage));
   }
 }
 BENCHMARK(BM_LineFeeds)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -168,7 +179,7 @@ void BM_NegativeKerning(benchmark::State& state) {
           game.Run(CScriptBlock("print", 1, {{"data", text}}));
         },
         true);
-    Report(state, cost, Measure(OrdinaryPage, false));
+    Report(state, cost, Baseline(OrdinaryPage));
   }
 }
 BENCHMARK(BM_NegativeKerning)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -109,10 +109,11 @@ class CTextLayer : public CDisplayObject {
   // few lines and a few hundred characters; the fullest we know of, a full-HD page in a
   // small font, some 4,000 characters, and 135 lines of the smallest legible size (8
   // pixels) fill 1,080 pixels. The bounds are eight times those characters and thirty
-  // times those lines, room for a tall text area scrolled as a roll of credits. At the
-  // bounds a page keeps some 40 MB and a frame walks it in a few milliseconds (release
-  // build); past them, one print of a few megabytes made millions of objects that took
-  // seconds to make, a gigabyte to keep and hundreds of milliseconds every frame.
+  // times those lines, room for a tall text area scrolled as a roll of credits. A page
+  // at the bounds is made in some 20 ms, keeps 30 to 60 MB and is drawn in some 12 ms
+  // by the software renderer (release build); past them, one print of a few megabytes
+  // made millions of objects that took seconds to make, a gigabyte to keep and half a
+  // second every frame.
   static constexpr int32_t kMostLines = 4096;
   static constexpr int32_t kMostCharacters = 32768;
   // Print asks the stop check after every this many units.
