@@ -103,7 +103,9 @@ void CVelmora::TagPrint(CScriptBlock& block, bool engineIssued) {
     variables->SetEngineInt("s.overflowed", 1);
     QueueNewPage(CScriptBlock("print", "data", rest, 0));
   }
-  // The rest of a text the page cannot hold goes: no next page would hold it either.
+  // The page keeps in its record what it laid out. The rest goes on the next page when
+  // this one is full; past the page's bounds or the budget, or when the program ends, it
+  // goes.
   if (overflows || DroppedTheRest(block, result)) {
     if (!engineIssued) {
       CScriptBlock printed = block;
