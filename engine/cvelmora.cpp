@@ -32,6 +32,9 @@ CVelmora::CVelmora(CMainWindow* window)
   ForgetLearnedCodeNames();
   stage->randomEngine = &randomEngine;
   stage->loaders->SetStopCheck(CloseRequested);
+  // A long text gives way to a request to end the program, as a long picture decode does.
+  stage->textStopCheck = CloseRequested;
+  for (const auto& [name, entry] : stage->messageLayers) entry.layer->SetStopCheck(CloseRequested);
   FillTagTable();
   FillVarOperations();
   keyConfig->AddDefaultRoles();

@@ -50,6 +50,7 @@
 #include "classes/sound/isoundplayerfactory.h"
 #include "classes/string/clinering.h"
 #include "classes/text/cfontproperty.h"
+#include "classes/text/cfontstack.h"
 #include "classes/text/ctextlayer.h"
 #include "classes/tween/ctweenqueue.h"
 #include "engine/backlog/cbacklog.h"
@@ -536,8 +537,9 @@ class CVelmora {
   std::deque<std::string> messageLayerStack;
   CFontProperty defaultFont;
   // Per message layer, the properties opened by the font tags: the back is the
-  // layer's current look, the front its base look.
-  std::map<std::string, std::deque<CFontProperty>> fonts;
+  // layer's current look, the bottom its base look. A page break keeps a copy, which
+  // shares the entries.
+  std::map<std::string, CFontStack> fonts;
   const TweenInfos noTextTweens;
   std::map<std::string, TweenInfos> charInTweens;
   std::map<std::string, TweenInfos> charOutTweens;
@@ -741,6 +743,10 @@ class CVelmora {
   void RecordPageBlock(const CScriptBlock& block);
   // A print result of a full page on a page that holds nothing yet.
   bool OverflowsEmptyPage(int32_t result) const;
+  // Whether a print, line feed or ruby's result dropped the rest of the block's text:
+  // the page holds its most lines or characters (logged once a page), the pixel budget
+  // had no room, or the program is ending.
+  bool DroppedTheRest(const CScriptBlock& block, int32_t result);
   // Queues a click wait, a page break and `then`.
   void QueueNewPage(const CScriptBlock& then);
   void MakeMessageLayerCurrent(const std::string& name, int32_t attach, const CScriptBlock& block);

@@ -1,5 +1,6 @@
 #include "classes/layer/clayerset.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,11 @@ CLayerSet::CLayerSet(std::shared_ptr<ILayer> layer) : kind_(KIND_LAYER) {
   layer_[0] = std::move(layer);
 }
 
+CLayerSet::~CLayerSet() {
+  // Children that outlive this node no longer reach it.
+  anchor_->node = nullptr;
+}
+
 std::shared_ptr<CLayerSet> CLayerSet::Find(const std::string& path) const {
   const size_t dot = path.find('.');
   const Children& children = GetBackChildren();
@@ -102,18 +108,54 @@ CLayerSet::Children& CLayerSet::BackChildrenForChange() {
   if (backChildren_ == frontChildren_) {
     backChildren_ = 1 - frontChildren_;
     children_[backChildren_] = children_[frontChildren_];
+    MarkPending();
   }
   return children_[backChildren_];
+}
+
+void CLayerSet::PutBackChild(const std::string& name, const std::shared_ptr<CLayerSet>& child) {
+  BackChildrenForChange().Set(name, child);
+  child->AddParent(anchor_, name);
+  // A child that was changed before it came here is flipped with this node.
+  if (child->pending_) pendingChildren_.insert(name);
+}
+
+void CLayerSet::AddParent(const std::shared_ptr<Anchor>& parent, const std::string& name) {
+  parents_.erase(std::remove_if(parents_.begin(), parents_.end(),
+                                [](const ParentLink& link) { return !link.parent->node; }),
+                 parents_.end());
+  for (const ParentLink& link : parents_)
+    if (link.parent == parent && link.name == name) return;
+  parents_.push_back({parent, name});
+}
+
+void CLayerSet::MarkPending() {
+  if (pending_) return;
+  pending_ = true;
+  // Up through every parent, each node once: a loop rather than a call per level, as
+  // paths may be deep.
+  std::vector<CLayerSet*> rising{this};
+  while (!rising.empty()) {
+    CLayerSet* node = rising.back();
+    rising.pop_back();
+    for (const ParentLink& link : node->parents_) {
+      CLayerSet* parent = link.parent->node;
+      if (!parent) continue;
+      parent->pendingChildren_.insert(link.name);
+      if (parent->pending_) continue;
+      parent->pending_ = true;
+      rising.push_back(parent);
+    }
+  }
 }
 
 void CLayerSet::Insert(const std::string& path, const std::shared_ptr<CLayerSet>& node) {
   const size_t dot = path.find('.');
   if (dot == std::string::npos) {
-    Children& back = BackChildrenForChange();
     if (node) {
-      back[path] = node;
+      PutBackChild(path, node);
     } else {
-      back.erase(path);
+      BackChildrenForChange().erase(path);
     }
     return;
   }
@@ -128,7 +170,7 @@ void CLayerSet::Insert(const std::string& path, const std::shared_ptr<CLayerSet>
     if (!node) return;
     child = std::dynamic_pointer_cast<CLayerSet>(Clone(false));
     if (!child) return;
-    BackChildrenForChange()[head] = child;
+    PutBackChild(head, child);
   }
   child->Insert(path.substr(dot + 1), node);
 }
@@ -158,13 +200,24 @@ std::shared_ptr<IDisplayObject> CLayerSet::GetBack() {
       // A class that cannot copy itself keeps one page.
       layer_[backPage_].reset();
       backPage_ = frontPage_;
+    } else {
+      MarkPending();
     }
   }
   return displayObject_[backPage_];
 }
 
 void CLayerSet::Flip() {
-  for (const auto& [name, child] : GetBackChildren()) child->Flip();
+  // Nothing of this subtree differs between its pages.
+  if (!pending_) return;
+  pending_ = false;
+  std::set<std::string, SLessNumberString> pending;
+  pending.swap(pendingChildren_);
+  const Children& back = GetBackChildren();
+  for (const std::string& name : pending) {
+    auto child = back.find(name);
+    if (child != back.end()) child->second->Flip();
+  }
   if (IsSplit()) {
     displayObject_[frontPage_].reset();
     layer_[frontPage_].reset();
@@ -183,7 +236,8 @@ void CLayerSet::UpdateChildren(const CMatrix2D& world, float alpha) {
   std::vector<std::shared_ptr<CLayerSet>>& snapshot = outermost ? childSnapshot_ : nested;
   walkingChildren_ = true;
   const Children& children = drawingBack_ ? GetBackChildren() : GetFrontChildren();
-  for (auto child = children.rbegin(); child != children.rend(); ++child) snapshot.push_back(child->second);
+  for (const auto& [name, child] : children) snapshot.push_back(child);
+  std::reverse(snapshot.begin(), snapshot.end());
   const bool back = drawingBack_;
   for (const std::shared_ptr<CLayerSet>& child : snapshot) {
     if (back) {
@@ -239,6 +293,11 @@ void CLayerSet::CopyFrom(const CLayerSet& from) {
   frontChildren_ = from.frontChildren_;
   backChildren_ = from.backChildren_;
   drawingBack_ = false;
+  // The copy shares the children: it hears of their changes as the original does.
+  pending_ = from.pending_;
+  pendingChildren_ = from.pendingChildren_;
+  for (int map = 0; map < 2; ++map)
+    for (const auto& [name, child] : children_[map]) child->AddParent(anchor_, name);
 }
 
 std::shared_ptr<IDisplayObject> CLayerSet::Clone(bool copy) const {

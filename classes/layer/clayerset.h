@@ -8,15 +8,23 @@
 // every back page of the subtree the front page, so a whole new screen appears in one
 // step. While the two pages of a node are the same, front and back share one object
 // or one map; splitting copies one object (sharing its pictures) or one map of
-// pointers, never a subtree.
+// pointers, never a subtree, and a map's copy shares its entries (SharedMap), so that
+// neither costs more with more children.
+//
+// A flip reaches only the nodes that changed since the last one: a node that gets a
+// page or a child map of its own, or holds such a node below it, is marked pending up
+// through its parents (each node once between flips), and Flip walks the pending
+// children alone. A script that alternates one new layer and a flip among thousands of
+// layers does the work of its changes, not of the layers.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "classes/base/sharedmap.h"
 #include "classes/layer/cdisplayobject.h"
 #include "classes/layer/ilayer.h"
 
@@ -38,7 +46,7 @@ class CLayerSet : public ILayer {
   struct SLessNumberString {
     bool operator()(const std::string& a, const std::string& b) const;
   };
-  using Children = std::map<std::string, std::shared_ptr<CLayerSet>, SLessNumberString>;
+  using Children = SharedMap<std::string, std::shared_ptr<CLayerSet>, SLessNumberString>;
 
   // The display object of a group: carries the group's own properties and passes its
   // world matrix and combined opacity on to the owner's children.
@@ -65,7 +73,7 @@ class CLayerSet : public ILayer {
   explicit CLayerSet(std::shared_ptr<IDisplayObject> object);
   // A node showing an image layer (kind 2).
   explicit CLayerSet(std::shared_ptr<ILayer> layer);
-  ~CLayerSet() override = default;
+  ~CLayerSet() override;
   CLayerSet(const CLayerSet&) = delete;
   CLayerSet& operator=(const CLayerSet&) = delete;
 
@@ -182,6 +190,21 @@ class CLayerSet : public ILayer {
     if (IsSplit()) apply(*layer_[backPage_]);
   }
   Children& BackChildrenForChange();
+  // Stores `child` under `name` in the back child map and links it to this node.
+  void PutBackChild(const std::string& name, const std::shared_ptr<CLayerSet>& child);
+  // This node, and every node above it, has something to flip.
+  void MarkPending();
+
+  // What a child knows of a parent it was put under: the parent while it lives, and the
+  // name it stands under there.
+  struct Anchor {
+    CLayerSet* node;
+  };
+  struct ParentLink {
+    std::shared_ptr<Anchor> parent;
+    std::string name;
+  };
+  void AddParent(const std::shared_ptr<Anchor>& parent, const std::string& name);
 
   int32_t kind_;
   std::shared_ptr<IDisplayObject> displayObject_[2];
@@ -195,6 +218,15 @@ class CLayerSet : public ILayer {
   // The children being updated, kept from frame to frame (UpdateChildren).
   std::vector<std::shared_ptr<CLayerSet>> childSnapshot_;
   bool walkingChildren_ = false;
+  // The pages of this node or of a node below it differ since the last flip.
+  bool pending_ = false;
+  // The names of the back children that are pending; stale names (a child taken away
+  // since) cost a look-up at the flip and nothing else.
+  std::set<std::string, SLessNumberString> pendingChildren_;
+  std::shared_ptr<Anchor> anchor_ = std::make_shared<Anchor>(Anchor{this});
+  // The parents this node was put under, with its names there; links to parents that
+  // went are dropped when the next one is added.
+  std::vector<ParentLink> parents_;
 };
 
 }  // namespace velmora

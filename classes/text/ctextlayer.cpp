@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "classes/layer/clayerset.h"
+#include "classes/string/mbstring.h"
 #include "classes/text/ctextline.h"
+#include "classes/text/textkeeps.h"
 #include "classes/text/textunits.h"
 #include "classes/tween/tweenregistry.h"
 
@@ -62,8 +64,10 @@ CTextLayer::CTextLayer(const CTextLayer& other)
       lines_(CopyLines(other.lines_)),
       outgoingLines_(CopyLines(other.outgoingLines_)),
       ownRandomEngine_(other.ownRandomEngine_),
-      randomEngine_(other.randomEngine_ == &other.ownRandomEngine_ ? &ownRandomEngine_
-                                                                   : other.randomEngine_) {}
+      randomEngine_(other.randomEngine_ == &other.ownRandomEngine_ ? &ownRandomEngine_ : other.randomEngine_),
+      stopRequested_(other.stopRequested_),
+      pastBounds_(other.pastBounds_),
+      pastBoundsTold_(other.pastBoundsTold_) {}
 
 CTextLayer::~CTextLayer() {
   AbortTweens();
@@ -124,12 +128,18 @@ int32_t CTextLayer::Print(const char* text, const char** rest) {
   // Each print has its own unit, so a layer printing from inside another's print
   // cannot overwrite it.
   std::string unit;
+  int32_t units = 0;
   for (const char* p = text; *p;) {
     const size_t length = NextTextUnitLength(p, encoding_);
     if (length == 0) break;
-    unit.assign(p, length);
-    const int32_t result = AddText(unit, std::string());
-    if (result == -1 || result == -2) {
+    int32_t result = 0;
+    if (++units % kUnitsBetweenStopChecks == 0 && stopRequested_ && stopRequested_()) {
+      result = kStopped;
+    } else {
+      unit.assign(p, length);
+      result = AddText(unit, std::string());
+    }
+    if (result < 0) {
       if (rest) *rest = p;
       return result;
     }
@@ -138,22 +148,68 @@ int32_t CTextLayer::Print(const char* text, const char** rest) {
   return characterCount_;
 }
 
+bool CTextLayer::HasRoomFor(const std::string& unit, const std::string& ruby) const {
+  int64_t characters = 0;
+  for (const std::string* text : {&unit, &ruby}) {
+    for (const char* p = text->c_str(); *p; p = NextChar(p, encoding_)) {
+      if (characterCount_ + ++characters > kMostCharacters) return false;
+    }
+  }
+  return true;
+}
+
+int64_t CTextLayer::BytesKept(const CTextBlock& block) const {
+  int64_t bytes = TextKeeps::kBlockBytes;
+  for (const CTextBlock::Chars* chars : {&block.GetChars(), &block.GetRubyChars()}) {
+    for (const CharPtr& c : *chars) {
+      bytes += TextKeeps::kCharacterBytes;
+      if (const std::shared_ptr<ILayer>& glyph = c->GetGlyphLayer())
+        bytes += TextKeeps::PreparedCopyBytes(glyph->GetWidth(), glyph->GetHeight(), property_, screenWidth_,
+                                              screenHeight_);
+    }
+  }
+  return bytes;
+}
+
+int32_t CTextLayer::RefuseLine() {
+  if (static_cast<int64_t>(lines_.size()) >= kMostLines) {
+    pastBounds_ = true;
+    return lineRefusal_ = kPastPageBounds;
+  }
+  if (pixelBudget_ && pixelBudget_->Take(TextKeeps::kLineBytes, {})) return lineRefusal_ = kPastBudget;
+  return 0;
+}
+
+bool CTextLayer::TakePastBoundsNotice() {
+  if (!pastBounds_ || pastBoundsTold_) return false;
+  pastBoundsTold_ = true;
+  return true;
+}
+
 int32_t CTextLayer::AddText(const std::string& unit, const std::string& ruby) {
-  if (!unit.empty() && unit[0] == '\n') {
-    NewLine();
-    return characterCount_;
+  if (!unit.empty() && unit[0] == '\n') return NewLine();
+  // Counted before anything is made: a ruby base that collected a whole script's text
+  // is one unit.
+  if (!HasRoomFor(unit, ruby)) {
+    pastBounds_ = true;
+    return kPastPageBounds;
   }
   const int32_t count = characterCount_;
   BlockPtr block = CreateBlock(unit, ruby);
   // A block wider or taller than the text area fits on no page.
   if (property_.width < block->GetWidth() || property_.height < block->GetHeight()) {
     characterCount_ = count;
-    return -1;
+    return kTooWide;
+  }
+  if (pixelBudget_ && pixelBudget_->Take(BytesKept(*block), {})) {
+    characterCount_ = count;
+    return kPastBudget;
   }
   const int32_t flags = block->GetFlags();
+  lineRefusal_ = 0;
   if (AddBlock(std::move(block))) {
     characterCount_ = count;
-    return -2;
+    return lineRefusal_ != 0 ? lineRefusal_ : kPageFull;
   }
   if ((flags & CTextBlock::FLAG_INDENT_OPEN) && (!IsIndentOpen() || nest_)) {
     // The next lines start just after the opening character.
@@ -165,7 +221,8 @@ int32_t CTextLayer::AddText(const std::string& unit, const std::string& ruby) {
   return characterCount_;
 }
 
-void CTextLayer::NewLine() {
+int32_t CTextLayer::NewLine() {
+  if (const int32_t refused = RefuseLine()) return refused;
   arranged_ = false;
   afterNewLine_ = true;
   CurrentLine().Align(property_);
@@ -174,6 +231,7 @@ void CTextLayer::NewLine() {
   lines_.push_back(CreateLine());
   // The page height is tested by the next block placed.
   if (IsIndentOpen()) AddIndentBlock(CurrentLine());
+  return characterCount_;
 }
 
 void CTextLayer::AddIndentBlock(CTextLine& line) {
@@ -263,6 +321,8 @@ bool CTextLayer::BreakLineBefore(BlockPtr block) {
   // A block that does not fit at the start of a line (one placed while the text area
   // was wider) stands on no line of this page: breaking would only add empty lines.
   if (blocks.empty()) return true;
+  // Nothing has moved yet: a line refused leaves the page as it was.
+  if (RefuseLine()) return true;
 
   // Blocks that may not end a line go down with the block, unless the next line could
   // not hold them and the block after them: then they stay, since carrying them would
@@ -338,6 +398,8 @@ void CTextLayer::Clear(const TweenInfos& pageOut) {
   }
   lines_.clear();
   arranged_ = false;
+  pastBounds_ = false;
+  pastBoundsTold_ = false;
   characterCount_ = 0;
   tweenStart_ = 0;
   currentLine_ = 0;

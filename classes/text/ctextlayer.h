@@ -11,11 +11,17 @@
 // The layer draws nothing itself: its lines, blocks and characters are display objects,
 // and every character shows its glyph through an image layer of the active back-end.
 // Game thread only.
+//
+// A page holds at most kMostLines lines and kMostCharacters characters, whoever prints:
+// line feeds start lines without asking whether the page is full (the next block asks),
+// and blocks of no height, negative spacing or kerning never fill a page, so without the
+// bounds one print could make millions of lines or characters that every frame walks.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -81,6 +87,37 @@ class CTextLayer : public CDisplayObject {
   using TweenInfos = std::vector<CTweenInfo>;
   // The engine's generator: random reveal orders are reproducible where it is.
   using RandomEngine = boost::random::mt19937;
+  // Asked now and then while text is laid out: true when the layout is to end at once.
+  using StopCheck = std::function<bool()>;
+
+  // What printing a unit or starting a line gave, beside the character count (0 or
+  // more). With each, nothing of that unit or line was made.
+  enum Result : int32_t {
+    // The unit is wider or taller than the text area: it fits on no page.
+    kTooWide = -1,
+    // The page is full; the unit fits on the next one.
+    kPageFull = -2,
+    // The page holds its most lines or characters.
+    kPastPageBounds = -3,
+    // The pixel budget in force has no room for what the unit or the line would keep.
+    kPastBudget = -4,
+    // The stop check asked the layout to end.
+    kStopped = -5,
+  };
+
+  // The most lines and characters (ruby included) of a page. An ordinary page holds a
+  // few lines and a few hundred characters; the fullest we know of, a full-HD page in a
+  // small font, some 4,000 characters, and 135 lines of the smallest legible size (8
+  // pixels) fill 1,080 pixels. The bounds are eight times those characters and thirty
+  // times those lines, room for a tall text area scrolled as a roll of credits. A page
+  // at the bounds is made in some 20 ms, keeps 30 to 60 MB and is drawn in some 12 ms
+  // by the software renderer (release build); past them, one print of a few megabytes
+  // made millions of objects that took seconds to make, a gigabyte to keep and half a
+  // second every frame.
+  static constexpr int32_t kMostLines = 4096;
+  static constexpr int32_t kMostCharacters = 32768;
+  // Print asks the stop check after every this many units.
+  static constexpr int32_t kUnitsBetweenStopChecks = 256;
 
   // Neither renderer nor factory may be null for a layer that prints; the factory (not
   // owned) must outlive the layer.
@@ -110,17 +147,21 @@ class CTextLayer : public CDisplayObject {
   // Open indents stay open.
   virtual void SetIndent(const std::map<std::string, std::string>& pairs, bool nest);
 
-  // Places a block on the page; true when the page is full (the block is then dropped).
+  // Places a block on the page; true when the page is full (the block is then dropped),
+  // or when it would need a line that the page's bounds or the pixel budget refuse
+  // (AddText tells which).
   virtual bool AddBlock(BlockPtr block);
-  // Prints zero-terminated text unit by unit: the number of characters on the page;
-  // -1 when a unit cannot fit the text area even alone, -2 when the page is full. In
-  // both cases `rest` (when given) points at that unit, which is not printed.
+  // Prints zero-terminated text unit by unit: the number of characters on the page, or
+  // a Result for the unit that was not printed (`rest`, when given, then points at it;
+  // nothing from it on is printed). Asks the stop check now and then.
   virtual int32_t Print(const char* text, const char** rest);
   virtual int32_t Print(const char* text) { return Print(text, nullptr); }
   // Prints one unit with a ruby text above it (empty for none); results as Print. A
   // line feed starts a new line.
   virtual int32_t AddText(const std::string& unit, const std::string& ruby);
-  virtual void NewLine();
+  // Starts a new line: the character count, or kPastPageBounds or kPastBudget when no
+  // line was started.
+  virtual int32_t NewLine();
   // Shows the click-wait mark after the text (or at the start of the next line when
   // it does not fit); an empty one removes it.
   virtual void SetGlyph(std::shared_ptr<IDisplayObject> mark);
@@ -167,9 +208,24 @@ class CTextLayer : public CDisplayObject {
   void SetRandomEngine(RandomEngine* engine) { randomEngine_ = engine ? engine : &ownRandomEngine_; }
   // While set (not owned; a copy of the layer has none), every character made weighs
   // by it the glyph page it shows and the hit area a link gives it before it gets
-  // them, and goes without what finds no room: it keeps its place in the layout.
-  void SetPixelBudget(IPixelBudget* budget) { pixelBudget_ = budget; }
+  // them, and goes without what finds no room: it keeps its place in the layout. What
+  // the text keeps beside (textkeeps.h) is weighed too, each block before it is placed
+  // and each line before it starts, the prepared copies cut to a screen of
+  // `screenWidth` x `screenHeight`: a unit or line that finds no room is not made
+  // (kPastBudget).
+  void SetPixelBudget(IPixelBudget* budget, int32_t screenWidth = 0, int32_t screenHeight = 0) {
+    pixelBudget_ = budget;
+    screenWidth_ = screenWidth;
+    screenHeight_ = screenHeight;
+  }
   IPixelBudget* GetPixelBudget() const { return pixelBudget_; }
+  int32_t GetBudgetScreenWidth() const { return screenWidth_; }
+  int32_t GetBudgetScreenHeight() const { return screenHeight_; }
+  // The check that a long layout asks (a copy of the layer keeps it); none by default.
+  void SetStopCheck(StopCheck stopRequested) { stopRequested_ = std::move(stopRequested); }
+  // True the first time it is asked after a print of the page passed the page's bounds,
+  // so that the caller tells of it once a page.
+  bool TakePastBoundsNotice();
 
  protected:
   // For Clone: a layer without renderer or factory that prints nothing visible.
@@ -205,6 +261,13 @@ class CTextLayer : public CDisplayObject {
   bool FitsAfter(int32_t& x, int32_t width) const;
   // Breaks the line before `block` and places it on the next line.
   bool BreakLineBefore(BlockPtr block);
+  // Whether a new line may start: 0, or the Result that refuses it (kept for AddText).
+  int32_t RefuseLine();
+  // Whether the page has room for the characters of `unit` and `ruby`, counted before
+  // any is made.
+  bool HasRoomFor(const std::string& unit, const std::string& ruby) const;
+  // What the block keeps beside its glyph pages (textkeeps.h).
+  int64_t BytesKept(const CTextBlock& block) const;
   // Runs `tweens` over the page's blocks from character `first` on, into `ids`, as long
   // as `ids` stays within kMaxCharTweensPerPage.
   void RunTweens(const TweenInfos& tweens, int32_t first, std::unordered_set<int32_t>& ids);
@@ -237,6 +300,14 @@ class CTextLayer : public CDisplayObject {
   RandomEngine ownRandomEngine_;
   RandomEngine* randomEngine_ = &ownRandomEngine_;
   IPixelBudget* pixelBudget_ = nullptr;
+  int32_t screenWidth_ = 0;
+  int32_t screenHeight_ = 0;
+  StopCheck stopRequested_;
+  // Why the last line was refused while a unit was placed; 0 when none was.
+  int32_t lineRefusal_ = 0;
+  // A print of the page passed the page's bounds; told of it.
+  bool pastBounds_ = false;
+  bool pastBoundsTold_ = false;
 };
 
 // One registered tween of a character's or block's property (a CTweenInfo PROPERTY);

@@ -110,7 +110,7 @@ CBackLog::CBackLog(CVelmora* owner) : owner_(owner) {
 
 CBackLog::~CBackLog() = default;
 
-void CBackLog::Record(CTextLayer& layer, const PropertyStack& properties, const Blocks& blocks,
+void CBackLog::Record(CTextLayer& layer, const CFontStack& properties, const Blocks& blocks,
                       bool includeFonts, const std::string& annotation) {
   const bool prints = std::any_of(blocks.begin(), blocks.end(),
                                   [](const CScriptBlock& block) { return block.command == "print"; });
@@ -136,10 +136,8 @@ void CBackLog::Record(CTextLayer& layer, const PropertyStack& properties, const 
 
   if (includeFonts) {
     kept = blocks;
-    if (!properties.empty()) {
-      const size_t count = std::min(CountUnmatchedFontEnds(blocks) + 1, properties.size());
-      pageProperties_.back().assign(properties.end() - static_cast<std::ptrdiff_t>(count), properties.end());
-    }
+    // Only as deep as the page reaches back: the rest of the stack is not walked.
+    if (!properties.empty()) pageProperties_.back() = properties.Top(CountUnmatchedFontEnds(blocks) + 1);
   } else {
     for (const CScriptBlock& block : blocks)
       if (!IsFontTag(block.command)) kept.push_back(block);

@@ -26,6 +26,7 @@
 #include "classes/layer/cdisplayobject.h"
 #include "classes/serialize/iserializable.h"
 #include "classes/text/cfontproperty.h"
+#include "classes/text/cfontstack.h"
 #include "classes/text/ctextlayer.h"
 #include "engine/cscriptblock.h"
 
@@ -60,7 +61,7 @@ class CBackLog : public CDisplayObject, public ISerializable {
   // `properties` (the layer's stack at the page's start, top last) as the page's
   // unmatched closing font tags reach back. A non-empty annotation is written into
   // every print block of the page.
-  void Record(CTextLayer& layer, const PropertyStack& properties, const Blocks& blocks, bool includeFonts,
+  void Record(CTextLayer& layer, const CFontStack& properties, const Blocks& blocks, bool includeFonts,
               const std::string& annotation);
   // Forgets every page; a view showing one shows nothing from then on.
   void Clear();

@@ -26,6 +26,7 @@
 #include "classes/graphics/isurface.h"
 #include "classes/script/cvariables.h"
 #include "classes/text/cfontproperty.h"
+#include "classes/text/cfontstack.h"
 #include "engine/cscriptblock.h"
 #include "engine/savedata/savemark.h"
 
@@ -163,7 +164,8 @@ class CSaveData {
   // Per message layer: the font-property stack as it stood when the current page
   // began, the layer-setting block (prohibit or indent) in force then, and the one
   // recorded during the page, which becomes the page-start one when the page clears.
-  std::map<std::string, std::vector<CFontProperty>> pageStartProperties;
+  // The stacks share their entries with the font tags' stacks they were copied from.
+  std::map<std::string, CFontStack> pageStartProperties;
   std::map<std::string, CScriptBlock> pageStartSettings;
   std::map<std::string, CScriptBlock> pendingSettings;
 

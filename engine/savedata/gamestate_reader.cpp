@@ -252,7 +252,7 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   CStage& stage = *engine.stage;
   for (const std::string& layer : attached) stage.AddMessageLayer(layer, 1);
   for (const auto& [layer, stack] : pageStartProperties) {
-    engine.fonts[layer].assign(stack.begin(), stack.end());
+    engine.fonts[layer] = stack;
     if (stack.empty()) continue;
     stage.AddMessageLayer(layer, 0);
     stage.currentMessageLayer->GetProperty() = stack.back();

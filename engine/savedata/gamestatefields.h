@@ -75,7 +75,7 @@ struct CGameState {
   std::string luaOnLoad;
 
   BlockLists pageBlocks;
-  std::map<std::string, std::vector<CFontProperty>> pageStartProperties;
+  std::map<std::string, CFontStack> pageStartProperties;
   std::map<std::string, CScriptBlock> pageStartSettings;
   std::map<std::string, CScriptBlock> pendingSettings;
   BlockLists layerRecords;

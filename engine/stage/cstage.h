@@ -133,6 +133,9 @@ class CStage {
   // The engine's generator, which new message layers draw random reveal orders from;
   // null for their own.
   CTextLayer::RandomEngine* randomEngine = nullptr;
+  // The check that new message layers ask while they lay out a long text (the engine's
+  // request to end the program); none when empty.
+  CTextLayer::StopCheck textStopCheck;
   std::map<std::string, MessageLayer> messageLayers;
   std::map<std::string, std::set<int32_t>> messageLayerTweens;
   std::shared_ptr<CTextLayer> currentMessageLayer;

@@ -20,6 +20,7 @@ void CStage::AddMessageLayer(const std::string& name, int32_t attach) {
     auto layer = std::make_shared<CLinkableTextLayer>(std::move(glyphs), layerFactory, surfaceFactory);
     layer->SetEncoding(encoding);
     layer->SetRandomEngine(randomEngine);
+    layer->SetStopCheck(textStopCheck);
     if (attach > 0) root->Insert(name, std::make_shared<CVelmoraLayer>(surfaceManager, layer, true));
     found = messageLayers.emplace(name, MessageLayer{layer, attach > 0}).first;
   } else if (attach != 0) {

@@ -22,10 +22,10 @@ void CVelmora::TagFont(CScriptBlock& block, bool engineIssued) {
   CFontProperty property(layer.GetProperty());
   property.ApplyParameters(block.params);
   layer.GetProperty() = property;
-  std::deque<CFontProperty>& stack = fonts[currentMessageLayerName];
+  CFontStack& stack = fonts[currentMessageLayerName];
   const std::string* deepen = FindParam(block, "stack");
   if (!stack.empty() && deepen && *deepen == "0") {
-    stack.back() = property;
+    stack.ReplaceTop(property);
   } else {
     stack.push_back(property);
   }
@@ -33,7 +33,7 @@ void CVelmora::TagFont(CScriptBlock& block, bool engineIssued) {
 }
 
 void CVelmora::TagFontEnd(CScriptBlock& block, bool engineIssued) {
-  std::deque<CFontProperty>& stack = fonts[currentMessageLayerName];
+  CFontStack& stack = fonts[currentMessageLayerName];
   if (stack.size() <= 1) {
     Log(3, "%s(%d): [%s] 対になるfontタグが見つかりません。", caret.file.c_str(), block.line,
         block.command.c_str());

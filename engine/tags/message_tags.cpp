@@ -21,6 +21,8 @@ namespace {
 constexpr char kTooLong[] = "%s(%d): このシナリオブロックは単体で一行に収まらないため無視されます。(%s)";
 constexpr char kOverflow[] = "%s(%d): メッセージレイヤーがあふれました。(%s)";
 constexpr char kLayerChanged[] = "%s(%d): [%s] メッセージレイヤーが %s に変更されました。";
+constexpr char kPastPageBounds[] =
+    "%s(%d): [%s] 1ページの行数が%d行または文字数が%d文字を超えるため、以降のテキストを表示しません。";
 
 // The characters of `text`, each a lead byte with its trail bytes or a single byte; a
 // character cut off by the end of the text is dropped.
@@ -60,6 +62,21 @@ void CVelmora::QueueNewPage(const CScriptBlock& then) {
   }
 }
 
+bool CVelmora::DroppedTheRest(const CScriptBlock& block, int32_t result) {
+  switch (result) {
+    case CTextLayer::kPastPageBounds:
+      if (stage->currentMessageLayer->TakePastBoundsNotice())
+        Log(2, kPastPageBounds, caret.file.c_str(), block.line, block.command.c_str(), CTextLayer::kMostLines,
+            CTextLayer::kMostCharacters);
+      return true;
+    case CTextLayer::kPastBudget:  // told by the pictures' budget, once a load
+    case CTextLayer::kStopped:     // the program ends
+      return true;
+    default:
+      return false;
+  }
+}
+
 void CVelmora::TagPrint(CScriptBlock& block, bool engineIssued) {
   const std::string data = ParamText(block, "data");
   if (inRuby) {
@@ -71,7 +88,8 @@ void CVelmora::TagPrint(CScriptBlock& block, bool engineIssued) {
   int32_t result = 0;
   {
     WeighedPictures pictures(PixelBudgetInForce());
-    TextBudgetScope weighed(stage->currentMessageLayer.get(), pictures.Budget());
+    TextBudgetScope weighed(stage->currentMessageLayer.get(), pictures.Budget(), stage->GetWidth(),
+                            stage->GetHeight());
     result = stage->currentMessageLayer->Print(data.c_str(), &rest);
     if (pictures.PastBudget()) LogPicturesPastBudget(block);
   }
@@ -80,10 +98,16 @@ void CVelmora::TagPrint(CScriptBlock& block, bool engineIssued) {
     Log(2, kTooLong, caret.file.c_str(), block.line, rest);
     return;
   }
-  if (result == -2) {
+  const bool overflows = result == CTextLayer::kPageFull;
+  if (overflows) {
     Log(2, kOverflow, caret.file.c_str(), block.line, rest);
     variables->SetEngineInt("s.overflowed", 1);
     QueueNewPage(CScriptBlock("print", "data", rest, 0));
+  }
+  // The page keeps in its record what it laid out. The rest goes on the next page when
+  // this one is full; past the page's bounds or the budget, or when the program ends, it
+  // goes.
+  if (overflows || DroppedTheRest(block, result)) {
     if (!engineIssued) {
       CScriptBlock printed = block;
       printed.params["data"] = data.substr(0, static_cast<size_t>(rest - data.c_str()));
@@ -95,7 +119,15 @@ void CVelmora::TagPrint(CScriptBlock& block, bool engineIssued) {
 }
 
 void CVelmora::TagRt(CScriptBlock& block, bool engineIssued) {
-  stage->currentMessageLayer->NewLine();
+  int32_t result = 0;
+  {
+    WeighedPictures pictures(PixelBudgetInForce());
+    TextBudgetScope weighed(stage->currentMessageLayer.get(), pictures.Budget(), stage->GetWidth(),
+                            stage->GetHeight());
+    result = stage->currentMessageLayer->NewLine();
+    if (pictures.PastBudget()) LogPicturesPastBudget(block);
+  }
+  if (DroppedTheRest(block, result)) return;
   if (!engineIssued) RecordPageBlock(block);
 }
 
@@ -103,17 +135,19 @@ void CVelmora::TagRp(CScriptBlock& block, bool engineIssued) {
   CTextLayer& layer = *stage->currentMessageLayer;
   if (!engineIssued) {
     const std::string* toBacklog = FindParam(block, "backlog");
-    std::vector<CFontProperty>& pageStart = saveData->pageStartProperties[currentMessageLayerName];
+    CFontStack& pageStart = saveData->pageStartProperties[currentMessageLayerName];
     if (toBacklog ? *toBacklog != "0" : writeBacklog) {
       backlog->Record(layer, pageStart, saveData->pageBlocks[currentMessageLayerName], backlogIncludeFont,
                       variables->GetString("s.backlog.annotation"));
     }
     saveData->pageBlocks[currentMessageLayerName].clear();
+    // The copy shares the stack's entries: a page break costs the same however deep the
+    // fonts are open.
     auto stack = fonts.find(currentMessageLayerName);
     if (stack == fonts.end()) {
       pageStart.clear();
     } else {
-      pageStart.assign(stack->second.begin(), stack->second.end());
+      pageStart = stack->second;
     }
     auto pending = saveData->pendingSettings.find(currentMessageLayerName);
     if (pending != saveData->pendingSettings.end()) {
@@ -146,10 +180,21 @@ void CVelmora::TagRubyEnd(CScriptBlock& block, bool engineIssued) {
         block.command.c_str());
     return;
   }
-  int32_t result = stage->currentMessageLayer->AddText(rubyBase, rubyText);
+  int32_t result = 0;
+  {
+    WeighedPictures pictures(PixelBudgetInForce());
+    TextBudgetScope weighed(stage->currentMessageLayer.get(), pictures.Budget(), stage->GetWidth(),
+                            stage->GetHeight());
+    result = stage->currentMessageLayer->AddText(rubyBase, rubyText);
+    if (pictures.PastBudget()) LogPicturesPastBudget(block);
+  }
   if (OverflowsEmptyPage(result)) result = -1;
   if (result == -1) {
     Log(2, kTooLong, caret.file.c_str(), block.line, rubyBase.c_str());
+    inRuby = false;
+    return;
+  }
+  if (DroppedTheRest(block, result)) {
     inRuby = false;
     return;
   }

@@ -31,17 +31,21 @@ class WeighedPictures {
   int64_t refusals_;
 };
 
-// Gives a text layer a budget for the characters it makes (CTextLayer::SetPixelBudget)
-// while it lives, when there is one, and gives it back the one it had however the tag
-// ends.
+// Gives a text layer a budget for the characters and lines it makes
+// (CTextLayer::SetPixelBudget, their prepared copies cut to the screen of
+// `screenWidth` x `screenHeight`) while it lives, when there is one, and gives it back the
+// one it had however the tag ends.
 class TextBudgetScope {
  public:
-  TextBudgetScope(CTextLayer* layer, IPixelBudget* budget)
-      : layer_(budget ? layer : nullptr), outer_(layer_ ? layer_->GetPixelBudget() : nullptr) {
-    if (layer_) layer_->SetPixelBudget(budget);
+  TextBudgetScope(CTextLayer* layer, IPixelBudget* budget, int32_t screenWidth, int32_t screenHeight)
+      : layer_(budget ? layer : nullptr),
+        outer_(layer_ ? layer_->GetPixelBudget() : nullptr),
+        outerWidth_(layer_ ? layer_->GetBudgetScreenWidth() : 0),
+        outerHeight_(layer_ ? layer_->GetBudgetScreenHeight() : 0) {
+    if (layer_) layer_->SetPixelBudget(budget, screenWidth, screenHeight);
   }
   ~TextBudgetScope() {
-    if (layer_) layer_->SetPixelBudget(outer_);
+    if (layer_) layer_->SetPixelBudget(outer_, outerWidth_, outerHeight_);
   }
   TextBudgetScope(const TextBudgetScope&) = delete;
   TextBudgetScope& operator=(const TextBudgetScope&) = delete;
@@ -49,6 +53,8 @@ class TextBudgetScope {
  private:
   CTextLayer* layer_;
   IPixelBudget* outer_;
+  int32_t outerWidth_;
+  int32_t outerHeight_;
 };
 
 }  // namespace velmora

@@ -12,7 +12,8 @@ namespace {
 // Stores `properties` (with allfont) and then `blocks` as the numbered items of the
 // destination, and their count: all of them or, when the block's work ends or the store
 // has no room, none.
-void StoreListing(const CVarContext& context, const std::vector<CFontProperty>* properties,
+template <typename Properties>
+void StoreListing(const CVarContext& context, const Properties* properties,
                   const std::vector<CScriptBlock>& blocks) {
   const std::string& name = context.Name();
   CVarWrites writes(context);

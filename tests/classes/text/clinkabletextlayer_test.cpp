@@ -15,6 +15,7 @@
 #include "classes/graphics/ipixelbudget.h"
 #include "classes/gui/win32/cinput.h"
 #include "classes/gui/win32/cwindow.h"
+#include "classes/text/textkeeps.h"
 #include "classes/tween/tweenregistry.h"
 #include "platform/window/injected_input.h"
 #include "tests/classes/text/text_page.h"
@@ -283,6 +284,8 @@ class RefusingPixelBudget : public IPixelBudget {
       ++pagesAsked;
       return refusesPages_;
     }
+    // What a block keeps beside (textkeeps.h), more than any hit area here: taken.
+    if (bytes >= TextKeeps::kBlockBytes) return false;
     hitAreaBytesAsked.push_back(bytes);
     return refusesHitAreas_;
   }

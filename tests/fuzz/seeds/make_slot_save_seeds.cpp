@@ -398,7 +398,10 @@ int main(int argc, char** argv) {
        [](CVelmora& e) {
          for (int i = 0; i < 2000; ++i) e.caret.queue.push_back(CScriptBlock());
        }},
-      {"many-fonts", kSlotGame, [](CVelmora& e) { e.saveData->pageStartProperties["x"].resize(200); }},
+      {"many-fonts", kSlotGame,
+       [](CVelmora& e) {
+         for (int i = 0; i < 200; ++i) e.saveData->pageStartProperties["x"].push_back(CFontProperty());
+       }},
       {"many-records", kSlotGame,
        [](CVelmora& e) {
          for (int i = 0; i < 1000; ++i) e.saveData->layerRecords["r"].push_back(CScriptBlock());

@@ -19,8 +19,8 @@
 #include "engine/backlog/cbacklog.h"
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
-#include "engine/savedata/gamestatefields.h"
 #include "engine/savedata/foreign/savedstatefilter.h"
+#include "engine/savedata/gamestatefields.h"
 #include "tests/support/engine_fixture.h"
 
 namespace velmora {
@@ -80,7 +80,7 @@ static_assert(MayHoldBlocks<CScriptBlock>());
 static_assert(MayHoldBlocks<std::map<int32_t, CScriptBlock>>());
 static_assert(MayHoldBlocks<std::array<CScriptBlock, 3>>());
 static_assert(MayHoldBlocks<std::vector<CCaret>>());
-static_assert(MayHoldBlocks<std::map<std::string, std::vector<CFontProperty>>>());
+static_assert(MayHoldBlocks<std::map<std::string, CFontStack>>());
 static_assert(!MayHoldBlocks<std::set<std::string>>());
 static_assert(!MayHoldBlocks<std::map<std::string, CVelmora::TweenInfos>>());
 static_assert(!MayHoldBlocks<std::unique_ptr<CVelmora::CVelmoraKeyConfig>>());
