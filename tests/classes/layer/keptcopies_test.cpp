@@ -21,7 +21,7 @@
 #include "classes/tween/tweenregistry.h"
 
 namespace velmora {
-namespace {
+namespace kept_copies_test {
 
 constexpr int32_t kTargetWidth = 64;
 constexpr int32_t kTargetHeight = 48;
@@ -310,5 +310,5 @@ TEST_F(KeptCopiesTest, WhatIsAboutToBeMadeIsReckonedUnderItsParents) {
   EXPECT_GE(BytesOf(joining, third), 10 * kTargetHeight * 4);
 }
 
-}  // namespace
+}  // namespace kept_copies_test
 }  // namespace velmora
