@@ -15,6 +15,7 @@
 #include "classes/tween/easing.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
+#include "engine/tags/boundeventblock.h"
 #include "engine/tags/tagmessages.h"
 #include "engine/tags/tagparams.h"
 
@@ -97,7 +98,7 @@ void CVelmora::TagLyTween(CScriptBlock& block, bool engineIssued) {
       TagLyDel(copy, engineIssued);
     });
   } else if (FindParam(block, "file") || FindParam(block, "label") || FindParam(block, "handler")) {
-    tween->SetOnFinish([this, block] { OnLayerEvent(ILayer::EVENT_CLICK, true, block); });
+    tween->SetOnFinish(BoundEventBlock::LayerEvent(*this, ILayer::EVENT_CLICK, true, block));
   }
 
   if (tweenSet) {
