@@ -239,8 +239,9 @@ TEST_F(SpentHandlersTest, TheSavesMadeAfterTheBudgetWasSpentBringNoneOfItsHandle
   }
 }
 
-// What the drop leaves: the tween still moves its layer to its end, the link's text
-// stays on the page, and the game's own handlers beside the load's still run.
+// The drop takes the handlers from the layers and the page, and leaves the rest: the
+// tween still moves its layer to its end, the link's text stays on the page, and the
+// game's own handlers beside the load's still run.
 TEST_F(SpentHandlersTest, TheGamesOwnHandlersAndWhatTheLoadShowedStay) {
   StartAfresh();
   WriteAlteredSave("h.dat", [](CVelmora& e) {
@@ -254,6 +255,10 @@ TEST_F(SpentHandlersTest, TheGamesOwnHandlersAndWhatTheLoadShowedStay) {
   Tag("lyc", {{"id", "own"}, {"width", "2"}, {"height", "2"}, {"color", "00FF00"}});
   Tag("setonclick", {{"id", "own"}, {"label", "spentcall"}, {"call", "1"}, {"penetration", "1"}});
   test::SpendForeignBudget(*engine, load_);
+  // The layer and the page no longer hold the load's handlers.
+  EXPECT_FALSE(engine->stage->root->Find("b")->GetEventHandler(ILayer::EVENT_CLICK));
+  const auto& links = dynamic_cast<CLinkableTextLayer&>(*engine->stage->currentMessageLayer);
+  EXPECT_TRUE(links.GetLinks().empty());
   const std::vector<CScriptBlock> tweenRecords = engine->saveData->layerRecords.at("a");
   ASSERT_EQ(tweenRecords.size(), 2u);
   EXPECT_EQ(
