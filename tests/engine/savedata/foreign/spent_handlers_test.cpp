@@ -273,5 +273,42 @@ TEST_F(SpentHandlersTest, TheGamesOwnHandlersAndWhatTheLoadShowedStay) {
   EXPECT_GT(engine->stage->currentMessageLayer->GetTextWidth(), 0);
 }
 
+// A voice of a backlog page plays again from its link as a replayed block: one that a
+// save from elsewhere brought plays within its load's budget and no more once the
+// budget is spent; the player's own plays either way.
+TEST_F(SpentHandlersTest, AVoiceOfTheBacklogFromASpentLoadPlaysNoMore) {
+  struct Case {
+    CSaveData::Origin origin;
+    bool spend;
+    bool plays;
+  };
+  for (const Case& c :
+       {Case{CSaveData::Origin::kForeign, false, true}, Case{CSaveData::Origin::kForeign, true, false},
+        Case{CSaveData::Origin::kOwn, true, true}}) {
+    SCOPED_TRACE(std::string(c.origin == CSaveData::Origin::kOwn ? "own" : "from elsewhere") +
+                 (c.spend ? ", spent" : ""));
+    StartAfresh();
+    WriteAlteredSave(
+        "h.dat",
+        [](CVelmora& e) {
+          e.ProcessTag(CScriptBlock("voice", 0, {{"id", "v"}, {"file", "ping.wav"}}), false);
+          e.ProcessTag(CScriptBlock("print", "data", test::kA, 0), false);
+          e.ProcessTag(CScriptBlock("/voice", 0), false);
+          e.ProcessTag(CScriptBlock("rp", 0), false);
+        },
+        c.origin);
+    engine->foreignLoads.EndLoadsInARow();
+    Tag("load", {{"file", "h.dat"}});
+    EXPECT_EQ(Log(), std::vector<std::string>{});
+    ASSERT_EQ(engine->seHandles.count("v"), 0u);
+    if (c.spend) test::SpendForeignBudget(*engine, LastForeignLoad());
+    for (const std::vector<CScriptBlock>& page : engine->backlog->GetPageBlocks())
+      for (const CScriptBlock& block : page)
+        if (block.command == "voice") engine->backlog->PlayVoice(block, {});
+    const auto played = engine->seHandles.find("v");
+    EXPECT_EQ(played != engine->seHandles.end() && engine->se->GetState(played->second) != 0, c.plays);
+  }
+}
+
 }  // namespace
 }  // namespace velmora
