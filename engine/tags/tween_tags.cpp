@@ -94,6 +94,8 @@ void CVelmora::TagLyTween(CScriptBlock& block, bool engineIssued) {
     tween->SetOnFinish([this] { caret.SetStatus(RUNNING); });
   } else if (deletes) {
     tween->SetOnFinish([this, block, engineIssued] {
+      // Nothing more of a spent load from elsewhere runs: the layer stays.
+      if (IsOfSpentLoad(block)) return;
       CScriptBlock copy = block;
       TagLyDel(copy, engineIssued);
     });

@@ -5,8 +5,9 @@
 namespace velmora {
 namespace {
 
-// The parameters that make a block jump, call or run a handler (CVelmora::JumpTo).
-constexpr const char* kJumpParams[] = {"file", "label", "call", "handler"};
+// What a tween does at its end: jump, call or run a handler (CVelmora::JumpTo), or
+// delete its layer.
+constexpr const char* kTweenEndParams[] = {"file", "label", "call", "handler", "delete"};
 
 bool BindsLayerEvent(const CScriptBlock& block) {
   static const char* const kBindings[] = {"setonclick",  "setonrollover", "setonrollout",
@@ -33,7 +34,7 @@ void DropSpentHandlerRecords(RecordLists& layerRecords, RecordLists& pageBlocks,
   for (auto& [id, blocks] : layerRecords)
     for (CScriptBlock& block : blocks)
       if (block.command == "lytween" && spent(block))
-        for (const char* key : kJumpParams) block.params.erase(key);
+        for (const char* key : kTweenEndParams) block.params.erase(key);
   EraseFrom(pageBlocks,
             [&spent](const CScriptBlock& block) { return block.command == "link" && spent(block); });
 }

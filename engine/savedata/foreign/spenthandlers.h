@@ -3,10 +3,10 @@
 //
 // Its blocks that bind a layer's event (setonclick and the other five, lyevent with
 // mode init) and its links go: a later load would bind them again under a fresh budget.
-// Its tweens' records keep the tween and lose what they would run at its end (file,
-// label, call, handler). Everything else it left in the records (pictures, properties,
-// text, the end values of tweens) stays, marked, and is weighed again wherever it is
-// replayed.
+// Its tweens' records keep the tween and lose what they would do at its end (file,
+// label, call, handler, delete). Everything else it left in the records (pictures,
+// properties, text, the end values of tweens) stays, marked, and is weighed again
+// wherever it is replayed.
 #pragma once
 
 #include <functional>

@@ -273,6 +273,30 @@ TEST_F(SpentHandlersTest, TheGamesOwnHandlersAndWhatTheLoadShowedStay) {
   EXPECT_GT(engine->stage->currentMessageLayer->GetTextWidth(), 0);
 }
 
+// A tween of a spent load that would delete its layer at its end leaves it, and so does
+// the tween that the player's later save brings back.
+TEST_F(SpentHandlersTest, ADeletingTweenOfASpentLoadLeavesItsLayer) {
+  StartAfresh();
+  WriteAlteredSave("h.dat", [](CVelmora& e) {
+    e.saveData->layerRecords["e"] = {
+        Layer("e"),
+        CScriptBlock(
+            "lytween", 0,
+            {{"id", "e"}, {"param", "left"}, {"from", "0"}, {"to", "4"}, {"time", "32"}, {"delete", "1"}})};
+  });
+  engine->foreignLoads.EndLoadsInARow();
+  Tag("load", {{"file", "h.dat"}});
+  test::SpendForeignBudget(*engine, LastForeignLoad());
+  RunFrames(4);
+  EXPECT_NE(engine->stage->root->Find("e"), nullptr);
+  Tag("save", {{"file", "own.dat"}});
+  engine->foreignLoads.EndLoadsInARow();
+  Tag("load", {{"file", "own.dat"}});
+  RunFrames(4);
+  EXPECT_NE(engine->stage->root->Find("e"), nullptr);
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+}
+
 // A voice of a backlog page plays again from its link as a replayed block: one that a
 // save from elsewhere brought plays within its load's budget and no more once the
 // budget is spent; the player's own plays either way.
