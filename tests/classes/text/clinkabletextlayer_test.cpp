@@ -189,7 +189,7 @@ struct LinkOwner {
   int* clicks;
   void operator()() const { ++*clicks; }
 };
-bool OfOwner(const CLinkableTextLayer::Callback& callback, int owner) {
+bool OfLinkOwner(const CLinkableTextLayer::Callback& callback, int owner) {
   const LinkOwner* link = callback.target<LinkOwner>();
   return link && link->owner == owner;
 }
@@ -201,7 +201,7 @@ TEST_F(CLinkableTextLayerTest, DroppedLinksStayAsTextThatNoClickReaches) {
   layer->BeginLink(LinkOwner{1, &clicks_[1]});
   layer->AddText(kU, kKa);
   // The open link goes: what prints after it is plain text.
-  layer->DropLinksIf([](const CLinkableTextLayer::Callback& callback) { return OfOwner(callback, 1); });
+  layer->DropLinksIf([](const CLinkableTextLayer::Callback& callback) { return OfLinkOwner(callback, 1); });
   EXPECT_FALSE(layer->IsLinkOpen());
   layer->Print(kE.c_str());
   ASSERT_EQ(layer->GetLinks().size(), 1u);

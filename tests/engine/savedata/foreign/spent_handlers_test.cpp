@@ -25,13 +25,13 @@ namespace velmora {
 namespace {
 
 // A block that calls the game's label "spentcall" and does nothing else.
-CScriptBlock Caller(const std::string& command, CScriptBlock::Params params) {
+CScriptBlock SpentcallCaller(const std::string& command, CScriptBlock::Params params) {
   params["label"] = "spentcall";
   params["call"] = "1";
   return CScriptBlock(command, 0, std::move(params));
 }
 
-CScriptBlock Layer(const std::string& id) {
+CScriptBlock SmallRedLayer(const std::string& id) {
   return CScriptBlock("lyc", 0, {{"id", id}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}});
 }
 
@@ -128,7 +128,7 @@ class SpentHandlersTest : public test::TextEngineTest {
   void RequestAsTheLoad() {
     peer_ = std::make_unique<test::ScriptedPeer>(
         std::vector<test::ScriptedPeer::Connection>{{test::ReadRequest(), test::Drain()}});
-    CScriptBlock request = Caller("httpget", {{"url", peer_->Url("/")}, {"varname_code", "code"}});
+    CScriptBlock request = SpentcallCaller("httpget", {{"url", peer_->Url("/")}, {"varname_code", "code"}});
     request.foreignLoad = load_;
     engine->ProcessTag(request, false);
     ASSERT_TRUE(engine->http->IsRunning());
@@ -146,40 +146,42 @@ class SpentHandlersTest : public test::TextEngineTest {
 const HeldHandler kHeldHandlers[] = {
     {"a click on a layer of the records",
      [](CVelmora& e) {
-       e.saveData->layerRecords["b"] = {Layer("b"), Caller("setonclick", {{"id", "b"}})};
+       e.saveData->layerRecords["b"] = {SmallRedLayer("b"), SpentcallCaller("setonclick", {{"id", "b"}})};
      },
      [](SpentHandlersTest&) {}, [](SpentHandlersTest& t) { t.FireLayerEvents(); }, true},
     {"a layer event bound by lyevent",
      [](CVelmora& e) {
        e.saveData->layerRecords["c"] = {
-           Layer("c"), Caller("lyevent", {{"id", "c"}, {"type", "click"}, {"mode", "init"}})};
+           SmallRedLayer("c"),
+           SpentcallCaller("lyevent", {{"id", "c"}, {"type", "click"}, {"mode", "init"}})};
      },
      [](SpentHandlersTest&) {}, [](SpentHandlersTest& t) { t.FireLayerEvents(); }, true},
     {"the end of a tween of the records",
      [](CVelmora& e) {
        e.saveData->layerRecords["a"] = {
-           Layer("a"),
-           Caller("lytween", {{"id", "a"}, {"param", "left"}, {"from", "0"}, {"to", "4"}, {"time", "32"}})};
+           SmallRedLayer("a"),
+           SpentcallCaller("lytween",
+                           {{"id", "a"}, {"param", "left"}, {"from", "0"}, {"to", "4"}, {"time", "32"}})};
      },
      [](SpentHandlersTest&) {}, [](SpentHandlersTest&) {}, true},
     {"the end of a sound",
      [](CVelmora& e) {
        e.caret.queue.push_back(CScriptBlock("seplay", 0, {{"id", "ping"}, {"file", "ping.wav"}}));
-       e.caret.queue.push_back(Caller("setonsoundfinish", {{"id", "ping"}, {"file", "main.iet"}}));
+       e.caret.queue.push_back(SpentcallCaller("setonsoundfinish", {{"id", "ping"}, {"file", "main.iet"}}));
        e.SetState(CVelmora::RUNNING);
      },
      // The queue runs: the sound plays with its handler.
      [](SpentHandlersTest& t) { t.Frames(1); }, [](SpentHandlersTest&) {}, false},
     {"a link of the page",
      [](CVelmora& e) {
-       e.saveData->pageBlocks[e.currentMessageLayerName] = {Caller("link", {{"file", "main.iet"}}),
+       e.saveData->pageBlocks[e.currentMessageLayerName] = {SpentcallCaller("link", {{"file", "main.iet"}}),
                                                             CScriptBlock("print", "data", test::kA, 0),
                                                             CScriptBlock("/link", 0)};
      },
      [](SpentHandlersTest&) {}, [](SpentHandlersTest& t) { t.ClickLinks(); }, true},
     {"a key's handler",
      [](CVelmora& e) {
-       e.pushHandlers[13] = Caller("setonpush", {{"key", "13"}, {"file", "main.iet"}});
+       e.pushHandlers[13] = SpentcallCaller("setonpush", {{"key", "13"}, {"file", "main.iet"}});
      },
      [](SpentHandlersTest&) {},
      // As the wait does when the key is pressed.
@@ -190,7 +192,8 @@ const HeldHandler kHeldHandlers[] = {
      true},
     {"an engine event",
      [](CVelmora& e) {
-       e.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] = Caller("setonautomodein", {{"file", "main.iet"}});
+       e.eventBlocks[CVelmora::EVENT_AUTOMODE_IN] =
+           SpentcallCaller("setonautomodein", {{"file", "main.iet"}});
      },
      [](SpentHandlersTest&) {},
      [](SpentHandlersTest& t) {
@@ -200,8 +203,8 @@ const HeldHandler kHeldHandlers[] = {
      true},
     {"an event deferred to the end of a wait",
      [](CVelmora& e) {
-       e.saveData->layerRecords["d"] = {Layer("d"),
-                                        Caller("setonclick", {{"id", "d"}, {"penetration", "1"}})};
+       e.saveData->layerRecords["d"] = {SmallRedLayer("d"),
+                                        SpentcallCaller("setonclick", {{"id", "d"}, {"penetration", "1"}})};
      },
      // The click comes while the window is hidden.
      [](SpentHandlersTest& t) {
@@ -279,7 +282,7 @@ TEST_F(SpentHandlersTest, ADeletingTweenOfASpentLoadLeavesItsLayer) {
   StartAfresh();
   WriteAlteredSave("h.dat", [](CVelmora& e) {
     e.saveData->layerRecords["e"] = {
-        Layer("e"),
+        SmallRedLayer("e"),
         CScriptBlock(
             "lytween", 0,
             {{"id", "e"}, {"param", "left"}, {"from", "0"}, {"to", "4"}, {"time", "32"}, {"delete", "1"}})};
