@@ -4,9 +4,10 @@
 // music, the sound effects, the pages and their settings. The test walks the engine's
 // own tag table, so that a tag added later without a case fails: each tag runs as a
 // block of a load from elsewhere over a game that holds records of its own, the
-// player saves and loads that save, and every record that the tag made or changed
-// carries the mark; run as the game's own, the same tag leaves those records the
-// player's. Case 7 of the music record and the game's own volume change stand apart.
+// player saves, and every record that the tag made or changed carries the mark in that
+// save, read back as a load reads it; run as the game's own, the same tag leaves those
+// records the player's. The music record that a handler from elsewhere changes, and
+// the game's own volume change, are tested apart, through a whole load.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
+#include "engine/savedata/csavefileheader.h"
+#include "engine/savedata/stagedgamestate.h"
 #include "platform/audio/audio_system.h"
 #include "platform/shell/shell_open.h"
 #include "tests/support/engine_fixture.h"
@@ -181,36 +185,38 @@ class FoldedRecordsTest : public test::EngineFixture {
     Log();
   }
 
-  // Every block that a save keeps as a record, as its tag text.
-  std::vector<std::pair<std::string, const CScriptBlock*>> Records() {
+  // Every block that a save keeps as a record, as its tag text: in the records of the
+  // running game (`state` the save data, `engine` the engine) or of a state read back.
+  template <typename Records, typename Handlers>
+  static std::vector<std::pair<std::string, const CScriptBlock*>> RecordsOf(const Records& state,
+                                                                            const Handlers& handlers,
+                                                                            const CBackLog& backlog) {
     std::vector<std::pair<std::string, const CScriptBlock*>> records;
     const auto add = [&records](const CScriptBlock& block) {
       if (!block.command.empty()) records.emplace_back(block.ToTagText(), &block);
     };
-    CSaveData& saved = *engine->saveData;
-    for (const auto* lists : {&saved.layerRecords, &saved.pageBlocks})
+    for (const auto* lists : {&state.layerRecords, &state.pageBlocks})
       for (const auto& [key, blocks] : *lists)
         for (const CScriptBlock& block : blocks) add(block);
-    for (const auto* blocks : {&saved.pageStartSettings, &saved.pendingSettings, &saved.soundEffectBlocks})
+    for (const auto* blocks : {&state.pageStartSettings, &state.pendingSettings, &state.soundEffectBlocks})
       for (const auto& [key, block] : *blocks) add(block);
-    if (saved.musicRecorded) add(saved.musicBlock);
-    for (const std::vector<CScriptBlock>& page : engine->backlog->GetPageBlocks())
+    if (state.musicRecorded) add(state.musicBlock);
+    for (const std::vector<CScriptBlock>& page : backlog.GetPageBlocks())
       for (const CScriptBlock& block : page) add(block);
-    for (const CScriptBlock& block : engine->eventBlocks) add(block);
-    for (const auto& [key, block] : engine->pushHandlers) add(block);
+    for (const CScriptBlock& block : handlers.eventBlocks) add(block);
+    for (const auto& [key, block] : handlers.pushHandlers) add(block);
     return records;
   }
-  std::set<std::string> RecordTexts() {
-    std::set<std::string> texts;
-    for (const auto& [text, block] : Records()) texts.insert(text);
-    return texts;
+  std::vector<std::pair<std::string, const CScriptBlock*>> Records() {
+    return RecordsOf(*engine->saveData, *engine, *engine->backlog);
   }
 
   // Runs the tag over the game's own records as a block of `load` (0: the game's own):
   // the records it made or changed, as their texts.
   std::set<std::string> Changed(const std::string& command, const Params& params, uint32_t load) {
     SetTheGameUp();
-    const std::set<std::string> before = RecordTexts();
+    std::set<std::string> before;
+    for (const auto& [text, block] : Records()) before.insert(text);
     Tag(command, params, load);
     RunFrames(2);
     std::set<std::string> changed;
@@ -218,18 +224,29 @@ class FoldedRecordsTest : public test::EngineFixture {
       if (!before.count(text)) changed.insert(text);
     return changed;
   }
-  // Whether each of the records `texts` carries the mark: in the running game, or once
-  // the player saved and loaded the game (`reload`).
-  std::map<std::string, bool> Marked(const std::set<std::string>& texts, bool reload) {
-    if (reload && !texts.empty()) {
-      if (engine->GetStatus() == CVelmora::EXIT) engine->caret.SetStatus(CVelmora::STOP);
-      engine->saveData->Save("own.dat", true);
-      engine->foreignLoads.EndLoadsInARow();
-      Tag("load", {{"file", "own.dat"}});
-    }
+  // Whether each of the records `texts` carries the mark in the running game.
+  std::map<std::string, bool> Marked(const std::set<std::string>& texts) {
     std::map<std::string, bool> marked;
     for (const auto& [text, block] : Records())
       if (texts.count(text)) marked[text] = marked[text] || block->foreignLoad != 0;
+    return marked;
+  }
+  // The same in the save the player makes now, read back as a load first reads it: the
+  // field that marks a block from elsewhere (CScriptBlock::kMarkedInSave).
+  std::map<std::string, bool> MarkedInTheSave(const std::set<std::string>& texts) {
+    std::map<std::string, bool> marked;
+    if (texts.empty()) return marked;
+    engine->saveData->Save("own.dat", true);
+    const std::string bytes = game.Read("own.dat");
+    EXPECT_GT(bytes.size(), CSaveFileHeader::kSize);
+    if (bytes.size() <= CSaveFileHeader::kSize) return marked;
+    CSerializer archive;
+    archive.SetData(reinterpret_cast<const uint8_t*>(bytes.data()) + CSaveFileHeader::kSize,
+                    static_cast<uint32_t>(bytes.size() - CSaveFileHeader::kSize));
+    CStagedGameState staged;
+    EXPECT_EQ(StageGameState(archive, engine.get(), staged), StagedRead::kWhole);
+    for (const auto& [text, block] : RecordsOf(staged.state, staged.state, *staged.backlog))
+      if (texts.count(text)) marked[text] = marked[text] || block->foreignLoad == CScriptBlock::kMarkedInSave;
     return marked;
   }
 
@@ -255,13 +272,13 @@ TEST_F(FoldedRecordsTest, EveryRecordThatABlockFromElsewhereMakesOrChangesKeepsI
     for (const Params& params : found->second) {
       SCOPED_TRACE(name);
       const std::set<std::string> folded = Changed(name, params, load);
-      const std::map<std::string, bool> kept = Marked(folded, true);
+      const std::map<std::string, bool> kept = MarkedInTheSave(folded);
       for (const std::string& record : folded)
         EXPECT_TRUE(kept.count(record) && kept.at(record))
             << name << " left the record " << record << " without the mark";
       // The same tag of the game's own makes the same records, the player's.
       if (folded.empty()) continue;
-      for (const auto& [record, marked] : Marked(Changed(name, params, 0), false))
+      for (const auto& [record, marked] : Marked(Changed(name, params, 0)))
         EXPECT_FALSE(marked) << name << " of the game's own marked the record " << record;
     }
   }
