@@ -166,9 +166,15 @@ class CVelmora {
   // How many of the player's inputs the game took so far (CInput::TakenPresses).
   uint64_t TakenInputs() const;
   // Nothing more of a load from elsewhere whose budget is spent runs: the blocks it left
-  // waiting for their turn (queued, deferred, bound to an event or a key) go, so that no
-  // save the player makes later keeps them.
+  // waiting for their turn go, so that no save the player makes later keeps them:
+  // queued, deferred, bound to an engine event or a key, and the handlers that layers,
+  // tweens, sounds and links hold (BoundEventBlock) with their records.
   void DropSpentForeignBlocks();
+  // The block is one of a load from elsewhere whose budget is spent: it does not run,
+  // nor jump, wherever it waited.
+  bool IsOfSpentLoad(const CScriptBlock& block) {
+    return block.foreignLoad != 0 && foreignLoads.Find(block.foreignLoad).Spent();
+  }
   // The variables of a loaded game take the place of the running game's. A block that
   // runs (the load tag's own, or one that ran it) keeps its work meter in force on the
   // old store until it returns: the old store goes once no meter is in force.
@@ -279,7 +285,7 @@ class CVelmora {
   // True when the call stack was empty.
   bool Return();
   // Runs an event block (parameters "file", "label", "call", "handler"); true when
-  // it started nothing.
+  // it started nothing, as for a block of a spent load from elsewhere.
   bool JumpTo(const CScriptBlock& eventBlock);
 
   // Who chose the name in the parameter `key` of `block`, whose handler runs now: a "$"
@@ -625,6 +631,8 @@ class CVelmora {
   // every block of a spent budget that waits (queued, deferred, an event or key
   // handler) goes.
   void ForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign);
+  // The callbacks of layers, tweens, sounds and links that hold a spent load's block go.
+  void DropSpentBoundHandlers();
   void LogForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign);
   // Takes `work` of the block from its budget; false when that passes it, which is told
   // (ForeignWorkSpent) unless a block that ran meanwhile spent it already.

@@ -61,6 +61,9 @@ bool CVelmora::Return() {
 
 bool CVelmora::JumpTo(const CScriptBlock& eventBlock) {
   if (eventBlock.command.empty()) return true;
+  // Every handler's jump passes here, as every block passes RunTag: one that a spent load
+  // left jumps no more than its blocks run.
+  if (IsOfSpentLoad(eventBlock)) return true;
   // A copy: the block may belong to a structure that the jump changes.
   const CScriptBlock::Params params = eventBlock.params;
   const uint32_t foreignLoad = eventBlock.foreignLoad;

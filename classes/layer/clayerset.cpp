@@ -1,6 +1,7 @@
 #include "classes/layer/clayerset.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -403,6 +404,26 @@ void CLayerSet::SetEventEnabled(int32_t type, bool enabled) {
 }
 void CLayerSet::StartDrag() {
   ForEachLayer([](ILayer& layer) { layer.StartDrag(); });
+}
+
+void CLayerSet::DropEventHandlersIf(const std::function<bool(const Handler&)>& drop) {
+  // A node below a split page stands in both child maps: each is visited once.
+  std::unordered_set<const CLayerSet*> visited;
+  std::vector<CLayerSet*> pending = {this};
+  while (!pending.empty()) {
+    CLayerSet* node = pending.back();
+    pending.pop_back();
+    if (!visited.insert(node).second) continue;
+    node->ForEachLayer([&drop](ILayer& layer) {
+      for (int32_t type = 0; type < EVENT_TYPE_COUNT; ++type) {
+        const Handler handler = layer.GetEventHandler(type);
+        if (handler && drop(handler)) layer.SetEventHandler(type, Handler());
+      }
+    });
+    for (const int32_t map : {node->frontChildren_, node->backChildren_})
+      for (const auto& [name, child] : node->children_[map])
+        if (child) pending.push_back(child.get());
+  }
 }
 
 }  // namespace velmora

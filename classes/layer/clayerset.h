@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -163,6 +164,9 @@ class CLayerSet : public ILayer {
   void SetEventHandler(int32_t type, Handler handler) override;
   void SetEventEnabled(int32_t type, bool enabled) override;
   void StartDrag() override;
+  // Removes, on both pages of this node and of every node below it on either page, the
+  // event handlers for which `drop` is true.
+  void DropEventHandlersIf(const std::function<bool(const Handler&)>& drop);
 
  protected:
   // The page's image layer (kind 2 only), else null.

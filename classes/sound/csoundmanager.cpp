@@ -103,6 +103,14 @@ void CSoundManager::ClearFinishHandler(uint32_t handle) {
   if (found != channels_.end()) found->second.player->ClearFinishHandler();
 }
 
+void CSoundManager::DropFinishHandlersIf(
+    const std::function<bool(const ISoundPlayer::FinishHandler&)>& drop) {
+  for (auto& [handle, channel] : channels_) {
+    const ISoundPlayer::FinishHandler handler = channel.player->GetFinishHandler();
+    if (handler && drop(handler)) channel.player->ClearFinishHandler();
+  }
+}
+
 int32_t CSoundManager::EffectiveVolume(const CChannel& channel) const {
   if (muted_) return 0;
   int32_t combined = 1000;

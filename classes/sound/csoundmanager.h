@@ -52,6 +52,8 @@ class CSoundManager {
   void SetMute(bool mute);
   void SetFinishHandler(uint32_t handle, ISoundPlayer::FinishHandler handler);
   void ClearFinishHandler(uint32_t handle);
+  // Removes, from every open sound, the end-of-play handler when `drop` is true for it.
+  void DropFinishHandlersIf(const std::function<bool(const ISoundPlayer::FinishHandler&)>& drop);
 
   // The product of the layers scaled to 0..1000 (1000 without layers), times the
   // master volume / 1000; 0 while muted.

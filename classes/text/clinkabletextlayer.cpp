@@ -104,6 +104,24 @@ void CLinkableTextLayer::DisableLinks() {
   }
 }
 
+void CLinkableTextLayer::DropLinksIf(const std::function<bool(const Callback&)>& drop) {
+  for (auto link = links_.begin(); link != links_.end();) {
+    COneLink& one = **link;
+    if (!one.callback_ || !drop(one.callback_)) {
+      ++link;
+      continue;
+    }
+    for (CLinkableOneChar* c : one.chars_) c->DisableLink();
+    // An open link takes no more characters: they print as text.
+    if (linkOpen_ && *link == links_.back()) linkOpen_ = false;
+    // As DropLinks: an update may still walk a copy of the list.
+    one.owner_ = nullptr;
+    one.chars_.clear();
+    one.callback_ = nullptr;
+    link = links_.erase(link);
+  }
+}
+
 void CLinkableTextLayer::DropLinks() {
   // A link may still be in a copy of the list that an update walks: it must not
   // reach the characters any more.

@@ -51,6 +51,9 @@ class CLinkableTextLayer : public CTextLayer {
   virtual void EndLink() { linkOpen_ = false; }
   virtual void EnableLinks();
   virtual void DisableLinks();
+  // The links whose callback `drop` is true for stop being links: their characters stay,
+  // and can no longer be clicked, nor are enabled again.
+  void DropLinksIf(const std::function<bool(const Callback&)>& drop);
 
   const std::vector<LinkPtr>& GetLinks() const { return links_; }
   bool IsLinkOpen() const { return linkOpen_; }

@@ -10,6 +10,10 @@ void CTweenQueue::Add(ITween* tween) {
   if (tween) tweens_.push_back(tween);
 }
 
+void CTweenQueue::DropFinishHandlersIf(const FinishHandlerTest& drop) {
+  for (ITween* tween : tweens_) tween->DropFinishHandlersIf(drop);
+}
+
 bool CTweenQueue::Update(uint32_t now) {
   while (!tweens_.empty()) {
     ITween* front = tweens_.front();

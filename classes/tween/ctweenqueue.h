@@ -26,6 +26,7 @@ class CTweenQueue : public ITween {
   // Abort or finish every remaining tween in order and drop them all.
   void Abort() override;
   void Finish() override;
+  void DropFinishHandlersIf(const FinishHandlerTest& drop) override;
 
  private:
   void Drain(void (ITween::*stop)());

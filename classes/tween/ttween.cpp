@@ -48,6 +48,11 @@ void TTween<T>::SetOnFinish(Handler handler) {
 }
 
 template <typename T>
+void TTween<T>::DropFinishHandlersIf(const FinishHandlerTest& drop) {
+  if (onFinish_ && drop(onFinish_)) onFinish_ = nullptr;
+}
+
+template <typename T>
 double TTween<T>::ValueAt(uint32_t now) const {
   // Differences of the wrapping clock read as signed, so that a pass that spans the
   // wrap (every 49.7 days) runs as any other.

@@ -40,6 +40,7 @@ class TTween : public ITween {
   bool Update(uint32_t now) override;
   void Abort() override;
   void Finish() override;
+  void DropFinishHandlersIf(const FinishHandlerTest& drop) override;
 
  private:
   double ValueAt(uint32_t now) const;

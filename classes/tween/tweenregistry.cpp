@@ -117,6 +117,14 @@ TTween<int>* FindTween(int32_t id) {
   return dynamic_cast<TTween<int>*>(State().Find(id));
 }
 
+void DropTweenFinishHandlersIf(const ITween::FinishHandlerTest& drop) {
+  // Changes no map: it may run from a completion handler inside the step.
+  Registry& registry = State();
+  for (const Registry::Map* tweens : {&registry.active, &registry.pending})
+    for (const auto& [id, tween] : *tweens)
+      if (tween) tween->DropFinishHandlersIf(drop);
+}
+
 void ClearTweens() {
   Registry& registry = State();
   if (registry.clearing) return;

@@ -27,5 +27,8 @@ bool IsTweenActive(int32_t id);
 TTween<int>* FindTween(int32_t id);
 // Deletes every active tween; called once at exit.
 void ClearTweens();
+// Removes, from every registered tween, the completion handlers for which `drop` is true
+// (ITween::DropFinishHandlersIf).
+void DropTweenFinishHandlersIf(const ITween::FinishHandlerTest& drop);
 
 }  // namespace velmora

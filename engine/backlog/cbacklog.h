@@ -82,8 +82,8 @@ class CBackLog : public CDisplayObject, public ISerializable {
   // property starts at the top of the text area.
   void RenderPage(const std::shared_ptr<CLinkableTextLayer>& layer, const PropertyStack& properties,
                   const Blocks& blocks, bool scrollView);
-  // The link of a recorded voice: plays it again as the engine's own block and keeps
-  // the links of the page usable.
+  // The link of a recorded voice: plays it again as the engine's own replayed block
+  // (CVelmora::ReplayTag) and keeps the links of the page usable.
   void PlayVoice(const CScriptBlock& voice, const std::weak_ptr<CLinkableTextLayer>& layer);
 
   const Pages& GetPages() const { return pages_; }

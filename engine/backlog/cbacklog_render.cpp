@@ -82,8 +82,12 @@ void CBackLog::RenderPage(const std::shared_ptr<CLinkableTextLayer>& layer, cons
 }
 
 void CBackLog::PlayVoice(const CScriptBlock& voice, const std::weak_ptr<CLinkableTextLayer>& layer) {
+  // Played as a load replays a recorded block: a voice that a save from elsewhere
+  // brought is weighed against its load's budget, its sound too, and plays no more once
+  // that budget is spent.
   CScriptBlock block = voice;
-  owner_->TagSePlay(block, true);
+  block.command = "seplay";
+  owner_->ReplayTag(block);
   if (std::shared_ptr<CLinkableTextLayer> shown = layer.lock()) shown->EnableLinks();
 }
 

@@ -9,6 +9,7 @@
 #include "classes/base/clong32.h"
 #include "classes/layer/ilayer.h"
 #include "engine/cvelmora.h"
+#include "engine/tags/boundeventblock.h"
 #include "engine/tags/tagparams.h"
 
 namespace velmora {
@@ -62,7 +63,7 @@ bool Penetrates(const CScriptBlock& block, ILayer::EVENT_TYPE type) {
 // The callback of a layer or sound event: a copy of the block goes with it.
 std::function<void()> BindEventBlock(CVelmora& engine, int32_t type, bool penetration,
                                      const CScriptBlock& block) {
-  return [&engine, type, penetration, block] { engine.OnLayerEvent(type, penetration, block); };
+  return BoundEventBlock::LayerEvent(engine, type, penetration, block);
 }
 
 }  // namespace
@@ -162,6 +163,8 @@ void CVelmora::TagLyEvent(CScriptBlock& block, bool engineIssued) {
 }
 
 void CVelmora::OnLayerEvent(int32_t type, bool penetration, const CScriptBlock& block) {
+  // A spent load's block takes neither the frame's click nor a place after the wait.
+  if (IsOfSpentLoad(block)) return;
   if (!penetration) {
     // Without penetration only the first click and the first rollover handler reached
     // in a frame run.

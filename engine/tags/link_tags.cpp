@@ -3,6 +3,7 @@
 // click disables every link of the layer until linkenable or linkreset.
 #include "classes/text/clinkabletextlayer.h"
 #include "engine/cvelmora.h"
+#include "engine/tags/boundeventblock.h"
 
 namespace velmora {
 
@@ -10,10 +11,7 @@ void CVelmora::TagLink(CScriptBlock& block, bool engineIssued) {
   // The target resolves in the script that printed the link, also when the click comes
   // later from another script or from a replayed page.
   if (!block.params.count("file")) block.params["file"] = caret.file;
-  if (CLinkableTextLayer* layer = MessageLayerLinks()) {
-    const CScriptBlock target = block;
-    layer->BeginLink([this, target] { JumpTo(target); });
-  }
+  if (CLinkableTextLayer* layer = MessageLayerLinks()) layer->BeginLink(BoundEventBlock::Jump(*this, block));
   if (!engineIssued) RecordPageBlock(block);
 }
 

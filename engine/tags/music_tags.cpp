@@ -98,8 +98,12 @@ void CVelmora::TagSFade(CScriptBlock& block, bool engineIssued) {
   } else {
     bgm->SetVolume(bgmHandle, gain);
   }
+  if (engineIssued) return;
   // A restored track starts at the new volume, whether or not one is recorded now.
-  if (!engineIssued) saveData->musicBlock.params["gain"] = ParamText(block, "gain");
+  CScriptBlock& record = saveData->musicBlock;
+  record.params["gain"] = ParamText(block, "gain");
+  // What a block from elsewhere folded in is that load's too, in every later save.
+  if (record.foreignLoad == 0) record.foreignLoad = block.foreignLoad;
 }
 
 }  // namespace velmora

@@ -16,6 +16,7 @@
 #include "classes/tween/easing.h"
 #include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
+#include "engine/tags/boundeventblock.h"
 #include "engine/tags/tagmessages.h"
 #include "engine/tags/tagparams.h"
 #include "engine/tags/weighedcopies.h"
@@ -105,11 +106,13 @@ void CVelmora::TagLyTween(CScriptBlock& block, bool engineIssued) {
     tween->SetOnFinish([this] { caret.SetStatus(RUNNING); });
   } else if (deletes) {
     tween->SetOnFinish([this, block, engineIssued] {
+      // Nothing more of a spent load from elsewhere runs: the layer stays.
+      if (IsOfSpentLoad(block)) return;
       CScriptBlock copy = block;
       TagLyDel(copy, engineIssued);
     });
   } else if (FindParam(block, "file") || FindParam(block, "label") || FindParam(block, "handler")) {
-    tween->SetOnFinish([this, block] { OnLayerEvent(ILayer::EVENT_CLICK, true, block); });
+    tween->SetOnFinish(BoundEventBlock::LayerEvent(*this, ILayer::EVENT_CLICK, true, block));
   }
 
   if (tweenSet) {

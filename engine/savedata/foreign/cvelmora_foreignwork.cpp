@@ -1,10 +1,15 @@
 // The budget of the blocks that saves from elsewhere bring (foreignloads.h): taking from
-// it, and what a spent one leaves behind; the writes that the store's gate refused them;
-// and the budgets of their pictures and sounds (foreignmedia.h).
+// it, and what a spent one leaves behind, wherever it waits (spenthandlers.h); the
+// writes that the store's gate refused them; and the budgets of their pictures and
+// sounds (foreignmedia.h).
 #include <algorithm>
 #include <iterator>
 
+#include "classes/text/clinkabletextlayer.h"
+#include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
+#include "engine/savedata/foreign/spenthandlers.h"
+#include "engine/tags/boundeventblock.h"
 
 namespace velmora {
 
@@ -22,9 +27,7 @@ void CVelmora::ForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWor
 }
 
 void CVelmora::DropSpentForeignBlocks() {
-  const auto spent = [this](const CScriptBlock& held) {
-    return held.foreignLoad != 0 && foreignLoads.Find(held.foreignLoad).Spent();
-  };
+  const auto spent = [this](const CScriptBlock& held) { return IsOfSpentLoad(held); };
   caret.queue.RemoveIf(spent);
   for (CCaret& frame : callStack) frame.queue.RemoveIf(spent);
   deferredEventBlocks.erase(std::remove_if(deferredEventBlocks.begin(), deferredEventBlocks.end(), spent),
@@ -33,6 +36,26 @@ void CVelmora::DropSpentForeignBlocks() {
     if (spent(event)) event = CScriptBlock();
   for (auto handler = pushHandlers.begin(); handler != pushHandlers.end();)
     handler = spent(handler->second) ? pushHandlers.erase(handler) : std::next(handler);
+  DropSpentBoundHandlers();
+  DropSpentHandlerRecords(saveData->layerRecords, saveData->pageBlocks, spent);
+}
+
+void CVelmora::DropSpentBoundHandlers() {
+  // Only the callbacks that carry a block (BoundEventBlock) are the scripts'; the
+  // engine's own (a transition's end, a fade's close, a link's glow) stay.
+  const auto spent = [this](const std::function<void()>& callback) {
+    const CScriptBlock* block = BoundEventBlock::BlockOf(callback);
+    return block && IsOfSpentLoad(*block);
+  };
+  if (stage && stage->root) stage->root->DropEventHandlersIf(spent);
+  DropTweenFinishHandlersIf(spent);
+  // The open bracket's queue is registered only at its end.
+  if (tweenSet) tweenSet->DropFinishHandlersIf(spent);
+  for (CSoundManager* sounds : {bgm.get(), se.get()})
+    if (sounds) sounds->DropFinishHandlersIf(spent);
+  if (stage)
+    for (auto& [name, shown] : stage->messageLayers)
+      if (auto* links = dynamic_cast<CLinkableTextLayer*>(shown.layer.get())) links->DropLinksIf(spent);
 }
 
 void CVelmora::LogPlayerDataKept(const std::string& command, const CForeignLoadWork& foreign) {

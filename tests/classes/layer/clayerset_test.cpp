@@ -201,6 +201,40 @@ TEST(CLayerSetTest, CollectedPathsNameEveryNodeBelow) {
   EXPECT_TRUE(below.empty());
 }
 
+// A handler that says whose it is, as the engine's bound blocks do.
+struct EventOwner {
+  int owner;
+  void operator()() const {}
+};
+bool OfEventOwner(const ILayer::Handler& handler, int owner) {
+  const EventOwner* found = handler.target<EventOwner>();
+  return found && found->owner == owner;
+}
+
+// The drop reaches every node below, on both pages: a node changed on the back page
+// only, and one taken off the back page that the front page still shows.
+TEST(CLayerSetTest, TheEventHandlersADropChoosesGoFromBothPagesOfTheTree) {
+  auto root = Group();
+  auto split = ImageNode();
+  auto leaving = ImageNode();
+  root->Insert("ui.button", split);
+  root->Insert("leaving", leaving);
+  root->Flip();
+  root->Insert("leaving", nullptr);
+  split->ApplyParams({{"left", "3"}});
+  for (const auto& node : {split, leaving}) {
+    node->SetEventHandler(ILayer::EVENT_CLICK, EventOwner{1});
+    node->SetEventHandler(ILayer::EVENT_ROLLOVER, EventOwner{2});
+  }
+  root->DropEventHandlersIf([](const ILayer::Handler& handler) { return OfEventOwner(handler, 1); });
+  auto back = std::dynamic_pointer_cast<ILayer>(split->PeekBack());
+  ASSERT_NE(back, nullptr);
+  for (ILayer* layer : {static_cast<ILayer*>(split.get()), back.get(), static_cast<ILayer*>(leaving.get())}) {
+    EXPECT_FALSE(layer->GetEventHandler(ILayer::EVENT_CLICK));
+    EXPECT_TRUE(OfEventOwner(layer->GetEventHandler(ILayer::EVENT_ROLLOVER), 2));
+  }
+}
+
 TEST(CLayerSetTest, HiddenNodesAreNotTweeningAndDragsComeBack) {
   ClearTweens();
   auto root = Group();

@@ -162,6 +162,31 @@ TEST_F(CSoundManagerTest, EndHandlersMayOpenAndCloseSoundsOfTheSameManager) {
   EXPECT_EQ(manager.GetState(first), 0);
 }
 
+// A handler that says whose it is, as the engine's bound blocks do.
+struct SoundEndOwner {
+  int owner;
+  void operator()() const {}
+};
+bool OfSoundEndOwner(const ISoundPlayer::FinishHandler& handler, int owner) {
+  const SoundEndOwner* found = handler.target<SoundEndOwner>();
+  return found && found->owner == owner;
+}
+
+TEST_F(CSoundManagerTest, TheEndHandlersADropChoosesGoAndTheOthersStay) {
+  const uint32_t first = manager.Open("a.wav", true);
+  ASSERT_FALSE(manager.Play(first, false));
+  const uint32_t second = manager.Open("a.wav", true);
+  ASSERT_FALSE(manager.Play(second, false));
+  manager.Open("a.wav", true);  // no handler
+  manager.SetFinishHandler(first, SoundEndOwner{1});
+  manager.SetFinishHandler(second, SoundEndOwner{2});
+  manager.DropFinishHandlersIf([](const ISoundPlayer::FinishHandler& h) { return OfSoundEndOwner(h, 1); });
+  EXPECT_FALSE(Player(0).handler);
+  EXPECT_TRUE(OfSoundEndOwner(Player(1).handler, 2));
+  EXPECT_FALSE(Player(2).handler);
+  EXPECT_EQ(manager.GetState(first), 1);
+}
+
 // The real player on the clock-driven output: an effect played once ends by itself and
 // its handler runs once, at the frame after its last sample.
 TEST(CSoundManagerPlayTest, AnEffectPlayedOnceEndsAndCallsItsHandlerOnce) {

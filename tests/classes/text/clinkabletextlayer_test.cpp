@@ -184,6 +184,41 @@ TEST_F(CLinkableTextLayerTest, ACallbackMayClearThePageAndOpenNewLinks) {
   EXPECT_EQ(second, 1);
 }
 
+// A callback that says which link it belongs to, as the engine's do.
+struct LinkOwner {
+  int owner;
+  int* clicks;
+  void operator()() const { ++*clicks; }
+};
+bool OfLinkOwner(const CLinkableTextLayer::Callback& callback, int owner) {
+  const LinkOwner* link = callback.target<LinkOwner>();
+  return link && link->owner == owner;
+}
+
+TEST_F(CLinkableTextLayerTest, DroppedLinksStayAsTextThatNoClickReaches) {
+  auto layer = MakeLayer(60, 48);
+  layer->BeginLink(LinkOwner{0, &clicks_[0]});
+  layer->Print(kA.c_str());
+  layer->BeginLink(LinkOwner{1, &clicks_[1]});
+  layer->AddText(kU, kKa);
+  // The open link goes: what prints after it is plain text.
+  layer->DropLinksIf([](const CLinkableTextLayer::Callback& callback) { return OfLinkOwner(callback, 1); });
+  EXPECT_FALSE(layer->IsLinkOpen());
+  layer->Print(kE.c_str());
+  ASSERT_EQ(layer->GetLinks().size(), 1u);
+  const std::vector<Char*> chars = PageChars(*layer);
+  ASSERT_EQ(chars.size(), 4u);
+  EXPECT_FALSE(chars[3]->GetHitArea());
+  for (Char* c : {chars[1], chars[2]}) EXPECT_FALSE(c->GetHitArea()->GetEventHandler(ILayer::EVENT_CLICK));
+  // Enabling the links reaches only the link that stayed.
+  layer->EnableLinks();
+  for (Char* c : {chars[1], chars[2]}) EXPECT_FALSE(c->GetHitArea()->GetEventHandler(ILayer::EVENT_CLICK));
+  Fire(*chars[0], ILayer::EVENT_CLICK);
+  Frame(*layer, 1000);
+  EXPECT_EQ(clicks_[0], 1);
+  EXPECT_EQ(clicks_[1], 0);
+}
+
 TEST_F(CLinkableTextLayerTest, ALinkEndsAtTheNextArrangement) {
   auto layer = MakeLayer(60, 48);
   layer->BeginLink([this] { ++clicks_[0]; });

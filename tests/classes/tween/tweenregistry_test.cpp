@@ -279,5 +279,42 @@ TEST_F(TweenRegistryTest, ClearFromAHandlerEndsEveryTweenInThatStep) {
   EXPECT_LE(third.values.size(), 2u);
 }
 
+// A completion handler that says whose it is, as the engine's bound blocks do.
+struct FinishOwner {
+  int owner;
+  int* runs;
+  void operator()() const { ++*runs; }
+};
+
+// Registered alone or inside a queue, a tween whose handler a drop chose ends on its
+// final value without running it; the others run theirs.
+TEST_F(TweenRegistryTest, DroppedFinishHandlersDoNotRunAndTheirTweensGoOn) {
+  ValueRecorder values[4];
+  int runs[4] = {0, 0, 0, 0};
+  const auto tween = [&](int index) {
+    auto* made = new TTween<int>([&values, index](int value) { values[index].values.push_back(value); }, 0,
+                                 10, 100, 0);
+    made->SetOnFinish(FinishOwner{index % 2, &runs[index]});
+    return made;
+  };
+  RegisterTween(tween(0));
+  RegisterTween(tween(1));
+  auto* queue = new CTweenQueue();
+  queue->Add(tween(2));
+  queue->Add(tween(3));
+  RegisterTween(queue);
+  Frame(16);
+  DropTweenFinishHandlersIf([](const std::function<void()>& handler) {
+    const FinishOwner* found = handler.target<FinishOwner>();
+    return found && found->owner == 0;
+  });
+  for (int frame = 0; frame < 20; ++frame) Frame(16);
+  for (const ValueRecorder& recorder : values) EXPECT_EQ(recorder.last(), 10);
+  EXPECT_EQ(runs[0], 0);
+  EXPECT_EQ(runs[1], 1);
+  EXPECT_EQ(runs[2], 0);
+  EXPECT_EQ(runs[3], 1);
+}
+
 }  // namespace
 }  // namespace velmora
