@@ -58,7 +58,9 @@ struct Cost {
   double peakBytes = 0;
   double stopMilliseconds = 0;
   uint64_t blocks = 0;
+  // The nanoseconds charged, and the work counted by weight beside them.
   uint64_t used = 0;
+  uint64_t weighed = 0;
 };
 
 struct BudgetBench {
@@ -144,12 +146,12 @@ void Report(benchmark::State& state, const Cost& cost, double fileBytes) {
   state.counters["peak_MB"] = cost.peakBytes / kMiB;
   state.counters["stop_ms"] = cost.stopMilliseconds;
   state.counters["blocks"] = static_cast<double>(cost.blocks);
-  state.counters["used_MB"] = static_cast<double>(cost.used) / kMiB;
-  state.counters["ns_per_unit"] = cost.used ? cost.milliseconds * 1e6 / static_cast<double>(cost.used) : 0;
+  state.counters["charged_ms"] = static_cast<double>(cost.used) / 1e6;
+  state.counters["weighed_MB"] = static_cast<double>(cost.weighed) / kMiB;
+  state.counters["units_per_ns"] = cost.used ? static_cast<double>(cost.weighed) / static_cast<double>(cost.used) : 0;
   state.counters["base_peak_MB"] = base.peakBytes / kMiB;
   state.counters["goal_peak_MB"] = goalPeak / kMiB;
-  velmora::bench::ReportBeside(state, cost.milliseconds * 1e6,
-                               CopyNanoseconds(Setup().game.engine->foreignLoadWorkLimit));
+  velmora::bench::ReportBeside(state, cost.milliseconds * 1e6, CopyNanoseconds(cost.weighed));
   state.counters["within_goal"] = cost.milliseconds <= kGoalSeconds * 1000.0 && cost.peakBytes <= goalPeak &&
                                           cost.stopMilliseconds <= kGoalStopMilliseconds
                                       ? 1.0
@@ -177,7 +179,7 @@ struct Kind {
 Cost SpendBudget(CVelmora& engine, const CScriptBlock& block) {
   Cost cost;
   const uint32_t load =
-      engine.foreignLoads.Begin("budget.dat", engine.foreignLoadWorkLimit, engine.TakenInputs(), 0);
+      engine.foreignLoads.Begin("budget.dat", engine.foreignLoadBudget, engine.TakenInputs());
   engine.foreignLoads.EndLoadsInARow();
   const velmora::CForeignLoadWork& budget = engine.foreignLoads.Find(load);
   while (!budget.Spent() && !velmora::platform::IsCloseRequestPending()) {
@@ -187,6 +189,7 @@ Cost SpendBudget(CVelmora& engine, const CScriptBlock& block) {
     ++cost.blocks;
   }
   cost.used = budget.Used();
+  cost.weighed = budget.Weighed();
   return cost;
 }
 
@@ -497,6 +500,7 @@ Cost MeasureLoad(const std::string& file, const std::function<bool(CVelmora&)>& 
   Cost cost = bench.Load(file);
   const velmora::CForeignLoadWork* row = engine.foreignLoads.LoadsInARow(engine.TakenInputs());
   cost.used = row ? row->Used() : 0;
+  cost.weighed = row ? row->Weighed() : 0;
   ok = wentOn(engine);
   bench.GoBack();
   velmora::bench::DelayedStop stop(std::chrono::milliseconds(20));

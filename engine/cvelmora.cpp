@@ -23,12 +23,12 @@ CVelmora::CVelmora(CMainWindow* window)
       randomEngine(static_cast<uint32_t>(platform::CalendarNow())),
       glyphNode(std::make_shared<CVelmoraLayer>(stage->surfaceManager)),
       soundLoaders(std::make_unique<CSoundLoaders>(stage->fileFactory.get())),
-      soundPlayerFactory(std::make_unique<CDxSoundFactory>(CloseRequested)),
+      soundPlayerFactory(std::make_unique<CDxSoundFactory>(StopCheck())),
       http(std::make_unique<CVelmoraHttp>(this)),
       lua(std::make_unique<CLua>(this)),
       dialog(std::make_unique<CDialog>()) {
   stage->randomEngine = &randomEngine;
-  stage->loaders->SetStopCheck(CloseRequested);
+  stage->loaders->SetStopCheck(StopCheck());
   FillTagTable();
   FillVarOperations();
   keyConfig->AddDefaultRoles();

@@ -7,8 +7,8 @@
 #include "engine/compiler/scriptsource.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/foreign/gameblockindex.h"
-#include "engine/savedata/gamestatefields.h"
 #include "engine/savedata/foreign/inerttags.h"
+#include "engine/savedata/gamestatefields.h"
 #include "platform/charset/charset.h"
 
 namespace velmora {
