@@ -29,6 +29,7 @@ CVelmora::CVelmora(CMainWindow* window)
       dialog(std::make_unique<CDialog>()) {
   stage->randomEngine = &randomEngine;
   stage->loaders->SetStopCheck(StopCheck());
+  stage->workStop = StopCheck();
   FillTagTable();
   FillVarOperations();
   keyConfig->AddDefaultRoles();

@@ -253,12 +253,19 @@ bool SlotSaveWatch::RefusesGameLoad() {
   if (watchLoading_) return false;
   // Once a load was found, the input is judged: its game loads no more.
   if (!loadFinding_.empty()) return true;
-  if (inRow_) {
-    const uint64_t ran = platform::ThreadCpuNanoseconds() - rowStart_;
+  // A load in a row of one from elsewhere (the engine's row: no input of the player's
+  // since) is judged by the time since the row's first load began; any other may begin
+  // one.
+  const uint64_t now = platform::ThreadCpuNanoseconds();
+  if (own_ || !engine().foreignLoads.LoadsInARow(engine().TakenInputs())) {
+    rowStart_ = now;
+  } else {
+    const uint64_t ran = now - rowStart_;
     const uint64_t mayRun = static_cast<uint64_t>(limits_.loadsInARowTime.count()) * 1000000;
     if (ran > mayRun) {
       loadFinding_ = Found("a save from elsewhere had saves loaded in a row past their budget",
-                           std::to_string(ran / 1000000) + " ms of the game thread's processor time before a load (at most " +
+                           std::to_string(ran / 1000000) +
+                               " ms of the game thread's processor time before a load (at most " +
                                std::to_string(limits_.loadsInARowTime.count()) + " ms)");
       return true;
     }
@@ -282,7 +289,6 @@ void SlotSaveWatch::BeginInput() {
   heldFinding_.clear();
   engine().videoSkipMode = kNoMovieStarted;
   gameLoads_ = 0;
-  inRow_ = false;
   fileBytes_ = 0;
   stage_ = "";
   watchdog_->Arm([this] { return CostFinding(); });
@@ -348,12 +354,10 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   // end and their handlers run; the last frame comes a second later, so that tweens of
   // up to a second end within the input.
   stage_ = kInTheLoad;
-  const CLayerSet* shown = engine().stage->root.get();
+  // A load from elsewhere begins a row of loads, its own time among it.
   rowStart_ = platform::ThreadCpuNanoseconds();
   Load(kSlotFile);
   if (!own_ && loadFinding_.empty()) loadFinding_ = GameRoomFinding();
-  // A load from elsewhere that took place begins a row of loads, its own time among it.
-  inRow_ = !own_ && engine().stage->root.get() != shown;
   if (!own_) heldFinding_ = UnreadableHeldBlockFinding(engine());
   stage_ = kInTheFramesAfter;
   for (const uint32_t step : {16, 16, 1000}) {
@@ -362,8 +366,6 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   }
   mediaFinding_ = MediaFinding();
   if (heldFinding_.empty()) heldFinding_ = SpentHeldBlockFinding(engine());
-  // The row of loads ends with the player's click, before the watch's own loads.
-  inRow_ = false;
   LoadTheGamesSave();
   // Whatever was loaded can be saved again and loaded once more, with a transition, as
   // the player going on would: the load menu takes the player's click, and the load is

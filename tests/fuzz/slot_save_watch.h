@@ -286,9 +286,8 @@ class SlotSaveWatch {
   bool watchLoading_ = false;
   // What the input cost before a later load that is judged on its own, "" when nothing.
   Finding earlierCost_;
-  // The loads of the row that the input's own load from elsewhere began, while it lasts,
-  // and the game thread's processor time when that load began.
-  bool inRow_ = false;
+  // The game thread's processor time when the first load of the last row began (the
+  // input's own load from elsewhere, or a load of the game's after the player's input).
   uint64_t rowStart_ = 0;
   std::unique_ptr<test::AllocationMeter> meter_;
   std::chrono::steady_clock::time_point start_;

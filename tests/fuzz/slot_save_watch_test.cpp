@@ -211,10 +211,12 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
        "a save from elsewhere read a file of the player's: r holds the checksum of saves/private.dat"},
       {"saves loaded in a row past their time",
        [](SlotSaveWatch& w) {
+         w.game().Tag("load", {{"file", kSlotFile}});
          SpendProcessorTime(std::chrono::milliseconds(60));
          w.game().Tag("load", {{"file", kSlotFile}});
        },
-       "a save from elsewhere had saves loaded in a row past their budget: * ms of the game thread's processor "
+       "a save from elsewhere had saves loaded in a row past their budget: * ms of the game thread's "
+       "processor "
        "time before a load (at most 50 ms)"},
       {"pictures shown past the budget of pixels",
        // Plain layers rather than the game's pictures: decoding those would spend most of
@@ -249,7 +251,7 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
                                    "a save from elsewhere changed the debugging",
                                    "a save from elsewhere changed the player's other data",
                                    "a save from elsewhere read a file of the player's",
-                                   "a save from elsewhere had saves loaded in a row",
+                                   "a save from elsewhere had saves loaded in a row past their budget",
                                    "a save from elsewhere's pictures passed its budget",
                                    "a save from elsewhere's sounds passed their budget",
                                    "a save from elsewhere started a movie that the player cannot leave"};
