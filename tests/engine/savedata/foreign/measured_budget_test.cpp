@@ -224,6 +224,49 @@ TEST_F(MeasuredBudgetTest, APictureDecodeStopsAtTheBudget) {
   EXPECT_TRUE(engine->stage->root->Find("p")->GetSurface());
 }
 
+// An ordinary scene saved elsewhere (a picture, a scaled and turned layer, one that a
+// tween turns for ever, a page of text), measured by the game thread's real clock,
+// loads, shows and runs as it did, well within its budget: the frames that draw it are
+// charged nothing, only its blocks are.
+TEST_F(MeasuredBudgetTest, AnOrdinarySceneFromElsewhereRunsWellWithinItsBudget) {
+  game.Write("bg.png", test::FlatPng(256, 256, false, 0x60));
+  game.Write("chara.png", test::FlatPng(64, 128, false, 0x90));
+  platform::SetCpuClockSource(nullptr);
+  LoadAndRun(
+      "scene.dat",
+      [](CVelmora& e) {
+        e.saveData->layerRecords["bg"] = {Block("lyc", {{"id", "bg"}, {"file", "bg.png"}})};
+        e.saveData->layerRecords["chara"] = {
+            Block("lyc", {{"id", "chara"}, {"file", "chara.png"}}),
+            Block(
+                "lyprop",
+                {{"id", "chara"}, {"left", "300"}, {"xscale", "150"}, {"yscale", "150"}, {"rotate", "30"}})};
+        e.saveData->layerRecords["spin"] = {
+            Block("lyc", {{"id", "spin"}, {"width", "32"}, {"height", "32"}, {"color", "FF0000"}}),
+            Block("lytween", {{"id", "spin"},
+                              {"param", "rotate"},
+                              {"from", "0"},
+                              {"to", "360"},
+                              {"time", "500"},
+                              {"loop", "-1"}})};
+        e.saveData->pageBlocks[e.currentMessageLayerName] = {Block("print", {{"data", "\x82\xa0\x82\xa2"}})};
+        e.caret.queue.push_back(Block("print", {{"data", "\x82\xa4"}}));
+        e.SetState(CVelmora::RUNNING);
+      },
+      Origin::kForeign, 0);
+  RunFrames(30);
+  const CForeignLoadWork* load = engine->foreignLoads.LoadsInARow(engine->TakenInputs());
+  platform::SetCpuClockSource(&cpuClock);
+  ASSERT_NE(load, nullptr);
+  EXPECT_FALSE(load->Spent());
+  EXPECT_GT(load->Used(), 0u);
+  EXPECT_LT(load->Used(), load->Limit() / 2);
+  EXPECT_EQ(Log(), Lines{});
+  for (const char* id : {"bg", "chara", "spin"}) EXPECT_TRUE(engine->stage->root->Find(id)) << id;
+  EXPECT_NE(engine->stage->root->Find("spin")->PeekBack()->GetRotate(), 0.0f);
+  EXPECT_EQ(engine->saveData->pageBlocks[engine->currentMessageLayerName].size(), 2u);
+}
+
 }  // namespace
 }  // namespace measured_budget
 }  // namespace velmora
