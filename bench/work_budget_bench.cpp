@@ -1,17 +1,20 @@
-// The budget of a save from elsewhere (CForeignLoadWork) spent whole on one kind of
-// counted work: the same block, as one load's, run again and again until the budget
-// refuses it; and loads in a row, a save that loads itself until the row is refused.
+// The budget of a save from elsewhere (CForeignLoadWork: two seconds of the game
+// thread's processor time) spent whole on one kind of counted work: the same block, as
+// one load's, run again and again until the budget refuses it; and loads in a row, a
+// save that loads itself until the row is refused.
 //
 // Each kind reports the time the whole budget took ("ms"), the most bytes held at once
 // beyond what the game held before ("peak_MB", the program's counting operator new),
-// the blocks run, the work counted ("used_MB") and what a unit of it cost
-// ("ns_per_unit"), and the time from a stop request (SIGTERM, 20 ms into the kind) to
-// the end of the block that heard it ("stop_ms"; 0 when the kind ended before). The
-// baseline ("base_ns", "x_base") is a memcpy of as many bytes as the budget holds units,
-// measured in the same run: a unit of work is meant to cost about what copying a byte
-// of a text does. The goal of each kind: within 2 s, at a peak of at most the normal
-// load's plus 8 times the file's size plus three texts at the variables' limit, heard
-// within 0.1 s.
+// the blocks run, the time charged ("charged_ms"), the work its blocks counted by weight
+// beside it ("weighed_MB", evaluationwork.h) and how much of that work a nanosecond did
+// ("units_per_ns": the rate that the budget's prediction must not be below,
+// CForeignLoadWork::kWorkPerNanosecond), and the time from a stop request (SIGTERM, 20 ms
+// into the kind) to the end of the block that heard it ("stop_ms"; 0 when the kind ended
+// before). The baseline ("base_ns", "x_base") is a memcpy of as many bytes as the work
+// weighed, measured in the same run: a unit of work is meant to cost about what copying
+// a byte of a text does. The goal of each kind: within 2 s and one block's overrun, at
+// a peak of at most the normal load's plus 8 times the file's size plus three texts at
+// the variables' limit, heard within 0.1 s.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -46,6 +49,8 @@ using velmora::bench::kGoalBytesPerFileByte;
 using velmora::bench::kGoalSeconds;
 using velmora::bench::kMiB;
 constexpr double kGoalStopMilliseconds = 100.0;
+// What the block that passes the budget may run on before it stops.
+constexpr double kGoalOverrunMilliseconds = 50.0;
 constexpr double kTextsAtTheLimit = 3.0 * velmora::CVariables::kMaxTextSize;
 
 // The game waits; from "again" on it loads the slot that a variable names.
@@ -148,11 +153,13 @@ void Report(benchmark::State& state, const Cost& cost, double fileBytes) {
   state.counters["blocks"] = static_cast<double>(cost.blocks);
   state.counters["charged_ms"] = static_cast<double>(cost.used) / 1e6;
   state.counters["weighed_MB"] = static_cast<double>(cost.weighed) / kMiB;
-  state.counters["units_per_ns"] = cost.used ? static_cast<double>(cost.weighed) / static_cast<double>(cost.used) : 0;
+  state.counters["units_per_ns"] =
+      cost.used ? static_cast<double>(cost.weighed) / static_cast<double>(cost.used) : 0;
   state.counters["base_peak_MB"] = base.peakBytes / kMiB;
   state.counters["goal_peak_MB"] = goalPeak / kMiB;
   velmora::bench::ReportBeside(state, cost.milliseconds * 1e6, CopyNanoseconds(cost.weighed));
-  state.counters["within_goal"] = cost.milliseconds <= kGoalSeconds * 1000.0 && cost.peakBytes <= goalPeak &&
+  state.counters["within_goal"] = cost.milliseconds <= kGoalSeconds * 1000.0 + kGoalOverrunMilliseconds &&
+                                          cost.peakBytes <= goalPeak &&
                                           cost.stopMilliseconds <= kGoalStopMilliseconds
                                       ? 1.0
                                       : 0.0;
@@ -524,7 +531,7 @@ void BM_LoadsInARow(benchmark::State& state, const std::function<void(CVelmora&)
   // One load alone, of the same variables and records, and what it is charged.
   const std::string alone = WriteSaveFromElsewhere("once.dat", change);
   const double once = bench.Load("once.dat", true).milliseconds;
-  const uint64_t charged =
+  const uint64_t predicted =
       velmora::CForeignLoads::LoadCostOf(reinterpret_cast<const uint8_t*>(alone.data()), alone.size());
   bench.GoBack();
   Cost cost;
@@ -536,8 +543,11 @@ void BM_LoadsInARow(benchmark::State& state, const std::function<void(CVelmora&)
   Report(state, cost, static_cast<double>(file.size()));
   state.counters["file_MB"] = static_cast<double>(file.size()) / kMiB;
   state.counters["one_load_ms"] = once;
-  state.counters["one_load_charged_MB"] = static_cast<double>(charged) / kMiB;
-  state.counters["one_load_ns_per_unit"] = once * 1e6 / static_cast<double>(charged);
+  // What the prediction takes one load's reading to cost at least, and the work of it
+  // that a nanosecond did.
+  state.counters["one_load_predicted_ms"] =
+      static_cast<double>(predicted / velmora::CForeignLoadWork::kWorkPerNanosecond) / 1e6;
+  state.counters["one_load_units_per_ns"] = static_cast<double>(predicted) / (once * 1e6);
   std::filesystem::remove("row.dat");
   std::filesystem::remove("once.dat");
 }
