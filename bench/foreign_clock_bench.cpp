@@ -208,15 +208,15 @@ size_t EditRecords(CVelmora& engine) {
   return edits;
 }
 
-void BM_NormalLoad(benchmark::State& state) {
+void BM_ClockNormalLoad(benchmark::State& state) {
   if (!Ready(state)) return;
   Cost cost;
   for (auto _ : state) cost = Setup().Measure([](bool) { Setup().LoadWithFrames("normal.dat"); });
   Report(state, cost, static_cast<double>(Setup().normal.size()));
 }
-BENCHMARK(BM_NormalLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockNormalLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_QueuedEdits(benchmark::State& state) {
+void BM_ClockQueuedEdits(benchmark::State& state) {
   if (!Ready(state)) return;
   ClockBench& bench = Setup();
   const std::string bytes = bench.SaveFromElsewhere([](CVelmora& engine) {
@@ -237,9 +237,9 @@ void BM_QueuedEdits(benchmark::State& state) {
   state.counters["edits_run"] = static_cast<double>(edits);
   std::filesystem::remove("case.dat");
 }
-BENCHMARK(BM_QueuedEdits)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockQueuedEdits)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_ReplayedEdits(benchmark::State& state) {
+void BM_ClockReplayedEdits(benchmark::State& state) {
   if (!Ready(state)) return;
   ClockBench& bench = Setup();
   const std::string bytes = bench.SaveFromElsewhere([](CVelmora& engine) {
@@ -271,9 +271,9 @@ void BM_ReplayedEdits(benchmark::State& state) {
   std::filesystem::remove("case.dat");
   std::filesystem::remove("own.dat");
 }
-BENCHMARK(BM_ReplayedEdits)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockReplayedEdits)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_Screenshots(benchmark::State& state) {
+void BM_ClockScreenshots(benchmark::State& state) {
   if (!Ready(state)) return;
   ClockBench& bench = Setup();
   constexpr int kShots = 150000;
@@ -292,7 +292,7 @@ void BM_Screenshots(benchmark::State& state) {
   Report(state, cost, static_cast<double>(bytes.size()));
   std::filesystem::remove("case.dat");
 }
-BENCHMARK(BM_Screenshots)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockScreenshots)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A photograph-like picture: smooth gradients with a fine grain, which compress and
 // decode as a real scene's do rather than as a flat colour's.
@@ -334,7 +334,7 @@ void WriteScenePictures() {
   }
 }
 
-void BM_OrdinaryScene(benchmark::State& state) {
+void BM_ClockOrdinaryScene(benchmark::State& state) {
   if (!Ready(state)) return;
   ClockBench& bench = Setup();
   WriteScenePictures();
@@ -367,6 +367,6 @@ void BM_OrdinaryScene(benchmark::State& state) {
   state.counters["budget_percent"] = cost.chargedMilliseconds < 0 ? -1 : cost.chargedMilliseconds / 20.0;
   std::filesystem::remove("case.dat");
 }
-BENCHMARK(BM_OrdinaryScene)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockOrdinaryScene)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
