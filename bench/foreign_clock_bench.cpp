@@ -5,19 +5,21 @@
 // - "replayed_edits": the same edits as 50 layer records that the load replays; then
 //   "own_...": the player's own save of what that load left, loaded again as the player
 //   would;
-// - "screenshots": 150,000 queued [takess], 256 on the cursor and on each of the call
-//   frames that the save holds;
+// - "screenshots": 150,000 queued [takess] of the game's screen of 1000 x 700, 256 on the
+//   cursor and on each of the call frames that the save holds;
 // - "ordinary_scene": what an ordinary scene costs a save from elsewhere: a photographic
 //   background of 1280 x 720 (JPEG), three characters of 480 x 800 with alpha (PNG),
 //   one scaled and turned, one turning for ever, a page of text; "budget_percent" is
 //   the share of the budget its load and frames were charged.
-// Each is timed from the load tag to the end of the frames after it, its peak taken
+// Each is timed from the load tag to the end of the frames after it ("ms", and "cpu_ms"
+// of the game thread's processor time, which the budget counts), its peak taken
 // beyond what the game held before (the program's counting operator new); the goal: the
 // load and what its blocks do within 2 s and one block's overrun. "stop_ms": the same
 // case with SIGTERM sent 20 ms into it, until the frame returns. The file builds on the
 // engine before the budget was measured too, to measure the cases "before"; there the
 // charge is not told.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -49,6 +51,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
+// The game thread's processor time, in ms: what the budget counts.
+double ThreadMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // The game waits; it calls "ret" to return at once, and saves in a subroutine.
 const char kScript[] = "*wait\n[stop]\n[jump label=wait]\n*ret\n[return]\n";
 
@@ -66,14 +75,35 @@ const CScriptBlock kNegative = Block("lyedit", {{"id", "big"}, {"mode", "negativ
 
 struct Cost {
   double milliseconds = 0;
+  double cpuMilliseconds = 0;
   double peakBytes = 0;
   double stopMilliseconds = 0;
   // The budget that the case's load from elsewhere was charged, in ms (-1: not told).
   double chargedMilliseconds = -1;
 };
 
+// The screen of the cases' game, 1000 x 700, as the stage reads it when the game
+// starts; the setting is put back after, for the other benchmarks' games.
+struct ScreenSize {
+  ScreenSize() {
+    velmora::CDynamicVariables* settings = velmora::CDynamicVariables::GetInstance();
+    width = settings->GetInt("ini.Width");
+    height = settings->GetInt("ini.Height");
+    settings->Set("ini.Width", 1000);
+    settings->Set("ini.Height", 700);
+  }
+  void PutBack() {
+    velmora::CDynamicVariables* settings = velmora::CDynamicVariables::GetInstance();
+    settings->Set("ini.Width", width);
+    settings->Set("ini.Height", height);
+  }
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
 struct ClockBench {
   ClockBench() : game(kScript) {
+    screen.PutBack();
     if (!game.ok) return;
     CVelmora& engine = *game.engine;
     for (int i = 0; i < 20; ++i) {
@@ -96,8 +126,10 @@ struct ClockBench {
     velmora::bench::ResetPeakHeldBytes();
     const int64_t before = velmora::bench::HeldBytesOfThisThread();
     const Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadMilliseconds();
     load(true);
     cost.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    cost.cpuMilliseconds = ThreadMilliseconds() - cpuStart;
     cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
     cost.chargedMilliseconds = Charged();
     GoBack();
@@ -168,6 +200,7 @@ struct ClockBench {
     return bytes;
   }
 
+  ScreenSize screen;
   velmora::bench::BenchGame game;
   std::string normal;
   bool window = false;
@@ -191,6 +224,7 @@ bool Ready(benchmark::State& state) {
 void Report(benchmark::State& state, const Cost& cost, double fileBytes, const std::string& prefix = "") {
   const Cost& base = Setup().Baseline();
   state.counters[prefix + "ms"] = cost.milliseconds;
+  state.counters[prefix + "cpu_ms"] = cost.cpuMilliseconds;
   state.counters[prefix + "peak_MB"] = cost.peakBytes / kMiB;
   state.counters[prefix + "stop_ms"] = cost.stopMilliseconds;
   state.counters[prefix + "charged_ms"] = cost.chargedMilliseconds;

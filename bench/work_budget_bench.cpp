@@ -3,7 +3,8 @@
 // one load's, run again and again until the budget refuses it; and loads in a row, a
 // save that loads itself until the row is refused.
 //
-// Each kind reports the time the whole budget took ("ms"), the most bytes held at once
+// Each kind reports the time the whole budget took ("ms", and "cpu_ms" of the game
+// thread's processor time, which the budget counts), the most bytes held at once
 // beyond what the game held before ("peak_MB", the program's counting operator new),
 // the blocks run, the time charged ("charged_ms"), the work its blocks counted by weight
 // beside it ("weighed_MB", evaluationwork.h) and how much of that work a nanosecond did
@@ -36,6 +37,7 @@
 #include "engine/backlog/cbacklog.h"
 #include "engine/savedata/csavefilequeue.h"
 #include "engine/savedata/foreign/foreignloads.h"
+#include "platform/clock/cpu_clock.h"
 #include "platform/window/window_system.h"
 #include "tests/support/save_bombs.h"
 
@@ -58,8 +60,14 @@ const char kScript[] =
     "*wait\n[stop]\n[jump label=wait]\n*again\n[load file=\"$slot\"]\n[var name=after data=1]\n[jump "
     "label=wait]\n";
 
+// The game thread's processor time, in ms: what the budget counts.
+double ThreadMilliseconds() {
+  return static_cast<double>(velmora::platform::ThreadCpuNanoseconds()) / 1e6;
+}
+
 struct Cost {
   double milliseconds = 0;
+  double cpuMilliseconds = 0;
   double peakBytes = 0;
   double stopMilliseconds = 0;
   uint64_t blocks = 0;
@@ -95,6 +103,7 @@ struct BudgetBench {
     velmora::bench::ResetPeakHeldBytes();
     const int64_t before = velmora::bench::HeldBytesOfThisThread();
     const Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadMilliseconds();
     engine.ProcessTag(CScriptBlock("load", 1, {{"file", file}}), false);
     if (!alone) {
       engine.Update(now += 1000);
@@ -102,6 +111,7 @@ struct BudgetBench {
     }
     Cost cost;
     cost.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    cost.cpuMilliseconds = ThreadMilliseconds() - cpuStart;
     cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
     return cost;
   }
@@ -148,6 +158,7 @@ void Report(benchmark::State& state, const Cost& cost, double fileBytes) {
   const Cost& base = Setup().Baseline();
   const double goalPeak = base.peakBytes + kGoalBytesPerFileByte * fileBytes + kTextsAtTheLimit;
   state.counters["ms"] = cost.milliseconds;
+  state.counters["cpu_ms"] = cost.cpuMilliseconds;
   state.counters["peak_MB"] = cost.peakBytes / kMiB;
   state.counters["stop_ms"] = cost.stopMilliseconds;
   state.counters["blocks"] = static_cast<double>(cost.blocks);
@@ -158,7 +169,7 @@ void Report(benchmark::State& state, const Cost& cost, double fileBytes) {
   state.counters["base_peak_MB"] = base.peakBytes / kMiB;
   state.counters["goal_peak_MB"] = goalPeak / kMiB;
   velmora::bench::ReportBeside(state, cost.milliseconds * 1e6, CopyNanoseconds(cost.weighed));
-  state.counters["within_goal"] = cost.milliseconds <= kGoalSeconds * 1000.0 + kGoalOverrunMilliseconds &&
+  state.counters["within_goal"] = cost.cpuMilliseconds <= kGoalSeconds * 1000.0 + kGoalOverrunMilliseconds &&
                                           cost.peakBytes <= goalPeak &&
                                           cost.stopMilliseconds <= kGoalStopMilliseconds
                                       ? 1.0
@@ -212,8 +223,10 @@ void RunKind(benchmark::State& state, const Kind& kind) {
     velmora::bench::ResetPeakHeldBytes();
     const int64_t before = velmora::bench::HeldBytesOfThisThread();
     const Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadMilliseconds();
     cost = SpendBudget(engine, kind.block);
     cost.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    cost.cpuMilliseconds = ThreadMilliseconds() - cpuStart;
     cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
     velmora::bench::DelayedStop stop(std::chrono::milliseconds(20));
     SpendBudget(engine, kind.block);

@@ -151,6 +151,7 @@ __attribute__((always_inline)) inline bool CVelmora::RunBlock(CScriptBlock& bloc
     if (work.Ended()) {
       // What the work refused was refused for a block that does not run.
       variables->TakeTextLimitReached();
+      if (foreign) foreign->Weigh(CForeignLoadWork::WorkOf(block) + work.Used());
       return WorkEnded(block, work, foreign);
     }
     value = std::move(expression);
