@@ -1,7 +1,7 @@
 // Saves from elsewhere whose blocks are cheap to weigh and long to run, beside the load
 // of a normal save of the same small game (the baseline, measured in the same run):
-// - "queued_edits": a plain layer of 8192 x 8192 and 100 queued [lyedit mode=negative]
-//   of it (about 80 ms each on the release build);
+// - "queued_edits": a queued plain layer of 8192 x 8192 and 100 queued
+//   [lyedit mode=negative] of it (about 80 ms each on the release build);
 // - "replayed_edits": the same edits as 50 layer records that the load replays; then
 //   "own_...": the player's own save of what that load left, loaded again as the player
 //   would;
@@ -253,8 +253,9 @@ BENCHMARK(BM_ClockNormalLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
 void BM_ClockQueuedEdits(benchmark::State& state) {
   if (!Ready(state)) return;
   ClockBench& bench = Setup();
+  // The layer is queued too: its pixels count in the pixel budget, not in the load's.
   const std::string bytes = bench.SaveFromElsewhere([](CVelmora& engine) {
-    engine.ProcessTag(kLargeLayer, false);
+    engine.caret.queue.push_back(kLargeLayer);
     for (int i = 0; i < 100; ++i) engine.caret.queue.push_back(kNegative);
     engine.SetState(CVelmora::RUNNING);
   });

@@ -110,7 +110,7 @@ class SlotSaveWatch {
   // The game's loads that one input may run, one after the other with no input of the
   // player's between them (here there is none): the player's own save, whose game may
   // load itself for good, is held at a count, so that its input ends; a save from
-  // elsewhere's loads end with the budget, which at least half a millisecond of each
+  // elsewhere's loads end with the budget, which at least a quarter of a millisecond of each
   // (CForeignLoads::kLoadCost at the engine's fastest rate) spends: the count is there
   // for a fault that charges none.
   static constexpr int kMostGameLoads = 21;

@@ -47,14 +47,16 @@
 // rather than stopped once it passed.
 //
 // Why two seconds: an ordinary save from elsewhere, with the pictures of an ordinary
-// scene, loads and replays in a few tens of milliseconds (bench/foreign_clock_bench.cpp),
-// a few percent of it; two seconds is as long a freeze as a load may cost.
-//
-// Why kWorkPerNanosecond is 16: the fastest kinds of work (a plain block, a computed
-// name, a comparison) did 5 to 8 bytes of work a nanosecond on the release build here
-// (bench/work_budget_bench.cpp); twice that is the most a faster machine would do, so
-// that the prediction never refuses what would fit.
-//
+// scene (a background of 1280 x 720, three characters of 480 x 800, a page of text),
+// loads and replays in 90 ms of the release build's time, under a twentieth of it
+// (bench/foreign_clock_bench.cpp); two seconds is as long a freeze as a load may cost.
+// Why kWorkPerNanosecond is 32: each kind of work spent the whole budget alone on the
+// release build here, a shared machine of 8 cores under a load of about 19
+// (bench/work_budget_bench.cpp), and did at most 12 bytes of counted work a nanosecond
+// (computed names 12.0, find of a long pattern 11.1, hmac 10.7, conversion from JIS
+// 10.1; joins 4.9, comparisons 4.3, a plain block 0.6 with its clock reads). A quiet or
+// faster machine does more: at 32, the prediction stays below what any kind takes, and
+// refuses only what could not fit.
 // Why kBlockCost is 900: running a block that counts nothing else (a var block storing a
 // value, a layer's property set) takes 160 to 420 ns, the dispatch, the lookups of its
 // parameters and its handler: 900 bytes of work at a join's speed.
@@ -82,7 +84,7 @@ class CScriptBlock;
 class CForeignLoadWork {
  public:
   static constexpr uint64_t kBudget = uint64_t{2000000000};
-  static constexpr uint64_t kWorkPerNanosecond = 16;
+  static constexpr uint64_t kWorkPerNanosecond = 32;
   static constexpr uint64_t kBlockCost = 900;
   static constexpr uint64_t kBlockBound = uint64_t{128} << 20;
 
