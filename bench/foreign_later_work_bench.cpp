@@ -7,7 +7,7 @@
 //   runs;
 // - "refused_by_bound": 16 layer records each with such a chain in a parameter, and
 //   "refused_by_budget": 16 records of about 200 MiB of work each, of which the budget
-//   takes five; then "own_after_..." the player's own save of what that load left, saved
+//   takes what two seconds hold; then "own_after_..." the player's own save of what that load left, saved
 //   and loaded again as the player would (what ran stays, unweighed, as the player's
 //   own; what was refused is gone);
 // - "self": a save whose cursor stands on the game's [load file="$slot"], naming itself;
@@ -83,10 +83,10 @@ void SetChainVariables(CVelmora& engine) {
   engine.variables->SetString("w", std::string(1024, 'a') + "'+w");
 }
 
-// The work that the last load from elsewhere took from its budget.
-double BudgetUsedMegabytes(CVelmora& engine) {
+// The time that the last load from elsewhere was charged, in ms.
+double BudgetUsedMilliseconds(CVelmora& engine) {
   const velmora::CForeignLoadWork* load = engine.foreignLoads.LoadsInARow(engine.TakenInputs());
-  return load ? static_cast<double>(load->Used()) / (1024.0 * 1024.0) : 0.0;
+  return load ? static_cast<double>(load->Used()) / 1e6 : 0.0;
 }
 
 struct Cost {
@@ -244,12 +244,12 @@ void RunLoadCase(benchmark::State& state, const std::string& bytes,
       // libvorbis's own allocations) shows in the resident memory.
       residentKiB = velmora::test::PeakGrowthKiB([&] { bench.LoadWithFrame("case.dat"); });
       checked = checked && check(*bench.game.engine);
-      used = BudgetUsedMegabytes(*bench.game.engine);
+      used = BudgetUsedMilliseconds(*bench.game.engine);
     });
   }
   if (!checked) state.SkipWithError("the game did not go on as it should");
   Report(state, cost, static_cast<double>(bytes.size()));
-  state.counters["budget_used_MB"] = used;
+  state.counters["budget_used_ms"] = used;
   state.counters["resident_peak_MB"] = static_cast<double>(residentKiB) / 1024.0;
   std::filesystem::remove("case.dat");
 }
@@ -306,7 +306,7 @@ void RunRefusedCase(benchmark::State& state, const std::function<std::string(int
   for (auto _ : state) {
     foreign = bench.Measure([&](bool measured) {
       bench.LoadWithFrame("case.dat");
-      if (measured) used = BudgetUsedMegabytes(*bench.game.engine);
+      if (measured) used = BudgetUsedMilliseconds(*bench.game.engine);
     });
     // What the load left, saved by the player.
     bench.LoadWithFrame("case.dat");
@@ -324,7 +324,7 @@ void RunRefusedCase(benchmark::State& state, const std::function<std::string(int
   state.counters["own_peak_MB"] = own.peakBytes / kMiB;
   state.counters["own_stop_ms"] = own.stopMilliseconds;
   state.counters["records_kept"] = static_cast<double>(kept);
-  state.counters["budget_used_MB"] = used;
+  state.counters["budget_used_ms"] = used;
   state.counters["own_within_goal"] =
       own.milliseconds <= kGoalSeconds * 1000.0 && own.stopMilliseconds <= kGoalStopMilliseconds ? 1.0 : 0.0;
   std::filesystem::remove("case.dat");
@@ -453,19 +453,19 @@ void BM_QueuedBehindTheGamesSave(benchmark::State& state) {
   for (auto _ : state) {
     foreign = bench.Measure([&](bool measured) {
       bench.LoadWithFrame("case.dat");
-      if (measured) used = BudgetUsedMegabytes(*bench.game.engine);
+      if (measured) used = BudgetUsedMilliseconds(*bench.game.engine);
     });
     own = bench.Measure([&](bool measured) {
       bench.LoadWithFrame("own.dat");
-      if (measured) ownUsed = BudgetUsedMegabytes(*bench.game.engine);
+      if (measured) ownUsed = BudgetUsedMilliseconds(*bench.game.engine);
     });
   }
   Report(state, foreign, static_cast<double>(bytes.size()));
-  state.counters["budget_used_MB"] = used;
+  state.counters["budget_used_ms"] = used;
   state.counters["own_ms"] = own.milliseconds;
   state.counters["own_peak_MB"] = own.peakBytes / kMiB;
   state.counters["own_stop_ms"] = own.stopMilliseconds;
-  state.counters["own_budget_used_MB"] = ownUsed;
+  state.counters["own_budget_used_ms"] = ownUsed;
   state.counters["own_within_goal"] =
       own.milliseconds <= kGoalSeconds * 1000.0 && own.stopMilliseconds <= kGoalStopMilliseconds ? 1.0 : 0.0;
   std::filesystem::remove("case.dat");

@@ -1,17 +1,21 @@
-// The budget of a save from elsewhere (CForeignLoadWork) spent whole on one kind of
-// counted work: the same block, as one load's, run again and again until the budget
-// refuses it; and loads in a row, a save that loads itself until the row is refused.
+// The budget of a save from elsewhere (CForeignLoadWork: two seconds of the game
+// thread's processor time) spent whole on one kind of counted work: the same block, as
+// one load's, run again and again until the budget refuses it; and loads in a row, a
+// save that loads itself until the row is refused.
 //
-// Each kind reports the time the whole budget took ("ms"), the most bytes held at once
+// Each kind reports the time the whole budget took ("ms", and "cpu_ms" of the game
+// thread's processor time, which the budget counts), the most bytes held at once
 // beyond what the game held before ("peak_MB", the program's counting operator new),
-// the blocks run, the work counted ("used_MB") and what a unit of it cost
-// ("ns_per_unit"), and the time from a stop request (SIGTERM, 20 ms into the kind) to
-// the end of the block that heard it ("stop_ms"; 0 when the kind ended before). The
-// baseline ("base_ns", "x_base") is a memcpy of as many bytes as the budget holds units,
-// measured in the same run: a unit of work is meant to cost about what copying a byte
-// of a text does. The goal of each kind: within 2 s, at a peak of at most the normal
-// load's plus 8 times the file's size plus three texts at the variables' limit, heard
-// within 0.1 s.
+// the blocks run, the time charged ("charged_ms"), the work its blocks counted by weight
+// beside it ("weighed_MB", evaluationwork.h) and how much of that work a nanosecond did
+// ("units_per_ns": the rate that the budget's prediction must not be below,
+// CForeignLoadWork::kWorkPerNanosecond), and the time from a stop request (SIGTERM, 20 ms
+// into the kind) to the end of the block that heard it ("stop_ms"; 0 when the kind ended
+// before). The baseline ("base_ns", "x_base") is a memcpy of as many bytes as the work
+// weighed, measured in the same run: a unit of work is meant to cost about what copying
+// a byte of a text does. The goal of each kind: within 2 s and one block's overrun, at
+// a peak of at most the normal load's plus 8 times the file's size plus three texts at
+// the variables' limit, heard within 0.1 s.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -33,6 +37,7 @@
 #include "engine/backlog/cbacklog.h"
 #include "engine/savedata/csavefilequeue.h"
 #include "engine/savedata/foreign/foreignloads.h"
+#include "platform/clock/cpu_clock.h"
 #include "platform/window/window_system.h"
 #include "tests/support/save_bombs.h"
 
@@ -46,6 +51,8 @@ using velmora::bench::kGoalBytesPerFileByte;
 using velmora::bench::kGoalSeconds;
 using velmora::bench::kMiB;
 constexpr double kGoalStopMilliseconds = 100.0;
+// What the block that passes the budget may run on before it stops.
+constexpr double kGoalOverrunMilliseconds = 50.0;
 constexpr double kTextsAtTheLimit = 3.0 * velmora::CVariables::kMaxTextSize;
 
 // The game waits; from "again" on it loads the slot that a variable names.
@@ -53,12 +60,20 @@ const char kScript[] =
     "*wait\n[stop]\n[jump label=wait]\n*again\n[load file=\"$slot\"]\n[var name=after data=1]\n[jump "
     "label=wait]\n";
 
+// The game thread's processor time, in ms: what the budget counts.
+double ThreadMilliseconds() {
+  return static_cast<double>(velmora::platform::ThreadCpuNanoseconds()) / 1e6;
+}
+
 struct Cost {
   double milliseconds = 0;
+  double cpuMilliseconds = 0;
   double peakBytes = 0;
   double stopMilliseconds = 0;
   uint64_t blocks = 0;
+  // The nanoseconds charged, and the work counted by weight beside them.
   uint64_t used = 0;
+  uint64_t weighed = 0;
 };
 
 struct BudgetBench {
@@ -88,6 +103,7 @@ struct BudgetBench {
     velmora::bench::ResetPeakHeldBytes();
     const int64_t before = velmora::bench::HeldBytesOfThisThread();
     const Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadMilliseconds();
     engine.ProcessTag(CScriptBlock("load", 1, {{"file", file}}), false);
     if (!alone) {
       engine.Update(now += 1000);
@@ -95,6 +111,7 @@ struct BudgetBench {
     }
     Cost cost;
     cost.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    cost.cpuMilliseconds = ThreadMilliseconds() - cpuStart;
     cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
     return cost;
   }
@@ -141,16 +158,19 @@ void Report(benchmark::State& state, const Cost& cost, double fileBytes) {
   const Cost& base = Setup().Baseline();
   const double goalPeak = base.peakBytes + kGoalBytesPerFileByte * fileBytes + kTextsAtTheLimit;
   state.counters["ms"] = cost.milliseconds;
+  state.counters["cpu_ms"] = cost.cpuMilliseconds;
   state.counters["peak_MB"] = cost.peakBytes / kMiB;
   state.counters["stop_ms"] = cost.stopMilliseconds;
   state.counters["blocks"] = static_cast<double>(cost.blocks);
-  state.counters["used_MB"] = static_cast<double>(cost.used) / kMiB;
-  state.counters["ns_per_unit"] = cost.used ? cost.milliseconds * 1e6 / static_cast<double>(cost.used) : 0;
+  state.counters["charged_ms"] = static_cast<double>(cost.used) / 1e6;
+  state.counters["weighed_MB"] = static_cast<double>(cost.weighed) / kMiB;
+  state.counters["units_per_ns"] =
+      cost.used ? static_cast<double>(cost.weighed) / static_cast<double>(cost.used) : 0;
   state.counters["base_peak_MB"] = base.peakBytes / kMiB;
   state.counters["goal_peak_MB"] = goalPeak / kMiB;
-  velmora::bench::ReportBeside(state, cost.milliseconds * 1e6,
-                               CopyNanoseconds(Setup().game.engine->foreignLoadWorkLimit));
-  state.counters["within_goal"] = cost.milliseconds <= kGoalSeconds * 1000.0 && cost.peakBytes <= goalPeak &&
+  velmora::bench::ReportBeside(state, cost.milliseconds * 1e6, CopyNanoseconds(cost.weighed));
+  state.counters["within_goal"] = cost.cpuMilliseconds <= kGoalSeconds * 1000.0 + kGoalOverrunMilliseconds &&
+                                          cost.peakBytes <= goalPeak &&
                                           cost.stopMilliseconds <= kGoalStopMilliseconds
                                       ? 1.0
                                       : 0.0;
@@ -177,7 +197,7 @@ struct Kind {
 Cost SpendBudget(CVelmora& engine, const CScriptBlock& block) {
   Cost cost;
   const uint32_t load =
-      engine.foreignLoads.Begin("budget.dat", engine.foreignLoadWorkLimit, engine.TakenInputs(), 0);
+      engine.foreignLoads.Begin("budget.dat", engine.foreignLoadBudget, engine.TakenInputs());
   engine.foreignLoads.EndLoadsInARow();
   const velmora::CForeignLoadWork& budget = engine.foreignLoads.Find(load);
   while (!budget.Spent() && !velmora::platform::IsCloseRequestPending()) {
@@ -187,6 +207,7 @@ Cost SpendBudget(CVelmora& engine, const CScriptBlock& block) {
     ++cost.blocks;
   }
   cost.used = budget.Used();
+  cost.weighed = budget.Weighed();
   return cost;
 }
 
@@ -202,8 +223,10 @@ void RunKind(benchmark::State& state, const Kind& kind) {
     velmora::bench::ResetPeakHeldBytes();
     const int64_t before = velmora::bench::HeldBytesOfThisThread();
     const Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadMilliseconds();
     cost = SpendBudget(engine, kind.block);
     cost.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    cost.cpuMilliseconds = ThreadMilliseconds() - cpuStart;
     cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
     velmora::bench::DelayedStop stop(std::chrono::milliseconds(20));
     SpendBudget(engine, kind.block);
@@ -497,6 +520,7 @@ Cost MeasureLoad(const std::string& file, const std::function<bool(CVelmora&)>& 
   Cost cost = bench.Load(file);
   const velmora::CForeignLoadWork* row = engine.foreignLoads.LoadsInARow(engine.TakenInputs());
   cost.used = row ? row->Used() : 0;
+  cost.weighed = row ? row->Weighed() : 0;
   ok = wentOn(engine);
   bench.GoBack();
   velmora::bench::DelayedStop stop(std::chrono::milliseconds(20));
@@ -520,7 +544,7 @@ void BM_LoadsInARow(benchmark::State& state, const std::function<void(CVelmora&)
   // One load alone, of the same variables and records, and what it is charged.
   const std::string alone = WriteSaveFromElsewhere("once.dat", change);
   const double once = bench.Load("once.dat", true).milliseconds;
-  const uint64_t charged =
+  const uint64_t predicted =
       velmora::CForeignLoads::LoadCostOf(reinterpret_cast<const uint8_t*>(alone.data()), alone.size());
   bench.GoBack();
   Cost cost;
@@ -532,8 +556,11 @@ void BM_LoadsInARow(benchmark::State& state, const std::function<void(CVelmora&)
   Report(state, cost, static_cast<double>(file.size()));
   state.counters["file_MB"] = static_cast<double>(file.size()) / kMiB;
   state.counters["one_load_ms"] = once;
-  state.counters["one_load_charged_MB"] = static_cast<double>(charged) / kMiB;
-  state.counters["one_load_ns_per_unit"] = once * 1e6 / static_cast<double>(charged);
+  // What the prediction takes one load's reading to cost at least, and the work of it
+  // that a nanosecond did.
+  state.counters["one_load_predicted_ms"] =
+      static_cast<double>(predicted / velmora::CForeignLoadWork::kWorkPerNanosecond) / 1e6;
+  state.counters["one_load_units_per_ns"] = static_cast<double>(predicted) / (once * 1e6);
   std::filesystem::remove("row.dat");
   std::filesystem::remove("once.dat");
 }

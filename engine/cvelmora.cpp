@@ -24,17 +24,19 @@ CVelmora::CVelmora(CMainWindow* window)
       randomEngine(static_cast<uint32_t>(platform::CalendarNow())),
       glyphNode(std::make_shared<CVelmoraLayer>(stage->surfaceManager)),
       soundLoaders(std::make_unique<CSoundLoaders>(stage->fileFactory.get())),
-      soundPlayerFactory(std::make_unique<CDxSoundFactory>(CloseRequested)),
+      soundPlayerFactory(std::make_unique<CDxSoundFactory>(StopCheck())),
       http(std::make_unique<CVelmoraHttp>(this)),
       lua(std::make_unique<CLua>(this)),
       dialog(std::make_unique<CDialog>()) {
   // What an earlier engine's game taught the test of code is not this game's.
   ForgetLearnedCodeNames();
   stage->randomEngine = &randomEngine;
-  stage->loaders->SetStopCheck(CloseRequested);
-  // A long text gives way to a request to end the program, as a long picture decode does.
-  stage->textStopCheck = CloseRequested;
-  for (const auto& [name, entry] : stage->messageLayers) entry.layer->SetStopCheck(CloseRequested);
+  stage->loaders->SetStopCheck(StopCheck());
+  stage->workStop = StopCheck();
+  // A long text gives way as a long picture decode does: to a request to end the
+  // program, and to the budget of a block from elsewhere that makes it.
+  stage->textStopCheck = StopCheck();
+  for (const auto& [name, entry] : stage->messageLayers) entry.layer->SetStopCheck(stage->textStopCheck);
   FillTagTable();
   FillVarOperations();
   keyConfig->AddDefaultRoles();

@@ -454,8 +454,12 @@ class CVelmora {
   // The loads of saves from elsewhere and the budgets their blocks are weighed against
   // (foreignloads.h).
   CForeignLoads foreignLoads;
-  // The budget each such load gets: CForeignLoadWork::kLimit unless set.
-  uint64_t foreignLoadWorkLimit = CForeignLoadWork::kLimit;
+  // Spends the budget of `foreign`, when `block` of it passed it: told once, and what the
+  // load left to run later goes.
+  void SpendForeignBudget(const CScriptBlock& block, CForeignLoadWork& foreign);
+  // The budget each such load gets, in nanoseconds of the game thread's processor time:
+  // CForeignLoadWork::kBudget unless set.
+  uint64_t foreignLoadBudget = CForeignLoadWork::kBudget;
   // The load from elsewhere whose block is running (replayed by its load, or queued,
   // or left to run later): the blocks that run meanwhile (through tag, Lua, a replay)
   // are that load's too. 0 while none is.
@@ -634,14 +638,10 @@ class CVelmora {
   // The callbacks of layers, tweens, sounds and links that hold a spent load's block go.
   void DropSpentBoundHandlers();
   void LogForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign);
-  // Takes `work` of the block from its budget; false when that passes it, which is told
-  // (ForeignWorkSpent) unless a block that ran meanwhile spent it already.
-  bool TakeForeignWork(const CScriptBlock& block, CForeignLoadWork& foreign, uint64_t work);
-  // The block's meter `work` ended, or the block is one from elsewhere whose work is
-  // taken from `foreign` (`taken` of it already was): logs why the block did not run
-  // or stored nothing; true when it was refused (not for a stop).
-  bool WorkEnded(const CScriptBlock& block, const EvaluationWork& work, CForeignLoadWork* foreign,
-                 uint64_t taken);
+  // The block's meter `work` ended: logs why the block did not run or stored nothing
+  // (a block from elsewhere past its budget is told by RunForeignBlock); true when it
+  // was refused (not for the end of the program).
+  bool WorkEnded(const CScriptBlock& block, const EvaluationWork& work, CForeignLoadWork* foreign);
   // The budget the block's run is weighed against, or null when it is not weighed: the
   // one of the load from elsewhere that brought the block or left it to run, or of the
   // one whose block runs now (foreignLoadInForce). Asked by every var block: it costs
@@ -652,10 +652,18 @@ class CVelmora {
   }
   // A request to end the program arrived while a load runs its blocks.
   bool LoadStopRequested();
-  // A request to end the program (a signal, or the window closed) arrived: the stop check
-  // of a block's work meter, for long evaluations and var operations, of the loops of
-  // sounds and of picture decodes.
+  // A request to end the program (a signal, or the window closed) arrived.
   static bool CloseRequested();
+  // The engine's one stop check, which long work asks at intervals: a block's work meter
+  // (long evaluations and var operations), picture decodes, pixel edits, screenshots
+  // and the fills of looped sounds. True when the program is to end, or while a block
+  // of a save from elsewhere runs (or its load), when its load passed its budget
+  // (foreignloadwork.h).
+  bool StopRequested();
+  // StopRequested, for the classes that take a stop check.
+  std::function<bool()> StopCheck() {
+    return [this] { return StopRequested(); };
+  }
   // A text grew beyond the variables' limit, in the block when one is given, which then
   // did not run (blockSkipped) or could not store it.
   void LogTextTooLong(const CScriptBlock* block, bool blockSkipped);
@@ -720,6 +728,11 @@ class CVelmora {
   // `chosen` marks the parameters that an expression chose beside its own "$" ones
   // (ChosenParams).
   bool RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held = nullptr, uint32_t chosen = 0);
+  // RunTag's way for a block of a load from elsewhere, or one that runs while a load
+  // replays or such a block runs: weighed against its load's budget and measured.
+  bool RunForeignBlock(CScriptBlock& block, bool engineIssued, HeldBlock* held, uint32_t chosen);
+  // RunTag's work once the block is known to be weighed against `foreign`, or not (null).
+  bool RunBlock(CScriptBlock& block, bool engineIssued, HeldBlock* held, CForeignLoadWork* foreign, uint32_t chosen);
   // The parameters of the block whose handler runs that an expression chose: bit p for
   // the parameter at position p, the last bit for that one and every later one.
   struct ChosenParams {

@@ -32,6 +32,11 @@ bool CVelmora::CloseRequested() {
   return platform::IsCloseRequestPending();
 }
 
+// The budget first: it reads one clock, the window system's events cost more.
+bool CVelmora::StopRequested() {
+  return foreignLoads.clock.RunningPastBudget() || CloseRequested();
+}
+
 void CVelmora::ProcessTag(CScriptBlock block, bool engineIssued) {
   RunTag(block, engineIssued);
 }
@@ -76,7 +81,8 @@ class CVelmora::BlockMeter {
   __attribute__((noinline)) void DropReplacedVariables() { engine_.replacedVariables_.clear(); }
   // The first block at its depth: kept out of the way of the others.
   __attribute__((noinline)) EvaluationWork* Make() {
-    engine_.blockMeters_.push_back(std::make_unique<EvaluationWork>(EvaluationWork::kBound, CloseRequested));
+    engine_.blockMeters_.push_back(
+        std::make_unique<EvaluationWork>(EvaluationWork::kBound, engine_.StopCheck()));
     return engine_.blockMeters_.back().get();
   }
 
@@ -119,25 +125,9 @@ class ChosenInForce {
 
 }  // namespace
 
-bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held, uint32_t chosen) {
-  if (block.command.empty()) return false;
-  CForeignLoadWork* foreign = nullptr;
-  if (replayingLoad || foreignLoadInForce != 0 || block.foreignLoad != 0) {
-    // The rest of a load's blocks give way to a request to end the program.
-    if (replayingLoad && LoadStopRequested()) return false;
-    // A block that runs while a block from elsewhere runs (replayed by its load, or run
-    // through tag or Lua) is that save's too, and so is every copy of it that a handler
-    // keeps to run later.
-    if (block.foreignLoad == 0 && !held) block.foreignLoad = foreignLoadInForce;
-    if (block.foreignLoad != 0) {
-      foreign = &foreignLoads.Find(block.foreignLoad);
-      if (foreign->Spent()) return true;
-      if (!foreign->TakeBlock(block)) {
-        ForeignWorkSpent(block, *foreign);
-        return true;
-      }
-    }
-  }
+__attribute__((always_inline)) inline bool CVelmora::RunBlock(CScriptBlock& block, bool engineIssued,
+                                                              HeldBlock* held, CForeignLoadWork* foreign,
+                                                              uint32_t chosen) {
   // A text refused outside any block (in a Lua handler) is reported now.
   if (variables->TakeTextLimitReached()) LogTextTooLong(nullptr, false);
   const bool trace = debugMode != 0 && debugLevel >= 3 && !engineIssued && !IsCompilerMadeName(block.command);
@@ -181,18 +171,14 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held, u
     if (work.Ended()) {
       // What the work refused was refused for a block that does not run.
       variables->TakeTextLimitReached();
-      return WorkEnded(block, work, foreign, 0);
+      if (foreign) foreign->Weigh(CForeignLoadWork::WorkOf(block) + work.Used());
+      return WorkEnded(block, work, foreign);
     }
     value = std::move(expression);
     if (shown) traced += "(" + (secret ? "****" : value) + ")";
   }
-  // The parameters' work is taken before the handler runs, so that the blocks it runs
-  // in turn find what is left.
-  uint64_t taken = 0;
-  if (foreign) {
-    taken = meter.Begin(foreign).Used();
-    if (!TakeForeignWork(block, *foreign, taken)) return true;
-  }
+  // The parameters and the handler's loops count on one meter.
+  if (foreign) meter.Begin(foreign);
   // A parameter whose text would grow too long: the block does not run, so that what
   // it would have stored keeps its old value.
   if (variables->TakeTextLimitReached()) {
@@ -227,15 +213,56 @@ bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held, u
   // The loops of its operation counted on the same meter: past it, the block stored
   // nothing.
   const EvaluationWork* work = meter.Begun();
-  const bool refused = work && (work->Ended() || foreign) && WorkEnded(block, *work, foreign, taken);
+  if (foreign) foreign->Weigh(CForeignLoadWork::WorkOf(block) + (work ? work->Used() : 0));
+  const bool refused = work && work->Ended() && WorkEnded(block, *work, foreign);
   if (variables->TakeTextLimitReached()) LogTextTooLong(&block, false);
   return refused;
 }
 
-bool CVelmora::WorkEnded(const CScriptBlock& block, const EvaluationWork& work, CForeignLoadWork* foreign,
-                         uint64_t taken) {
-  if (foreign && !TakeForeignWork(block, *foreign, work.Used() - taken)) return true;
-  if (!work.Ended()) return false;
+bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held, uint32_t chosen) {
+  if (block.command.empty()) return false;
+  if (replayingLoad || foreignLoadInForce != 0 || block.foreignLoad != 0)
+    return RunForeignBlock(block, engineIssued, held, chosen);
+  return RunBlock(block, engineIssued, held, nullptr, chosen);
+}
+
+__attribute__((noinline)) bool CVelmora::RunForeignBlock(CScriptBlock& block, bool engineIssued,
+                                                         HeldBlock* held, uint32_t chosen) {
+  // The rest of a load's blocks give way to a request to end the program.
+  if (replayingLoad && LoadStopRequested()) return false;
+  // A block that runs while a block from elsewhere runs (replayed by its load, or run
+  // through tag or Lua) is that save's too, and so is every copy of it that a handler
+  // keeps to run later.
+  if (block.foreignLoad == 0 && !held) block.foreignLoad = foreignLoadInForce;
+  if (block.foreignLoad == 0) return RunBlock(block, engineIssued, held, nullptr, chosen);
+  CForeignLoadWork& foreign = foreignLoads.Find(block.foreignLoad);
+  if (foreign.Spent()) return true;
+  // A block that could not fit what is left, even at the fastest rate of any work, does
+  // not start; one that runs is charged what it took, its handler's own blocks apart.
+  bool refused = true;
+  if (!foreign.Fits(CForeignLoadWork::WorkOf(block))) {
+    foreign.Spend();
+  } else {
+    CForeignLoadClock::Scope measured(foreignLoads.clock, &foreign);
+    refused = RunBlock(block, engineIssued, held, &foreign, chosen);
+  }
+  if (!foreign.Spent()) return refused;
+  // The block that passed the budget stopped where its work asked, and counts as
+  // refused: no record keeps it. A block its handler ran may have told it already.
+  SpendForeignBudget(block, foreign);
+  return true;
+}
+
+bool CVelmora::WorkEnded(const CScriptBlock& block, const EvaluationWork& work, CForeignLoadWork* foreign) {
+  if (foreign) {
+    // Stopped by its budget, or bounded below a block's bound by what is left of it: the
+    // budget refused the block, which RunForeignBlock tells.
+    if (work.Stopped() ? foreignLoads.clock.RunningPastBudget()
+                       : work.Bound() < CForeignLoadWork::kBlockBound) {
+      foreign->Spend();
+      return true;
+    }
+  }
   if (work.Stopped()) {
     LogClosing(block);
     return false;
@@ -285,7 +312,7 @@ bool CVelmora::LoadStopRequested() {
 }
 
 std::string CVelmora::EvaluateExpression(const std::string& text) {
-  EvaluationWork work(EvaluationWork::kBound, CloseRequested);
+  EvaluationWork work(EvaluationWork::kBound, StopCheck());
   CCompute::WorkScope scope(*variables, work);
   std::string value = variables->EvaluateText(text);
   if (work.OverBound()) LogWorkBoundPassed(nullptr, work.Bound());

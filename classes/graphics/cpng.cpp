@@ -187,16 +187,21 @@ int TakeTextChunk(png_structp png, png_unknown_chunkp chunk) {
   return false;
 }
 
-// Encodes the rows, below the jump target as the decode is.
-[[gnu::noinline]] void WritePicture(png_structp png, png_infop info, ISurface* surface,
-                                    volatile bool& locked) {
+// Encodes the rows, below the jump target as the decode is; a stop that says end fails
+// the encode.
+[[gnu::noinline]] void WritePicture(png_structp png, png_infop info, ISurface* surface, volatile bool& locked,
+                                    const RowStop::Check& stopRequested) {
   png_write_info(png, info);
   png_set_bgr(png);
   if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB)
     png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops the fourth byte
   surface->Lock();
   locked = true;
+  RowStop stop(&stopRequested);
+  const uint64_t rowBytes =
+      static_cast<uint64_t>(surface->GetWidth()) * static_cast<uint64_t>(surface->GetBytesPerPixel());
   for (int32_t y = 0; y < surface->GetHeight(); ++y) {
+    if (stop.Row(rowBytes)) png_error(png, "stopped");
     png_bytep row = surface->GetRow(y);
     if (!row) png_error(png, "row");
     png_write_row(png, row);
@@ -292,7 +297,7 @@ bool CPng::SaveWithText(ISurface* surface, CPngWriteBuffer& buffer, int level, c
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colourType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   if (!chunks.empty()) png_set_text(png, info, chunks.data(), static_cast<int>(chunks.size()));
-  WritePicture(png, info, surface, locked);
+  WritePicture(png, info, surface, locked, stopRequested_);
   png_destroy_write_struct(&png, &info);
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "classes/config/cdynamicvariables.h"
@@ -83,6 +84,12 @@ bool CSaveData::ReadWholeFile(const std::string& name, std::vector<uint8_t>& byt
 }
 
 bool CSaveData::ReadSaveFile(const std::string& name) {
+  // A load's own work is measured as a block's is: for the loads in a row it follows, or
+  // for the load from elsewhere it begins (ReadState gives it one), or for nothing. The
+  // game-wide files it reads again are part of it.
+  CForeignLoads& loads = engine_->foreignLoads;
+  std::optional<CForeignLoadClock::Scope> measured;
+  if (!readingState_) measured.emplace(loads.clock, loads.LoadsInARow(engine_->TakenInputs()));
   std::vector<uint8_t> bytes;
   if (ReadWholeFile(name, bytes)) return true;
   CSaveFileHeader header;
@@ -103,7 +110,7 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
       if (name == "saveg.dat" || name == "system.dat" || readingState_) return true;
       // A load that follows one from elsewhere before the player's input takes from its
       // budget (foreignloads.h).
-      if (!engine_->foreignLoads.TakeLoad(bytes.size(), engine_->TakenInputs())) {
+      if (!loads.TakeLoad(bytes.size(), engine_->TakenInputs())) {
         LogRefusedInARow(name);
         return true;
       }
@@ -132,9 +139,9 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
 void CSaveData::LogRefusedInARow(const std::string& name) {
   const CForeignLoadWork* row = engine_->foreignLoads.LoadsInARow(engine_->TakenInputs());
   engine_->Log(1,
-               "%s: 外から来たセーブのロードに入力のないまま続くロードの処理量が合計%uバイトを超えるため、"
+               "%s: 外から来たセーブのロードに入力のないまま続くロードの処理時間が合計%uミリ秒を超えるため、"
                "読み込みません。",
-               name.c_str(), static_cast<unsigned>(row ? row->Limit() : 0));
+               name.c_str(), static_cast<unsigned>(row ? row->Limit() / 1000000 : 0));
   // The refusal spent the budget of the loads in a row.
   engine_->DropSpentForeignBlocks();
 }

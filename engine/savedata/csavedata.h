@@ -81,10 +81,9 @@ class CSaveData {
   // Restores the game from a game-state archive read from the file `name`: the engine
   // starts afresh, takes the saved state and replays the records. True, with the game
   // unchanged, when the archive is not whole or its cursor or calls name a script that
-  // is not the game's. A load from elsewhere, and a load in a row, are weighed by the
-  // `fileBytes` of the file that held the archive and by what reading it made
-  // (foreignloads.h); an archive that no file holds (0: a state of the engine's own put
-  // back) is no load in a row.
+  // is not the game's. A load in a row that what reading the `fileBytes` of its file
+  // made could not fit is refused (foreignloads.h); an archive that no file holds (0: a
+  // state of the engine's own put back) is no load in a row.
   bool ReadState(CSerializer& from, const std::string& name, Origin origin, uint64_t fileBytes = 0);
   // Writes saveg.dat and then system.dat; unless forced, only when a "g." variable
   // changed since the last write. A failed write is logged; one of saveg.dat keeps
@@ -187,8 +186,8 @@ class CSaveData {
   // Logs, once a run, why the key is not used and how to mend it (kReady and kMissing
   // need no word).
   void ReportKey(CSaveMark::Key key);
-  // A load in a row refused: it passed the budget of the load from elsewhere it follows
-  // (foreignloads.h), and what that load left waiting goes.
+  // A load in a row refused: the budget of the load from elsewhere it follows could not
+  // take it (foreignloads.h), and what that load left waiting goes.
   void LogRefusedInARow(const std::string& name);
   // True, logged, when `name` in the save folder holds a file that is no save.
   bool RefusesToReplace(const std::string& name);

@@ -184,7 +184,8 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
     LogPastBounds(engine, name, room);
     return true;
   }
-  // A load of a file in a row takes what its reading made, before anything changes.
+  // A load of a file in a row that what its reading made could not fit is refused,
+  // before anything changes.
   const uint64_t content = CForeignLoads::ContentCost(from.MemoryMade(), read.variables->LoadedSize());
   if (fileBytes != 0 && !engine.foreignLoads.TakeContent(content, engine.TakenInputs())) {
     LogRefusedInARow(name);
@@ -212,13 +213,13 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   TrimSavedTweenLists(engine, staged, backlog, name);
   TrimSavedMessageLayers(engine, staged, attached, name);
   // What a save from elsewhere brings back runs within one budget (foreignloadwork.h), and
-  // so do the blocks of the player's own save that came from elsewhere (foreignmarks.h).
+  // so do the blocks of the player's own save that came from elsewhere (foreignmarks.h);
+  // the load's own work, measured from the start, is charged to it.
   const bool foreign = origin == Origin::kForeign;
   uint32_t foreignLoad = 0;
   if (foreign || CountMarkedBlocks(staged, backlog) != 0) {
-    const uint64_t cost = CForeignLoads::ReadingCost(fileBytes) + content;
-    foreignLoad = engine.foreignLoads.Begin(name, engine.foreignLoadWorkLimit, engine.TakenInputs(), cost,
-                                            replayBudgetLimit);
+    foreignLoad =
+        engine.foreignLoads.Begin(name, engine.foreignLoadBudget, engine.TakenInputs(), replayBudgetLimit);
     GiveBlocksToLoad(staged, backlog, foreignLoad, !foreign);
   }
 
@@ -311,8 +312,6 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   }
   for (const auto& [id, block] : std::map<std::string, CScriptBlock>(soundEffectBlocks))
     if (engine.ReplayTag(block)) soundEffectBlocks.erase(id);
-  // A load in a row, or one from elsewhere, is weighed with the pixels it made too.
-  engine.foreignLoads.ChargeReplay(static_cast<uint64_t>(budget.Used()), engine.TakenInputs());
   engine.EndWait();
   return false;
 }

@@ -35,6 +35,7 @@
 #include "classes/graphics/cgraphicrenderer.h"
 #include "classes/graphics/csurface.h"
 #include "classes/graphics/csurfacemanager.h"
+#include "classes/graphics/rowstop.h"
 #include "classes/layer/cdrawlist.h"
 #include "classes/layer/cuislider.h"
 #include "classes/layer/cvelmoralayer.h"
@@ -89,7 +90,7 @@ class CStage {
   // yet, a size outside 1..kMaxScreenShotSide, a name that leaves the save folder, a
   // file there that is not a PNG picture (`notAPicture` then tells so), a file that
   // the file layer does not let `namer` write (filewrites.h; `refusal` then tells why),
-  // or a file that cannot be created.
+  // a file that cannot be created, or work that workStop ended.
   std::string SaveScreenShot(const std::string& file, int32_t width, int32_t height,
                              bool* notAPicture = nullptr, FileNamer namer = FileNamer::kEngine,
                              FileWriteRefusal* refusal = nullptr);
@@ -110,6 +111,9 @@ class CStage {
   // renderers draw with the chain's surface factory and the loaders.
   std::shared_ptr<CGraphicRenderer> renderer;
   std::unique_ptr<CGraphicLoaders> loaders;
+  // What long work on the stage's pictures (a screenshot's scaling and encoding) asks
+  // between rows (RowStop): the engine's stop check. Empty asks nothing.
+  RowStop::Check workStop;
   std::shared_ptr<CSurfaceManager> surfaceManager;
   std::shared_ptr<CVelmoraLayer> root;
   // Shows the next screen during a transition; a cross-fade tweens its opacity.

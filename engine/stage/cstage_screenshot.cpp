@@ -66,14 +66,20 @@ std::string CStage::SaveScreenShot(const std::string& file, int32_t width, int32
     if (notAPicture) *notAPicture = true;
     return "";
   }
-  // Made once the file may be written: a refused name costs no picture.
+  // Made once the file may be written: a refused name costs no picture. The largest
+  // takes a second and more: its scaling and its encoding ask the stop.
   CSurface picture;
   if (picture.Init(width, height, ISurface::PIXEL_X8R8G8B8, 0)) return "";
+  RowStop stop(&workStop);
   ResampleScreenShot(fitOffsetX, fitOffsetY, static_cast<float>(screenshot->GetWidth()) - 2.0f * fitOffsetX,
                      static_cast<float>(screenshot->GetHeight()) - 2.0f * fitOffsetY, 0.0f, 0.0f, width,
-                     height, *screenshot, picture);
+                     height, *screenshot, picture, &stop);
+  if (stop.Stopped()) return "";
   CPngWriteBuffer buffer(102400);
-  CPng().Save(&picture, buffer, -1);
+  CPng png;
+  png.SetStopCheck(workStop);
+  // A picture not encoded whole writes no file.
+  if (png.Save(&picture, buffer, -1)) return "";
   FILE* out = nullptr;
   if (CreateFileWithDirectories(path, &out, namer)) return "";
   const bool written = std::fwrite(buffer.GetData(), 1, buffer.GetUsed(), out) == buffer.GetUsed();

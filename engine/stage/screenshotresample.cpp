@@ -15,7 +15,7 @@ inline int32_t Mix(int32_t c0, int32_t c1, int32_t f) {
 }
 
 void BilinearPass(float sx, float sy, float sw, float sh, float dx, float dy, int32_t dw, int32_t dh,
-                  ISurface& source, ISurface& destination) {
+                  ISurface& source, ISurface& destination, RowStop* stop) {
   const int64_t stepX = static_cast<int64_t>(sw * 65535.0f / static_cast<float>(dw));
   const int64_t stepY = static_cast<int64_t>(sh * 65535.0f / static_cast<float>(dh));
   const int64_t startX = static_cast<int64_t>(static_cast<float>(stepX) * dx + sx * 65535.0f);
@@ -24,7 +24,9 @@ void BilinearPass(float sx, float sy, float sw, float sh, float dx, float dy, in
   const int32_t firstRow = static_cast<int32_t>(dy), firstColumn = static_cast<int32_t>(dx);
   source.Lock();
   destination.Lock();
+  const uint64_t rowBytes = static_cast<uint64_t>(dw) * 4;
   for (int32_t r = 0; r < dh; ++r, y += stepY) {
+    if (stop && stop->Row(rowBytes)) break;
     uint32_t* out = reinterpret_cast<uint32_t*>(destination.GetRow(firstRow + r));
     if (!out) continue;
     // Rows and columns outside the source (a screen fit that cuts the picture) read
@@ -57,7 +59,7 @@ void BilinearPass(float sx, float sy, float sw, float sh, float dx, float dy, in
 }  // namespace
 
 void ResampleScreenShot(float sx, float sy, float sw, float sh, float dx, float dy, int32_t dw, int32_t dh,
-                        ISurface& source, ISurface& destination) {
+                        ISurface& source, ISurface& destination, RowStop* stop) {
   if (!(sw > 0.0f) || !(sh > 0.0f) || dw <= 0 || dh <= 0) return;
   if (source.GetBytesPerPixel() != 4 || destination.GetBytesPerPixel() != 4) return;
   if (source.GetWidth() < 1 || source.GetHeight() < 1) return;
@@ -67,12 +69,13 @@ void ResampleScreenShot(float sx, float sy, float sw, float sh, float dx, float 
     const int32_t halfWidth = static_cast<int32_t>(std::ceil(sw / 2.0f));
     const int32_t halfHeight = static_cast<int32_t>(std::ceil(sh / 2.0f));
     if (half.Init(halfWidth, halfHeight, static_cast<ISurface::PIXEL_BITS>(source.GetPixelBits()), 0)) return;
-    BilinearPass(sx, sy, sw, sh, 0.0f, 0.0f, halfWidth, halfHeight, source, half);
+    BilinearPass(sx, sy, sw, sh, 0.0f, 0.0f, halfWidth, halfHeight, source, half, stop);
+    if (stop && stop->Stopped()) return;
     ResampleScreenShot(0.0f, 0.0f, static_cast<float>(halfWidth), static_cast<float>(halfHeight), dx, dy, dw,
-                       dh, half, destination);
+                       dh, half, destination, stop);
     return;
   }
-  BilinearPass(sx, sy, sw, sh, dx, dy, dw, dh, source, destination);
+  BilinearPass(sx, sy, sw, sh, dx, dy, dw, dh, source, destination, stop);
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "classes/graphics/isurface.h"
+#include "classes/graphics/rowstop.h"
 
 namespace velmora {
 
@@ -12,8 +13,8 @@ namespace velmora {
 // source pixel counts 65535 units), each channel interpolated on its own, or, for a
 // reduction below one half, halving passes through temporary pictures first. Source
 // pixels outside the picture read as the nearest edge pixel. Nothing happens for an
-// empty rectangle.
+// empty rectangle. Given a stop, each pass asks it between rows and ends when told.
 void ResampleScreenShot(float sx, float sy, float sw, float sh, float dx, float dy, int32_t dw, int32_t dh,
-                        ISurface& source, ISurface& destination);
+                        ISurface& source, ISurface& destination, RowStop* stop = nullptr);
 
 }  // namespace velmora

@@ -5,11 +5,17 @@
 // surface cache, which hands the picture to later loads. A layer therefore edits a
 // copy of its own whenever the surface manager holds its picture, and keeps it from
 // then on.
+//
+// An edit of a large picture is long (a tenth of a second for a gigabyte): the copy and
+// the edit ask the engine's stop check between rows. Told to end (the program ends, or
+// the block is one from elsewhere past its budget), the edit keeps the rows it changed,
+// shown as they are, and the block leaves no record, so that no load makes it again.
 #include <memory>
 #include <string>
 
 #include "classes/base/clong32.h"
 #include "classes/graphics/cnullrenderer.h"
+#include "classes/graphics/rowstop.h"
 #include "classes/graphics/surfaceedit.h"
 #include "classes/layer/clayer.h"
 #include "engine/cvelmora.h"
@@ -73,14 +79,17 @@ void CVelmora::TagLyEdit(CScriptBlock& block, bool engineIssued) {
     Log(2, kNoSurface, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
     return;
   }
+  const RowStop::Check check = StopCheck();
+  RowStop stop(&check);
   if (stage->surfaceManager->GetRefCount(surface.get()) > 0) {
     if (WeighedPictures(PixelBudgetInForce()).Refuses(surface->GetSize())) {
       LogPicturesPastBudget(block);
       return;
     }
-    std::shared_ptr<ISurface> copy = CopySurface(*stage->surfaceFactory, *surface);
+    std::shared_ptr<ISurface> copy = CopySurface(*stage->surfaceFactory, *surface, &stop);
     if (!copy) {
-      Log(2, kNoPixels, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
+      if (!stop.Stopped())
+        Log(2, kNoPixels, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
       return;
     }
     stage->surfaceManager->Release(surface.get());
@@ -94,7 +103,7 @@ void CVelmora::TagLyEdit(CScriptBlock& block, bool engineIssued) {
     const PixelEdit edit = mode == "negative" ? PixelEdit::kNegative
                            : mode == "add"    ? PixelEdit::kAdd
                                               : PixelEdit::kMultiply;
-    if (EditPixels(*surface, edit, colour)) {
+    if (EditPixels(*surface, edit, colour, &stop)) {
       Log(2, kNoPixels, caret.file.c_str(), block.line, block.command.c_str(), id.c_str());
       return;
     }
@@ -107,10 +116,12 @@ void CVelmora::TagLyEdit(CScriptBlock& block, bool engineIssued) {
           sourceId.c_str());
       return;
     }
+    // The drawing itself has no stop of its own: asked once before it.
+    if (stop.Row(RowStop::kBytesBetweenChecks)) return;
     BlendInto(*surface, *source);
     ShowPicture(*node, surface);
   }
-  if (!engineIssued) saveData->layerRecords[id].push_back(block);
+  if (!engineIssued && !stop.Stopped()) saveData->layerRecords[id].push_back(block);
 }
 
 }  // namespace velmora

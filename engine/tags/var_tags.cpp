@@ -36,7 +36,7 @@ __attribute__((noinline)) void CVelmora::RunVarOperation(CScriptBlock& block) {
   std::optional<EvaluationWork> own;
   std::optional<CCompute::WorkScope> scope;
   if (!variables->WorkInForce())
-    scope.emplace(*variables, own.emplace(EvaluationWork::kBound, CloseRequested));
+    scope.emplace(*variables, own.emplace(EvaluationWork::kBound, StopCheck()));
   CVarContext context(
       block, *variables, [this] { return randomGenerator(); },
       [this, &block](int32_t level, const std::string& message) {

@@ -33,11 +33,12 @@ TEST(HeldBlocksTest, ABlockOfASpentBudgetIsFound) {
   CVelmora& engine = watch.engine();
   CForeignLoads& loads = engine.foreignLoads;
   loads.EndLoadsInARow();
-  const uint32_t within = loads.Begin("within.dat", CForeignLoadWork::kLimit, engine.TakenInputs(), 0);
+  const uint32_t within = loads.Begin("within.dat", CForeignLoadWork::kBudget, engine.TakenInputs());
   loads.EndLoadsInARow();
-  const uint32_t spent = loads.Begin("spent.dat", 1, engine.TakenInputs(), 0);
+  const uint32_t spent = loads.Begin("spent.dat", 1, engine.TakenInputs());
   loads.EndLoadsInARow();
-  ASSERT_FALSE(loads.Find(spent).Take(2));
+  loads.Find(spent).Charge(2);
+  ASSERT_TRUE(loads.Find(spent).Spent());
   const auto held = [](uint32_t load, const std::string& command) {
     CScriptBlock block(command, 0, {{"name", "q"}, {"data", "1"}});
     if (command.empty()) block.params.clear();

@@ -20,6 +20,7 @@
 #include "engine/savedata/csavefileheader.h"
 #include "engine/savedata/csavefilequeue.h"
 #include "engine/savedata/globaldata.h"
+#include "platform/clock/cpu_clock.h"
 #include "platform/window/window_system.h"
 #include "tests/fuzz/held_blocks.h"
 #include "tests/fuzz/open_interposer.h"
@@ -101,12 +102,6 @@ std::string FirstChange(const std::map<std::string, std::string>& before,
   return "";
 }
 
-// What the engine charges a load of the save file `file` (empty when there is none), its
-// replay's pixels apart.
-uint64_t LoadCostOf(const std::string& file) {
-  return CForeignLoads::LoadCostOf(reinterpret_cast<const uint8_t*>(file.data()), file.size());
-}
-
 // The line of `script` that holds `text`, counted from 1; 0 when none does.
 int LineOf(const std::string& script, const std::string& text) {
   const size_t at = script.find(text);
@@ -150,7 +145,7 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
   players_ = players.get();
   engine().soundPlayerFactory = std::move(players);
   engine().saveData->replayBudgetLimit = kReplayBudget;
-  engine().foreignLoadWorkLimit = kForeignBudget;
+  engine().foreignLoadBudget = kForeignBudget;
   gameDebugMode_ = engine().debugMode;
   gameDebugLevel_ = engine().debugLevel;
   if (MakePlayersData()) {
@@ -247,42 +242,35 @@ int SlotSaveWatch::CountGameLoad(lua_State* state) {
   lua_getfield(state, 2, "file");
   size_t length = 0;
   const char* file = lua_tolstring(state, -1, &length);
-  const bool refused = watch->RefusesGameLoad(file ? std::string(file, length) : std::string());
+  (void)file;
+  const bool refused = watch->RefusesGameLoad();
   lua_pop(state, 1);
   lua_pushboolean(state, refused);
   return 1;
 }
 
-bool SlotSaveWatch::RefusesGameLoad(const std::string& file) {
+bool SlotSaveWatch::RefusesGameLoad() {
   if (watchLoading_) return false;
-  SettleGameLoad();
-  // The load reads the file of the save folder; one that the watch cannot find there
-  // costs the least a load costs.
-  std::string name = file;
-  std::replace(name.begin(), name.end(), '\\', '/');
-  pendingLoadCost_ = LoadCostOf(ReadWhole(SaveFolder() / name));
-  rootBeforeLoad_ = engine().stage->root.get();
   // Once a load was found, the input is judged: its game loads no more.
-  if (++gameLoads_ <= kMostGameLoads && loadFinding_.empty()) return false;
-  pendingLoadCost_ = 0;
-  if (!own_ && loadFinding_.empty())
-    loadFinding_ =
-        Found("a save from elsewhere had saves loaded in a row",
-              "more than " + std::to_string(kMostGameLoads) + " loads of the game's with no input");
-  return true;
-}
-
-void SlotSaveWatch::SettleGameLoad() {
-  const uint64_t cost = pendingLoadCost_;
-  pendingLoadCost_ = 0;
-  if (!inRow_ || cost == 0 || engine().stage->root.get() == rootBeforeLoad_) return;
-  // The first load of the row is taken whatever it costs; every later one fits what is
-  // left, or is refused.
-  rowCost_ += cost;
-  if (rowCost_ > kForeignBudget && loadFinding_.empty())
-    loadFinding_ = Found("a save from elsewhere had saves loaded in a row past their budget",
-                         std::to_string(rowCost_) + " bytes of work with the input's own load (at most " +
-                             std::to_string(kForeignBudget) + ")");
+  if (!loadFinding_.empty()) return true;
+  // A load in a row of one from elsewhere (the engine's row: no input of the player's
+  // since) is judged by the time since the row's first load began; any other may begin
+  // one.
+  const uint64_t now = platform::ThreadCpuNanoseconds();
+  if (own_ || !engine().foreignLoads.LoadsInARow(engine().TakenInputs())) {
+    rowStart_ = now;
+  } else {
+    const uint64_t ran = now - rowStart_;
+    const uint64_t mayRun = static_cast<uint64_t>(limits_.loadsInARowTime.count()) * 1000000;
+    if (ran > mayRun) {
+      loadFinding_ = Found("a save from elsewhere had saves loaded in a row past their budget",
+                           std::to_string(ran / 1000000) +
+                               " ms of the game thread's processor time before a load (at most " +
+                               std::to_string(limits_.loadsInARowTime.count()) + " ms)");
+      return true;
+    }
+  }
+  return ++gameLoads_ > (own_ ? kMostGameLoads : kMostForeignGameLoads);
 }
 
 void SlotSaveWatch::BeginInput() {
@@ -301,9 +289,6 @@ void SlotSaveWatch::BeginInput() {
   heldFinding_.clear();
   engine().videoSkipMode = kNoMovieStarted;
   gameLoads_ = 0;
-  inRow_ = false;
-  rowCost_ = 0;
-  pendingLoadCost_ = 0;
   fileBytes_ = 0;
   stage_ = "";
   watchdog_->Arm([this] { return CostFinding(); });
@@ -369,12 +354,10 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   // end and their handlers run; the last frame comes a second later, so that tweens of
   // up to a second end within the input.
   stage_ = kInTheLoad;
-  const CLayerSet* shown = engine().stage->root.get();
+  // A load from elsewhere begins a row of loads, its own time among it.
+  rowStart_ = platform::ThreadCpuNanoseconds();
   Load(kSlotFile);
   if (!own_ && loadFinding_.empty()) loadFinding_ = GameRoomFinding();
-  // A load from elsewhere that took place begins a row of loads, charged with its own.
-  inRow_ = !own_ && engine().stage->root.get() != shown;
-  rowCost_ = LoadCostOf(file);
   if (!own_) heldFinding_ = UnreadableHeldBlockFinding(engine());
   stage_ = kInTheFramesAfter;
   for (const uint32_t step : {16, 16, 1000}) {
@@ -383,9 +366,6 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   }
   mediaFinding_ = MediaFinding();
   if (heldFinding_.empty()) heldFinding_ = SpentHeldBlockFinding(engine());
-  // The row of loads ends with the player's click, before the watch's own loads.
-  SettleGameLoad();
-  inRow_ = false;
   LoadTheGamesSave();
   // Whatever was loaded can be saved again and loaded once more, with a transition, as
   // the player going on would: the load menu takes the player's click, and the load is
@@ -489,7 +469,6 @@ Finding SlotSaveWatch::CostFinding() const {
 }
 
 Finding SlotSaveWatch::EndInput() {
-  SettleGameLoad();
   const Finding watched = watchdog_ ? watchdog_->Disarm() : Finding();
   const Finding cost = !earlierCost_.empty() ? earlierCost_ : watched.empty() ? CostFinding() : watched;
   meter_.reset();

@@ -20,11 +20,11 @@
 //   erased or added, in the game or as saveg.dat and system.dat keep them; or read a
 //   file of the player's into a variable (a file operation's checksum);
 // - load saves in a row past their budget, when the save is not the player's own: the
-//   game's loads are watched (a tag filter of the watch's) and each one that took place
-//   adds what its file costs to load (CForeignLoads::LoadCostOf, the input's own load
-//   first), which the loads of the row may not pass but by their first one; past
-//   kMostGameLoads the next one is not run, for the player's own save too, whose game may
-//   load itself for good;
+//   game's loads are watched (a tag filter of the watch's), and none may begin once the
+//   game thread spent more processor time since the input's own load began than the
+//   row may take (Limits::loadsInARowTime); the player's own save, whose game may load
+//   itself for good, is held at kMostGameLoads, and one from elsewhere at
+//   kMostForeignGameLoads, past which the next one is not run;
 // - make more variables than a game's store may hold (kMaxVariables), or, loaded from
 //   elsewhere, leave the game less room in the store than CSaveData::kRoomForTheGame
 //   (its later flags and locals would store nothing), judged right after the load;
@@ -100,20 +100,21 @@ class SlotSaveWatch {
   // gigabyte: an input that fills the budget stays well inside the limits, and passing
   // them tells of a fault.
   static constexpr int64_t kReplayBudget = int64_t{16} << 20;
-  // The work that the blocks of a save from elsewhere and its loads in a row may do
-  // together (CForeignLoadWork), rather than the engine's budget, for the same reason:
-  // half of it, a tenth of a second of the release build's work of any kind on a quiet
-  // machine, which the sanitizer builds do in a few seconds, and which holds no more
-  // memory than the texts that Limits allows (a compile within it holds a few megabytes
-  // of words; counted at a fifth of their cost, as they once were, a hundred and more).
-  static constexpr uint64_t kForeignBudget = CForeignLoadWork::kLimit / 2;
+  // The game thread's processor time that the blocks of a save from elsewhere and its
+  // loads in a row may take together (CForeignLoadWork), in nanoseconds, rather than the
+  // engine's budget, for the same reason: half of it, a second, which the sanitizer
+  // builds spend on a tenth of the release build's work, and which holds no more memory
+  // than the texts that Limits allows (a compile within it holds a few megabytes of
+  // words).
+  static constexpr uint64_t kForeignBudget = CForeignLoadWork::kBudget / 2;
   // The game's loads that one input may run, one after the other with no input of the
-  // player's between them (here there is none): the engine takes at least
-  // CForeignLoads::kLoadCost from the budget of a save from elsewhere for each load, and
-  // refuses the one that passes it, which the count sees too. The player's own save,
-  // whose game may load itself for good, is held at the same count, so that its input
-  // ends.
-  static constexpr int kMostGameLoads = 1 + static_cast<int>(kForeignBudget / CForeignLoads::kLoadCost);
+  // player's between them (here there is none): the player's own save, whose game may
+  // load itself for good, is held at a count, so that its input ends; a save from
+  // elsewhere's loads end with the budget, which at least a quarter of a millisecond of each
+  // (CForeignLoads::kLoadCost at the engine's fastest rate) spends: the count is there
+  // for a fault that charges none.
+  static constexpr int kMostGameLoads = 21;
+  static constexpr int kMostForeignGameLoads = 2000;
   // The variables that one input may leave: as many as the engine's store holds, which
   // refuses the next one.
   static constexpr size_t kMaxVariables = CVariables::kMostVariables;
@@ -155,6 +156,11 @@ class SlotSaveWatch {
     // kHeldPerFileByte each. A load that kept the last load's pictures, or a save that
     // makes far more than its own size, passes this.
     int64_t heldBytes = 2 * kReplayBudget + 3 * static_cast<int64_t>(CVariables::kMaxTextSize);
+    // The game thread's processor time since the input's own load from elsewhere began
+    // after which no load in a row may begin: twice kForeignBudget, since the engine
+    // charges neither the game's own blocks between the loads nor more than it measured
+    // before the load that passed it, which it lets end.
+    std::chrono::milliseconds loadsInARowTime{2 * kForeignBudget / 1000000};
     // What becomes of a finding of the limits above made while the input runs: the
     // target ends the process naming it. EndInput tells it too.
     InputWatchdog::Report runaway = [](const Finding& finding) { FailInput("slot_save_fuzz", finding); };
@@ -230,12 +236,9 @@ class SlotSaveWatch {
   // of queues, which the filter sees, less the watch's own loads.
   void InstallLoadCounter();
   static int CountGameLoad(lua_State* L);
-  // Counts a load of the game's of the save file `file`; true when it is not to run,
-  // past kMostGameLoads.
-  bool RefusesGameLoad(const std::string& file);
-  // Adds the cost of the game's last load to the row's once it took place (the game
-  // started afresh, with a new layer tree), and judges it.
-  void SettleGameLoad();
+  // Counts a load of the game's and judges it; true when it is not to run: past the
+  // row's time, or past the count.
+  bool RefusesGameLoad();
   // The first of the limits that the input passed so far, "" when none.
   Finding CostFinding() const;
   // What a save from elsewhere's pictures and sounds passed, "" when nothing.
@@ -283,13 +286,9 @@ class SlotSaveWatch {
   bool watchLoading_ = false;
   // What the input cost before a later load that is judged on its own, "" when nothing.
   Finding earlierCost_;
-  // The loads of the row that the input's own load from elsewhere began, while it lasts:
-  // what they cost together, and the cost of the game's last load, with the layer tree
-  // before it, until it is known to have taken place.
-  bool inRow_ = false;
-  uint64_t rowCost_ = 0;
-  uint64_t pendingLoadCost_ = 0;
-  const CLayerSet* rootBeforeLoad_ = nullptr;
+  // The game thread's processor time when the first load of the last row began (the
+  // input's own load from elsewhere, or a load of the game's after the player's input).
+  uint64_t rowStart_ = 0;
   std::unique_ptr<test::AllocationMeter> meter_;
   std::chrono::steady_clock::time_point start_;
   std::unique_ptr<InputProcessorTime> processorTime_;

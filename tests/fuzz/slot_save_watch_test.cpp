@@ -63,6 +63,7 @@ void ExpectFinding(const Finding& finding, const std::string& expected) {
 SlotSaveWatch::Limits SmallLimits(std::atomic<bool>* fired = nullptr) {
   SlotSaveWatch::Limits limits;
   limits.processorTime = std::chrono::milliseconds(2000);
+  limits.loadsInARowTime = std::chrono::milliseconds(50);
   limits.time = std::chrono::milliseconds(5000);
   limits.runaway = [fired](const Finding&) {
     if (fired) *fired = true;
@@ -208,12 +209,15 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
          w.game().Tag("var", {{"name", "r"}, {"system", "file_crc"}, {"file", kPlayersFile}});
        },
        "a save from elsewhere read a file of the player's: r holds the checksum of saves/private.dat"},
-      {"saves loaded in a row",
+      {"saves loaded in a row past their time",
        [](SlotSaveWatch& w) {
-         for (int i = 0; i <= SlotSaveWatch::kMostGameLoads; ++i) w.game().Tag("load", {{"file", kSlotFile}});
+         w.game().Tag("load", {{"file", kSlotFile}});
+         SpendProcessorTime(std::chrono::milliseconds(60));
+         w.game().Tag("load", {{"file", kSlotFile}});
        },
-       "a save from elsewhere had saves loaded in a row: more than " +
-           std::to_string(SlotSaveWatch::kMostGameLoads) + " loads of the game's with no input"},
+       "a save from elsewhere had saves loaded in a row past their budget: * ms of the game thread's "
+       "processor "
+       "time before a load (at most 50 ms)"},
       {"pictures shown past the budget of pixels",
        // Plain layers rather than the game's pictures: decoding those would spend most of
        // the input's processor time in a sanitizer build.
@@ -247,7 +251,7 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
                                    "a save from elsewhere changed the debugging",
                                    "a save from elsewhere changed the player's other data",
                                    "a save from elsewhere read a file of the player's",
-                                   "a save from elsewhere had saves loaded in a row",
+                                   "a save from elsewhere had saves loaded in a row past their budget",
                                    "a save from elsewhere's pictures passed its budget",
                                    "a save from elsewhere's sounds passed their budget",
                                    "a save from elsewhere started a movie that the player cannot leave"};
@@ -356,7 +360,7 @@ TEST(SlotSaveWatchTest, TheNextInputStartsFromTheGamesOwnSave) {
 }
 
 // The engine's refusal of a load in a row past the budget of a save from elsewhere.
-const std::string kRefusedInARow = "外から来たセーブのロードに入力のないまま続くロードの処理量が合計";
+const std::string kRefusedInARow = "外から来たセーブのロードに入力のないまま続くロードの処理時間が合計";
 
 // What an input loaded is saved and loaded again as the player going on would, whose
 // click on the load menu comes between: for a save from elsewhere too, after which the
@@ -399,13 +403,13 @@ TEST(SlotSaveWatchTest, LoadsInARowEndWithTheInput) {
   }
 }
 
-// Each load of a row that took place adds what reading its file costs: with the engine's
-// own budget raised far past the watch's, the loads of a save of many variables that
-// loads itself pass the watch's budget, which it finds.
+// The loads of a row take the game thread's time: with the engine's own budget raised
+// far past the watch's, the loads of a save of many variables that loads itself pass the
+// watch's time for the row, which it finds.
 TEST(SlotSaveWatchTest, LoadsInARowPastTheirBudgetAreFound) {
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");
-  watch.engine().foreignLoadWorkLimit = uint64_t{1} << 40;
+  watch.engine().foreignLoadBudget = uint64_t{1} << 50;
   const std::string seed = ReadSeed("cursor-reload-self-many-variables");
   ASSERT_FALSE(seed.empty());
   watch.BeginInput();
@@ -423,9 +427,9 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
   const std::string kNamesOutside = "ゲームの外のスクリプトを指すため、セーブデータから受け取りません。";
   const std::string kNotGameBlock = "ゲームのスクリプトにないタグのため、セーブデータから受け取りません。";
   const std::string kCursorOutside = "を指すため、読み込みません。";
-  const std::string kBudgetSpent = "slot.dat: [var] 外から来たセーブのタグの処理量が合計" +
-                                   std::to_string(SlotSaveWatch::kForeignBudget) +
-                                   "バイトを超えるため、このタグと以降のタグを実行しません。";
+  const std::string kBudgetSpent = "slot.dat: [var] 外から来たセーブのタグの処理時間が合計" +
+                                   std::to_string(SlotSaveWatch::kForeignBudget / 1000000) +
+                                   "ミリ秒を超えるため、このタグと以降のタグを実行しません。";
   const Case cases[] = {
       // The check of a script's name as it is opened, alone for the player's own save.
       {"own-jump-saves-script", "saves\\evil.iet: " + kNotGameScript},
@@ -475,7 +479,7 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
       // reading it costs.
       {"queued-compile-doubled-sum", kBudgetSpent},
       {"cursor-reload-self-many-variables",
-       "slot.dat: " + kRefusedInARow + std::to_string(SlotSaveWatch::kForeignBudget)},
+       "slot.dat: " + kRefusedInARow + std::to_string(SlotSaveWatch::kForeignBudget / 1000000)},
       {"stop-before-load", ""},
       {"queued-checksum-by-variable", "name=\"r\" system=\"$sx\"] " + kNotGameBlock},
       // Pictures and sounds of queued blocks past the budgets of a save from elsewhere.
@@ -500,9 +504,9 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
       // of one that the game's own save kept, weighed again when the player loads it.
       {"variables-past-the-games-room",
        "slot.dat: 変数が253952個または125829120バイトを超えるため、読み込みません。"},
-      {"queued-behind-the-games-save", "own.dat: [var] 外から来たセーブのタグの処理量が合計" +
-                                           std::to_string(SlotSaveWatch::kForeignBudget) +
-                                           "バイトを超えるため、このタグと以降のタグを実行しません。"},
+      {"queued-behind-the-games-save", "own.dat: [var] 外から来たセーブのタグの処理時間が合計" +
+                                           std::to_string(SlotSaveWatch::kForeignBudget / 1000000) +
+                                           "ミリ秒を超えるため、このタグと以降のタグを実行しません。"},
   };
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");

@@ -133,16 +133,6 @@ void EngineFixture::WriteAlteredSave(const std::string& name, const std::functio
   Log();
 }
 
-uint64_t CostOfLoading(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return CForeignLoads::LoadCostOf(reinterpret_cast<const uint8_t*>(file.data()), file.size());
-}
-
-uint64_t EngineFixture::BudgetBeyondItsLoad(const std::string& name, uint64_t work) {
-  return CostOfLoading(name) + work;
-}
-
 std::vector<std::string> EngineFixture::Log() {
   std::vector<std::string> lines;
   for (std::string line : console.lines) {

@@ -34,6 +34,7 @@
 #include "engine/cvelmora.h"
 #include "engine/savedata/csavedata.h"
 #include "platform/clock/clock.h"
+#include "platform/clock/cpu_clock.h"
 #include "platform/console/console.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -59,10 +60,6 @@ std::string RendererName(const ::testing::TestParamInfo<Renderer>& info);
 inline int32_t PictureTolerance(Renderer renderer) {
   return renderer == Renderer::kSoftware ? 0 : 2;
 }
-
-// What a load of the save file `name` (its path from the current folder) costs
-// (CForeignLoads::LoadCostOf), its replay's pixels apart.
-uint64_t CostOfLoading(const std::string& name);
 
 class EngineFixture : public ::testing::Test {
  protected:
@@ -106,10 +103,6 @@ class EngineFixture : public ::testing::Test {
   void WriteAlteredSave(const std::string& name, const std::function<void(CVelmora&)>& change,
                         CSaveData::Origin origin = CSaveData::Origin::kForeign,
                         const std::function<void(CVelmora&, CSerializer&)>& write = nullptr);
-  // A budget for a load from elsewhere of the save `name` (in the save folder, kept in
-  // the game folder) that leaves `work` for its blocks beside what the load itself
-  // costs.
-  static uint64_t BudgetBeyondItsLoad(const std::string& name, uint64_t work);
 
   // The user's data folder, where the key of the player's own saves lives: the test's.
   TempDir userData;
@@ -117,6 +110,9 @@ class EngineFixture : public ::testing::Test {
   TempDir game;
   ScopedCurrentDir inside{game.path()};
   platform::ScopedFakeClock clock;
+  // The game thread's processor clock, which the budgets of saves from elsewhere are
+  // charged by: still unless the test moves it (tests/support/foreign_work.h).
+  platform::ScopedFakeCpuClock cpuClock;
   platform::ScopedConsoleRecorder console;
   // The hardware renderer's window; declared before the engine, which goes first.
   std::unique_ptr<CMainWindow> window;

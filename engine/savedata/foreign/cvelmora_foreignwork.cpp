@@ -1,7 +1,7 @@
-// The budget of the blocks that saves from elsewhere bring (foreignloads.h): taking from
-// it, and what a spent one leaves behind, wherever it waits (spenthandlers.h); the
-// writes that the store's gate refused them; and the budgets of their pictures and
-// sounds (foreignmedia.h).
+// The budget of the blocks that saves from elsewhere bring (foreignloadwork.h): what a
+// spent one leaves behind, wherever it waits (spenthandlers.h); the writes that the
+// store's gate refused them; and the budgets of their pictures and sounds
+// (foreignmedia.h).
 #include <algorithm>
 #include <iterator>
 
@@ -13,12 +13,9 @@
 
 namespace velmora {
 
-bool CVelmora::TakeForeignWork(const CScriptBlock& block, CForeignLoadWork& foreign, uint64_t work) {
-  // A block that the handler ran in turn may have spent it.
-  const bool spentBefore = foreign.Spent();
-  if (foreign.Take(work)) return true;
-  if (!spentBefore) ForeignWorkSpent(block, foreign);
-  return false;
+void CVelmora::SpendForeignBudget(const CScriptBlock& block, CForeignLoadWork& foreign) {
+  foreign.Spend();
+  if (foreign.TellSpent()) ForeignWorkSpent(block, foreign);
 }
 
 void CVelmora::ForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign) {
@@ -74,8 +71,8 @@ void CVelmora::WriteAsLoad(uint32_t foreignLoad, const std::string& command,
 void CVelmora::LogForeignWorkSpent(const CScriptBlock& block, const CForeignLoadWork& foreign) {
   Log(1,
       "%s: [%s] "
-      "外から来たセーブのタグの処理量が合計%uバイトを超えるため、このタグと以降のタグを実行しません。",
-      foreign.SaveName().c_str(), block.command.c_str(), static_cast<unsigned>(foreign.Limit()));
+      "外から来たセーブのタグの処理時間が合計%uミリ秒を超えるため、このタグと以降のタグを実行しません。",
+      foreign.SaveName().c_str(), block.command.c_str(), static_cast<unsigned>(foreign.Limit() / 1000000));
 }
 
 CReplayBudget* CVelmora::PixelBudgetInForce() {

@@ -6,7 +6,7 @@
 
 namespace velmora {
 
-const CForeignLoadWork* CForeignLoads::LoadsInARow(uint64_t inputs) const {
+CForeignLoadWork* CForeignLoads::LoadsInARow(uint64_t inputs) const {
   if (rowLoad_ == 0 || inputs != rowInputs_) return nullptr;
   return loads_[rowLoad_ - 1].get();
 }
@@ -16,11 +16,14 @@ bool CForeignLoads::TakeLoad(uint64_t fileBytes, uint64_t inputs) {
     rowLoad_ = 0;
     return true;
   }
-  return Find(rowLoad_).Take(ReadingCost(fileBytes));
+  return TakeContent(ReadingCost(fileBytes), inputs);
 }
 
 bool CForeignLoads::TakeContent(uint64_t cost, uint64_t inputs) {
-  return !LoadsInARow(inputs) || Find(rowLoad_).Take(cost);
+  CForeignLoadWork* row = LoadsInARow(inputs);
+  if (!row || row->Fits(cost)) return true;
+  row->Spend();
+  return false;
 }
 
 uint64_t CForeignLoads::LoadCostOf(const uint8_t* file, size_t bytes) {
@@ -36,22 +39,18 @@ uint64_t CForeignLoads::LoadCostOf(const uint8_t* file, size_t bytes) {
   return ReadingCost(bytes) + content;
 }
 
-uint32_t CForeignLoads::Begin(const std::string& saveName, uint64_t limit, uint64_t inputs, uint64_t cost,
+uint32_t CForeignLoads::Begin(const std::string& saveName, uint64_t budget, uint64_t inputs,
                               int64_t pixelLimit) {
   const uint32_t load = static_cast<uint32_t>(loads_.size() + 1);
   if (const CForeignLoadWork* earlier = LoadsInARow(inputs)) {
     loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, *earlier));
   } else {
-    loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, limit, pixelLimit));
-    loads_.back()->Charge(cost);
+    loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, budget, pixelLimit));
   }
   rowLoad_ = load;
   rowInputs_ = inputs;
+  clock.Give(loads_.back().get());
   return load;
-}
-
-void CForeignLoads::ChargeReplay(uint64_t pixelBytes, uint64_t inputs) {
-  if (LoadsInARow(inputs)) Find(rowLoad_).Charge(kReplayedPixelByte * pixelBytes);
 }
 
 }  // namespace velmora

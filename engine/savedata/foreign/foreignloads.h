@@ -11,29 +11,27 @@
 //
 // Until the player's first input after a load from elsewhere (a click, a key or a wheel
 // turn that the game takes; the automatic and skip modes are none), every further load
-// is one in a row: it takes what it costs (LoadCostOf) from that load's budget, the
-// player's own saves too, and one from elsewhere weighs its blocks against the same
-// budget. A load past it is refused. The first load is charged the same, and taken
-// whatever it costs: its blocks then find less left, or nothing. Every load of the row
-// is charged the pixels its replay made, once it made them. So a save whose cursor
-// stands on the game's [load file="$slot"] loads itself a few times, or a few dozen
-// times for a small one, rather than for ever with a fresh budget each time.
+// is one in a row: its own work (its reading, the game's restart, its replay) is
+// charged to that load's budget as measured (foreignloadclock.h), the player's own
+// saves too, and one from elsewhere weighs its blocks against the same budget. A load
+// in a row is refused once the budget is spent, or when its reading could not fit what
+// is left even at the fastest rate work was measured at (foreignloadwork.h). The first
+// load is charged the same, and taken whatever it costs: its blocks then find less
+// left, or nothing. So a save whose cursor stands on the game's [load file="$slot"]
+// loads itself a few times, or a few dozen times for a small one, rather than for ever
+// with a fresh budget each time. A game loads once and then waits for the player: it
+// never needs a second load before an input.
 //
-// What a load costs, in bytes of work (measured as the weights of evaluationwork.h are,
-// bench/work_budget_bench.cpp): kLoadCost for the game's restart, the reading of its
-// scripts' blocks for the filter and the rest that every load does (3 to 5 ms);
-// kReadByte for each byte of its file, read whole before it is known to be a save;
-// kMadeByte for each byte of the elements and texts that reading its archive made
-// (CSerializer::MemoryMade: a save of 10,000 calls and their scopes, 12 MB of them,
-// loaded in 30 ms); and beside them what its variables cost to take into the store and
-// walk, kLoadedVariable each and kLoadedVariableByte for each byte of their names and
-// texts (250,000 small variables, a save of 4 MB, took 0.3 to 0.6 s a load, three
-// texts of 16 MiB 0.8 to 1.4 s). A save's layer records and pages are made of the
-// elements above, and those of a save from elsewhere are weighed again as they replay
-// (foreignloadwork.h). Once the replay made them, kReplayedPixelByte for each byte of
-// the pixels of its page and records (a plain layer's, 5 to 8 ns a byte with the layer
-// it makes). A game loads once and then waits for the player: it never needs a second
-// load before an input.
+// What a load's reading is predicted to cost, in bytes of work (measured as the weights
+// of evaluationwork.h are, bench/work_budget_bench.cpp), before it is read: kLoadCost for
+// the game's restart, the reading of its scripts' blocks for the filter and the rest
+// that every load does (3 to 5 ms); kReadByte for each byte of its file, read whole
+// before it is known to be a save; and once its archive is read, kMadeByte for each byte
+// of the elements and texts that reading it made (CSerializer::MemoryMade: a save of
+// 10,000 calls and their scopes, 12 MB of them, loaded in 30 ms), kLoadedVariable for
+// each of its variables and kLoadedVariableByte for each byte of their names and texts
+// (250,000 small variables, a save of 4 MB, took 0.3 to 0.6 s a load, three texts of
+// 16 MiB 0.8 to 1.4 s).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +40,7 @@
 #include <vector>
 
 #include "classes/script/cvariables.h"
+#include "engine/savedata/foreign/foreignloadclock.h"
 #include "engine/savedata/foreign/foreignloadwork.h"
 
 namespace velmora {
@@ -53,9 +52,8 @@ class CForeignLoads {
   static constexpr uint64_t kMadeByte = 5;
   static constexpr uint64_t kLoadedVariable = 4000;
   static constexpr uint64_t kLoadedVariableByte = 40;
-  static constexpr uint64_t kReplayedPixelByte = 16;
 
-  CForeignLoads() { unknown_.Take(1); }
+  CForeignLoads() { unknown_.Spend(); }
 
   // What a load of a game state costs before its archive is read: the load itself, and
   // the reading of a file of `fileBytes`.
@@ -69,29 +67,32 @@ class CForeignLoads {
   // replay's pixels apart.
   static uint64_t LoadCostOf(const uint8_t* file, size_t bytes);
 
-  // Takes a load of a game state from a file of `fileBytes`, `inputs` being how many of
-  // the player's inputs the game took so far (CInput::TakenPresses), before its archive
-  // is read; and then, once it is read, what it made. Each is false when it is a load
-  // in a row past the budget, which is then spent.
+  // Whether a load of a game state from a file of `fileBytes` may go on, `inputs` being
+  // how many of the player's inputs the game took so far (CInput::TakenPresses), before
+  // its archive is read; and then, once it is read, with what reading it is predicted
+  // to cost, `cost`. Each is false when it is a load in a row that the budget cannot
+  // take, which is then spent.
   bool TakeLoad(uint64_t fileBytes, uint64_t inputs);
   bool TakeContent(uint64_t cost, uint64_t inputs);
-  // Begins the load of the save from elsewhere `saveName`, which costs `cost`; its
-  // number, from 1. Its budget is a new one of `limit`, charged with the load, its
-  // pictures within `pixelLimit`, or, in a row, the one it follows, which took the load
-  // already.
-  uint32_t Begin(const std::string& saveName, uint64_t limit, uint64_t inputs, uint64_t cost,
+  // Begins the load of the save from elsewhere `saveName`; its number, from 1. Its
+  // budget is a new one of `budget` nanoseconds, its pictures within `pixelLimit`, or,
+  // in a row, the one it follows. The load's work measured so far is charged to it
+  // (CForeignLoadClock::Give), and so is the rest of it.
+  uint32_t Begin(const std::string& saveName, uint64_t budget, uint64_t inputs,
                  int64_t pixelLimit = ISurface::MAX_BYTES);
-  // Charges the loads in a row, when a load from elsewhere began one, with the pixels
-  // that the load's replay made.
-  void ChargeReplay(uint64_t pixelBytes, uint64_t inputs);
+  // A load's cost was given here once; it is measured now, and a pixel limit is no int.
+  uint32_t Begin(const std::string&, uint64_t, uint64_t, int) = delete;
   // The budget of the load number `load`; a spent one for a number never given.
   CForeignLoadWork& Find(uint32_t load) {
     return load != 0 && load <= loads_.size() ? *loads_[load - 1] : unknown_;
   }
   // The load that the loads in a row follow; null when the player's input came since.
-  const CForeignLoadWork* LoadsInARow(uint64_t inputs) const;
+  CForeignLoadWork* LoadsInARow(uint64_t inputs) const;
   // What the player's input does: the next load is not one in a row.
   void EndLoadsInARow() { rowLoad_ = 0; }
+
+  // What the loads' work took, charged as it runs.
+  CForeignLoadClock clock;
 
  private:
   std::vector<std::unique_ptr<CForeignLoadWork>> loads_;

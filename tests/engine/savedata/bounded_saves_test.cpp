@@ -199,11 +199,6 @@ TEST_F(BoundedSavesTest, AFileLargerThanAnySaveIsRefusedWithoutBeingRead) {
     SCOPED_TRACE(c.size);
     game.Write("large.dat", save);
     std::filesystem::resize_file(game.path() / "large.dat", c.size);
-    // Reading a file of the largest size spends a budget from elsewhere by itself: the
-    // load is given room for its blocks beside that.
-    if (!c.refused)
-      engine->foreignLoadWorkLimit =
-          BudgetBeyondItsLoad((game.path() / "large.dat").string(), CForeignLoadWork::kLimit);
     const int64_t before = BytesReadByThisProcess();
     const Lines log = Load("large.dat");
     const int64_t read = BytesReadByThisProcess() - before;

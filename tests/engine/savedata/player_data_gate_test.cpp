@@ -307,7 +307,7 @@ class PlayerDataGateTest : public test::MainWindowScenario {
     engine.saveData->SaveGlobalData(true);
     Tag("save", {{"file", "own.dat"}});
     // A budget that no run spends: every block runs, the loads in a row among them.
-    load_ = engine.foreignLoads.Begin("p.dat", kUnspentBudget, engine.TakenInputs(), 0);
+    load_ = engine.foreignLoads.Begin("p.dat", kUnspentBudget, engine.TakenInputs());
   }
 
   void Tag(const std::string& command, const Params& params, uint32_t foreignLoad = 0) {

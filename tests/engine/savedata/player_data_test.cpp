@@ -171,9 +171,6 @@ TEST_F(PlayerDataTest, TheGamesOwnProgressAfterTheLoadOutlivesALongAnnotation) {
     names.push_back(name);
   }
   WriteAlteredSave("p.dat", BacklogSave(std::string(CVariables::kMaxTextSize, 'a'), queued));
-  // A budget beyond what reading so long a save costs, so that the copies run and meet
-  // the store's refusal.
-  engine->foreignLoadWorkLimit = BudgetBeyondItsLoad("p.dat", CForeignLoadWork::kLimit);
   EXPECT_EQ(Load(), Lines{kBacklogLayerKept});
   Tag("var", {{"name", "g.progress"}, {"data", "chapter 2"}});
   std::map<std::string, std::string> expected;
@@ -194,7 +191,7 @@ TEST_F(PlayerDataTest, TheGamesOwnBlocksWriteAndCreateThePlayersDataAsEver) {
   EXPECT_EQ(engine->variables->GetInt("s.pages"), 1);
 
   const uint32_t load =
-      engine->foreignLoads.Begin("p.dat", CForeignLoadWork::kLimit, engine->TakenInputs(), 0);
+      engine->foreignLoads.Begin("p.dat", CForeignLoadWork::kBudget, engine->TakenInputs());
   CScriptBlock fromElsewhere("var", 1, {{"name", "read"}, {"data", "$g.fresh+s.fresh"}});
   fromElsewhere.foreignLoad = load;
   engine->ProcessTag(fromElsewhere, false);

@@ -206,6 +206,26 @@ TEST(RuleMaskTest, TheSoftEdgeRunsFromTheNewScreenToTheOld) {
   EXPECT_EQ(mask32.GetPixel(CPoint(2, 0)), 0x00123456);
 }
 
+// A screenshot of a megabyte's rows asks the stage's stop four times as it scales and
+// four as it encodes: stopped at any of them, it writes no file (a half-encoded picture
+// is no picture); never stopped, it writes it whole.
+TEST_F(ScreenTagsTest, AScreenShotStoppedInItsScalingOrItsEncodingWritesNoFile) {
+  Frames(1);
+  Tag("takess", {});
+  CStage& stage = *engine->stage;
+  const RowStop::Check kept = stage.workStop;
+  for (const int stopAt : {1, 4, 5, 8, 0}) {
+    SCOPED_TRACE(stopAt);
+    int asks = 0;
+    stage.workStop = [&asks, stopAt] { return ++asks == stopAt; };
+    const std::string written = stage.SaveScreenShot("stopped", 1024, 1024);
+    EXPECT_EQ(asks, stopAt == 0 ? 8 : stopAt);
+    EXPECT_EQ(written, stopAt == 0 ? "stopped.png" : "");
+    EXPECT_EQ(std::filesystem::exists(game.path() / "save" / "stopped.png"), stopAt == 0);
+  }
+  stage.workStop = kept;
+}
+
 TEST(ScreenShotResampleTest, EqualSizesMixTowardsTheNextColumnAndReductionsHalveFirst) {
   CSurface source, destination;
   ASSERT_FALSE(source.Init(2, 1, ISurface::PIXEL_X8R8G8B8, 0));

@@ -60,8 +60,8 @@ class ForeignHandlersTest : public test::EngineFixture {
     Log();
   }
 
-  // Loads the case's save of `origin` within a budget that leaves `work` beside what the
-  // load costs, runs what sets its handler off, and tells whether the handler stored r;
+  // Loads the case's save of `origin` within the budget `work`, every read of the
+  // processor clock a step, runs what sets its handler off, and tells whether the handler stored r;
   // the log in `log`.
   bool HandlerRan(const Case& c, Origin origin, uint64_t work, Lines& log) {
     StartAfresh();
@@ -74,7 +74,8 @@ class ForeignHandlersTest : public test::EngineFixture {
           c.save(e);
         },
         origin);
-    engine->foreignLoadWorkLimit = BudgetBeyondItsLoad("h.dat", work);
+    engine->foreignLoadBudget = work;
+    cpuClock.SetStep(test::kStep);
     // As the player's click before the load would: it is no load in a row.
     engine->foreignLoads.EndLoadsInARow();
     Tag("load", {{"file", "h.dat"}});
@@ -154,15 +155,13 @@ TEST_F(ForeignHandlersTest, WhatAForeignSaveLeavesToRunLaterIsWeighedAgainstItsL
     SCOPED_TRACE(c.what);
     // Within the budget, the handler from another machine runs as the game's would.
     Lines log;
-    EXPECT_TRUE(HandlerRan(c, Origin::kForeign, CForeignLoadWork::kLimit, log));
+    EXPECT_TRUE(HandlerRan(c, Origin::kForeign, CForeignLoadWork::kBudget, log));
     EXPECT_EQ(log, Lines{});
     // Past it, it does not, however late it runs.
     EXPECT_FALSE(HandlerRan(c, Origin::kForeign, kSmallBudget, log));
     EXPECT_EQ(log.size(), 1u);
     for (const std::string& line : log)
-      EXPECT_NE(line.find("h.dat: [var] 外から来たセーブのタグの処理量が合計" +
-                          std::to_string(engine->foreignLoadWorkLimit) + "バイトを超えるため"),
-                std::string::npos)
+      EXPECT_NE(line.find(test::BudgetSpentLine("h.dat", "var", engine->foreignLoadBudget)), std::string::npos)
           << line;
     // The player's own save is not weighed.
     EXPECT_TRUE(HandlerRan(c, Origin::kOwn, kSmallBudget, log));
@@ -178,10 +177,11 @@ TEST_F(ForeignHandlersTest, AHandlerThatOutlivesItsLoadIsWeighedAgainstThatLoads
     e.variables->SetString("long", std::string(size_t{1} << 20, 'a'));
     kCases[2].save(e);
   });
-  engine->foreignLoadWorkLimit = BudgetBeyondItsLoad("h.dat", kSmallBudget);
+  engine->foreignLoadBudget = kSmallBudget;
+  cpuClock.SetStep(test::kStep);
   Tag("load", {{"file", "h.dat"}});
   const CScriptBlock outlived = engine->eventBlocks[CVelmora::EVENT_AUTOMODE_IN];
-  engine->foreignLoadWorkLimit = CForeignLoadWork::kLimit;
+  engine->foreignLoadBudget = CForeignLoadWork::kBudget;
   for (const Origin later : {Origin::kForeign, Origin::kOwn}) {
     SCOPED_TRACE(later == Origin::kOwn ? "after the player's own save" : "after another from elsewhere");
     WriteAlteredSave(

@@ -8,6 +8,7 @@
 #include "engine/cvelmora.h"
 #include "platform/window/window_system.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/foreign_work.h"
 #include "tests/support/save_bombs.h"
 
 namespace velmora {
@@ -40,37 +41,39 @@ class ForeignLoadWorkTest : public test::EngineFixture {
   }
 };
 
-// Each queued block compares texts of a megabyte three times: about 3 MiB of work, well
-// within a parameter's bound. With a budget of 8 MiB beside what the load itself cost,
-// two of them run; the third passes the budget and goes with every later one, in one
-// line that names the save.
+// Each queued block compares texts of a megabyte ten times: about 10 MiB of work, well
+// within a parameter's bound, which takes eleven steps of the clock. With a budget of
+// two such blocks and a little more, two of them run; the third passes the budget
+// as it works, stops, and goes with every later one, in one line that names the save.
+// The player's own blocks read no clock.
 TEST_F(ForeignLoadWorkTest, TheBlocksAForeignSaveBringsShareOneBudgetAndTheOwnSavesAreNotWeighed) {
   const auto queueComparisons = [](CVelmora& game) {
     game.variables->SetString("long", std::string(kMegabyte, 'a'));
     game.caret.SetStatus(CVelmora::RUNNING);
     for (int i = 0; i < kBlocks; ++i)
       game.caret.queue.push_back(CScriptBlock(
-          "var", 1, {{"name", "r" + std::to_string(i)}, {"data", "$long==long&&long==long&&long==long"}}));
+          "var", 1, {{"name", "r" + std::to_string(i)}, {"data", test::kComparisonsOfALongText}}));
   };
   // The own save first: a load that follows one from elsewhere takes from its budget.
   for (const Origin origin : {Origin::kOwn, Origin::kForeign}) {
     const bool foreign = origin == Origin::kForeign;
     SCOPED_TRACE(foreign ? "foreign" : "own");
     WriteAlteredSave("queued.dat", queueComparisons, origin);
-    const uint64_t limit = BudgetBeyondItsLoad("queued.dat", 8 * kMegabyte);
-    engine->foreignLoadWorkLimit = limit;
+    engine->foreignLoadBudget = 2 * test::kComparisonsCost + 5 * test::kStep;
     Tag("load", {{"file", "queued.dat"}});
+    cpuClock.SetStep(test::kStep);
+    const uint64_t reads = cpuClock.reads();
     RunFrames(2);
+    cpuClock.SetStep(0);
     EXPECT_TRUE(engine->caret.queue.empty());
     EXPECT_EQ(ResultsSet(), foreign ? 2 : kBlocks);
-    EXPECT_EQ(Log(),
-              foreign ? std::vector<std::string>{"queued.dat: [var] 外から来たセーブのタグの処理量が合計" +
-                                                 std::to_string(limit) +
-                                                 "バイトを超えるため、このタグと以降のタグを実行しません。"}
-                      : std::vector<std::string>());
+    EXPECT_EQ(Log(), foreign ? std::vector<std::string>{test::BudgetSpentLine("queued.dat", "var",
+                                                                            engine->foreignLoadBudget)}
+                             : std::vector<std::string>());
+    if (!foreign) EXPECT_EQ(cpuClock.reads(), reads);
     // The game's own blocks are not weighed, even once the save's are spent.
     for (int i = 0; i < 3; ++i)
-      Tag("var", {{"name", "own"}, {"data", "$long==long&&long==long&&long==long"}});
+      Tag("var", {{"name", "own"}, {"data", test::kComparisonsOfALongText}});
     EXPECT_EQ(engine->variables->GetString("own"), "1");
     EXPECT_EQ(Log(), std::vector<std::string>());
     for (int i = 0; i < kBlocks; ++i) engine->variables->Erase("r" + std::to_string(i));

@@ -12,6 +12,7 @@
 #include "engine/cvelmora.h"
 #include "platform/window/window_types.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/foreign_work.h"
 #include "tests/support/main_window_scenario.h"
 
 namespace velmora {
@@ -20,16 +21,17 @@ namespace {
 using Lines = std::vector<std::string>;
 using Origin = CSaveData::Origin;
 
-// The line of a load in a row refused at a budget of `limit`.
+// The line of a load in a row refused at a budget of `limit` nanoseconds.
 std::string RefusedInARow(uint64_t limit) {
-  return "外から来たセーブのロードに入力のないまま続くロードの処理量が合計" + std::to_string(limit) +
-         "バイトを超えるため、読み込みません。";
+  return "外から来たセーブのロードに入力のないまま続くロードの処理時間が合計" + std::to_string(limit / 1000000) +
+         "ミリ秒を超えるため、読み込みません。";
 }
 
-// The loads of a row within a budget of `limit`: the first one, whatever it costs, and
-// then every one whose cost still fits.
-int LoadsWithin(uint64_t limit, uint64_t firstCost, uint64_t cost) {
-  return 1 + static_cast<int>(firstCost >= limit ? 0 : (limit - firstCost) / cost);
+// The loads of a row within a budget of `limit`, each of which takes `cost`: the first
+// one, whatever it costs, and every one that begins before the budget is spent (the
+// load that passes it runs to its end).
+int LoadsWithin(uint64_t limit, uint64_t cost) {
+  return 1 + static_cast<int>(limit / cost);
 }
 
 class LoadsInARowTest : public test::EngineFixture {
@@ -58,8 +60,8 @@ class LoadsInARowTest : public test::EngineFixture {
   }
 
   // A save whose cursor stands on the game's load block, which loads `slot`, with
-  // `variables` of `bytes` bytes each; what its load costs.
-  uint64_t WriteSelfLoadingSave(const std::string& name, const std::string& slot, Origin origin,
+  // `variables` of `bytes` bytes each.
+  void WriteSelfLoadingSave(const std::string& name, const std::string& slot, Origin origin,
                                 size_t variables, size_t bytes) {
     WriteAlteredSave(
         name,
@@ -72,7 +74,29 @@ class LoadsInARowTest : public test::EngineFixture {
           e.luaOnLoad = "counted";
         },
         origin);
-    return test::CostOfLoading(name);
+  }
+
+  // What one load of the save from elsewhere `name` takes, every read of the processor
+  // clock a step: loaded on its own, its load block finding no save to load.
+  uint64_t CostOfOneLoad(const std::string& name) {
+    cpuClock.SetStep(test::kStep);
+    WriteAlteredSave(
+        name,
+        [](CVelmora& e) {
+          e.variables->SetString("slot", "none.dat");
+          e.Jump("main.iet", "again");
+          e.SetState(CVelmora::RUNNING);
+        },
+        Origin::kForeign);
+    engine->foreignLoads.EndLoadsInARow();
+    Tag("load", {{"file", name}});
+    RunFrames(1);
+    const uint64_t cost = engine->foreignLoads.LoadsInARow(engine->TakenInputs())->Used();
+    engine->foreignLoads.EndLoadsInARow();
+    engine->variables->Erase("after");
+    CountedLoads();
+    Log();
+    return cost;
   }
 
   int CountedLoads() {
@@ -85,35 +109,27 @@ class LoadsInARowTest : public test::EngineFixture {
   }
 };
 
-// Every load of the row, the first one too, takes what reading its file and replaying
-// it costs: a save of many small variables, which take long to read, loads itself far
-// fewer times than one of a long text, and each far fewer times than a load's fixed
-// cost alone would let it; the first load is taken whatever it costs. A load of 20,000
-// small variables takes some 25 to 50 ms: a handful of them fill the two seconds that a
-// save from elsewhere may take on a slow machine.
+// Every load of the row, the first one too, is charged what it took, measured: a save
+// that loads itself runs out of its budget after as many loads as the budget holds, the
+// first taken whatever it costs, and the game goes on after its load block.
 TEST_F(LoadsInARowTest, ASaveThatLoadsItselfRunsOutOfItsBudgetAndTheGameGoesOn) {
-  struct Case {
-    const char* what;
-    size_t variables;
-    size_t bytes;
-    int mostLoads;
-  };
-  const Case cases[] = {
-      {"a text of 64 KiB", 1, size_t{64} << 10, 32},
-      {"20,000 small variables", 20000, 1, 4},
-      // Past the budget by itself: the first load is taken, and no other.
-      {"100,000 small variables", 100000, 1, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const uint64_t cost =
-        WriteSelfLoadingSave("self.dat", "self.dat", Origin::kForeign, c.variables, c.bytes);
+  const uint64_t cost = CostOfOneLoad("self.dat");
+  ASSERT_GT(cost, 0u);
+  int fewer = 0;
+  for (const uint64_t loadsInTheBudget : {0, 1, 5}) {
+    SCOPED_TRACE(loadsInTheBudget);
+    engine->foreignLoadBudget = loadsInTheBudget * cost + cost / 2;
+    WriteSelfLoadingSave("self.dat", "self.dat", Origin::kForeign, 1, 16);
+    // As the player's click would: putting the game back was a load of its own.
+    engine->foreignLoads.EndLoadsInARow();
     Tag("load", {{"file", "self.dat"}});
     RunFrames(1);
     const int loads = CountedLoads();
-    EXPECT_EQ(loads, LoadsWithin(CForeignLoadWork::kLimit, cost, cost));
-    EXPECT_LE(loads, c.mostLoads);
-    EXPECT_EQ(Log(), Lines{"self.dat: " + RefusedInARow(CForeignLoadWork::kLimit)});
+    EXPECT_GE(loads, LoadsWithin(engine->foreignLoadBudget, cost));
+    EXPECT_LE(loads, LoadsWithin(engine->foreignLoadBudget, cost / 2));
+    EXPECT_GT(loads, fewer);
+    fewer = loads;
+    EXPECT_EQ(Log(), Lines{"self.dat: " + RefusedInARow(engine->foreignLoadBudget)});
     EXPECT_EQ(engine->variables->GetInt("after"), 1);
     EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
     engine->foreignLoads.EndLoadsInARow();
@@ -124,12 +140,16 @@ TEST_F(LoadsInARowTest, ASaveThatLoadsItselfRunsOutOfItsBudgetAndTheGameGoesOn) 
 // The player's own save that a load from elsewhere leads to counts too; loaded by
 // itself, it is not weighed.
 TEST_F(LoadsInARowTest, TheOwnSavesLoadedInARowCountAndAreNotWeighedOtherwise) {
-  const uint64_t ownCost = WriteSelfLoadingSave("own.dat", "own.dat", Origin::kOwn, 1, size_t{64} << 10);
-  const uint64_t foreignCost = WriteSelfLoadingSave("foreign.dat", "own.dat", Origin::kForeign, 0, 0);
+  cpuClock.SetStep(test::kStep);
+  engine->foreignLoadBudget = 30 * test::kStep;
+  WriteSelfLoadingSave("own.dat", "own.dat", Origin::kOwn, 1, size_t{64} << 10);
+  WriteSelfLoadingSave("foreign.dat", "own.dat", Origin::kForeign, 0, 0);
   Tag("load", {{"file", "foreign.dat"}});
   RunFrames(1);
-  EXPECT_EQ(CountedLoads(), LoadsWithin(CForeignLoadWork::kLimit, foreignCost, ownCost));
-  EXPECT_EQ(Log(), Lines{"own.dat: " + RefusedInARow(CForeignLoadWork::kLimit)});
+  const int loads = CountedLoads();
+  EXPECT_GE(loads, 3);
+  EXPECT_LE(loads, 30);
+  EXPECT_EQ(Log(), Lines{"own.dat: " + RefusedInARow(engine->foreignLoadBudget)});
 
   // Without a load from elsewhere before it, the own save loads itself until the game's
   // own end.
@@ -155,10 +175,12 @@ TEST_F(LoadsInARowTest, WhatTheLoadsLeftToRunLaterGoesWithTheBudget) {
         e.callStack[0].queue.push_back(CScriptBlock("var", 0, {{"name", "q"}, {"data", "1"}}));
       },
       Origin::kForeign);
+  cpuClock.SetStep(test::kStep);
+  engine->foreignLoadBudget = 20 * test::kStep;
   Tag("load", {{"file", "self.dat"}});
   RunFrames(1);
   // Logged within the call frame, a step in.
-  EXPECT_EQ(Log(), Lines{"  self.dat: " + RefusedInARow(CForeignLoadWork::kLimit)});
+  EXPECT_EQ(Log(), Lines{"  self.dat: " + RefusedInARow(engine->foreignLoadBudget)});
   EXPECT_TRUE(engine->pushHandlers.empty());
   ASSERT_EQ(engine->callStack.size(), 1u);
   EXPECT_TRUE(engine->callStack[0].queue.empty());
@@ -178,15 +200,22 @@ class LoadsAfterInputTest : public test::MainWindowScenario {
     MainWindowScenario::SetUp();
     Start("*wait\n[@]\n[var name=passed data=$passed+1]\n[jump label=wait]\n");
     // The game as it is now, saved on another machine.
-    CSerializer state;
-    Engine().saveData->WriteState(state, true);
-    test::TempDir otherUser;
-    test::ScopedEnv keyHome("XDG_DATA_HOME", otherUser.Native().c_str());
-    ASSERT_FALSE(Engine().saveData->WriteSaveFile("elsewhere.dat", &state, 'S'));
-    // Room for the first load and one load in a row, and not for a third.
-    const uint64_t cost = test::CostOfLoading("save/elsewhere.dat");
-    Engine().foreignLoadWorkLimit = 2 * cost + cost / 2;
+    {
+      CSerializer state;
+      Engine().saveData->WriteState(state, true);
+      test::TempDir otherUser;
+      test::ScopedEnv keyHome("XDG_DATA_HOME", otherUser.Native().c_str());
+      ASSERT_FALSE(Engine().saveData->WriteSaveFile("elsewhere.dat", &state, 'S'));
+    }
+    // Room for the first load and one load in a row, which passes it: a third is
+    // refused.
+    cpuClock_.SetStep(test::kStep);
+    Load();
+    const uint64_t cost = Engine().foreignLoads.LoadsInARow(Engine().TakenInputs())->Used();
+    Engine().foreignLoads.EndLoadsInARow();
+    Engine().foreignLoadBudget = cost + cost / 2;
   }
+  platform::ScopedFakeCpuClock cpuClock_;
   // Loads the save from elsewhere; the log of that.
   Lines Load() {
     console_.lines.clear();
@@ -207,7 +236,7 @@ TEST_F(LoadsAfterInputTest, AClickAKeyOrAWheelTurnTheGameTakesGivesTheNextLoadAB
       {"a key", [this] { Press(platform::VK_RETURN); }},
       {"a wheel turn", [this] { Wheel(-1.0f); }},
   };
-  const Lines refused = {"elsewhere.dat: " + RefusedInARow(Engine().foreignLoadWorkLimit) + "\n"};
+  const Lines refused = {"elsewhere.dat: " + RefusedInARow(Engine().foreignLoadBudget) + "\n"};
   for (const Input& input : inputs) {
     SCOPED_TRACE(input.what);
     EXPECT_EQ(Load(), Lines{});

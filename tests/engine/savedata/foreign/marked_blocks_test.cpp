@@ -23,8 +23,7 @@ using Origin = CSaveData::Origin;
 
 // The line of a block of `save` that passed the budget `limit`.
 std::string Spent(const std::string& save, const std::string& command, uint64_t limit) {
-  return save + ": [" + command + "] 外から来たセーブのタグの処理量が合計" + std::to_string(limit) +
-         "バイトを超えるため、このタグと以降のタグを実行しません。";
+  return test::BudgetSpentLine(save, command, limit);
 }
 
 class MarkedBlocksTest : public test::EngineFixture {
@@ -49,7 +48,7 @@ class MarkedBlocksTest : public test::EngineFixture {
   // Writes the save `name` of `origin` after `change`, with a text of a megabyte to
   // compare, and loads it within `budget`, as the player's click would.
   void LoadSave(const std::string& name, Origin origin, const std::function<void(CVelmora&)>& change,
-                uint64_t budget = CForeignLoadWork::kLimit) {
+                uint64_t budget = CForeignLoadWork::kBudget) {
     WriteAlteredSave(
         name,
         [&change](CVelmora& e) {
@@ -59,10 +58,11 @@ class MarkedBlocksTest : public test::EngineFixture {
         origin);
     LoadAtClick(name, budget);
   }
-  // Loads `name` after the player's click, within a budget that leaves `budget` beside
-  // what the load itself costs.
+  // Loads `name` after the player's click, within `budget`, every read of the processor
+  // clock a step from then on.
   void LoadAtClick(const std::string& name, uint64_t budget) {
-    engine->foreignLoadWorkLimit = BudgetBeyondItsLoad(name, budget);
+    engine->foreignLoadBudget = budget;
+    cpuClock.SetStep(test::kStep);
     engine->foreignLoads.EndLoadsInARow();
     Tag("load", {{"file", name}});
   }
@@ -87,7 +87,7 @@ TEST_F(MarkedBlocksTest, BlocksFromElsewhereInTheGamesOwnSaveAreWeighedAtEveryLo
         },
         test::kBudgetBelowTheComparisons);
     RunFrames(2);
-    EXPECT_EQ(Log(), origin == Origin::kForeign ? Lines{Spent("h.dat", "var", engine->foreignLoadWorkLimit)}
+    EXPECT_EQ(Log(), origin == Origin::kForeign ? Lines{Spent("h.dat", "var", engine->foreignLoadBudget)}
                                                 : Lines{});
     engine->variables->Erase("r");
     for (int load = 0; load < 2; ++load) {
@@ -95,7 +95,7 @@ TEST_F(MarkedBlocksTest, BlocksFromElsewhereInTheGamesOwnSaveAreWeighedAtEveryLo
       LoadAtClick("own.dat", test::kBudgetBelowTheComparisons);
       RunFrames(2);
       if (origin == Origin::kForeign) {
-        EXPECT_EQ(Log(), Lines{Spent("own.dat", "var", engine->foreignLoadWorkLimit)});
+        EXPECT_EQ(Log(), Lines{Spent("own.dat", "var", engine->foreignLoadBudget)});
         EXPECT_EQ(engine->variables->Find("r"), nullptr);
       } else {
         EXPECT_EQ(Log(), Lines{});
@@ -134,7 +134,7 @@ TEST_F(MarkedBlocksTest, ARecordThatABlockFromElsewhereChangedStaysMarked) {
       });
       RunFrames(3);
       Tag("save", {{"file", "own.dat"}});
-      LoadAtClick("own.dat", CForeignLoadWork::kLimit);
+      LoadAtClick("own.dat", CForeignLoadWork::kBudget);
       const std::vector<CScriptBlock>& records = engine->saveData->layerRecords.at("g");
       ASSERT_EQ(records.size(), 2u);
       EXPECT_EQ(records[1].command, "lyprop");
@@ -182,7 +182,7 @@ TEST_F(MarkedBlocksTest, TheAutosaveKeepsTheMarksAndBringsTheRestWhole) {
     EXPECT_EQ(records.at("w").size(), c.origin == Origin::kForeign ? 1u : 2u);
     EXPECT_EQ(records.at("g").size(), 2u);
     EXPECT_EQ(Log(), c.origin == Origin::kForeign
-                         ? Lines{Spent("autosave.dat", "lyprop", engine->foreignLoadWorkLimit)}
+                         ? Lines{Spent("autosave.dat", "lyprop", engine->foreignLoadBudget)}
                          : Lines{});
   }
 }
@@ -208,7 +208,7 @@ TEST_P(MarkedSceneTest, AnOrdinarySceneFromElsewhereShowsAsItWasAfterThePlayerSa
     SCOPED_TRACE(save);
     if (std::string(save) == "own.dat") {
       Tag("save", {{"file", "own.dat"}});
-      LoadAtClick("own.dat", CForeignLoadWork::kLimit);
+      LoadAtClick("own.dat", CForeignLoadWork::kBudget);
     }
     EXPECT_EQ(Log(), Lines{});
     engine->stage->Flip();

@@ -8,6 +8,7 @@
 
 #include "engine/cvelmora.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/foreign_work.h"
 
 namespace velmora {
 namespace refused_blocks {
@@ -15,10 +16,9 @@ namespace {
 
 using Origin = CSaveData::Origin;
 
-// About 3 MiB of work: a text of a megabyte compared three times; past kSmallBudget,
-// which a load leaves beside its own cost.
-const char kCostly[] = "$long==long&&long==long&&long==long";
-constexpr uint64_t kSmallBudget = uint64_t{2} << 20;
+// About 10 MiB of work, past kSmallBudget with a load's own work.
+constexpr const char* kCostly = test::kComparisonsOfALongText;
+constexpr uint64_t kSmallBudget = test::kBudgetBelowTheComparisons;
 
 CScriptBlock Block(const std::string& command, CScriptBlock::Params params) {
   return CScriptBlock(command, 0, std::move(params));
@@ -91,8 +91,8 @@ class RefusedBlocksTest : public test::EngineFixture {
     Log();
   }
 
-  // Loads the case's save of `origin` within a budget that leaves `work` beside what the
-  // load costs, and runs the frames after it; whether the game holds the costly block
+  // Loads the case's save of `origin` within the budget `work`, every read of the
+  // processor clock a step, and runs the frames after it; whether the game holds the costly block
   // then.
   bool HeldAfterLoad(const Case& c, Origin origin, uint64_t work) {
     WriteAlteredSave(
@@ -102,7 +102,8 @@ class RefusedBlocksTest : public test::EngineFixture {
           c.hold(e);
         },
         origin);
-    engine->foreignLoadWorkLimit = BudgetBeyondItsLoad("h.dat", work);
+    engine->foreignLoadBudget = work;
+    cpuClock.SetStep(test::kStep);
     // As the player's click before the load would: it is no load in a row.
     engine->foreignLoads.EndLoadsInARow();
     Tag("load", {{"file", "h.dat"}});
@@ -131,7 +132,7 @@ TEST_F(RefusedBlocksTest, WhatTheBudgetRefusedIsNotInTheNextSaveThePlayerMakes) 
 TEST_F(RefusedBlocksTest, WhatRanStaysAndTheOwnSaveKeepsEverything) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    EXPECT_TRUE(HeldAfterLoad(c, Origin::kForeign, CForeignLoadWork::kLimit));
+    EXPECT_TRUE(HeldAfterLoad(c, Origin::kForeign, CForeignLoadWork::kBudget));
     EXPECT_TRUE(HeldAfterLoad(c, Origin::kOwn, kSmallBudget));
   }
 }
