@@ -84,7 +84,9 @@ endfunction()
 
 #   velmora_share_precompiled_headers(<target> <from>)
 # gives the target the headers precompiled for <from>, a target of the same flags but
-# for definitions and folders that the headers do not use.
+# for definitions and folders that the headers do not use. The target must define all
+# that <from> defines: GCC passes over a header made under a definition that the
+# target lacks (-Winvalid-pch says so), and parses the headers again.
 function(velmora_share_precompiled_headers target from)
   if(VELMORA_PRECOMPILE_HEADERS)
     target_precompile_headers(${target} REUSE_FROM ${from})

@@ -7,7 +7,7 @@
 //                      the folders' name order), mutated for an N-th of the time with
 //                      a random sequence of their own;
 //   --only=A,B...      the seeds of these file names alone, --except=A,B... all others;
-//   --slow-seeds=MS    tells each seed whose replay took more than MS milliseconds of
+//   --slow-seeds=MS    tells each seed whose replay took MS milliseconds or more of
 //                      the process's processor time (a measure that a busy machine
 //                      changes little), to find those worth a process of their own. Crashes are
 // left to the process (and to the sanitizers when built with them); the input that
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     const std::clock_t began = std::clock();
     const bool reached = Run(known.bytes);
     const double took = 1000.0 * static_cast<double>(std::clock() - began) / CLOCKS_PER_SEC;
-    if (slowSeedMilliseconds >= 0 && took > slowSeedMilliseconds)
+    if (slowSeedMilliseconds >= 0 && took >= slowSeedMilliseconds)
       std::cout << "fuzz: seed " << known.name << " took " << static_cast<long>(took)
                 << " ms of processor time\n";
     mustReach += known.mustReach;
