@@ -242,6 +242,9 @@ int main(int argc, char** argv) {
   // The shares of a target together mutate for the time given, each from its own seeds.
   seed += shard;
   seconds /= shards;
+  // The clock is read between batches of inputs; a target whose inputs take a third of a
+  // second spends some seconds past the deadline on one batch, which its shares split.
+  const unsigned batchSize = std::max(1u, 64 / shards);
   std::error_code error;
   const std::filesystem::path start = std::filesystem::current_path(error);
   if (!error) g_crash_input_path = (start / "fuzz-crash-input").string();
@@ -276,7 +279,8 @@ int main(int argc, char** argv) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   long runs = 0;
   while (std::chrono::steady_clock::now() < deadline) {
-    for (int batch = 0; batch < 64; ++batch, ++runs) Run(Mutate(corpus[rng() % corpus.size()], corpus, rng));
+    for (unsigned batch = 0; batch < batchSize; ++batch, ++runs)
+      Run(Mutate(corpus[rng() % corpus.size()], corpus, rng));
   }
   // A leak report at exit belongs to no single input.
   g_current_input = nullptr;
