@@ -1,11 +1,13 @@
 # Run by CTest (see VelmoraTestSuites.cmake): lists the suites of one test program,
-# again only when the program is newer than the list, and adds a test for each.
+# again only when the program (or the list's settings) is newer than the list, and adds a test for each (or for
+# each share of a long suite).
 if(NOT EXISTS "${VELMORA_SUITE_PROGRAM}")
   return()
 endif()
 if(NOT EXISTS "${VELMORA_SUITE_LIST}" OR
    NOT "${VELMORA_SUITE_LIST}" IS_NEWER_THAN "${VELMORA_SUITE_PROGRAM}" OR
-   NOT "${VELMORA_SUITE_LIST}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}")
+   NOT "${VELMORA_SUITE_LIST}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}" OR
+   NOT "${VELMORA_SUITE_LIST}" IS_NEWER_THAN "${VELMORA_SUITE_INCLUDE}")
   execute_process(COMMAND "${VELMORA_SUITE_PROGRAM}" --gtest_list_tests
     WORKING_DIRECTORY "${VELMORA_SUITE_WORKING_DIRECTORY}"
     OUTPUT_VARIABLE listing RESULT_VARIABLE result)
@@ -19,8 +21,32 @@ if(NOT EXISTS "${VELMORA_SUITE_LIST}" OR
   foreach(line IN LISTS lines)
     if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
       set(suite "${CMAKE_MATCH_1}")
-      string(APPEND script "add_test([==[${suite}]==] \"${VELMORA_SUITE_PROGRAM}\" [==[--gtest_filter=${suite}.*]==])\n")
-      string(APPEND script "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY \"${VELMORA_SUITE_WORKING_DIRECTORY}\" TIMEOUT ${VELMORA_SUITE_TIMEOUT} ENVIRONMENT \"${VELMORA_SUITE_ENVIRONMENT}\")\n")
+      set(cost 0)
+      set(shares 1)
+      foreach(entry IN LISTS VELMORA_SUITE_LONG)
+        if(entry MATCHES "^([^=]+)=([0-9]+)(/([0-9]+))?$" AND CMAKE_MATCH_1 STREQUAL suite)
+          set(cost ${CMAKE_MATCH_2})
+          if(CMAKE_MATCH_4)
+            set(shares ${CMAKE_MATCH_4})
+          endif()
+        endif()
+      endforeach()
+      math(EXPR cost "${cost} / ${shares}")
+      set(properties "WORKING_DIRECTORY \"${VELMORA_SUITE_WORKING_DIRECTORY}\" TIMEOUT ${VELMORA_SUITE_TIMEOUT}")
+      if(cost GREATER 0)
+        string(APPEND properties " COST ${cost}")
+      endif()
+      if(shares GREATER 1)
+        math(EXPR last "${shares} - 1")
+        foreach(share RANGE ${last})
+          set(name "${suite}.share${share}of${shares}")
+          string(APPEND script "add_test([==[${name}]==] \"${VELMORA_SUITE_PROGRAM}\" [==[--gtest_filter=${suite}.*]==])\n")
+          string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES ${properties} ENVIRONMENT \"${VELMORA_SUITE_ENVIRONMENT};GTEST_TOTAL_SHARDS=${shares};GTEST_SHARD_INDEX=${share}\")\n")
+        endforeach()
+      else()
+        string(APPEND script "add_test([==[${suite}]==] \"${VELMORA_SUITE_PROGRAM}\" [==[--gtest_filter=${suite}.*]==])\n")
+        string(APPEND script "set_tests_properties([==[${suite}]==] PROPERTIES ${properties} ENVIRONMENT \"${VELMORA_SUITE_ENVIRONMENT}\")\n")
+      endif()
     endif()
   endforeach()
   file(WRITE "${VELMORA_SUITE_LIST}" "${script}")

@@ -1,7 +1,15 @@
 // A small mutation driver for fuzz targets written against the libFuzzer entry point.
 // It replays the seed corpus, then mutates random seeds for a fixed time. The seeds of
 // --known-valid folders must each reach the target's parser (tests/fuzz/reached.h): a
-// run where one does not fails before it mutates anything. Crashes are
+// run where one does not fails before it mutates anything. A target with many costly
+// seeds is run as several processes side by side, each on a share of them:
+//   --shard=K/N        the seeds at positions K, K+N, K+2N... of all those given (in
+//                      the folders' name order), mutated for an N-th of the time with
+//                      a random sequence of their own;
+//   --only=A,B...      the seeds of these file names alone, --except=A,B... all others;
+//   --slow-seeds=MS    tells each seed whose replay took MS milliseconds or more of
+//                      the process's processor time (a measure that a busy machine
+//                      changes little), to find those worth a process of their own. Crashes are
 // left to the process (and to the sanitizers when built with them); the input that
 // was running is written to "fuzz-crash-input" on the way out, so that a failure can
 // be replayed: from the fatal signal's handler, or from the sanitizers' death
@@ -16,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -84,6 +93,35 @@ struct Seed {
   Bytes bytes;
   bool mustReach = false;
 };
+
+std::vector<std::string> SplitNames(const std::string& list) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    if (comma > start) names.push_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return names;
+}
+
+// The seeds that this run replays: those named (or all but those named), then one share.
+std::vector<Seed> PickSeeds(std::vector<Seed> seeds, const std::vector<std::string>& only,
+                            const std::vector<std::string>& except, unsigned shard, unsigned shards) {
+  auto named = [](const Seed& seed, const std::vector<std::string>& names) {
+    const std::string file = std::filesystem::path(seed.name).filename().string();
+    return std::find(names.begin(), names.end(), file) != names.end();
+  };
+  std::vector<Seed> picked;
+  for (Seed& seed : seeds) {
+    if (!only.empty() && !named(seed, only)) continue;
+    if (named(seed, except)) continue;
+    picked.push_back(std::move(seed));
+  }
+  std::vector<Seed> share;
+  for (size_t i = shard; i < picked.size(); i += shards) share.push_back(std::move(picked[i]));
+  return share;
+}
 
 void AddFolder(const std::filesystem::path& dir, bool mustReach, std::vector<Seed>& seeds) {
   std::error_code error;
@@ -155,11 +193,25 @@ extern "C" void VelmoraFuzzInputReached() {
 int main(int argc, char** argv) {
   double seconds = 5;
   unsigned seed = 20261213;
+  unsigned shard = 0, shards = 1;
+  std::vector<std::string> only, except;
+  double slowSeedMilliseconds = -1;
   std::vector<Seed> seeds;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg.rfind("--seconds=", 0) == 0) {
       seconds = std::stod(arg.substr(10));
+    } else if (arg.rfind("--shard=", 0) == 0) {
+      if (std::sscanf(arg.c_str() + 8, "%u/%u", &shard, &shards) != 2 || shards == 0 || shard >= shards) {
+        std::cerr << "fuzz: --shard=K/N needs K < N\n";
+        return 2;
+      }
+    } else if (arg.rfind("--only=", 0) == 0) {
+      only = SplitNames(arg.substr(7));
+    } else if (arg.rfind("--except=", 0) == 0) {
+      except = SplitNames(arg.substr(9));
+    } else if (arg.rfind("--slow-seeds=", 0) == 0) {
+      slowSeedMilliseconds = std::stod(arg.substr(13));
     } else if (arg.rfind("--seed=", 0) == 0) {
       seed = static_cast<unsigned>(std::stoul(arg.substr(7)));
     } else if (arg.rfind("--corpus=", 0) == 0) {
@@ -173,6 +225,26 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // A name that no seed has tells of a list gone stale: a seed renamed there would
+  // move from one share to another, or out of every run, without a word.
+  for (const std::vector<std::string>* names : {&only, &except}) {
+    for (const std::string& name : *names) {
+      const bool present = std::any_of(seeds.begin(), seeds.end(), [&](const Seed& known) {
+        return std::filesystem::path(known.name).filename() == name;
+      });
+      if (!present) {
+        std::cerr << "fuzz: --only or --except names a seed that no folder holds: " << name << "\n";
+        return 1;
+      }
+    }
+  }
+  seeds = PickSeeds(std::move(seeds), only, except, shard, shards);
+  // The shares of a target together mutate for the time given, each from its own seeds.
+  seed += shard;
+  seconds /= shards;
+  // The clock is read between batches of inputs; a target whose inputs take a third of a
+  // second spends some seconds past the deadline on one batch, which its shares split.
+  const unsigned batchSize = std::max(1u, 64 / shards);
   std::error_code error;
   const std::filesystem::path start = std::filesystem::current_path(error);
   if (!error) g_crash_input_path = (start / "fuzz-crash-input").string();
@@ -183,7 +255,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> unreached;
   size_t mustReach = 0;
   for (const Seed& known : seeds) {
+    const std::clock_t began = std::clock();
     const bool reached = Run(known.bytes);
+    const double took = 1000.0 * static_cast<double>(std::clock() - began) / CLOCKS_PER_SEC;
+    if (slowSeedMilliseconds >= 0 && took >= slowSeedMilliseconds)
+      std::cout << "fuzz: seed " << known.name << " took " << static_cast<long>(took)
+                << " ms of processor time\n";
     mustReach += known.mustReach;
     if (known.mustReach && !reached) unreached.push_back(known.name);
     corpus.push_back(known.bytes);
@@ -202,7 +279,8 @@ int main(int argc, char** argv) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   long runs = 0;
   while (std::chrono::steady_clock::now() < deadline) {
-    for (int batch = 0; batch < 64; ++batch, ++runs) Run(Mutate(corpus[rng() % corpus.size()], corpus, rng));
+    for (unsigned batch = 0; batch < batchSize; ++batch, ++runs)
+      Run(Mutate(corpus[rng() % corpus.size()], corpus, rng));
   }
   // A leak report at exit belongs to no single input.
   g_current_input = nullptr;
