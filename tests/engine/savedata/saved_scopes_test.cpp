@@ -22,7 +22,7 @@
 #include "tests/support/engine_fixture.h"
 
 namespace velmora {
-namespace {
+namespace saved_scopes_test {
 
 using Lines = std::vector<std::string>;
 using Origin = CSaveData::Origin;
@@ -235,5 +235,5 @@ TEST_F(SavedScopesTest, ThePlayersOwnSavesBringBackTheirQuoteCharacters) {
   EXPECT_EQ(engine->variables->EvaluateText("\"a\"+'b'"), "ab");
 }
 
-}  // namespace
+}  // namespace saved_scopes_test
 }  // namespace velmora

@@ -252,7 +252,7 @@ class FoldedRecordsTest : public test::EngineFixture {
 
   uint32_t ForeignLoad() {
     // A budget that no run spends.
-    return engine->foreignLoads.Begin("p.dat", uint64_t{1} << 62, engine->TakenInputs(), 0);
+    return engine->foreignLoads.Begin("p.dat", uint64_t{1} << 62, engine->TakenInputs());
   }
 
   platform::ScopedRecordingShellOpener opener_;
