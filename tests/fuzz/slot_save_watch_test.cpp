@@ -57,14 +57,16 @@ void ExpectFinding(const Finding& finding, const std::string& expected) {
 }
 
 // The target's limits, but for the processor time, which two seconds' work pass (a row of
-// the game's loads of its own save, up to the watch's count, takes about one); what
+// the game's loads of its own save, up to the watch's count, takes about one), and the
+// time that passes four times that, so that a busy machine, which gives the input's
+// thread a share of the processor, still finds the processor time first; what
 // the watchdog finds while the input runs is told by EndInput alone (and `fired` is
 // set), so that the test goes on.
 SlotSaveWatch::Limits SmallLimits(std::atomic<bool>* fired = nullptr) {
   SlotSaveWatch::Limits limits;
   limits.processorTime = std::chrono::milliseconds(2000);
   limits.loadsInARowTime = std::chrono::milliseconds(50);
-  limits.time = std::chrono::milliseconds(5000);
+  limits.time = std::chrono::milliseconds(8000);
   limits.runaway = [fired](const Finding&) {
     if (fired) *fired = true;
   };
@@ -182,8 +184,8 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
          std::thread([] { SpendProcessorTime(std::chrono::milliseconds(2100)); }).join();
        },
        "an input took too long: * ms of processor time (at most 2000 ms)"},
-      {"time waited", [](SlotSaveWatch&) { std::this_thread::sleep_for(std::chrono::milliseconds(5200)); },
-       "an input took too long: * ms (at most 5000 ms)"},
+      {"time waited", [](SlotSaveWatch&) { std::this_thread::sleep_for(std::chrono::milliseconds(8200)); },
+       "an input took too long: * ms (at most 8000 ms)"},
       {"the player's ending set",
        [](SlotSaveWatch& w) { w.engine().variables->SetString(kPlayersEnding, "lost"); },
        "a save from elsewhere changed the player's other data: g.ending changed"},
@@ -656,7 +658,7 @@ TEST(SlotSaveWatchTest, ARunawayInputIsJudgedWhileItRuns) {
       {"work without end", [](auto&) { SpendProcessorTime(std::chrono::milliseconds(5)); },
        "an input took too long: * ms of processor time (at most 2000 ms)"},
       {"a wait without end", [](auto&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); },
-       "an input took too long: * ms (at most 5000 ms)"},
+       "an input took too long: * ms (at most 8000 ms)"},
       {"memory without end",
        // Pages never touched: the heap grows faster than the processor time.
        [](auto& held) { held.emplace_back(new char[8 * 1024 * 1024]); }, "an input held too much memory: *"},
