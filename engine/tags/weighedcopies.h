@@ -14,10 +14,12 @@
 #include <string>
 
 #include "classes/layer/transformreach.h"
+#include "classes/text/ctextlayer.h"
 #include "engine/cscriptblock.h"
 
 namespace velmora {
 
+class CReplayBudget;
 class CVelmora;
 class CVelmoraLayer;
 class IDisplayObject;
@@ -33,6 +35,19 @@ bool TweenPastBudget(CVelmora& engine, const CScriptBlock& block, const std::sha
 // `node`, an image layer's node not yet in the tree, to be put at `id`.
 bool NewNodePastBudget(CVelmora& engine, const CScriptBlock& block,
                        const std::shared_ptr<CVelmoraLayer>& node, const std::string& id);
+// lyprop's parameters on the message layer `name` ("~name"), which change `layer` at
+// once, in the tree or drawn alone over it.
+bool MessagePropsPastBudget(CVelmora& engine, const CScriptBlock& block, const std::string& name,
+                            const std::shared_ptr<IDisplayObject>& layer);
+// A tween of the message layer `name` whose scales or rotation reach `reach`. A layer
+// in the tree keeps the reach with its node, for the blocks weighed after it.
+bool MessageTweenPastBudget(CVelmora& engine, const CScriptBlock& block, const std::string& name,
+                            const std::shared_ptr<IDisplayObject>& layer, const TransformReach& reach);
+// What a message layer asks of each block of text it places while `budget` weighs it
+// (CTextLayer::SetCopiesCheck): the copies of its glyphs through the transforms of the
+// layer `name` and of the nodes above it. None without a budget.
+CTextLayer::CopiesCheck TextCopiesCheck(CVelmora& engine, CReplayBudget* budget, const std::string& name);
+
 // `frame` joining `animation`, the back page of `node` at `id`, or a new animation
 // (node null) to be put there.
 bool FramePastBudget(CVelmora& engine, const CScriptBlock& block, const CVelmoraLayer* node,
