@@ -51,7 +51,8 @@ void CKeptCopies::AddText(const CTextLayer& layer, const Step& own, const Steps&
   // A page that leaves through its tweens is drawn beside the new one.
   for (const CTextLayer::Lines* lines : {&layer.GetLines(), &layer.GetOutgoingLines()}) {
     for (const CTextLayer::LinePtr& line : *lines)
-      for (const CTextLayer::BlockPtr& block : line->GetBlocks()) AddBlock(*block, line.get(), own, above, front);
+      for (const CTextLayer::BlockPtr& block : line->GetBlocks())
+        AddBlock(*block, line.get(), own, above, front);
   }
 }
 
@@ -88,7 +89,8 @@ void CKeptCopies::AddBlock(const CTextBlock& block, const IDisplayObject* line, 
           shown = box.Through(*step->transform, step->reaches ? &step->reach : nullptr);
         if (!shown) continue;
         box.Through(target->matrix);
-        most = std::max(most, box.Pixels(target->width, target->height) * picture->GetBytesPerPixel() - charged);
+        most =
+            std::max(most, box.Pixels(target->width, target->height) * picture->GetBytesPerPixel() - charged);
       }
       Keep(glyph, 0, most);
     }

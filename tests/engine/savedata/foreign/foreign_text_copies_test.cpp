@@ -47,7 +47,8 @@ int64_t HeldGlyphCopyBytes(const CVelmora& engine) {
               auto* glyph = dynamic_cast<const CLayer*>(c->GetGlyphLayer().get());
               if (!glyph) continue;
               const std::shared_ptr<ISurface> copy = glyph->GetDrawSurface();
-              if (copy && copy != glyph->GetSurface() && seen.insert(copy.get()).second) bytes += copy->GetSize();
+              if (copy && copy != glyph->GetSurface() && seen.insert(copy.get()).second)
+                bytes += copy->GetSize();
             }
   }
   return bytes;
@@ -108,10 +109,14 @@ TEST_F(ForeignTextCopiesTest, BlocksThatScaleAPageOfTextPastTheBudgetMakeNothing
   };
   // A tall page, then a tween that widens it.
   const auto tween = [](const std::string& id) {
-    return Blocks{
-        CScriptBlock("lyprop", 0, {{"id", id}, {"yscale", kLarge}}),
-        CScriptBlock("lytween", 0,
-                     {{"id", id}, {"param", "xscale"}, {"from", "100"}, {"to", kLarge}, {"time", "200"}, {"loop", "-1"}})};
+    return Blocks{CScriptBlock("lyprop", 0, {{"id", id}, {"yscale", kLarge}}),
+                  CScriptBlock("lytween", 0,
+                               {{"id", id},
+                                {"param", "xscale"},
+                                {"from", "100"},
+                                {"to", kLarge},
+                                {"time", "200"},
+                                {"loop", "-1"}})};
   };
   const struct {
     const char* what;
@@ -144,9 +149,11 @@ TEST_F(ForeignTextCopiesTest, BlocksThatScaleAPageOfTextPastTheBudgetMakeNothing
     blocks.push_back(
         CScriptBlock("lyc", 0, {{"id", "after"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}}));
     const Lines log = LoadQueuing(blocks, kLimit);
-    ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
-    EXPECT_EQ(log[0].rfind(std::string("q.dat: [") + c.tag, 0), 0u) << log[0];
-    EXPECT_NE(log[0].find(kPastBudget), std::string::npos) << log[0];
+    EXPECT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+    if (!log.empty()) {
+      EXPECT_EQ(log[0].rfind(std::string("q.dat: [") + c.tag, 0), 0u) << log[0];
+      EXPECT_NE(log[0].find(kPastBudget), std::string::npos) << log[0];
+    }
     EXPECT_FALSE(c.transformed(*this));
     EXPECT_TRUE(Root().FindLayer("after"));
     EXPECT_EQ(MessageLayer("m").GetCharacterCount(), kCharacters);
@@ -161,10 +168,11 @@ TEST_F(ForeignTextCopiesTest, BlocksThatScaleAPageOfTextPastTheBudgetMakeNothing
 TEST_F(ForeignTextCopiesTest, TextPrintedUnderAScaleStopsAtTheBudget) {
   std::string text;
   for (int i = 0; i < kCharacters; ++i) text += test::kA;
-  const Lines log = LoadQueuing({CScriptBlock("chgmsg", 0, {{"id", "m"}}),
-                                 CScriptBlock("lyprop", 0, {{"id", "m"}, {"xscale", "10000"}, {"yscale", "10000"}}),
-                                 CScriptBlock("print", 0, {{"data", text}})},
-                                kLimit, true);
+  const Lines log =
+      LoadQueuing({CScriptBlock("chgmsg", 0, {{"id", "m"}}),
+                   CScriptBlock("lyprop", 0, {{"id", "m"}, {"xscale", "10000"}, {"yscale", "10000"}}),
+                   CScriptBlock("print", 0, {{"data", text}})},
+                  kLimit, true);
   ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
   EXPECT_EQ(log[0].rfind(std::string("q.dat: [print] ") + kPastBudget, 0), 0u) << log[0];
   EXPECT_EQ(MessageLayer("m").GetXScale(), 100 * 65536);
@@ -181,10 +189,10 @@ TEST_F(ForeignTextCopiesTest, OrdinaryScalesAndTheGamesOwnAreAdmitted) {
   const Blocks scene{
       CScriptBlock("lyprop", 0, {{"id", "m"}, {"xscale", "200"}, {"yscale", "200"}, {"rotate", "10"}}),
       CScriptBlock("lyprop", 0, {{"id", "~"}, {"xscale", "150"}, {"yscale", "150"}}),
-      CScriptBlock("lytween", 0,
-                   {{"id", "!"}, {"param", "rotate"}, {"from", "0"}, {"to", "360"}, {"time", "500"}, {"loop", "-1"}}),
-      CScriptBlock("chgmsg", 0, {{"id", "m"}}),
-      CScriptBlock("print", 0, {{"data", text}})};
+      CScriptBlock(
+          "lytween", 0,
+          {{"id", "!"}, {"param", "rotate"}, {"from", "0"}, {"to", "360"}, {"time", "500"}, {"loop", "-1"}}),
+      CScriptBlock("chgmsg", 0, {{"id", "m"}}), CScriptBlock("print", 0, {{"data", text}})};
   EXPECT_EQ(LoadQueuing(scene, kLimit), Lines{});
   EXPECT_EQ(MessageLayer("m").GetXScale(), 2 * 65536);
   EXPECT_EQ(MessageLayer("m").GetRotate(), 10);
