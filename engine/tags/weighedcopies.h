@@ -1,8 +1,10 @@
 // The copies that drawing keeps of the image layers a block makes or whose transform it
-// sets (classes/layer/keptcopies.h), weighed against the budget of pixels in force
-// (CVelmora::PixelBudgetInForce) before the block changes anything: a lyprop that
-// scales, turns, mirrors or clips, a lytween of a scale or the rotation over its whole
-// course, a new layer or movie under the parents' transforms, an animation's frame. A
+// sets, and of the glyphs of the text under that transform beyond what the text was
+// weighed when it was made (classes/layer/keptcopies.h), weighed against the budget of
+// pixels in force (CVelmora::PixelBudgetInForce) before the block changes anything: a
+// lyprop that scales, turns, mirrors or clips, a lytween of a scale or the rotation over
+// its whole course (of a node, or of a message layer by "~name"), a new layer or movie
+// under the parents' transforms, an animation's frame, text printed under a transform. A
 // block whose copies would pass the budget makes nothing of what it would have, logged
 // as pictures past the budget are, and later blocks run on. The game's own blocks weigh
 // nothing, and drawing what the budget took costs what drawing costs.
