@@ -122,7 +122,7 @@ TEST_F(ForeignTextCopiesTest, BlocksThatScaleAPageOfTextPastTheBudgetMakeNothing
     const char* what;
     Blocks blocks;
     const char* tag;
-    // The layer (empty: the one drawn alone) that would be transformed.
+    // The refused block's transform or tween was made after all.
     bool (*transformed)(ForeignTextCopiesTest& test);
   } cases[] = {
       {"the node of the page", scale("m"), "lyprop",
