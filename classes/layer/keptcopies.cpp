@@ -6,6 +6,7 @@
 #include "classes/layer/canimationlayer.h"
 #include "classes/layer/clayer.h"
 #include "classes/layer/cvelmoralayer.h"
+#include "classes/text/ctextlayer.h"
 
 namespace velmora {
 namespace {
@@ -51,15 +52,18 @@ CReachBox::CReachBox(int32_t width, int32_t height)
     : width_(std::fabs(width - 1.0)), height_(std::fabs(height - 1.0)) {}
 
 bool CReachBox::Through(const IDisplayObject& object, const TransformReach* reach) {
-  TransformReach::Range x, y, angle;
-  x.Include(object.GetXScale());
-  y.Include(object.GetYScale());
-  angle.Include(object.GetRotate());
-  if (reach) {
-    x.Include(reach->xScale);
-    y.Include(reach->yScale);
-    angle.Include(reach->angle);
-  }
+  TransformReach values;
+  values.xScale.Include(object.GetXScale());
+  values.yScale.Include(object.GetYScale());
+  values.angle.Include(object.GetRotate());
+  if (reach) values.Widen(*reach);
+  return Through(values, object.GetReverseX() || object.GetReverseY());
+}
+
+bool CReachBox::Through(const TransformReach& values, bool mirrored) {
+  const TransformReach::Range& x = values.xScale;
+  const TransformReach::Range& y = values.yScale;
+  const TransformReach::Range& angle = values.angle;
   // Drawing skips an object at a scale below one unit.
   if (x.high < 1.0 || y.high < 1.0) return false;
   width_ *= x.high / kUnitScale;
@@ -67,7 +71,7 @@ bool CReachBox::Through(const IDisplayObject& object, const TransformReach* reac
   const bool unscaled =
       x.low == kUnitScale && x.high == kUnitScale && y.low == kUnitScale && y.high == kUnitScale;
   const bool unturned = angle.low == angle.high && std::fmod(angle.low, 360.0) == 0.0;
-  plain_ = plain_ && unscaled && unturned && !object.GetReverseX() && !object.GetReverseY();
+  plain_ = plain_ && unscaled && unturned && !mirrored;
   if (!unturned) Turn(angle.low, angle.high);
   return true;
 }
@@ -182,6 +186,8 @@ void CKeptCopies::AddSubtree(const CVelmoraLayer& root, const std::string& path,
         if (auto* animation = dynamic_cast<const CAnimationLayer*>(object.get())) {
           for (const auto& [time, frame] : animation->GetFrames())
             if (frame) AddLayer(frame, 0, *frame, StepOf(*frame, nullptr), &step, above, front);
+        } else if (auto* text = dynamic_cast<const CTextLayer*>(object.get())) {
+          AddText(*text, step, above, front);
         }
         break;
     }

@@ -9,7 +9,12 @@
 // the layer and of its parents may take while their tweens run (transformreach.h), cut
 // to the surface it is drawn into. Front pages are drawn on the screen; back pages on
 // the screen after the next flip, and into the next screen's picture while a transition
-// runs. Text layers' characters are not reckoned here.
+// runs.
+//
+// Each character of a text layer shows its glyph's cell through an image layer of its
+// own, whose copy is charged when the character is made at the character's own scales
+// and turns (classes/text/textkeeps.h). What the transforms of the text layer and of the
+// nodes above it add to that copy is reckoned here, beyond that charge.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +30,10 @@
 namespace velmora {
 
 class CLayer;
+class CTextBlock;
+class CTextLayer;
 class CVelmoraLayer;
+struct CTextTransform;
 class IDisplayObject;
 class ILayer;
 
@@ -55,6 +63,8 @@ class CReachBox {
   // those `reach` (may be null) adds. False when it draws nothing at any of them (a scale
   // below one unit hides the object and everything below it).
   bool Through(const IDisplayObject& object, const TransformReach* reach);
+  // Through a text block's or character's own scales and rotation.
+  bool Through(const CTextTransform& transform);
   // Through the linear part of a matrix.
   void Through(const CMatrix2D& matrix);
   // Nothing scaled, turned or mirrored the picture.
@@ -63,6 +73,7 @@ class CReachBox {
   int64_t Pixels(int32_t width, int32_t height) const;
 
  private:
+  bool Through(const TransformReach& values, bool mirrored);
   void Turn(double low, double high);
 
   double width_;
@@ -96,6 +107,14 @@ class CKeptCopies {
   void AddFrame(const CVelmoraLayer& root, const std::string& path, const CVelmoraLayer* node,
                 const IDisplayObject& animation, const std::shared_ptr<ILayer>& frame);
 
+  // The copies of the glyphs of `layer`, a message layer that the stage draws over the
+  // tree on the screen, its tweens reaching `reach` (may be null).
+  void AddDrawnAlone(const CTextLayer& layer, const TransformReach* reach);
+  // The copies of the glyphs of `block`, about to join `layer`: the object of the node
+  // at `path` below `root`, or (path null) drawn alone over the tree.
+  void AddNewBlock(const CVelmoraLayer& root, const std::string* path, const CTextLayer& layer,
+                   const CTextBlock& block);
+
   // One for each holder and slot, at the largest size found.
   const std::vector<KeptCopy>& Copies() const { return copies_; }
 
@@ -118,6 +137,11 @@ class CKeptCopies {
   void AboveNew(const CVelmoraLayer& root, const std::string& path, Steps& above) const;
   void AddLayer(const std::shared_ptr<const void>& holder, int32_t slot, const IDisplayObject& object,
                 const Step& own, const Step* between, const Steps& above, bool front);
+  // The glyphs of the blocks of a text layer's lines, `own` the layer's step.
+  void AddText(const CTextLayer& layer, const Step& own, const Steps& above, bool front);
+  // The glyphs of a block, on `line` (null: one not placed yet).
+  void AddBlock(const CTextBlock& block, const IDisplayObject* line, const Step& layer, const Steps& above,
+                bool front);
   void Keep(const std::shared_ptr<const void>& holder, int32_t slot, int64_t bytes);
 
   CopyTarget screen_;

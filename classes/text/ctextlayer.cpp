@@ -201,7 +201,8 @@ int32_t CTextLayer::AddText(const std::string& unit, const std::string& ruby) {
     characterCount_ = count;
     return kTooWide;
   }
-  if (pixelBudget_ && pixelBudget_->Take(BytesKept(*block), {})) {
+  if (pixelBudget_ &&
+      (pixelBudget_->Take(BytesKept(*block), {}) || (copiesRefused_ && copiesRefused_(*block)))) {
     characterCount_ = count;
     return kPastBudget;
   }

@@ -219,6 +219,13 @@ class CTextLayer : public CDisplayObject {
     screenHeight_ = screenHeight;
   }
   IPixelBudget* GetPixelBudget() const { return pixelBudget_; }
+  // Asked with the pixel budget for each block before it is placed: true when the
+  // copies of its glyphs, scaled and turned further by the transforms of this layer and
+  // of what holds it, pass the budget beyond what the block's own weight took. The unit
+  // is then not made (kPastBudget). None by default; a copy of the layer has none.
+  using CopiesCheck = std::function<bool(const CTextBlock&)>;
+  void SetCopiesCheck(CopiesCheck copiesRefused) { copiesRefused_ = std::move(copiesRefused); }
+  const CopiesCheck& GetCopiesCheck() const { return copiesRefused_; }
   int32_t GetBudgetScreenWidth() const { return screenWidth_; }
   int32_t GetBudgetScreenHeight() const { return screenHeight_; }
   // The check that a long layout asks (a copy of the layer keeps it); none by default.
@@ -303,6 +310,7 @@ class CTextLayer : public CDisplayObject {
   int32_t screenWidth_ = 0;
   int32_t screenHeight_ = 0;
   StopCheck stopRequested_;
+  CopiesCheck copiesRefused_;
   // Why the last line was refused while a unit was placed; 0 when none was.
   int32_t lineRefusal_ = 0;
   // A print of the page passed the page's bounds; told of it.

@@ -66,6 +66,8 @@ class CTextChar : public CDisplayObject {
   // Empty when the font had no glyph image: the character then draws nothing and gets
   // no tween.
   const std::shared_ptr<ILayer>& GetGlyphLayer() const { return glyph_; }
+  // Its own opacity, scales and rotation from the property, whatever its tweens move.
+  const CTextTransform& GetRestTransform() const { return transform_; }
 
  protected:
   CTextChar() = default;
@@ -132,6 +134,8 @@ class CTextBlock : public CDisplayObject, public std::enable_shared_from_this<CT
   }
   const Chars& GetChars() const { return chars_; }
   const Chars& GetRubyChars() const { return rubyChars_; }
+  // The entire opacity, scales and rotation from the property, whatever its tweens move.
+  const CTextTransform& GetRestTransform() const { return transform_; }
   // Neither characters nor ruby: the block that holds an indent open.
   bool IsEmpty() const { return chars_.empty() && rubyChars_.empty(); }
 

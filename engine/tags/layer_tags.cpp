@@ -138,6 +138,7 @@ void CVelmora::TagLyProp(CScriptBlock& block, bool engineIssued) {
     return;
   }
   if (!target.node) {
+    if (MessagePropsPastBudget(*this, block, target.messageLayer, target.object)) return;
     ApplyLayerParams(target.object, block.params);
   } else {
     const std::shared_ptr<CVelmoraLayer>& node = target.node;

@@ -13,6 +13,7 @@
 #include "engine/cvelmora.h"
 #include "engine/savedata/gamestatefields.h"
 #include "engine/tags/tagparams.h"
+#include "engine/tags/weighedcopies.h"
 #include "engine/tags/weighedpictures.h"
 
 namespace velmora {
@@ -89,7 +90,8 @@ void CVelmora::TagPrint(CScriptBlock& block, bool engineIssued) {
   {
     WeighedPictures pictures(PixelBudgetInForce());
     TextBudgetScope weighed(stage->currentMessageLayer.get(), pictures.Budget(), stage->GetWidth(),
-                            stage->GetHeight());
+                            stage->GetHeight(),
+                            TextCopiesCheck(*this, pictures.Budget(), currentMessageLayerName));
     result = stage->currentMessageLayer->Print(data.c_str(), &rest);
     if (pictures.PastBudget()) LogPicturesPastBudget(block);
   }
@@ -184,7 +186,8 @@ void CVelmora::TagRubyEnd(CScriptBlock& block, bool engineIssued) {
   {
     WeighedPictures pictures(PixelBudgetInForce());
     TextBudgetScope weighed(stage->currentMessageLayer.get(), pictures.Budget(), stage->GetWidth(),
-                            stage->GetHeight());
+                            stage->GetHeight(),
+                            TextCopiesCheck(*this, pictures.Budget(), currentMessageLayerName));
     result = stage->currentMessageLayer->AddText(rubyBase, rubyText);
     if (pictures.PastBudget()) LogPicturesPastBudget(block);
   }

@@ -68,15 +68,19 @@ void CVelmora::TagLyTween(CScriptBlock& block, bool engineIssued) {
     to = PercentToFixed(to);
   }
   const int32_t ease = EaseIdByName(ParamText(block, "ease"));
-  if (target.node && (IsScale(param) || param == "rotate")) {
+  if (IsScale(param) || param == "rotate") {
     // The copies drawing keeps follow the tween over its whole course.
     TransformReach reach;
     TransformReach::Range& range = param == "xscale"   ? reach.xScale
                                    : param == "yscale" ? reach.yScale
                                                        : reach.angle;
     range = TweenedRange(ease, from, to);
-    if (TweenPastBudget(*this, block, target.node, id, reach)) return;
-    target.node->WidenReach(reach);
+    if (target.node) {
+      if (TweenPastBudget(*this, block, target.node, id, reach)) return;
+      target.node->WidenReach(reach);
+    } else if (MessageTweenPastBudget(*this, block, target.messageLayer, target.object, reach)) {
+      return;
+    }
   }
   const int32_t duration = FindParam(block, "time") ? ParamInt(block, "time", 0) : ParamInt(block, "msec", 0);
   std::weak_ptr<IDisplayObject> weakObject = target.object;

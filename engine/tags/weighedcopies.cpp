@@ -3,6 +3,7 @@
 #include "classes/layer/cdisplayobject.h"
 #include "classes/layer/keptcopies.h"
 #include "classes/layer/layerparams.h"
+#include "classes/text/ctextlayer.h"
 #include "engine/cvelmora.h"
 #include "engine/tags/tagparams.h"
 
@@ -43,6 +44,29 @@ bool SetsTransform(const CScriptBlock& block) {
   return false;
 }
 
+// `object`'s scales, rotation, mirroring and clip once lyprop's parameters are applied.
+std::shared_ptr<IDisplayObject> SupposedTransform(const IDisplayObject& object, const CScriptBlock& block) {
+  auto transform = std::make_shared<CDisplayObject>();
+  transform->SetXScale(object.GetXScale());
+  transform->SetYScale(object.GetYScale());
+  transform->SetRotate(object.GetRotate());
+  transform->SetReverseX(object.GetReverseX());
+  transform->SetReverseY(object.GetReverseY());
+  transform->SetClip(object.GetClip());
+  ApplyLayerParams(transform, block.params);
+  return transform;
+}
+
+// The node that shows the message layer `name` in the tree; null when the stage draws it
+// over the tree.
+std::shared_ptr<CVelmoraLayer> MessageNode(const CVelmora& engine, const std::string& name,
+                                           const IDisplayObject& layer) {
+  auto entry = engine.stage->messageLayers.find(name);
+  if (entry == engine.stage->messageLayers.end() || !entry->second.inTree) return nullptr;
+  std::shared_ptr<CVelmoraLayer> node = engine.stage->root->FindLayer(name);
+  return node && node->PeekBack().get() == &layer ? node : nullptr;
+}
+
 }  // namespace
 
 bool PropsPastBudget(CVelmora& engine, const CScriptBlock& block, const std::shared_ptr<CVelmoraLayer>& node,
@@ -53,18 +77,59 @@ bool PropsPastBudget(CVelmora& engine, const CScriptBlock& block, const std::sha
   const bool splits = node->GetKind() == CLayerSet::KIND_LAYER && !node->HasSplitPages();
   if (!splits && !SetsTransform(block)) return false;
   const std::shared_ptr<IDisplayObject> back = node->GetBack();
-  auto transform = std::make_shared<CDisplayObject>();
-  transform->SetXScale(back->GetXScale());
-  transform->SetYScale(back->GetYScale());
-  transform->SetRotate(back->GetRotate());
-  transform->SetReverseX(back->GetReverseX());
-  transform->SetReverseY(back->GetReverseY());
-  transform->SetClip(back->GetClip());
-  ApplyLayerParams(transform, block.params);
   CKeptCopies copies = KeptCopiesOn(*engine.stage);
-  copies.SupposeTransform(back.get(), transform);
-  copies.AddSubtree(*engine.stage->root, PathOf(engine, *node, id), node, false);
+  copies.SupposeTransform(back.get(), SupposedTransform(*back, block));
+  const std::string path = PathOf(engine, *node, id);
+  // A node of one page (a message layer's) shows its change on the front page at once.
+  if (node->IsSinglePage()) copies.AddSubtree(*engine.stage->root, path, node, true);
+  copies.AddSubtree(*engine.stage->root, path, node, false);
   return CopiesRefused(engine, block, *budget, copies);
+}
+
+bool MessagePropsPastBudget(CVelmora& engine, const CScriptBlock& block, const std::string& name,
+                            const std::shared_ptr<IDisplayObject>& layer) {
+  CReplayBudget* budget = engine.PixelBudgetInForce();
+  const auto* text = dynamic_cast<const CTextLayer*>(layer.get());
+  if (!budget || !text || !SetsTransform(block)) return false;
+  CKeptCopies copies = KeptCopiesOn(*engine.stage);
+  copies.SupposeTransform(layer.get(), SupposedTransform(*layer, block));
+  if (std::shared_ptr<CVelmoraLayer> node = MessageNode(engine, name, *layer)) {
+    copies.AddSubtree(*engine.stage->root, name, node, true);
+    copies.AddSubtree(*engine.stage->root, name, node, false);
+  } else {
+    copies.AddDrawnAlone(*text, nullptr);
+  }
+  return CopiesRefused(engine, block, *budget, copies);
+}
+
+bool MessageTweenPastBudget(CVelmora& engine, const CScriptBlock& block, const std::string& name,
+                            const std::shared_ptr<IDisplayObject>& layer, const TransformReach& reach) {
+  std::shared_ptr<CVelmoraLayer> node = MessageNode(engine, name, *layer);
+  if (node) {
+    if (TweenPastBudget(engine, block, node, name, reach)) return true;
+    // The tween is kept with the stage, not the node: the reach lasts as long as the node.
+    node->WidenReach(reach);
+    return false;
+  }
+  CReplayBudget* budget = engine.PixelBudgetInForce();
+  const auto* text = dynamic_cast<const CTextLayer*>(layer.get());
+  if (!budget || !text) return false;
+  CKeptCopies copies = KeptCopiesOn(*engine.stage);
+  copies.AddDrawnAlone(*text, &reach);
+  return CopiesRefused(engine, block, *budget, copies);
+}
+
+CTextLayer::CopiesCheck TextCopiesCheck(CVelmora& engine, CReplayBudget* budget, const std::string& name) {
+  if (!budget) return {};
+  return [&engine, budget, name](const CTextBlock& block) {
+    auto entry = engine.stage->messageLayers.find(name);
+    if (entry == engine.stage->messageLayers.end()) return false;
+    const CTextLayer& layer = *entry->second.layer;
+    CKeptCopies copies = KeptCopiesOn(*engine.stage);
+    copies.AddNewBlock(*engine.stage->root, MessageNode(engine, name, layer) ? &name : nullptr, layer, block);
+    // Told by the pictures' budget of the tag that prints.
+    return budget->TakeKept(copies.Copies());
+  };
 }
 
 bool TweenPastBudget(CVelmora& engine, const CScriptBlock& block, const std::shared_ptr<CVelmoraLayer>& node,

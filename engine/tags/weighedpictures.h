@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "classes/text/ctextlayer.h"
 #include "engine/savedata/foreign/replaybudget.h"
@@ -33,19 +34,26 @@ class WeighedPictures {
 
 // Gives a text layer a budget for the characters and lines it makes
 // (CTextLayer::SetPixelBudget, their prepared copies cut to the screen of
-// `screenWidth` x `screenHeight`) while it lives, when there is one, and gives it back the
-// one it had however the tag ends.
+// `screenWidth` x `screenHeight`, and what the transforms above them add to those copies
+// by `copiesRefused`: CTextLayer::SetCopiesCheck) while it lives, when there is one, and
+// gives it back the one it had however the tag ends.
 class TextBudgetScope {
  public:
-  TextBudgetScope(CTextLayer* layer, IPixelBudget* budget, int32_t screenWidth, int32_t screenHeight)
+  TextBudgetScope(CTextLayer* layer, IPixelBudget* budget, int32_t screenWidth, int32_t screenHeight,
+                  CTextLayer::CopiesCheck copiesRefused = {})
       : layer_(budget ? layer : nullptr),
         outer_(layer_ ? layer_->GetPixelBudget() : nullptr),
         outerWidth_(layer_ ? layer_->GetBudgetScreenWidth() : 0),
-        outerHeight_(layer_ ? layer_->GetBudgetScreenHeight() : 0) {
-    if (layer_) layer_->SetPixelBudget(budget, screenWidth, screenHeight);
+        outerHeight_(layer_ ? layer_->GetBudgetScreenHeight() : 0),
+        outerCheck_(layer_ ? layer_->GetCopiesCheck() : CTextLayer::CopiesCheck()) {
+    if (!layer_) return;
+    layer_->SetPixelBudget(budget, screenWidth, screenHeight);
+    layer_->SetCopiesCheck(std::move(copiesRefused));
   }
   ~TextBudgetScope() {
-    if (layer_) layer_->SetPixelBudget(outer_, outerWidth_, outerHeight_);
+    if (!layer_) return;
+    layer_->SetPixelBudget(outer_, outerWidth_, outerHeight_);
+    layer_->SetCopiesCheck(std::move(outerCheck_));
   }
   TextBudgetScope(const TextBudgetScope&) = delete;
   TextBudgetScope& operator=(const TextBudgetScope&) = delete;
@@ -55,6 +63,7 @@ class TextBudgetScope {
   IPixelBudget* outer_;
   int32_t outerWidth_;
   int32_t outerHeight_;
+  CTextLayer::CopiesCheck outerCheck_;
 };
 
 }  // namespace velmora
