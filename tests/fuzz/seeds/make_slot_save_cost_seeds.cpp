@@ -119,8 +119,8 @@ int main(int argc, char** argv) {
       // Fonts pushed, then as many page breaks, each of which kept a copy of the stack.
       {"cost-queued-fonts-and-page-breaks",
        [](CVelmora& e) {
-         std::vector<CScriptBlock> blocks = Times(Block("font", {{"size", "20"}}), 8000);
-         const std::vector<CScriptBlock> breaks = Times(Block("rp"), 8000);
+         std::vector<CScriptBlock> blocks = Times(Block("font", {{"size", "20"}}), 6000);
+         const std::vector<CScriptBlock> breaks = Times(Block("rp"), 6000);
          blocks.insert(blocks.end(), breaks.begin(), breaks.end());
          Queue(e, blocks);
          RunOn(e);
