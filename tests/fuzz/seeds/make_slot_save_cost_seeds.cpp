@@ -119,8 +119,8 @@ int main(int argc, char** argv) {
       // Fonts pushed, then as many page breaks, each of which kept a copy of the stack.
       {"cost-queued-fonts-and-page-breaks",
        [](CVelmora& e) {
-         std::vector<CScriptBlock> blocks = Times(Block("font", {{"size", "20"}}), 6000);
-         const std::vector<CScriptBlock> breaks = Times(Block("rp"), 6000);
+         std::vector<CScriptBlock> blocks = Times(Block("font", {{"size", "20"}}), 4000);
+         const std::vector<CScriptBlock> breaks = Times(Block("rp"), 4000);
          blocks.insert(blocks.end(), breaks.begin(), breaks.end());
          Queue(e, blocks);
          RunOn(e);
@@ -144,14 +144,14 @@ int main(int argc, char** argv) {
       // height stopped...
       {"cost-print-of-line-feeds",
        [](CVelmora& e) {
-         e.variables->SetString("text", std::string(400000, '\n'));
+         e.variables->SetString("text", std::string(800000, '\n'));
          e.caret.queue.push_back(kPrintText);
          RunOn(e);
        }},
       // ... and letters in a kerning that never fills a line.
       {"cost-print-of-overlapping-letters",
        [](CVelmora& e) {
-         e.variables->SetString("text", std::string(200000, 'a'));
+         e.variables->SetString("text", std::string(400000, 'a'));
          e.caret.queue.push_back(Block("font", {{"size", "8"}, {"kerning", "-60"}}));
          e.caret.queue.push_back(kPrintText);
          RunOn(e);
