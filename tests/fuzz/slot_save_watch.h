@@ -29,10 +29,14 @@
 //   elsewhere, leave the game less room in the store than CSaveData::kRoomForTheGame
 //   (its later flags and locals would store nothing), judged right after the load;
 // - show, from a save from elsewhere, more pictures than its load's budget of pixels
-//   (kReplayBudget) and the game's own blocks make, after the frames that follow its
-//   load and at the end; or hold at once the setups of more Vorbis sounds than one
+//   (kReplayBudget) and the game's own blocks make, the prepared copies that drawing its
+//   layers keeps among them (kept_pictures.h), after the frames that follow its load and
+//   at the end; or hold at once the setups of more Vorbis sounds than one
 //   file's bound (kSoundSetupLimit), counted as the engine's players open them
 //   (watched_sounds.h);
+// - take, from a save from elsewhere, more of the game thread's processor time in its
+//   load and in its blocks after it than its budget allows (kForeignLoadTime), measured
+//   by the watch's own clock whatever the engine charged, judged while it runs;
 // - hold more memory, or take more time, than a save may cost (Limits), judged while
 //   the input runs too (input_watchdog.h), the frames after the load among it, so that
 //   a runaway input ends naming this and where it ran;
