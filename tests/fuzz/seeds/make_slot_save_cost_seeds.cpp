@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
       // Screenshots of the whole screen, one after the other.
       {"cost-queued-screenshots",
        [](CVelmora& e) {
-         Queue(e, Times(Block("takess"), 30000));
+         Queue(e, Times(Block("takess"), 50000));
          RunOn(e);
        }},
       // Fonts pushed, then as many page breaks, each of which kept a copy of the stack.
