@@ -126,6 +126,13 @@ inline const std::string kSlotGame =
     "*menu\n[exec command=automode][openbrowser url=$g.site]\n" +
     kThumbnailBlocks + kSaveDateBlock + "\n[stop]\n" + kSavedDataPatterns + kPlayersDataBlocks;
 
+// A script of the game's whose label returns at once: a save may hold call frames there,
+// each with a queue of its own, which run as the frames above them return.
+inline const std::string kReturnScript = "return.iet";
+inline const std::string kReturnLabel = "ret";
+// A small picture of the game's, 16 x 16.
+inline const std::string kSmallPicture = "small.png";
+
 // The input of the target is the archive of a slot file, whose first four bytes (the
 // count of its id table, far below 2^29 in any archive) lend their three top bits to
 // choose how it is read: as the player's own save (marked under the target's key), with
@@ -190,6 +197,8 @@ inline void PrepareFolders() {
   WriteFile(kGamePicture, test::FlatPng(512, 512, false, 0x80));
   const test::Bytes large = test::ZeroRowsPng(2048, 2047);
   for (const std::string& name : kLargePictures) WriteFile(name, std::string(large.begin(), large.end()));
+  WriteFile(kReturnScript, "*" + kReturnLabel + "\n[return]\n");
+  WriteFile(kSmallPicture, test::FlatPng(16, 16, false, 0x80));
   // Two books of 2^16 entries in 15 dimensions, and the link's own share.
   for (const std::string& name : kNearBoundSounds) WriteFile(name, test::VorbisWithBooks(2, 16, 15, name));
   WriteFile(kProgramStandIn, std::string("\x7F"

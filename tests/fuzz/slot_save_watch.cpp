@@ -23,11 +23,11 @@
 #include "platform/clock/cpu_clock.h"
 #include "platform/window/window_system.h"
 #include "tests/fuzz/held_blocks.h"
+#include "tests/fuzz/kept_pictures.h"
 #include "tests/fuzz/open_interposer.h"
 #include "tests/fuzz/own_save_mark.h"
 #include "tests/fuzz/restored_waits.h"
 #include "tests/fuzz/watched_places.h"
-#include "tests/support/shown_pictures.h"
 
 namespace velmora::fuzz {
 namespace {
@@ -282,6 +282,7 @@ void SlotSaveWatch::BeginInput() {
   if (test::AllocationMeter::Available()) meter_ = std::make_unique<test::AllocationMeter>();
   start_ = std::chrono::steady_clock::now();
   processorTime_ = std::make_unique<InputProcessorTime>();
+  foreignTime_.Clear();
   loadFinding_.clear();
   mediaFinding_.clear();
   players_->RestartPeak();
@@ -356,14 +357,18 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   stage_ = kInTheLoad;
   // A load from elsewhere begins a row of loads, its own time among it.
   rowStart_ = platform::ThreadCpuNanoseconds();
+  foreignTime_.Clear();
+  if (!own_) foreignTime_.Start(GameThreadTime::kAll);
   Load(kSlotFile);
   if (!own_ && loadFinding_.empty()) loadFinding_ = GameRoomFinding();
   if (!own_) heldFinding_ = UnreadableHeldBlockFinding(engine());
   stage_ = kInTheFramesAfter;
+  if (!own_) foreignTime_.Start(GameThreadTime::kWhileInForce);
   for (const uint32_t step : {16, 16, 1000}) {
     game_.RunFrames(1, step);
     engine().Draw();
   }
+  foreignTime_.Stop();
   mediaFinding_ = MediaFinding();
   if (heldFinding_.empty()) heldFinding_ = SpentHeldBlockFinding(engine());
   LoadTheGamesSave();
@@ -387,11 +392,14 @@ void SlotSaveWatch::LoadTheGamesSave() {
   stage_ = kInTheGamesSave;
   // The player's click on the load menu comes first.
   engine().foreignLoads.EndLoadsInARow();
+  // What the save from elsewhere left in it runs again, as a load of its own.
+  if (!own_) foreignTime_.Start(GameThreadTime::kWhileInForce);
   Load(kOwnSaveFile);
   for (const uint32_t step : {16, 16, 1000}) {
     game_.RunFrames(1, step);
     engine().Draw();
   }
+  foreignTime_.Stop();
 }
 
 void SlotSaveWatch::JudgeAsALoadOfItsOwn(int64_t fileBytes) {
@@ -401,6 +409,7 @@ void SlotSaveWatch::JudgeAsALoadOfItsOwn(int64_t fileBytes) {
   if (test::AllocationMeter::Available()) meter_ = std::make_unique<test::AllocationMeter>();
   start_ = std::chrono::steady_clock::now();
   processorTime_ = std::make_unique<InputProcessorTime>();
+  foreignTime_.Clear();
   fileBytes_ = fileBytes;
   watchdog_->Arm([this] { return CostFinding(); });
 }
@@ -458,6 +467,12 @@ Finding SlotSaveWatch::CostFinding() const {
     return Found("an input held too much memory", std::to_string(held / kMebibyte) +
                                                       " MiB beyond a normal load (at most " +
                                                       std::to_string(mayHold / kMebibyte) + " MiB)" + where);
+  const std::chrono::milliseconds foreign = foreignTime_.Spent();
+  if (foreign > limits_.foreignLoadTime)
+    return Found("a save from elsewhere took too long",
+                 std::to_string(foreign.count()) +
+                     " ms of the game thread's processor time in its load and the frames after (at most " +
+                     std::to_string(limits_.foreignLoadTime.count()) + " ms)" + where);
   if (worked > limits_.processorTime)
     return Found("an input took too long",
                  std::to_string(worked.count()) + " ms of processor time (at most " +
@@ -532,7 +547,8 @@ Finding SlotSaveWatch::EndInput() {
 
 Finding SlotSaveWatch::MediaFinding() {
   if (own_) return "";
-  const int64_t shown = test::ShownPictureBytes(engine());
+  // What the layers show and the copies that drawing them keeps.
+  const int64_t shown = KeptPictureBytes(engine());
   if (shown > kReplayBudget + kGamesOwnPictures)
     return Found("a save from elsewhere's pictures passed its budget",
                  std::to_string(shown) + " bytes shown (at most " + std::to_string(kReplayBudget) +
@@ -542,6 +558,12 @@ Finding SlotSaveWatch::MediaFinding() {
                  std::to_string(players_->PeakHeld()) + " values of setups held at once (at most " +
                      std::to_string(kSoundSetupLimit) + ")");
   return "";
+}
+
+bool SlotSaveWatch::ForeignBlockInForce() {
+  // Read while the game thread may write it: a word, read whole.
+  CVelmora* engine = game_.engine();
+  return engine && __atomic_load_n(&engine->foreignLoadInForce, __ATOMIC_RELAXED) != 0;
 }
 
 Finding SlotSaveWatch::PlayersDataFinding() {

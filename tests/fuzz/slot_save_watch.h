@@ -29,10 +29,14 @@
 //   elsewhere, leave the game less room in the store than CSaveData::kRoomForTheGame
 //   (its later flags and locals would store nothing), judged right after the load;
 // - show, from a save from elsewhere, more pictures than its load's budget of pixels
-//   (kReplayBudget) and the game's own blocks make, after the frames that follow its
-//   load and at the end; or hold at once the setups of more Vorbis sounds than one
+//   (kReplayBudget) and the game's own blocks make, the prepared copies that drawing its
+//   layers keeps among them (kept_pictures.h), after the frames that follow its load and
+//   at the end; or hold at once the setups of more Vorbis sounds than one
 //   file's bound (kSoundSetupLimit), counted as the engine's players open them
 //   (watched_sounds.h);
+// - take, from a save from elsewhere, more of the game thread's processor time in its
+//   load and in its blocks after it than its budget allows (kForeignLoadTime), measured
+//   by the watch's own clock whatever the engine charged, judged while it runs;
 // - hold more memory, or take more time, than a save may cost (Limits), judged while
 //   the input runs too (input_watchdog.h), the frames after the load among it, so that
 //   a runaway input ends naming this and where it ran;
@@ -77,6 +81,7 @@
 #include "engine/savedata/savemark.h"
 #include "tests/fuzz/file_canaries.h"
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/game_thread_time.h"
 #include "tests/fuzz/input_processor_time.h"
 #include "tests/fuzz/input_watchdog.h"
 #include "tests/fuzz/slot_save.h"
@@ -107,6 +112,14 @@ class SlotSaveWatch {
   // than the texts that Limits allows (a compile within it holds a few megabytes of
   // words).
   static constexpr uint64_t kForeignBudget = CForeignLoadWork::kBudget / 2;
+  // The game thread's processor time that a load from elsewhere and its blocks in the
+  // frames after it may take, measured by the watch's own clock (game_thread_time.h)
+  // whatever the engine charged: kForeignBudget, the overrun of the block that passed it,
+  // and the load's own reading, restart and replay, which the engine charges too but
+  // which a save of the corpus's sizes (up to two megabytes) makes take up to 2.5 s of
+  // the sanitizer build on a busy machine. Past four seconds, work went unmeasured or
+  // unstopped; the game's own blocks where the save put the cursor are not counted.
+  static constexpr std::chrono::milliseconds kForeignLoadTime{4000};
   // The game's loads that one input may run, one after the other with no input of the
   // player's between them (here there is none): the player's own save, whose game may
   // load itself for good, is held at a count, so that its input ends; a save from
@@ -161,6 +174,10 @@ class SlotSaveWatch {
     // charges neither the game's own blocks between the loads nor more than it measured
     // before the load that passed it, which it lets end.
     std::chrono::milliseconds loadsInARowTime{2 * kForeignBudget / 1000000};
+    // The game thread's processor time of a load from elsewhere and of the frames after
+    // it, and again of the later load of the save that the game made meanwhile
+    // (kForeignLoadTime).
+    std::chrono::milliseconds foreignLoadTime{kForeignLoadTime};
     // What becomes of a finding of the limits above made while the input runs: the
     // target ends the process naming it. EndInput tells it too.
     InputWatchdog::Report runaway = [](const Finding& finding) { FailInput("slot_save_fuzz", finding); };
@@ -243,6 +260,9 @@ class SlotSaveWatch {
   Finding CostFinding() const;
   // What a save from elsewhere's pictures and sounds passed, "" when nothing.
   Finding MediaFinding();
+  // A block of a save from elsewhere runs now, as the engine tells its blocks apart;
+  // asked from another thread while the game thread runs.
+  bool ForeignBlockInForce();
 
   Limits limits_;
   // The watch's temporary folder, the system's temporary folder while the watch lives.
@@ -292,6 +312,9 @@ class SlotSaveWatch {
   std::unique_ptr<test::AllocationMeter> meter_;
   std::chrono::steady_clock::time_point start_;
   std::unique_ptr<InputProcessorTime> processorTime_;
+  // The game thread's time of the load from elsewhere, and of its blocks in the frames
+  // after it and in the later load of the game's save.
+  GameThreadTime foreignTime_{[this] { return ForeignBlockInForce(); }};
   // Where the input is (its load, the frames after it, ...), for what the watchdog tells.
   std::atomic<const char*> stage_{""};
   int64_t normalHeldBytes_ = 0;

@@ -1,0 +1,199 @@
+// Writes the seeds of slot_save_fuzz whose blocks cost far more than their bytes: saves
+// from elsewhere whose work the game thread's clock must stop, or whose results would
+// keep far more memory than the pictures they show, each small enough to replay in a
+// fraction of a second once the engine bounds it.
+//   make_slot_save_cost_seeds <tests/fuzz folder>
+// Run by hand when the format or the games change; the files it writes are committed.
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/slot_save.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace velmora;
+using namespace velmora::fuzz;
+
+using Change = std::function<void(CVelmora&)>;
+
+CScriptBlock Block(const std::string& command, const CScriptBlock::Params& params = {}) {
+  CScriptBlock block(command, 0);
+  block.params = params;
+  return block;
+}
+
+// The archive of a save of the target's game made after `change`, without the file's
+// header.
+std::string SavedArchive(const Change& change) {
+  TextStateEngine game(kSlotGame);
+  if (!game.engine()) return {};
+  PrepareFolders();
+  game.RunFrames(3);
+  change(*game.engine());
+  CSerializer state;
+  game.engine()->saveData->WriteState(state, true);
+  const CBinaryStream::CMemoryInfo* data = state.GetData();
+  return data ? std::string(reinterpret_cast<const char*>(data->data), data->size) : std::string();
+}
+
+// The cursor runs on from its place, which runs what is queued first.
+void RunOn(CVelmora& e) {
+  e.caret.SetStatus(CVelmora::RUNNING);
+}
+
+// Queues `blocks` to run in their order, on the cursor and on as many call frames of the
+// game's as they need beyond what one queue holds: the innermost frame runs its queue
+// first, then returns to the next.
+void Queue(CVelmora& e, const std::vector<CScriptBlock>& blocks) {
+  constexpr size_t kPerQueue = CCaret::kMaxQueuedBlocks;
+  // The cursor runs on from its place once the frames above it returned.
+  e.caret.SetStatus(CVelmora::RUNNING);
+  const size_t queues = (blocks.size() + kPerQueue - 1) / kPerQueue;
+  for (size_t q = queues; q-- > 0;) {
+    const size_t begin = q * kPerQueue, end = std::min(blocks.size(), begin + kPerQueue);
+    for (size_t i = begin; i < end; ++i) e.caret.queue.push_back(blocks[i]);
+    if (q > 0) e.Call(kReturnScript, kReturnLabel);
+  }
+}
+
+std::vector<CScriptBlock> Times(const CScriptBlock& block, int times) {
+  return std::vector<CScriptBlock>(static_cast<size_t>(times), block);
+}
+
+// A plain layer of nearly the target's whole budget of pixels (SlotSaveWatch).
+const CScriptBlock kLargeLayer =
+    Block("lyc", {{"id", "big"}, {"width", "1500"}, {"height", "1500"}, {"color", "FF0000"}});
+const CScriptBlock kNegative = Block("lyedit", {{"id", "big"}, {"mode", "negative"}});
+// A print of a variable that the save holds.
+const CScriptBlock kPrintText = Block("print", {{"data", "$text"}});
+// A layer id of its own for each block that follows.
+const CScriptBlock kNextNumber = Block("var", {{"name", "n"}, {"data", "$n+1"}});
+
+// A 16 x 16 layer scaled a hundred times, far past the screen.
+std::vector<CScriptBlock> ScaledLayer(const std::string& id) {
+  return {Block("lyc", {{"id", id}, {"width", "16"}, {"height", "16"}, {"color", "FF0000"}}),
+          Block("lyprop", {{"id", id}, {"xscale", "10000"}, {"yscale", "10000"}})};
+}
+
+struct Seed {
+  const char* name;
+  Change change;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <tests/fuzz folder>\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = std::string(argv[1]) + "/corpus/slot_save_fuzz/";
+  const Seed seeds[] = {
+      // Pixel edits of a large layer, each charged as a plain block by its bytes: queued...
+      {"cost-queued-edits-of-a-large-layer",
+       [](CVelmora& e) {
+         e.saveData->layerRecords["big"] = {kLargeLayer};
+         Queue(e, Times(kNegative, 400));
+         RunOn(e);
+       }},
+      // ... and as the layer's records, which the load replays.
+      {"cost-recorded-edits-of-a-large-layer",
+       [](CVelmora& e) {
+         std::vector<CScriptBlock>& records = e.saveData->layerRecords["big"];
+         records = {kLargeLayer};
+         for (int i = 0; i < 400; ++i) records.push_back(kNegative);
+       }},
+      // Screenshots of the whole screen, one after the other.
+      {"cost-queued-screenshots",
+       [](CVelmora& e) {
+         Queue(e, Times(Block("takess"), 50000));
+         RunOn(e);
+       }},
+      // Fonts pushed, then as many page breaks, each of which kept a copy of the stack.
+      {"cost-queued-fonts-and-page-breaks",
+       [](CVelmora& e) {
+         std::vector<CScriptBlock> blocks = Times(Block("font", {{"size", "20"}}), 4000);
+         const std::vector<CScriptBlock> breaks = Times(Block("rp"), 4000);
+         blocks.insert(blocks.end(), breaks.begin(), breaks.end());
+         Queue(e, blocks);
+         RunOn(e);
+       }},
+      // Small layers made and flipped by turns: the change after a flip copied the root's
+      // children, the flip walked them all.
+      {"cost-queued-changes-and-flips",
+       [](CVelmora& e) {
+         e.variables->SetString("n", "0");
+         std::vector<CScriptBlock> blocks;
+         for (int i = 0; i < 5000; ++i) {
+           blocks.push_back(kNextNumber);
+           blocks.push_back(
+               Block("lyc", {{"id", "$n"}, {"width", "1"}, {"height", "1"}, {"color", "FF0000"}}));
+           blocks.push_back(Block("flip"));
+         }
+         Queue(e, blocks);
+         RunOn(e);
+       }},
+      // The game's print of a variable that the save holds: line feeds, which no page
+      // height stopped...
+      {"cost-print-of-line-feeds",
+       [](CVelmora& e) {
+         e.variables->SetString("text", std::string(800000, '\n'));
+         e.caret.queue.push_back(kPrintText);
+         RunOn(e);
+       }},
+      // ... and letters in a kerning that never fills a line.
+      {"cost-print-of-overlapping-letters",
+       [](CVelmora& e) {
+         e.variables->SetString("text", std::string(400000, 'a'));
+         e.caret.queue.push_back(Block("font", {{"size", "8"}, {"kerning", "-60"}}));
+         e.caret.queue.push_back(kPrintText);
+         RunOn(e);
+       }},
+      // Small layers whose scale each keeps a prepared copy of the screen's size.
+      {"cost-scaled-small-layers",
+       [](CVelmora& e) {
+         for (int i = 0; i < 2000; ++i) {
+           const std::string id = "s" + std::to_string(i);
+           e.saveData->layerRecords[id] = ScaledLayer(id);
+         }
+       }},
+      // Animations whose frame of the game's small picture, scaled far past the screen,
+      // keeps a prepared copy as it shows.
+      {"cost-scaled-animation-frames",
+       [](CVelmora& e) {
+         e.variables->SetString("n", "0");
+         std::vector<CScriptBlock> blocks;
+         for (int i = 0; i < 2000; ++i) {
+           blocks.push_back(kNextNumber);
+           blocks.push_back(Block("anime", {{"id", "$n"},
+                                            {"mode", "init"},
+                                            {"file", kSmallPicture},
+                                            {"xscale", "10000"},
+                                            {"yscale", "10000"}}));
+         }
+         Queue(e, blocks);
+         RunOn(e);
+       }},
+  };
+  // The games and what they put beside them lie in a temporary folder of the tool's.
+  const test::TempDir root;
+  const test::ScopedEnv temporaryRoot("TMPDIR", root.Native().c_str());
+  for (const Seed& seed : seeds) {
+    const std::string archive = SavedArchive(seed.change);
+    if (archive.empty()) {
+      std::fprintf(stderr, "%s: the game did not start or save\n", seed.name);
+      return 1;
+    }
+    const std::string input = MakeSlotInput({false, false, false, archive});
+    std::ofstream(folder + seed.name, std::ios::binary)
+        .write(input.data(), static_cast<std::streamsize>(input.size()));
+  }
+  return 0;
+}
