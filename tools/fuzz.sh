@@ -60,7 +60,7 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VELMORA_SOURCE_DIR=$root
 # of this limit: a block of the game's own at its bound takes some seconds there.
 limits_of() {
   case $1 in
-    slot_save_fuzz) echo "-rss_limit_mb=3072 -malloc_limit_mb=1100 -timeout=100" ;;
+    slot_save_fuzz) echo "-rss_limit_mb=3072 -malloc_limit_mb=1100 -timeout=180" ;;
     *) echo "-rss_limit_mb=2048 -timeout=10" ;;
   esac
 }

@@ -143,20 +143,21 @@ class SlotSaveWatch {
 
   struct Limits {
     // The processor time of the input (InputProcessorTime: its thread and those it
-    // starts, not the fuzzer's nor other processes'): 32 seconds. An input with the
+    // starts, not the fuzzer's nor other processes'): 64 seconds. An input with the
     // game's own save takes 50 to 200 ms (its two loads, the frames and a save). The
     // costliest that the engine lets through is one block of the game's own at the work's
     // bound (evaluationwork.h), about a second of the release build's work, where a save
     // puts the cursor: the game's implode of a saved array whose size the save sets, some
-    // 14 million rounds, 13 s in the sanitizer builds, whose hash lookups cost there ten
-    // times and more what they cost in the release build; beside it, the work of the
-    // blocks and loads that the save brought, within kForeignBudget, a fifth of that.
-    // Twice that sum: a machine busy with other work stretches even the processor time of
-    // an input that touches many new pages. Work without bound passes it within a minute.
-    std::chrono::milliseconds processorTime{32000};
+    // 14 million rounds, 13 s in the sanitizer builds on a quiet machine, whose hash
+    // lookups cost there ten times and more what they cost in the release build, and up
+    // to 38 s on a machine busy with other work, which stretches even the processor time
+    // of an input that touches many new pages; beside it, the work of the blocks and loads
+    // that the save brought, within kForeignBudget. Work without bound passes it within a
+    // minute or two.
+    std::chrono::milliseconds processorTime{64000};
     // The time that passes, for an input that waits rather than works: half the
     // fuzzer's own limit, which is there for hangs (tools/fuzz.sh).
-    std::chrono::milliseconds time{50000};
+    std::chrono::milliseconds time{90000};
     // The heap that an input may hold beyond what a load of the game's own save held:
     // one load's pictures, within kReplayBudget (CReplayBudget; a picture is held once,
     // its drawing keeps no copy on the heap, and the next load's pictures come after
