@@ -81,6 +81,8 @@ class GameStateChecks {
   // The loads begun before the input; a load of the input spent its budget.
   uint32_t loadsBefore_ = 0;
   bool spentNoted_ = false;
+  // The settings that their rules refused before the input's load.
+  std::set<int32_t> inadmissibleBefore_;
 };
 
 }  // namespace velmora::fuzz
