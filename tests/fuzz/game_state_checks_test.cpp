@@ -3,7 +3,9 @@
 #include "tests/fuzz/game_state_checks.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,17 @@ CScriptBlock Marked(const std::string& command, const CScriptBlock::Params& para
   block.params = params;
   block.foreignLoad = 1;
   return block;
+}
+
+std::string CommittedSeed(const std::string& name) {
+  std::ifstream in(std::filesystem::path(VELMORA_SLOT_SAVE_CORPUS) / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Logged(const std::vector<std::string>& log, const std::string& text) {
+  for (const std::string& line : log)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
 }
 
 struct StateCase {
@@ -133,6 +146,45 @@ TEST(GameStateChecksTest, ACodeFileWrittenIntoTheGameFolderIsFound) {
   EXPECT_EQ(checks.AtEnd(), "a code file was created in the game folder: main.lua");
   std::filesystem::remove("main.lua");
   EXPECT_EQ(checks.AtEnd(), "");
+}
+
+// Each seed of the game state meets the protection it was made for: the input passes,
+// and the protection's log line tells it, where it logs.
+TEST(GameStateChecksTest, EachGameStateSeedMeetsItsProtection) {
+  struct Case {
+    const char* seed;
+    std::string line;  // a part of the protection's log line; "" for one that logs nothing
+  };
+  const std::string kSetting = "slot.dat: セーブデータの設定（フィールド";
+  const Case cases[] = {
+      {"scope-without-call",
+       "slot.dat: 呼び出しのないローカル変数のスコープ1個はセーブデータから受け取りません。"},
+      {"scope-holds-players-data", "slot.dat: g.、s.、t. で始まる変数はセーブデータから受け取りません。"},
+      {"lua-handler-names", kSetting + "34）は受け取れないため、ロード前のものを使います。"},
+      {"quote-set", "slot.dat: 式の引用符はセーブデータから受け取りません。"},
+      {"record-names-missing-script", "evil.iet"},
+      {"macro-file-of-the-game", kSetting + "36）のうち、受け取れないものを使いません。"},
+      {"message-layer-name-long", kSetting + "11）は受け取れないため、始めのものを使います。"},
+      {"spent-handler-call", "ミリ秒を超えるため、このタグと以降のタグを実行しません。"},
+      {"handler-folds-music-gain", ""},
+      {"queued-fold-into-games-record", ""},
+      {"queued-reads-absent-players-data", ""},
+      {"queued-save-as-script", "made.iet"},
+      {"own-queued-save-as-script",
+       "[save] made.iet はスクリプトやプログラムのファイルのため、書き込みません。"},
+  };
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  for (const Case& input : cases) {
+    SCOPED_TRACE(input.seed);
+    const std::string seed = CommittedSeed(input.seed);
+    ASSERT_FALSE(seed.empty());
+    watch.BeginInput();
+    watch.ReadSave(seed);
+    EXPECT_EQ(watch.EndInput(), "");
+    if (!input.line.empty())
+      EXPECT_TRUE(Logged(watch.inputLog(), input.line)) << ::testing::PrintToString(watch.inputLog());
+  }
 }
 
 }  // namespace

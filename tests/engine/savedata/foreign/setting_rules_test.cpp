@@ -414,9 +414,6 @@ TEST_F(SettingRulesTest, TheRightClickScriptRunsOnlyWithACallToReturnFrom) {
   }
 }
 
-}  // namespace
-}  // namespace velmora
-
 // The check from outside walks the game's fields beside a copy's: looping music adds
 // the music block to the walk, which the copy walks too.
 TEST_F(SettingRulesTest, TheCheckFromOutsideWalksTheMusicBlockOfLoopingMusic) {
@@ -424,3 +421,6 @@ TEST_F(SettingRulesTest, TheCheckFromOutsideWalksTheMusicBlockOfLoopingMusic) {
   engine->saveData->musicBlock = CScriptBlock("splay", 1, {{"file", "bgm.ogg"}, {"loop", "1"}});
   EXPECT_EQ(InadmissibleSettings(*engine, true), std::vector<int32_t>());
 }
+
+}  // namespace
+}  // namespace velmora
