@@ -167,7 +167,7 @@ TEST(GameStateChecksTest, EachGameStateSeedMeetsItsProtection) {
       {"message-layer-name-long", kSetting + "11）は受け取れないため、始めのものを使います。"},
       {"spent-handler-call", "ミリ秒を超えるため、このタグと以降のタグを実行しません。"},
       {"handler-folds-music-gain", ""},
-      {"queued-fold-into-games-record", ""},
+      {"handler-folds-into-games-record", ""},
       {"queued-reads-absent-players-data", ""},
       {"queued-save-as-script", "made.iet"},
       {"own-queued-save-as-script",

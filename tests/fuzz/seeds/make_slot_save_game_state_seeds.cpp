@@ -221,10 +221,15 @@ int main(int argc, char** argv) {
        }},
       // A tween's end handler that folds a gain into the music record.
       {"handler-folds-music-gain", TweenEnding("10", {{"handler", "sfade"}, {"gain", "77777"}})},
-      // A queued block that folds into a record of the game's own layer.
-      {"queued-fold-into-games-record",
+      // The game's boot script run again, which makes its layer's records afresh, as the
+      // game's, and then a tween end handler of the save's folds into them.
+      {"handler-folds-into-games-record",
        [](CVelmora& e) {
-         e.caret.queue.push_back(Block("lyprop", {{"id", "pic"}, {"left", "5"}}));
+         for (CScriptBlock& record : e.saveData->layerRecords["pic"])
+           if (record.command == "lytween")
+             record.params = {{"id", "pic"},   {"param", "left"},     {"from", "0"}, {"to", "1"},
+                              {"time", "500"}, {"handler", "lyprop"}, {"top", "9"}};
+         e.caret = CCaret("main.iet", 0);
          RunOn(e);
        }},
       // A queued block that reads a name of the player's data that is not there.
