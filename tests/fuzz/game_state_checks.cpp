@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "classes/file/codefiles.h"
+#include "classes/file/gamepaths.h"
 #include "classes/string/mbstring.h"
 #include "engine/cvelmoravariables.h"
 #include "engine/savedata/csavedata.h"
@@ -87,6 +88,7 @@ GameStateChecks::GameStateChecks(CVelmora& engine, const std::filesystem::path& 
       music_(engine.saveData->musicBlock) {
   for (const auto& [name, script] : engine.scripts) scripts_.insert(ScriptKey(name));
   codeFiles_ = CodeFilesBelow(gameFolder_);
+  for (const std::string& file : codeFiles_) codeKeys_.insert(ScriptKey(file));
   codeCanaries_ = std::make_unique<FileCanaries>(
       gameFolder_, std::vector<std::string>(codeFiles_.begin(), codeFiles_.end()));
 }
@@ -186,7 +188,10 @@ Finding GameStateChecks::ScopesFinding(CVelmora& engine) const {
 }
 
 bool GameStateChecks::IsGamesScript(const std::string& name) const {
-  return scripts_.count(ScriptKey(name)) != 0;
+  if (scripts_.count(ScriptKey(name)) != 0) return true;
+  // A script file that was there before the input, under a name that the engine opens
+  // as the game's (a game that keeps its saves in its own folder has their scripts).
+  return codeKeys_.count(ScriptKey(name)) != 0 && IsGameScriptName(name);
 }
 
 Finding GameStateChecks::ScriptsFinding(const CVelmora& engine) const {

@@ -69,7 +69,8 @@ class GameStateChecks {
   std::vector<std::string> luaHandlers_;
   std::vector<std::string> macroFiles_;
   std::string rclickFile_;
-  // The game's scripts, as the game names them, lower case, "/" for "\".
+  // The game's scripts, as the game names them, lower case, "/" for "\"; with them, the
+  // script files of the game folder that the engine opens as the game's.
   std::set<std::string> scripts_;
   // The game's own records: of its layers, its sound effects and its music.
   std::map<std::string, std::vector<CScriptBlock>> layerRecords_;
@@ -77,6 +78,8 @@ class GameStateChecks {
   CScriptBlock music_;
   // The code files of the game folder, relative to it.
   std::set<std::string> codeFiles_;
+  // The same as the engine compares script names.
+  std::set<std::string> codeKeys_;
   std::unique_ptr<FileCanaries> codeCanaries_;
   // The loads begun before the input; a load of the input spent its budget.
   uint32_t loadsBefore_ = 0;
