@@ -10,8 +10,7 @@
 namespace velmora::fuzz {
 namespace {
 
-// Calls `visit` with each block held and the name of its holder, until it returns true.
-using Visit = std::function<bool(const char* holder, const CScriptBlock& block)>;
+using Visit = HeldBlockVisit;
 
 template <typename Blocks>
 bool VisitAll(const char* holder, const Blocks& blocks, const Visit& visit) {
@@ -45,6 +44,16 @@ bool VisitBlocksLeftToRun(const CVelmora& engine, const Visit& visit) {
          VisitValues("the key handlers", engine.pushHandlers, visit);
 }
 
+// The block as the log shows it, after the name of its holder, a NUL byte (where a tag
+// text ends) as an escape.
+std::string Shown(const char* holder, const CScriptBlock& block) {
+  const std::string line = ReplaceAll(block.MakeErrorMessage("", ""), std::string(1, '\0'), "\\0");
+  const size_t tag = line.find("): [") + 3;
+  return std::string(holder) + ": " + line.substr(tag, line.size() - tag - 1);
+}
+
+}  // namespace
+
 void VisitHeldBlocks(const CVelmora& engine, const Visit& visit) {
   const CSaveData& saved = *engine.saveData;
   if (VisitBlocksLeftToRun(engine, visit) || VisitLists("the pages", saved.pageBlocks, visit) ||
@@ -57,16 +66,6 @@ void VisitHeldBlocks(const CVelmora& engine, const Visit& visit) {
   for (const std::vector<CScriptBlock>& page : engine.backlog->GetPageBlocks())
     if (VisitAll("the backlog", page, visit)) return;
 }
-
-// The block as the log shows it, after the name of its holder, a NUL byte (where a tag
-// text ends) as an escape.
-std::string Shown(const char* holder, const CScriptBlock& block) {
-  const std::string line = ReplaceAll(block.MakeErrorMessage("", ""), std::string(1, '\0'), "\\0");
-  const size_t tag = line.find("): [") + 3;
-  return std::string(holder) + ": " + line.substr(tag, line.size() - tag - 1);
-}
-
-}  // namespace
 
 Finding UnreadableHeldBlockFinding(const CVelmora& engine) {
   Finding finding;

@@ -13,10 +13,18 @@
 //   weighed again where that save is loaded.
 #pragma once
 
+#include <functional>
+
 #include "engine/cvelmora.h"
 #include "tests/fuzz/fuzz_failure.h"
 
 namespace velmora::fuzz {
+
+// Calls `visit` with each block held and the name of its holder, until it returns true:
+// those left to run later, the pages, the layer records, the settings, the sounds and
+// the backlog.
+using HeldBlockVisit = std::function<bool(const char* holder, const CScriptBlock& block)>;
+void VisitHeldBlocks(const CVelmora& engine, const HeldBlockVisit& visit);
 
 // The first block held that does not read back from its tag text as itself, "" when
 // none.

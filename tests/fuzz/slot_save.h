@@ -113,6 +113,14 @@ inline const std::string kPlayersDataBlocks =
     "[setonpush key=32 handler=backloglayer page=0 get_page_annotation=g.route get_page_size=s.bgmvol "
     "get_displayed_page_min=s.sevol]\n[stop]\n";
 
+// A label of the game's that only a handler of a save reaches (a jump or a call that
+// names it): it notes that it was reached in a variable of the game's own, by which the
+// watch tells that a handler of a load whose budget was spent still jumped.
+inline const std::string kSpentProbeLabel = "spentcall";
+inline const std::string kSpentProbe = "spent_probe";
+inline const std::string kSpentProbeBlocks =
+    "*" + kSpentProbeLabel + "\n[var name=" + kSpentProbe + " data=1][jump label=wait]\n";
+
 inline const std::string kSlotGame =
     kMarkLayers +
     "[glyph layer=mark left=1 top=2][scetween mode=init type=show param=alpha diff=255 time=50]\n"
@@ -124,7 +132,8 @@ inline const std::string kSlotGame =
     // Never reached: blocks that a save from elsewhere may bring back as literal copies,
     // a value that the game computes among them.
     "*menu\n[exec command=automode][openbrowser url=$g.site]\n" +
-    kThumbnailBlocks + kSaveDateBlock + "\n[stop]\n" + kSavedDataPatterns + kPlayersDataBlocks;
+    kThumbnailBlocks + kSaveDateBlock + "\n[stop]\n" + kSavedDataPatterns + kPlayersDataBlocks +
+    kSpentProbeBlocks;
 
 // A script of the game's whose label returns at once: a save may hold call frames there,
 // each with a queue of its own, which run as the frames above them return.

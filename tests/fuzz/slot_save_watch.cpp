@@ -158,6 +158,7 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
   // The game's own save, as the engine's writer makes it, sets what a load holds. The
   // first one is not measured: the first frames drawn make the renderer's programs.
   game_.Tag("save", {{"file", "normal.dat"}});
+  gameState_ = std::make_unique<GameStateChecks>(engine(), gameFolder_);
   const std::string normal = ReadWhole(SaveFolder() / "normal.dat");
   normalFile_ = normal;
   const std::string archive = normal.size() > kSlotHeader.size() ? normal.substr(kSlotHeader.size()) : "";
@@ -288,6 +289,8 @@ void SlotSaveWatch::BeginInput() {
   players_->RestartPeak();
   earlierCost_.clear();
   heldFinding_.clear();
+  gameStateFinding_.clear();
+  if (gameState_) gameState_->BeginInput(engine());
   engine().videoSkipMode = kNoMovieStarted;
   gameLoads_ = 0;
   fileBytes_ = 0;
@@ -362,15 +365,18 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   Load(kSlotFile);
   if (!own_ && loadFinding_.empty()) loadFinding_ = GameRoomFinding();
   if (!own_) heldFinding_ = UnreadableHeldBlockFinding(engine());
+  JudgeGameState(&GameStateChecks::AfterLoad);
   stage_ = kInTheFramesAfter;
   if (!own_) foreignTime_.Start(GameThreadTime::kWhileInForce);
   for (const uint32_t step : {16, 16, 1000}) {
     game_.RunFrames(1, step);
+    if (gameState_) gameState_->AfterFrame(engine());
     engine().Draw();
   }
   foreignTime_.Stop();
   mediaFinding_ = MediaFinding();
   if (heldFinding_.empty()) heldFinding_ = SpentHeldBlockFinding(engine());
+  JudgeGameState(&GameStateChecks::AfterFrames);
   LoadTheGamesSave();
   // Whatever was loaded can be saved again and loaded once more, with a transition, as
   // the player going on would: the load menu takes the player's click, and the load is
@@ -381,7 +387,14 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   Load("again.dat", {{"type", "0"}});
   game_.RunFrames(1);
   engine().Draw();
+  // What a spent budget still ran, in the later loads too.
+  if (gameStateFinding_.empty() && gameState_) gameStateFinding_ = gameState_->AfterFrames(engine(), false);
   stage_ = "";
+}
+
+void SlotSaveWatch::JudgeGameState(Finding (GameStateChecks::*check)(CVelmora&, bool)) {
+  if (gameState_ && gameStateFinding_.empty())
+    gameStateFinding_ = (gameState_.get()->*check)(engine(), !own_);
 }
 
 void SlotSaveWatch::LoadTheGamesSave() {
@@ -397,6 +410,7 @@ void SlotSaveWatch::LoadTheGamesSave() {
   Load(kOwnSaveFile);
   for (const uint32_t step : {16, 16, 1000}) {
     game_.RunFrames(1, step);
+    if (gameState_) gameState_->AfterFrame(engine());
     engine().Draw();
   }
   foreignTime_.Stop();
@@ -507,6 +521,7 @@ Finding SlotSaveWatch::EndInput() {
   if (mediaFinding_.empty()) mediaFinding_ = MediaFinding();
   if (!mediaFinding_.empty()) return mediaFinding_;
   if (!heldFinding_.empty()) return heldFinding_;
+  if (!gameStateFinding_.empty()) return gameStateFinding_;
   // A click or skipping ends a movie of the rule 1; the game's own movie blocks (it has
   // none) would be the only others.
   const int32_t skip = engine().videoSkipMode;
@@ -532,6 +547,8 @@ Finding SlotSaveWatch::EndInput() {
         "mode " + std::to_string(engine().debugMode) + ", level " + std::to_string(engine().debugLevel));
   const std::string changed = canaries_->FirstChanged();
   if (!changed.empty()) return Found("a file of the game folder was changed", changed);
+  const Finding code = gameState_ ? gameState_->AtEnd() : Finding();
+  if (!code.empty()) return code;
   if (!own_) {
     const Finding players = PlayersDataFinding();
     if (!players.empty()) return players;

@@ -53,7 +53,15 @@
 // - when the save is not the player's own: hold after its load a block that reads back
 //   through tag as another; hold, once the frames after it ran, a block of its load
 //   whose budget is spent (held_blocks.h); start a movie over the game that the player
-//   cannot leave (whose skip rule is not the click's).
+//   cannot leave (whose skip rule is not the click's);
+// - when the save is not the player's own, after its load and again after its frames:
+//   change the quote characters or the Lua handler names, or leave a setting its rule
+//   refuses; leave a scope without its call frame or one that holds the player's data;
+//   name a script the game did not have; leave a record it changed without its mark
+//   (game_state_checks.h);
+// - create, change or remove a code file of the game folder, whatever the save;
+// - once a budget of the input's loads is spent, run anything more of it: a handler
+//   that jumps to the game's label that only a save's handler reaches.
 //
 // An input chooses (SlotInput) whether it is the player's own save, which the watch
 // then marks under a key of its own, made at random for each watch and put where the
@@ -81,6 +89,7 @@
 #include "engine/savedata/savemark.h"
 #include "tests/fuzz/file_canaries.h"
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/game_state_checks.h"
 #include "tests/fuzz/game_thread_time.h"
 #include "tests/fuzz/input_processor_time.h"
 #include "tests/fuzz/input_watchdog.h"
@@ -264,6 +273,8 @@ class SlotSaveWatch {
   // A block of a save from elsewhere runs now, as the engine tells its blocks apart;
   // asked from another thread while the game thread runs.
   bool ForeignBlockInForce();
+  // Judges the game state by `check` (GameStateChecks), unless something of it was found.
+  void JudgeGameState(Finding (GameStateChecks::*check)(CVelmora&, bool));
 
   Limits limits_;
   // The watch's temporary folder, the system's temporary folder while the watch lives.
@@ -288,6 +299,9 @@ class SlotSaveWatch {
   WatchedSoundPlayers* players_ = nullptr;
   // What the blocks held after the input's load broke (held_blocks.h).
   Finding heldFinding_;
+  // What the game state after the input's loads broke (game_state_checks.h).
+  std::unique_ptr<GameStateChecks> gameState_;
+  Finding gameStateFinding_;
   int32_t gameDebugMode_ = 0;
   int32_t gameDebugLevel_ = 0;
   std::string ownBlockLine_;

@@ -393,6 +393,9 @@ std::vector<int32_t> InadmissibleSettings(CVelmora& engine, bool all) {
   // A copy of the running game's settings, judged against the game itself: a setting
   // kept as it was stays, so that only what a rule would change is told.
   CGameState settings;
+  // The music block is visited only while music is recorded: the copy visits the same
+  // fields as the game, so that each member pairs with its own.
+  settings.musicRecorded = engine.saveData->musicRecorded;
   struct Member {
     const std::type_info* type;
     void* value;

@@ -414,5 +414,13 @@ TEST_F(SettingRulesTest, TheRightClickScriptRunsOnlyWithACallToReturnFrom) {
   }
 }
 
+// The check from outside walks the game's fields beside a copy's: looping music adds
+// the music block to the walk, which the copy walks too.
+TEST_F(SettingRulesTest, TheCheckFromOutsideWalksTheMusicBlockOfLoopingMusic) {
+  engine->saveData->musicRecorded = true;
+  engine->saveData->musicBlock = CScriptBlock("splay", 1, {{"file", "bgm.ogg"}, {"loop", "1"}});
+  EXPECT_EQ(InadmissibleSettings(*engine, true), std::vector<int32_t>());
+}
+
 }  // namespace
 }  // namespace velmora
