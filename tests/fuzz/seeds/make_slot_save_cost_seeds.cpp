@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/seeds/seed_archives.h"
 #include "tests/fuzz/slot_save.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -22,12 +23,6 @@ using namespace velmora;
 using namespace velmora::fuzz;
 
 using Change = std::function<void(CVelmora&)>;
-
-CScriptBlock Block(const std::string& command, const CScriptBlock::Params& params = {}) {
-  CScriptBlock block(command, 0);
-  block.params = params;
-  return block;
-}
 
 // The archive of a save of the target's game made after `change`, without the file's
 // header.
@@ -41,11 +36,6 @@ std::string SavedArchive(const Change& change) {
   game.engine()->saveData->WriteState(state, true);
   const CBinaryStream::CMemoryInfo* data = state.GetData();
   return data ? std::string(reinterpret_cast<const char*>(data->data), data->size) : std::string();
-}
-
-// The cursor runs on from its place, which runs what is queued first.
-void RunOn(CVelmora& e) {
-  e.caret.SetStatus(CVelmora::RUNNING);
 }
 
 // Queues `blocks` to run in their order, on the cursor and on as many call frames of the

@@ -18,6 +18,7 @@
 
 #include "classes/serialize/iserializable.h"
 #include "engine/savedata/gamestatefields.h"
+#include "tests/fuzz/seeds/seed_archives.h"
 #include "tests/fuzz/slot_save.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -54,16 +55,6 @@ std::string SavedArchive(const Change& change) {
   return data ? std::string(reinterpret_cast<const char*>(data->data), data->size) : std::string();
 }
 
-CScriptBlock Block(const std::string& command, const CScriptBlock::Params& params) {
-  CScriptBlock block(command, 0);
-  block.params = params;
-  return block;
-}
-
-void RunOn(CVelmora& e) {
-  e.caret.SetStatus(CVelmora::RUNNING);
-}
-
 // A layer whose tween, of `time` ms, ends within the frames after a load and then runs
 // what `more` names: a handler, or a jump or call with no handler.
 Change TweenEnding(const std::string& time, const CScriptBlock::Params& more) {
@@ -74,45 +65,6 @@ Change TweenEnding(const std::string& time, const CScriptBlock::Params& more) {
         Block("lyc", {{"id", "t"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}}),
         Block("lytween", tween)};
   };
-}
-
-uint32_t ReadUint32(const std::string& bytes, size_t at) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i)
-    value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
-  return value;
-}
-
-void PutUint32(std::string& bytes, size_t at, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-std::string Uint32Bytes(uint32_t value) {
-  std::string bytes(4, '\0');
-  PutUint32(bytes, 0, value);
-  return bytes;
-}
-
-// `archive` with the nested object of field `id` (a length, then its archive) changed
-// by `change`; the values after it move by what it grew.
-std::string WithObjectChanged(const std::string& archive, int32_t id,
-                              const std::function<std::string(const std::string&)>& change) {
-  const uint32_t count = ReadUint32(archive, 0);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (static_cast<int32_t>(ReadUint32(archive, 4 + size_t{i} * 8)) != id) continue;
-    const uint32_t at = ReadUint32(archive, 4 + size_t{i} * 8 + 4);
-    const std::string object = archive.substr(at + 4, ReadUint32(archive, at));
-    const std::string changed = change(object);
-    std::string result = archive.substr(0, at) + Uint32Bytes(static_cast<uint32_t>(changed.size())) +
-                         changed + archive.substr(at + 4 + object.size());
-    const uint32_t grown = static_cast<uint32_t>(changed.size() - object.size());
-    for (uint32_t j = 0; j < count; ++j) {
-      const size_t offset = 4 + size_t{j} * 8 + 4;
-      if (ReadUint32(result, offset) > at) PutUint32(result, offset, ReadUint32(result, offset) + grown);
-    }
-    return result;
-  }
-  return archive;
 }
 
 // A scope of the variables image as the engine writes one: its quote characters and

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "classes/serialize/iserializable.h"
+#include "tests/fuzz/seeds/seed_archives.h"
 #include "tests/fuzz/slot_save.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -63,12 +64,6 @@ struct Seed {
   Rewrite rewrite = nullptr;
 };
 
-CScriptBlock Block(const std::string& command, const CScriptBlock::Params& params) {
-  CScriptBlock block(command, 0);
-  block.params = params;
-  return block;
-}
-
 // Queues a jump to a script that no save may lead to.
 Change QueuedJump(const std::string& file) {
   return [file](CVelmora& e) { e.caret.queue.push_back(Block("jump", {{"file", file}})); };
@@ -99,23 +94,6 @@ void AutoModeRunsLua(CVelmora& e) {
   e.caret.queue.push_back(Block("exec", {{"command", "automode"}}));
 }
 
-uint32_t ReadUint32(const std::string& bytes, size_t at) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i)
-    value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
-  return value;
-}
-
-void PutUint32(std::string& bytes, size_t at, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-std::string Uint32Bytes(uint32_t value) {
-  std::string bytes(4, '\0');
-  PutUint32(bytes, 0, value);
-  return bytes;
-}
-
 // `archive` with a field `id` of `value` (its bytes) added at its end; the id table
 // grows by one entry, which moves every value by its size.
 std::string WithField(const std::string& archive, int32_t id, const std::string& value) {
@@ -127,28 +105,6 @@ std::string WithField(const std::string& archive, int32_t id, const std::string&
   }
   table += Uint32Bytes(static_cast<uint32_t>(id)) + Uint32Bytes(static_cast<uint32_t>(archive.size() + 8));
   return table + archive.substr(4 + size_t{count} * 8) + value;
-}
-
-// `archive` with the nested object of field `id` (a length, then its archive) changed
-// by `change`; the values after it move by what it grew.
-std::string WithObjectChanged(const std::string& archive, int32_t id,
-                              const std::function<std::string(const std::string&)>& change) {
-  const uint32_t count = ReadUint32(archive, 0);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (static_cast<int32_t>(ReadUint32(archive, 4 + size_t{i} * 8)) != id) continue;
-    const uint32_t at = ReadUint32(archive, 4 + size_t{i} * 8 + 4);
-    const std::string object = archive.substr(at + 4, ReadUint32(archive, at));
-    const std::string changed = change(object);
-    std::string result = archive.substr(0, at) + Uint32Bytes(static_cast<uint32_t>(changed.size())) +
-                         changed + archive.substr(at + 4 + object.size());
-    const uint32_t grown = static_cast<uint32_t>(changed.size() - object.size());
-    for (uint32_t j = 0; j < count; ++j) {
-      const size_t offset = 4 + size_t{j} * 8 + 4;
-      if (ReadUint32(result, offset) > at) PutUint32(result, offset, ReadUint32(result, offset) + grown);
-    }
-    return result;
-  }
-  return archive;
 }
 
 // The cursor (field 3 of the state) with a wait end (its field 5), which the engine's
@@ -174,12 +130,6 @@ void QueuedEvaluationWork(CVelmora& e) {
 // nothing queued.
 void RunFrom(CVelmora& e, const std::string& label) {
   e.Jump("main.iet", label);
-  e.caret.SetStatus(CVelmora::RUNNING);
-}
-
-// The cursor runs on from its place, which runs what is queued first (a click wait
-// would hold it).
-void RunOn(CVelmora& e) {
   e.caret.SetStatus(CVelmora::RUNNING);
 }
 
