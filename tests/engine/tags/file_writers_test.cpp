@@ -166,7 +166,9 @@ TEST_F(FileWritersTest, NoWriterTouchesCodeNorThePlayersDataByANameAnExpressionC
         }
         EXPECT_EQ(refusals, refused ? 1 : 0);
         if (refused) {
-          if (name.kind != Kind::kPlayerData || writer.actsOnSaves) EXPECT_TRUE(after == before);
+          if (name.kind != Kind::kPlayerData || writer.actsOnSaves) {
+            EXPECT_TRUE(after == before);
+          }
         } else if (pngAdded) {
           EXPECT_TRUE(std::filesystem::exists(PathOf(std::string(name.name) + ".png")));
           std::filesystem::remove(PathOf(std::string(name.name) + ".png"));

@@ -159,7 +159,9 @@ TEST_F(ForeignTextCopiesTest, BlocksThatScaleAPageOfTextPastTheBudgetMakeNothing
     EXPECT_EQ(MessageLayer("m").GetCharacterCount(), kCharacters);
     EXPECT_LE(mostHeld, kLimit);
     // Beside what the budget took, the load's own work.
-    if (test::AllocationMeter::Available()) EXPECT_LE(meter.PeakBytes(), kLimit + (1 << 20));
+    if (test::AllocationMeter::Available()) {
+      EXPECT_LE(meter.PeakBytes(), kLimit + (1 << 20));
+    }
   }
 }
 

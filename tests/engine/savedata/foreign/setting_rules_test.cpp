@@ -86,7 +86,7 @@ struct SettingCase {
   // Makes the setting hostile in a save's state.
   std::function<void(CVelmora&)> hostile;
   After after;
-  std::string cut;
+  std::string cut = {};
   // A block from elsewhere that changes the setting, and what the game has once the
   // player's own save made after it is loaded again; none where no block can change it
   // (only the game's Lua, or blocks that only the game's scripts hold).
