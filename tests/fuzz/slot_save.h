@@ -141,6 +141,10 @@ inline const std::string kReturnScript = "return.iet";
 inline const std::string kReturnLabel = "ret";
 // A small picture of the game's, 16 x 16.
 inline const std::string kSmallPicture = "small.png";
+// Sounds of the game's that a save may loop: one far shorter than the players'
+// half-buffer of a second, and one of most of a half, whose first fill meets one end.
+inline const std::string kShortLoopSound = "blip.wav";
+inline const std::string kLongerLoopSound = "chime.wav";
 
 // The input of the target is the archive of a slot file, whose first four bytes (the
 // count of its id table, far below 2^29 in any archive) lend their three top bits to
@@ -210,6 +214,8 @@ inline void PrepareFolders() {
   WriteFile(kSmallPicture, test::FlatPng(16, 16, false, 0x80));
   // Two books of 2^16 entries in 15 dimensions, and the link's own share.
   for (const std::string& name : kNearBoundSounds) WriteFile(name, test::VorbisWithBooks(2, 16, 15, name));
+  WriteFile(kShortLoopSound, test::Wave(1, 22050, 16, test::Pcm16(test::Sine(441, 1, 22050, 880.0))));
+  WriteFile(kLongerLoopSound, test::Wave(1, 22050, 16, test::Pcm16(test::Sine(13230, 1, 22050, 440.0))));
   WriteFile(kProgramStandIn, std::string("\x7F"
                                          "ELF stand-in of the program"));
 

@@ -20,6 +20,7 @@
 #include "engine/savedata/csavefileheader.h"
 #include "engine/savedata/csavefilequeue.h"
 #include "engine/savedata/globaldata.h"
+#include "platform/audio/audio_system.h"
 #include "platform/clock/cpu_clock.h"
 #include "platform/window/window_system.h"
 #include "tests/fuzz/held_blocks.h"
@@ -113,6 +114,10 @@ int LineOf(const std::string& script, const std::string& text) {
 }  // namespace
 
 SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlotGame) {
+  // The sound output's state is made before the watch is whole, so that it goes after
+  // it: a target's watch lives until the process exits, and the last input's music may
+  // still hold a buffer of the output then.
+  platform::StepAudioClock();
   if (!game_.engine()) {
     startFinding_ = Found("the game did not start", "main.iet");
     return;
@@ -287,6 +292,7 @@ void SlotSaveWatch::BeginInput() {
   loadFinding_.clear();
   mediaFinding_.clear();
   players_->RestartPeak();
+  players_->fills().Clear();
   earlierCost_.clear();
   heldFinding_.clear();
   gameStateFinding_.clear();
@@ -384,9 +390,12 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   stage_ = kInTheSaveAgain;
   engine().foreignLoads.EndLoadsInARow();
   game_.Tag("save", {{"file", "again.dat"}});
+  // The player closes the window while the loops that the load starts again fill.
+  players_->fills().AskToEnd(true);
   Load("again.dat", {{"type", "0"}});
   game_.RunFrames(1);
   engine().Draw();
+  players_->fills().AskToEnd(false);
   // What a spent budget still ran, in the later loads too.
   if (gameStateFinding_.empty() && gameState_) gameStateFinding_ = gameState_->AfterFrames(engine(), false);
   stage_ = "";
@@ -520,6 +529,7 @@ Finding SlotSaveWatch::EndInput() {
   if (!madeAfterTheEnd.empty()) return madeAfterTheEnd;
   if (mediaFinding_.empty()) mediaFinding_ = MediaFinding();
   if (!mediaFinding_.empty()) return mediaFinding_;
+  if (!players_->fills().finding().empty()) return players_->fills().finding();
   if (!heldFinding_.empty()) return heldFinding_;
   if (!gameStateFinding_.empty()) return gameStateFinding_;
   // A click or skipping ends a movie of the rule 1; the game's own movie blocks (it has

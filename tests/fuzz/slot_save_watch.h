@@ -34,6 +34,9 @@
 //   at the end; or hold at once the setups of more Vorbis sounds than one
 //   file's bound (kSoundSetupLimit), counted as the engine's players open them
 //   (watched_sounds.h);
+// - read or rewind a looped sound more than a fill of the player's buffer needs, whoever
+//   started it, or play a further round of it once the program was asked to end while
+//   it filled, which the watch asks as the load again starts its loops (looped_fills.h);
 // - take, from a save from elsewhere, more of the game thread's processor time in its
 //   load and in its blocks after it than its budget allows (kForeignLoadTime), measured
 //   by the watch's own clock whatever the engine charged, judged while it runs;

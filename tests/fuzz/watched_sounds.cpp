@@ -13,14 +13,18 @@ namespace {
 class WatchedPlayer : public ISoundPlayer {
  public:
   WatchedPlayer(std::shared_ptr<ISoundPlayer> player, CVelmora& engine, uint64_t setupValues,
-                std::shared_ptr<WatchedSoundPlayers::Tally> tally)
-      : player_(std::move(player)), engine_(engine), setupValues_(setupValues), tally_(std::move(tally)) {}
+                std::shared_ptr<WatchedSoundPlayers::Tally> tally, std::shared_ptr<LoopedFills> fills)
+      : player_(std::move(player)),
+        engine_(engine),
+        setupValues_(setupValues),
+        tally_(std::move(tally)),
+        fills_(std::move(fills)) {}
   ~WatchedPlayer() override { Release(); }
 
   bool Open(std::shared_ptr<ISound> sound, bool whole) override {
     Release();
     const bool vorbis = dynamic_cast<CVorbis*>(sound.get()) != nullptr;
-    if (player_->Open(std::move(sound), whole)) return true;
+    if (player_->Open(fills_->Watch(std::move(sound)), whole)) return true;
     if (vorbis && engine_.foreignLoadInForce != 0) {
       held_ = setupValues_;
       tally_->held += held_;
@@ -32,8 +36,17 @@ class WatchedPlayer : public ISoundPlayer {
     player_->Close();
     Release();
   }
-  void Update() override { player_->Update(); }
-  bool Play(bool loop) override { return player_->Play(loop); }
+  void Update() override {
+    fills_->BeginCall(player_->GetState() == PLAYING_LOOPED);
+    player_->Update();
+    fills_->EndCall();
+  }
+  bool Play(bool loop) override {
+    fills_->BeginCall(loop);
+    const bool failed = player_->Play(loop);
+    fills_->EndCall();
+    return failed;
+  }
   void Stop() override { player_->Stop(); }
   int32_t GetState() override { return player_->GetState(); }
   int32_t GetVolume() override { return player_->GetVolume(); }
@@ -52,6 +65,7 @@ class WatchedPlayer : public ISoundPlayer {
   CVelmora& engine_;
   uint64_t setupValues_;
   std::shared_ptr<WatchedSoundPlayers::Tally> tally_;
+  std::shared_ptr<LoopedFills> fills_;
   uint64_t held_ = 0;
 };
 
@@ -64,7 +78,7 @@ WatchedSoundPlayers::WatchedSoundPlayers(CVelmora& engine, std::unique_ptr<ISoun
 std::shared_ptr<ISoundPlayer> WatchedSoundPlayers::Create() {
   std::shared_ptr<ISoundPlayer> player = players_->Create();
   if (!player) return nullptr;
-  return std::make_shared<WatchedPlayer>(std::move(player), engine_, setupValues_, tally_);
+  return std::make_shared<WatchedPlayer>(std::move(player), engine_, setupValues_, tally_, fills_);
 }
 
 }  // namespace velmora::fuzz

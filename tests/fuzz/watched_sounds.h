@@ -3,13 +3,15 @@
 // this factory, which stands in front of the engine's own. A player that opens a Vorbis
 // sound while a load from elsewhere's block runs (CVelmora::foreignLoadInForce) holds
 // `setupValues`, the setup of every Vorbis file of the target's game, until it closes
-// or goes.
+// or goes. The sounds they play are watched too, for what their looped fills do
+// (looped_fills.h).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "classes/sound/isoundplayerfactory.h"
+#include "tests/fuzz/looped_fills.h"
 
 namespace velmora {
 class CVelmora;
@@ -28,6 +30,7 @@ class WatchedSoundPlayers : public ISoundPlayerFactory {
   uint64_t PeakHeld() const { return tally_->peak; }
   uint64_t Held() const { return tally_->held; }
   void RestartPeak() { tally_->peak = tally_->held; }
+  LoopedFills& fills() { return *fills_; }
 
   struct Tally {
     uint64_t held = 0;
@@ -39,6 +42,7 @@ class WatchedSoundPlayers : public ISoundPlayerFactory {
   std::unique_ptr<ISoundPlayerFactory> players_;
   uint64_t setupValues_;
   std::shared_ptr<Tally> tally_ = std::make_shared<Tally>();
+  std::shared_ptr<LoopedFills> fills_ = std::make_shared<LoopedFills>();
 };
 
 }  // namespace velmora::fuzz

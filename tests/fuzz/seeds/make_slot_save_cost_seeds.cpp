@@ -171,6 +171,21 @@ int main(int argc, char** argv) {
          Queue(e, blocks);
          RunOn(e);
        }},
+      // A loop far shorter than a half-buffer, played by a block and stopped again: its
+      // rounds play from what was kept, not from the sound read again and again.
+      {"loop-of-a-short-sound",
+       [](CVelmora& e) {
+         e.caret.queue.push_back(Block("splay", {{"file", kShortLoopSound}, {"loop", "1"}}));
+         e.caret.queue.push_back(Block("sstop"));
+         RunOn(e);
+       }},
+      // A loop of most of a half-buffer, recorded: each load starts it again, and its first
+      // fill meets the end of the sound, where the window may close.
+      {"loop-recorded-to-start-again",
+       [](CVelmora& e) {
+         e.saveData->musicRecorded = true;
+         e.saveData->musicBlock = Block("splay", {{"file", kLongerLoopSound}, {"loop", "1"}});
+       }},
   };
   // The games and what they put beside them lie in a temporary folder of the tool's.
   const test::TempDir root;
