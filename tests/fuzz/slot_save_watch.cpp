@@ -144,6 +144,7 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
                                                        kNearBoundSetup);
   players_ = players.get();
   engine().soundPlayerFactory = std::move(players);
+  decoded_ = std::make_unique<DecodedPictures>(engine());
   engine().saveData->replayBudgetLimit = kReplayBudget;
   engine().foreignLoadBudget = kForeignBudget;
   gameDebugMode_ = engine().debugMode;
@@ -286,6 +287,8 @@ void SlotSaveWatch::BeginInput() {
   loadFinding_.clear();
   mediaFinding_.clear();
   players_->RestartPeak();
+  decoded_->Restart();
+  blockWork_.BeginInput(engine());
   earlierCost_.clear();
   heldFinding_.clear();
   gameStateFinding_.clear();
@@ -370,6 +373,8 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
     engine().Draw();
   }
   mediaFinding_ = MediaFinding();
+  if (mediaFinding_.empty() && !own_) mediaFinding_ = decoded_->Judge(kReplayBudget + kGamesOwnPictures);
+  if (loadFinding_.empty()) loadFinding_ = blockWork_.Judge(engine());
   if (heldFinding_.empty()) heldFinding_ = SpentHeldBlockFinding(engine());
   JudgeGameState(&GameStateChecks::AfterFrames);
   LoadTheGamesSave();

@@ -30,9 +30,13 @@
 //   (its later flags and locals would store nothing), judged right after the load;
 // - show, from a save from elsewhere, more pictures than its load's budget of pixels
 //   (kReplayBudget) and the game's own blocks make, after the frames that follow its
-//   load and at the end; or hold at once the setups of more Vorbis sounds than one
+//   load and at the end, or decode more than that (a picture that its budget has no room
+//   for is refused from its header, decoded_pictures.h); or hold at once the setups of more Vorbis sounds than one
 //   file's bound (kSoundSetupLimit), counted as the engine's players open them
 //   (watched_sounds.h);
+// - run a block from elsewhere whose counted work passed a block's own bound
+//   (CForeignLoadWork::kBlockBound), judged on the largest block of its loads
+//   (foreign_block_work.h);
 // - hold more memory, or take more time, than a save may cost (Limits), judged while
 //   the input runs too (input_watchdog.h), the frames after the load among it, so that
 //   a runaway input ends naming this and where it ran;
@@ -84,6 +88,8 @@
 #include "engine/savedata/foreign/foreignloads.h"
 #include "engine/savedata/savemark.h"
 #include "tests/fuzz/file_canaries.h"
+#include "tests/fuzz/decoded_pictures.h"
+#include "tests/fuzz/foreign_block_work.h"
 #include "tests/fuzz/fuzz_failure.h"
 #include "tests/fuzz/game_state_checks.h"
 #include "tests/fuzz/input_processor_time.h"
@@ -276,6 +282,9 @@ class SlotSaveWatch {
   Finding mediaFinding_;
   // The engine's sound players, as the watch counts them.
   WatchedSoundPlayers* players_ = nullptr;
+  // The pictures decoded, and the work of each block from elsewhere, in the input.
+  std::unique_ptr<DecodedPictures> decoded_;
+  ForeignBlockWork blockWork_;
   // What the blocks held after the input's load broke (held_blocks.h).
   Finding heldFinding_;
   // What the game state after the input's loads broke (game_state_checks.h).
