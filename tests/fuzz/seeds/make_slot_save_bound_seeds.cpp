@@ -56,13 +56,15 @@ int main(int argc, char** argv) {
   }
   const std::string folder = std::string(argv[1]) + "/corpus/slot_save_fuzz/";
   const Seed seeds[] = {
-      // A queued block that compiles and runs a sum of 262,144 ones, which the save
-      // keeps as a text: about 400 MiB of counted work, three times a block's own bound,
-      // and well within what the load's budget in time would let it do.
-      {"queued-sum-past-block-bound",
+      // A queued block whose expression, kept by the save as a text, compares a text of
+      // 256 KiB with itself 1,024 times: about 270 MiB of counted work, twice a
+      // block's own bound, which the load's budget in time would let it do, and which
+      // holds little memory.
+      {"queued-compares-past-block-bound",
        [](CVelmora& e) {
-         e.variables->SetString("e", test::RepeatedTerms("1", "+", 262144));
-         e.caret.queue.push_back(Block("var", {{"name", "r"}, {"data", "$e"}}));
+         e.variables->SetString("a", std::string(size_t{256} << 10, 'x'));
+         e.variables->SetString("e", test::RepeatedTerms("(a==a)", "+", 1024));
+         e.caret.queue.push_back(Block("var", {{"name", "r"}, {"data", "$$e"}}));
          e.caret.SetStatus(CVelmora::RUNNING);
        }},
       // Two layer records of pictures of the game's, each taking most of the budget of
