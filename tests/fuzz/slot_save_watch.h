@@ -30,10 +30,10 @@
 //   (its later flags and locals would store nothing), judged right after the load;
 // - show, from a save from elsewhere, more pictures than its load's budget of pixels
 //   (kReplayBudget) and the game's own blocks make, after the frames that follow its
-//   load and at the end, or decode more than that (a picture that its budget has no room
-//   for is refused from its header, decoded_pictures.h); or hold at once the setups of more Vorbis sounds than one
-//   file's bound (kSoundSetupLimit), counted as the engine's players open them
-//   (watched_sounds.h);
+//   load and at the end, or decode more than that after those frames (a picture that its
+//   budget has no room for is refused from its header, decoded_pictures.h); or hold at
+//   once the setups of more Vorbis sounds than one file's bound (kSoundSetupLimit),
+//   counted as the engine's players open them (watched_sounds.h);
 // - run a block from elsewhere whose counted work passed a block's own bound
 //   (CForeignLoadWork::kBlockBound), judged on the largest block of its loads
 //   (foreign_block_work.h);
