@@ -149,6 +149,7 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
                                                        kNearBoundSetup);
   players_ = players.get();
   engine().soundPlayerFactory = std::move(players);
+  decoded_ = std::make_unique<DecodedPictures>(engine());
   engine().saveData->replayBudgetLimit = kReplayBudget;
   engine().foreignLoadBudget = kForeignBudget;
   gameDebugMode_ = engine().debugMode;
@@ -293,6 +294,8 @@ void SlotSaveWatch::BeginInput() {
   mediaFinding_.clear();
   players_->RestartPeak();
   players_->fills().Clear();
+  decoded_->Restart();
+  blockWork_.BeginInput(engine());
   earlierCost_.clear();
   heldFinding_.clear();
   gameStateFinding_.clear();
@@ -381,6 +384,8 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   }
   foreignTime_.Stop();
   mediaFinding_ = MediaFinding();
+  if (mediaFinding_.empty() && !own_) mediaFinding_ = decoded_->Judge(kReplayBudget + kGamesOwnPictures);
+  if (loadFinding_.empty()) loadFinding_ = blockWork_.Judge(engine());
   if (heldFinding_.empty()) heldFinding_ = SpentHeldBlockFinding(engine());
   JudgeGameState(&GameStateChecks::AfterFrames);
   LoadTheGamesSave();

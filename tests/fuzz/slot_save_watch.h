@@ -31,15 +31,19 @@
 // - show, from a save from elsewhere, more pictures than its load's budget of pixels
 //   (kReplayBudget) and the game's own blocks make, the prepared copies that drawing its
 //   layers keeps among them (kept_pictures.h), after the frames that follow its load and
-//   at the end; or hold at once the setups of more Vorbis sounds than one
-//   file's bound (kSoundSetupLimit), counted as the engine's players open them
-//   (watched_sounds.h);
+//   at the end, or decode more than that after those frames (a picture that its budget
+//   has no room for is refused from its header, decoded_pictures.h); or hold at once the
+//   setups of more Vorbis sounds than one file's bound (kSoundSetupLimit), counted as
+//   the engine's players open them (watched_sounds.h);
 // - read or rewind a looped sound more than a fill of the player's buffer needs, whoever
 //   started it, or play a further round of it once the program was asked to end while
 //   it filled, which the watch asks as the load again starts its loops (looped_fills.h);
 // - take, from a save from elsewhere, more of the game thread's processor time in its
 //   load and in its blocks after it than its budget allows (kForeignLoadTime), measured
 //   by the watch's own clock whatever the engine charged, judged while it runs;
+// - run a block from elsewhere whose counted work passed a block's own bound
+//   (CForeignLoadWork::kBlockBound), judged on the largest block of its loads
+//   (foreign_block_work.h);
 // - hold more memory, or take more time, than a save may cost (Limits), judged while
 //   the input runs too (input_watchdog.h), the frames after the load among it, so that
 //   a runaway input ends naming this and where it ran;
@@ -91,6 +95,8 @@
 #include "engine/savedata/foreign/foreignloads.h"
 #include "engine/savedata/savemark.h"
 #include "tests/fuzz/file_canaries.h"
+#include "tests/fuzz/decoded_pictures.h"
+#include "tests/fuzz/foreign_block_work.h"
 #include "tests/fuzz/fuzz_failure.h"
 #include "tests/fuzz/game_state_checks.h"
 #include "tests/fuzz/game_thread_time.h"
@@ -300,6 +306,9 @@ class SlotSaveWatch {
   Finding mediaFinding_;
   // The engine's sound players, as the watch counts them.
   WatchedSoundPlayers* players_ = nullptr;
+  // The pictures decoded, and the work of each block from elsewhere, in the input.
+  std::unique_ptr<DecodedPictures> decoded_;
+  ForeignBlockWork blockWork_;
   // What the blocks held after the input's load broke (held_blocks.h).
   Finding heldFinding_;
   // What the game state after the input's loads broke (game_state_checks.h).

@@ -139,8 +139,15 @@ class CForeignLoadWork {
   }
   // The work its blocks counted by weight (their own and their meters', evaluationwork.h)
   // beside the time they took: what the prediction's rate is measured by.
-  void Weigh(uint64_t work) { tally_->weighed += work; }
+  void Weigh(uint64_t work) {
+    Tally& tally = *tally_;
+    tally.weighed += work;
+    if (work > tally.largestBlock) tally.largestBlock = work;
+  }
   uint64_t Weighed() const { return tally_->weighed; }
+  // The most that one block weighed: within a block's bound, but for the one count that
+  // passed it.
+  uint64_t LargestBlock() const { return tally_->largestBlock; }
   // The two take from one budget.
   bool SharesBudgetWith(const CForeignLoadWork& other) const { return tally_ == other.tally_; }
   // The budgets of its pictures and sounds.
@@ -155,6 +162,7 @@ class CForeignLoadWork {
     uint64_t limit;
     uint64_t used = 0;
     uint64_t weighed = 0;
+    uint64_t largestBlock = 0;
     bool spent = false;
     bool told = false;
   };
