@@ -732,7 +732,8 @@ class CVelmora {
   // replays or such a block runs: weighed against its load's budget and measured.
   bool RunForeignBlock(CScriptBlock& block, bool engineIssued, HeldBlock* held, uint32_t chosen);
   // RunTag's work once the block is known to be weighed against `foreign`, or not (null).
-  bool RunBlock(CScriptBlock& block, bool engineIssued, HeldBlock* held, CForeignLoadWork* foreign, uint32_t chosen);
+  bool RunBlock(CScriptBlock& block, bool engineIssued, HeldBlock* held, CForeignLoadWork* foreign,
+                uint32_t chosen);
   // The parameters of the block whose handler runs that an expression chose: bit p for
   // the parameter at position p, the last bit for that one and every later one.
   struct ChosenParams {

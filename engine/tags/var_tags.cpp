@@ -35,8 +35,7 @@ __attribute__((noinline)) void CVelmora::RunVarOperation(CScriptBlock& block) {
   // has none in force, and gets one of its own.
   std::optional<EvaluationWork> own;
   std::optional<CCompute::WorkScope> scope;
-  if (!variables->WorkInForce())
-    scope.emplace(*variables, own.emplace(EvaluationWork::kBound, StopCheck()));
+  if (!variables->WorkInForce()) scope.emplace(*variables, own.emplace(EvaluationWork::kBound, StopCheck()));
   CVarContext context(
       block, *variables, [this] { return randomGenerator(); },
       [this, &block](int32_t level, const std::string& message) {

@@ -40,8 +40,8 @@ inline void SpendBudgetOfLoad(CVelmora& engine, uint32_t load, const std::string
 // The log line of a budget of `budget` nanoseconds spent by the tag `command` of a block
 // of the save `saveName`.
 inline std::string BudgetSpentLine(const std::string& saveName, const std::string& command, uint64_t budget) {
-  return saveName + ": [" + command + "] 外から来たセーブのタグの処理時間が合計" + std::to_string(budget / 1000000) +
-         "ミリ秒を超えるため、このタグと以降のタグを実行しません。";
+  return saveName + ": [" + command + "] 外から来たセーブのタグの処理時間が合計" +
+         std::to_string(budget / 1000000) + "ミリ秒を超えるため、このタグと以降のタグを実行しません。";
 }
 
 // Spends the budget of the load `load` from elsewhere as a block that passes it does:

@@ -190,8 +190,7 @@ TEST_F(PlayerDataTest, TheGamesOwnBlocksWriteAndCreateThePlayersDataAsEver) {
   EXPECT_EQ(engine->variables->GetString("g.note"), "the game's note");
   EXPECT_EQ(engine->variables->GetInt("s.pages"), 1);
 
-  const uint32_t load =
-      engine->foreignLoads.Begin("p.dat", CForeignLoadWork::kBudget, engine->TakenInputs());
+  const uint32_t load = engine->foreignLoads.Begin("p.dat", CForeignLoadWork::kBudget, engine->TakenInputs());
   CScriptBlock fromElsewhere("var", 1, {{"name", "read"}, {"data", "$g.fresh+s.fresh"}});
   fromElsewhere.foreignLoad = load;
   engine->ProcessTag(fromElsewhere, false);
