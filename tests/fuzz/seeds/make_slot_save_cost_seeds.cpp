@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -75,16 +76,22 @@ std::vector<CScriptBlock> ScaledLayer(const std::string& id) {
 struct Seed {
   const char* name;
   Change change;
+  // Too large to keep in the repository: made at build time into the made corpus.
+  bool large = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <tests/fuzz folder>\n", argv[0]);
+  // "--large <folder>" writes the large seeds into the folder (the build's made corpus);
+  // "<tests/fuzz folder>" the others into its committed corpus.
+  const bool large = argc == 3 && std::string(argv[1]) == "--large";
+  if (argc != 2 && !large) {
+    std::fprintf(stderr, "usage: %s <tests/fuzz folder> | --large <made corpus folder>\n", argv[0]);
     return 2;
   }
-  const std::string folder = std::string(argv[1]) + "/corpus/slot_save_fuzz/";
+  const std::string folder =
+      large ? std::string(argv[2]) + "/" : std::string(argv[1]) + "/corpus/slot_save_fuzz/";
   const Seed seeds[] = {
       // Pixel edits of a large layer, each charged as a plain block by its bytes: queued...
       {"cost-queued-edits-of-a-large-layer",
@@ -105,7 +112,8 @@ int main(int argc, char** argv) {
        [](CVelmora& e) {
          Queue(e, Times(Block("takess"), 50000));
          RunOn(e);
-       }},
+       },
+       true},
       // Fonts pushed, then as many page breaks, each of which kept a copy of the stack.
       {"cost-queued-fonts-and-page-breaks",
        [](CVelmora& e) {
@@ -190,7 +198,9 @@ int main(int argc, char** argv) {
   // The games and what they put beside them lie in a temporary folder of the tool's.
   const test::TempDir root;
   const test::ScopedEnv temporaryRoot("TMPDIR", root.Native().c_str());
+  std::filesystem::create_directories(folder);
   for (const Seed& seed : seeds) {
+    if (seed.large != large) continue;
     const std::string archive = SavedArchive(seed.change);
     if (archive.empty()) {
       std::fprintf(stderr, "%s: the game did not start or save\n", seed.name);
