@@ -4,6 +4,7 @@
 if(NOT EXISTS "${VELMORA_SUITE_PROGRAM}")
   return()
 endif()
+include("${CMAKE_CURRENT_LIST_DIR}/VelmoraLongTests.cmake")
 if(NOT EXISTS "${VELMORA_SUITE_LIST}" OR
    NOT "${VELMORA_SUITE_LIST}" IS_NEWER_THAN "${VELMORA_SUITE_PROGRAM}" OR
    NOT "${VELMORA_SUITE_LIST}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}" OR
@@ -21,17 +22,7 @@ if(NOT EXISTS "${VELMORA_SUITE_LIST}" OR
   foreach(line IN LISTS lines)
     if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
       set(suite "${CMAKE_MATCH_1}")
-      set(cost 0)
-      set(shares 1)
-      foreach(entry IN LISTS VELMORA_SUITE_LONG)
-        if(entry MATCHES "^([^=]+)=([0-9]+)(/([0-9]+))?$" AND CMAKE_MATCH_1 STREQUAL suite)
-          set(cost ${CMAKE_MATCH_2})
-          if(CMAKE_MATCH_4)
-            set(shares ${CMAKE_MATCH_4})
-          endif()
-        endif()
-      endforeach()
-      math(EXPR cost "${cost} / ${shares}")
+      velmora_long_entry("${suite}" "${VELMORA_SUITE_LONG}" cost shares)
       set(properties "WORKING_DIRECTORY \"${VELMORA_SUITE_WORKING_DIRECTORY}\" TIMEOUT ${VELMORA_SUITE_TIMEOUT}")
       if(cost GREATER 0)
         string(APPEND properties " COST ${cost}")
