@@ -3,6 +3,8 @@
 #include <string>
 
 #include "classes/file/codefiles.h"
+#include "classes/file/writtencodenotes.h"
+#include "classes/file/writtenlibrarycheck.h"
 #include "classes/gui/win32/cinput.h"
 #include "classes/sound/cdxsound.h"
 #include "classes/string/sametext.h"
@@ -30,6 +32,10 @@ CVelmora::CVelmora(CMainWindow* window)
       dialog(std::make_unique<CDialog>()) {
   // What an earlier engine's game taught the test of code is not this game's.
   ForgetLearnedCodeNames();
+  // Its archives are: the names that reach them are code before any script names them.
+  LearnShippedArchives();
+  ForgetWrittenCodeRefusals(false);
+  InstallWrittenLibraryCheck();
   stage->randomEngine = &randomEngine;
   stage->loaders->SetStopCheck(StopCheck());
   stage->workStop = StopCheck();
@@ -61,6 +67,7 @@ CVelmora::~CVelmora() {
   // Nor the fade of a transition, which ends it on this engine.
   AbortTween(transitionTween);
   if (debugger) SayGoodbyeToDebugger();
+  ForgetWrittenCodeRefusals(true);
 }
 
 uint64_t CVelmora::TakenInputs() const {

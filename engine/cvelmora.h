@@ -245,6 +245,9 @@ class CVelmora {
   // Lua; true when no such file exists, or (logged) when the name is not one of the
   // game's own scripts (IsGameScriptName).
   bool LoadScript(std::string& name);
+  // Tells in the log, once each, the names under which an open of code found only files
+  // that the engine's writers made (writtencodenotes.h).
+  void LogWrittenCodeRefusals();
   // Expands the "$" parameters of a copy of the block, traces it, offers it to the
   // Lua tag filter and calls its handler (or runs it as a macro).
   void ProcessTag(CScriptBlock block, bool engineIssued);

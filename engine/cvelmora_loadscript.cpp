@@ -1,5 +1,6 @@
 // Script loading: each file is compiled once and kept by the name it was found under.
 #include "classes/file/codefiles.h"
+#include "classes/file/writtencodenotes.h"
 #include "engine/cmainwindow.h"
 #include "engine/compiler/ccompiledscript.h"
 #include "engine/cvelmora.h"
@@ -24,6 +25,7 @@ bool CVelmora::LoadScript(std::string& name) {
   // game's own scripts are compiled, and so only their Lua runs.
   if (compiled.Load(name, charsetKind, runLua)) {
     if (compiled.refused) Log(1, "%s: ゲームのスクリプトではないため、読み込みません。", name.c_str());
+    LogWrittenCodeRefusals();
     return true;
   }
   cursorScript_ = CursorScriptCache();
@@ -35,7 +37,13 @@ bool CVelmora::LoadScript(std::string& name) {
   scripts[name] = std::move(compiled.blocks);
   labels[name] = std::move(compiled.labels);
   for (const std::string& message : compiled.messages) Log(1, "%s", message.c_str());
+  LogWrittenCodeRefusals();
   return false;
+}
+
+void CVelmora::LogWrittenCodeRefusals() {
+  for (const std::string& name : TakeWrittenCodeRefusals())
+    Log(1, "%s: エンジンが書き込んだファイルのため、スクリプトやプログラムとして開きません。", name.c_str());
 }
 
 void CVelmora::ReloadScripts() {

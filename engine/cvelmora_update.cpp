@@ -23,6 +23,7 @@ void CVelmora::Update(uint32_t now) {
   stage->Update();
   bgm->Update();
   se->Update();
+  LogWrittenCodeRefusals();
   if (debugMode == 2 && debugger) {
     if (!pendingDebuggerLog.empty()) {
       const std::string lines = pendingDebuggerLog.Take();

@@ -17,11 +17,14 @@
 namespace velmora {
 namespace {
 
-bool OpensAsPlainFile(const std::string& path) {
+// A file that an engine writer made is never the default archive: the next candidate
+// is taken.
+bool OpensAsShippedFile(const std::string& path) {
   CFile probe;
   if (probe.Open(path.c_str())) return false;
+  const bool written = probe.IsWritten();
   probe.Close();
-  return true;
+  return !written;
 }
 
 // Drops trailing separators, but not one that is the second byte of a double-byte
@@ -52,9 +55,9 @@ void ChooseDefaultArchive() {
   std::string program = variables->GetString("ApplicationPath");
   std::string sibling = CFileName(program).GetPathWithoutExtension() + ".pfs";
   std::string root = variables->GetString("GameDataPath") + "\\root.pfs";
-  if (OpensAsPlainFile(sibling))
+  if (OpensAsShippedFile(sibling))
     CPackFile::s_defaultPackName = sibling;
-  else if (OpensAsPlainFile(root))
+  else if (OpensAsShippedFile(root))
     CPackFile::s_defaultPackName = root;
   else
     CPackFile::s_defaultPackName = program;

@@ -17,7 +17,8 @@ void StoreProgramPaths();
 
 // The default archive: the program's path with ".pfs" in place of its extension when
 // that file opens, else "root.pfs" in the game folder when that opens, else the
-// program file itself (an archive appended to it).
+// program file itself (an archive appended to it). A file an engine writer made
+// (writtenfiles.h) is passed over.
 void ChooseDefaultArchive();
 
 // Sets the game's character set from ini.Charset ("utf-8" in any case: UTF-8, else

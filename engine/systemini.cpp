@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "classes/file/cvelmorapackfile.h"
+#include "classes/file/writtencodenotes.h"
 
 namespace velmora {
 namespace {
@@ -87,7 +88,12 @@ void LoadSystemIni() {
   StoreDefaults(*variables);
   auto ini = std::make_shared<CIni>();
   CVelmoraPackFile file;
-  if (!file.Open("system.ini")) {
+  // The settings make the game what it is: a file an engine writer made is none of them.
+  file.SetPurpose(CPackFile::Purpose::kCode);
+  if (file.Open("system.ini")) {
+    // Told once the engine's log exists.
+    if (file.PassedOverWrittenFile()) NoteWrittenCodeRefused("system.ini");
+  } else {
     int32_t size = file.GetSize();
     if (size > 0) {
       std::string text(static_cast<size_t>(size), '\0');

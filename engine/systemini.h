@@ -16,7 +16,8 @@ namespace velmora {
 
 // Stores the defaults, reads "system.ini" (a plain file under the current folder
 // first, then an entry of the archives) and applies its section WINDOWS. A missing
-// file leaves the defaults.
+// file leaves the defaults; so does one that an engine writer made (writtenfiles.h),
+// when no other is found.
 void LoadSystemIni();
 
 // Replaces each "ini." entry by the value of its key in `section`, as the rules say.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "classes/file/writtenfiles.h"
 #include "platform/file/native_file.h"
 
 namespace velmora {
@@ -62,6 +63,10 @@ int32_t CFile::Close() {
   stream_ = nullptr;
   path_.clear();
   return result;
+}
+
+bool CFile::IsWritten() const {
+  return stream_ && CWrittenFiles::Instance().IsWrittenOpenFile(stream_);
 }
 
 const std::string& CFile::GetPath() {

@@ -27,6 +27,9 @@ class CFile {
   virtual const std::string& GetPath();
 
   virtual bool IsOpen() const { return stream_ != nullptr; }
+  // Whether the file this object has open is one an engine writer made
+  // (writtenfiles.h): asked of the file really opened, whatever name reached it.
+  bool IsWritten() const;
 
  protected:
   // Reopens this file's path into `clone` at the current position (the copyState

@@ -5,6 +5,7 @@
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/file/cpackfile.h"
+#include "classes/file/writtenfiles.h"
 #include "classes/string/mbstring.h"
 #include "platform/charset/charset.h"
 #include "platform/file/native_file.h"
@@ -18,6 +19,8 @@ namespace {
 struct LearnedCodeNames {
   std::unordered_set<std::string> extensions;
   std::unordered_set<std::string> fileNames;
+  // Bare names of shipped archives, which numbered parts may follow.
+  std::unordered_set<std::string> archiveBases;
 };
 
 LearnedCodeNames& Learned() {
@@ -57,6 +60,10 @@ std::string GameFileName(const std::string& name) {
   return platform::GameTextToUtf8(start);
 }
 
+bool IsArchiveMagic(const std::string& head) {
+  return head.size() == 3 && head[0] == 'p' && head[1] == 'f' && head[2] >= '0' && head[2] <= '3';
+}
+
 bool AllDigits(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -85,7 +92,7 @@ bool IsCodeFileName(const std::string& rawName) {
   const std::string archive = EngineFileName(CPackFile::s_defaultPackName);
   if (name == program || name == archive) return true;
   const LearnedCodeNames& learned = Learned();
-  if (learned.fileNames.count(name)) return true;
+  if (learned.fileNames.count(name) || learned.archiveBases.count(name)) return true;
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
   const std::string extension = name.substr(dot + 1);
@@ -98,7 +105,8 @@ bool IsCodeFileName(const std::string& rawName) {
   if (learned.extensions.count(extension) && !kEngineSaves.count(name)) return true;
   // A numbered part of an archive adds to or replaces its entries.
   if (extension.size() == 3 && AllDigits(extension) &&
-      (HasExtension(base, CPackFile::s_packExtension) || base == program || base == archive))
+      (HasExtension(base, CPackFile::s_packExtension) || base == program || base == archive ||
+       learned.archiveBases.count(base)))
     return true;
   return IsVersionedLibrary(name);
 }
@@ -163,9 +171,36 @@ void LearnLibraryName(const std::string& name) {
   if (!fileName.empty()) Learned().fileNames.insert(fileName);
 }
 
+void LearnArchiveName(const std::string& archive) {
+  std::string base = ComparedFileName(GameFileName(archive));
+  const std::string extension = ToLower(CPackFile::s_packExtension);
+  if (base.size() > extension.size() &&
+      base.compare(base.size() - extension.size(), extension.size(), extension) == 0)
+    base.resize(base.size() - extension.size());
+  if (!base.empty()) Learned().archiveBases.insert(base);
+}
+
+void LearnShippedArchives() {
+  std::string folder = CDynamicVariables::GetInstance()->GetString("GameDataPath");
+  if (folder.empty()) folder = platform::GetCurrentDirectory();
+  for (const std::string& name : platform::ListDirectory(folder)) {
+    // A ".pfs", or a file without extension that begins as an archive does: the lookup
+    // takes either by its bare name.
+    const bool packed = HasExtension(name, CPackFile::s_packExtension);
+    if (!packed && name.find('.') != std::string::npos) continue;
+    const std::string path = folder + "\\" + name;
+    std::string head;
+    if (!packed && (!platform::ReadFileHead(path, 3, &head) || !IsArchiveMagic(head))) continue;
+    if (!IsWrittenFile(path)) LearnArchiveName(name);
+  }
+  for (const auto& [archive, entries] : CPackFile::s_packs)
+    if (!CPackFile::s_writtenPacks.count(archive)) LearnArchiveName(archive);
+}
+
 void ForgetLearnedCodeNames() {
   Learned().extensions.clear();
   Learned().fileNames.clear();
+  Learned().archiveBases.clear();
 }
 
 }  // namespace velmora

@@ -10,6 +10,12 @@
 // - Lua: ".lua", and the extension of every file the game's Lua includes;
 // - an archive: ".pfs", a numbered part of an archive ("<archive>.000" to ".999"), and
 //   the default archive, which is the program itself when no other archive is there;
+//   the bare name of every archive the game shipped ("scenario" for scenario.pfs, which
+//   the lookup takes before it, and a bare-named archive such as "data" itself) and the
+//   numbered parts of that name ("scenario.001", "data.001"), learned at the start for
+//   every ".pfs" of the game folder and every file there without extension that begins
+//   as an archive does, and for every archive as the lookup takes it in (none that a
+//   writer made: writtenfiles.h);
 // - "tag.ini" and "system.ini";
 // - the engine and its modules: the program file, the movie decoder and every native
 //   library: ".so" (with its versions, ".so.1"), ".dll", and every module that the
@@ -39,6 +45,14 @@ bool IsCodePath(const std::string& nativePath);
 void LearnScriptName(const std::string& name);
 void LearnLuaFileName(const std::string& name);
 void LearnLibraryName(const std::string& name);
+// An archive the game shipped (engine form, as the lookup loaded it): its bare name and
+// the numbered parts of that name become code.
+void LearnArchiveName(const std::string& archive);
+// Learns every archive of the game folder ("GameDataPath", else the current folder) that
+// no writer made (a ".pfs", or a file without extension that begins as an archive), and
+// every archive the lookup holds that no writer made: the names a folder archive is
+// reached by are code before any script names them.
+void LearnShippedArchives();
 void ForgetLearnedCodeNames();
 
 // The files a name (engine form, relative to the current folder) reaches, as Linux

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
+#include "classes/file/codefiles.h"
 #include "classes/file/cpackindexreader.h"
 #include "classes/file/gamepaths.h"
 #include "classes/serialize/cserializer.h"
@@ -19,6 +21,7 @@ std::string CPackFile::s_defaultPackName = "root.pfs";
 const std::string CPackFile::s_packExtension = ".pfs";
 std::unordered_map<std::string, CPackFile::EntryTable> CPackFile::s_packs;
 std::unordered_set<std::string> CPackFile::s_missingNames;
+std::unordered_set<std::string> CPackFile::s_writtenPacks;
 
 namespace {
 
@@ -61,6 +64,7 @@ const CPackFile::CHeader* FindEntry(const std::string& archive, const std::strin
 void ClearFileCaches() {
   CPackFile::s_packs.clear();
   CPackFile::s_missingNames.clear();
+  CPackFile::s_writtenPacks.clear();
   ForgetArchiveStreams();
   platform::ForgetFolderListings();
   ForgetResolvedFolders();
@@ -82,6 +86,7 @@ CPackFile::~CPackFile() = default;
 
 CFile* CPackFile::Clone(bool copyState) {
   CPackFile* clone = new CPackFile();
+  clone->SetPurpose(purpose_);
   if (copyState) CopyStateInto(*clone);
   return clone;
 }
@@ -105,6 +110,7 @@ void CPackFile::CopyStateInto(CPackFile& clone) {
 
 bool CPackFile::Open(const char* name) {
   if (IsOpen()) Close();
+  passedOverWritten_ = false;
   if (!name) return true;
   std::string converted = name;
   bool hasSeparator = false;
@@ -114,49 +120,78 @@ bool CPackFile::Open(const char* name) {
   }
 
   if (!CFile::Open(converted.c_str())) {
-    int32_t size = CFile::GetSize();
-    entry_ = CHeader(0, size < 0 ? 0 : size);
-    return false;
+    if (purpose_ == Purpose::kData || !IsWritten()) {
+      int32_t size = CFile::GetSize();
+      entry_ = CHeader(0, size < 0 ? 0 : size);
+      return false;
+    }
+    CFile::Close();
+    passedOverWritten_ = true;
   }
 
-  if (!LoadPack(s_defaultPackName.c_str())) {
-    if (const CHeader* entry = FindEntry(s_defaultPackName, converted)) return OpenEntry(converted, *entry);
+  const auto open = [this, &converted](const CHeader& entry, bool written) {
+    return !OpenEntry(converted, entry, written);
+  };
+  if (ForEachArchiveEntry(converted, hasSeparator, false, open)) return false;
+  if (purpose_ == Purpose::kCode) {
+    // Code never comes from an archive a writer made: one that holds the name counts
+    // as passed over.
+    if (ForEachArchiveEntry(converted, hasSeparator, true, [](const CHeader&, bool) { return true; }))
+      passedOverWritten_ = true;
+    return true;
   }
-  if (!hasSeparator || s_missingNames.count(converted)) return true;
+  // Data does, after every archive that no writer made.
+  if (ForEachArchiveEntry(converted, hasSeparator, true, open)) return false;
+  if (hasSeparator) s_missingNames.insert(converted);
+  return true;
+}
 
-  std::vector<std::string> components = SplitFolders(converted);
+bool CPackFile::ForEachArchiveEntry(const std::string& name, bool hasSeparator, bool written,
+                                    const std::function<bool(const CHeader&, bool)>& take) {
+  if (!LoadPack(s_defaultPackName.c_str()) &&
+      s_writtenPacks.count(s_defaultPackName) == (written ? 1u : 0u)) {
+    if (const CHeader* entry = FindEntry(s_defaultPackName, name); entry && take(*entry, written))
+      return true;
+  }
+  if (!hasSeparator || s_missingNames.count(name)) return false;
+
+  std::vector<std::string> components = SplitFolders(name);
   // Archives already loaded are searched before any new archive is read.
   for (bool load : {false, true}) {
     for (size_t k = 1; k <= components.size(); ++k) {
       std::string prefix = JoinComponents(components, 0, k);
       std::string rest = JoinComponents(components, k, components.size());
-      if (const CHeader* entry = FindInFolderArchive(prefix, rest, load)) return OpenEntry(converted, *entry);
+      const CHeader* entry = FindInFolderArchive(prefix, rest, load, written);
+      if (entry && take(*entry, written)) return true;
     }
   }
-  s_missingNames.insert(converted);
-  return true;
+  return false;
 }
 
 const CPackFile::CHeader* CPackFile::FindInFolderArchive(const std::string& prefix, const std::string& rest,
-                                                         bool load) {
-  std::string archive;
-  if (load ? !LoadPack(prefix.c_str()) : s_packs.count(prefix) != 0) {
-    archive = prefix;
-  } else {
-    std::string withExtension = prefix + s_packExtension;
-    if (load ? LoadPack(withExtension.c_str()) : s_packs.count(withExtension) == 0) return nullptr;
-    archive = withExtension;
+                                                         bool load, bool written) {
+  // The bare name before the name with ".pfs", each only when it is of the kind asked
+  // for: a bare name a download took never hides the game's own ".pfs".
+  for (const std::string& archive : {prefix, prefix + s_packExtension}) {
+    const bool loaded = load ? !LoadPack(archive.c_str()) : s_packs.count(archive) != 0;
+    if (loaded && s_writtenPacks.count(archive) == (written ? 1u : 0u)) return FindEntry(archive, rest);
   }
-  return FindEntry(archive, rest);
+  return nullptr;
 }
 
-bool CPackFile::OpenEntry(const std::string& name, const CHeader& entry) {
+bool CPackFile::OpenEntry(const std::string& name, const CHeader& entry, bool written) {
   // The archive was readable when it was loaded; if it cannot be opened now, the
   // entry is reported missing rather than left current without a file. An entry
   // before the file's start cannot be read either.
   if (entry.offset < 0) return true;
   std::shared_ptr<CArchiveStream> archive = OpenArchiveStream(entry.packPath);
   if (!archive) return true;
+  // The tables are the process's, read maybe long before: a file a writer put in the
+  // archive's place since counts for what it is now. Code asks the record at every open.
+  if (!written && (archive->IsWritten() || (purpose_ == Purpose::kCode && archive->IsWrittenNow()))) {
+    passedOverWritten_ = true;
+    return true;
+  }
   archive_ = std::move(archive);
   entry_ = entry;
   position_ = entry_.offset;
@@ -305,16 +340,20 @@ bool CPackFile::LoadPack(const char* name, bool isPart) {
   if (file.Open(archive.c_str())) return true;
   // From here on the archive counts as loaded, whatever its content turns out to be.
   EntryTable& table = s_packs[archive];
+  const bool written = file.IsWritten();
+  if (written) s_writtenPacks.insert(archive);
   if (CPackIndexReader(file, archive).Read(table)) return true;
 
   if (!isPart) {
+    // The names that reach an archive the game shipped are code from now on.
+    if (!written) LearnArchiveName(archive);
     // Later parts replace earlier entries of the same name; a missing number does not
-    // end the scan.
+    // end the scan. A part a writer made never joins.
     for (int number : FindPartNumbers(archive)) {
       char suffix[8];
       std::snprintf(suffix, sizeof suffix, ".%03d", number);
       std::string part = archive + suffix;
-      if (LoadPack(part.c_str(), true)) continue;
+      if (LoadPack(part.c_str(), true) || s_writtenPacks.count(part)) continue;
       for (const auto& entry : s_packs[part]) s_packs[archive][entry.first] = entry.second;
     }
   }

@@ -5,9 +5,17 @@
 // Archive indexes are read once per process and kept in the tables below; names that
 // were searched for in vain are remembered so that folder archives are not searched
 // again for them. ClearFileCaches forgets both. The engine only reads archives.
+//
+// What the engine's writers made (writtenfiles.h) is never opened as code, whatever name
+// reaches it: an open for code passes over a loose file, an archive or an archive entry
+// whose file a writer made to the lookup's next candidate, and fails as a missing file
+// does when none is left. For data, a loose file keeps its place before the archives,
+// but an archive a writer made is searched only after every archive that it did not
+// make, and a part a writer made never joins an archive.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -47,6 +55,10 @@ class CPackFile : public CFile {
 
   using EntryTable = std::unordered_map<std::string, CHeader>;
 
+  // What an open is for: code (scripts, Lua, the settings files) never comes from a file
+  // a writer made.
+  enum class Purpose { kData, kCode };
+
   CPackFile() = default;
   ~CPackFile() override;
 
@@ -69,6 +81,11 @@ class CPackFile : public CFile {
 
   // The archive that holds the current entry; "" for a plain file.
   virtual std::string GetPackPath();
+  // What the following opens are for (data until set).
+  void SetPurpose(Purpose purpose) { purpose_ = purpose; }
+  Purpose GetPurpose() const { return purpose_; }
+  // After an open for code that failed: whether it passed over a file a writer made.
+  bool PassedOverWrittenFile() const { return passedOverWritten_; }
   // Replaces `names` by every entry name of the archive. True (list untouched) when
   // the archive cannot be loaded.
   virtual bool GetEntryNames(const char* archiveName, std::list<std::string>& names);
@@ -86,6 +103,8 @@ class CPackFile : public CFile {
   static std::unordered_map<std::string, EntryTable> s_packs;
   // Names ("\" form) that no archive held.
   static std::unordered_set<std::string> s_missingNames;
+  // The archives of s_packs whose file a writer made, as they were loaded.
+  static std::unordered_set<std::string> s_writtenPacks;
 
  protected:
   // Puts this file's open entry, at its current position, into `clone` through a
@@ -93,18 +112,28 @@ class CPackFile : public CFile {
   void CopyStateInto(CPackFile& clone);
 
  private:
-  // Opens `entry` of an archive and makes it current under `name`. True on failure.
-  bool OpenEntry(const std::string& name, const CHeader& entry);
+  // Opens `entry` of an archive and makes it current under `name`. An archive file a
+  // writer made is refused unless `written` allows it. True on failure.
+  bool OpenEntry(const std::string& name, const CHeader& entry, bool written);
+  // Hands `take` each entry that stands for `name` ("\\" form) in the default archive
+  // and the folder archives, in the lookup's order, of the archives whose files a
+  // writer made (`written`) or of the others, until it returns true; true then.
+  bool ForEachArchiveEntry(const std::string& name, bool hasSeparator, bool written,
+                           const std::function<bool(const CHeader&, bool)>& take);
   // Read of an archive entry, through a buffer so that small reads cost no system
   // call each.
   uint32_t ReadEntry(void* buffer, uint32_t count);
   // The numbers of the parts of `archive` that its folder holds, in ascending order.
   static std::vector<int> FindPartNumbers(const std::string& archive);
-  // The entry called `rest` in the archive `prefix` or `prefix` + ".pfs"; with `load`,
-  // archives not loaded yet are loaded first.
-  const CHeader* FindInFolderArchive(const std::string& prefix, const std::string& rest, bool load);
+  // The entry called `rest` in the archive `prefix` or else `prefix` + ".pfs", of the two
+  // the first whose file a writer made (`written`) or did not; with `load`, archives not
+  // loaded yet are loaded first.
+  const CHeader* FindInFolderArchive(const std::string& prefix, const std::string& rest, bool load,
+                                     bool written);
 
   CHeader entry_;
+  Purpose purpose_ = Purpose::kData;
+  bool passedOverWritten_ = false;
   // For an archive entry: the archive file, and the position from the archive file's
   // start (entry_.offset at the entry's first byte).
   std::shared_ptr<CArchiveStream> archive_;

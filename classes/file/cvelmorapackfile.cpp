@@ -34,6 +34,7 @@ CVelmoraPackFile::~CVelmoraPackFile() = default;
 
 CFile* CVelmoraPackFile::Clone(bool copyState) {
   CVelmoraPackFile* clone = new CVelmoraPackFile();
+  clone->SetPurpose(GetPurpose());
   if (copyState) CopyStateInto(*clone);
   return clone;
 }
@@ -67,6 +68,7 @@ bool CVelmoraPackFile::LoadPack(const char* name, bool isPart) {
   if (isDefault || IsInsideGameOrSaveFolder(archive)) return failed;
   // Forgotten again: a later name that leads here tries again and is refused again.
   s_packs.erase(archive);
+  s_writtenPacks.erase(archive);
   return true;
 }
 

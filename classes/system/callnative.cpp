@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "classes/config/cdynamicvariables.h"
+#include "classes/file/writtenlibrarycheck.h"
 #include "platform/file/native_file.h"
 #include "platform/library/native_library.h"
 
@@ -60,6 +61,8 @@ std::string CallLoaded(const platform::NativeLibrary& library, const std::string
 
 std::string CallNative(const std::string& module, const std::string& function, const std::string& argument) {
   if (!IsNameInsideFolder(module)) return std::string();
+  // A module a writer made is refused as a missing one is, even without an engine.
+  InstallWrittenLibraryCheck();
   std::vector<std::string> candidates{module};
   if (EndsWithDll(module)) candidates.push_back(module.substr(0, module.size() - 4) + ".so");
 

@@ -1,5 +1,7 @@
 // Reads a whole game file, found as a plain file or inside the pack archives, for
-// the compiler: script texts and "tag.ini".
+// the compiler: script texts and "tag.ini". Both are code: a file that an engine writer
+// made (writtenfiles.h) is passed over to the lookup's next candidate, and where none is
+// left the name is missing, and noted for the log (writtencodenotes.h).
 #pragma once
 
 #include <string>
@@ -11,7 +13,8 @@ bool ReadScriptSource(const std::string& name, std::string& bytes);
 
 enum class ScriptLookup {
   kFound,    // `name` names the script found, and `text` holds it
-  kMissing,  // no file opens under the name, with ".iet" or without
+  kMissing,  // no file opens under the name, with ".iet" or without (or only files a
+             // writer made)
   kRefused,  // what the name leads to is no script of the game's
 };
 

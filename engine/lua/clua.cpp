@@ -9,8 +9,11 @@
 
 #include "classes/file/codefiles.h"
 #include "classes/file/cvelmorapackfile.h"
+#include "classes/file/writtencodenotes.h"
+#include "classes/file/writtenlibrarycheck.h"
 #include "classes/string/mbstring.h"
 #include "engine/cscriptblock.h"
+#include "engine/lua/luacodeloaders.h"
 #include "engine/lua/luaconvert.h"
 #include "engine/lua/wrap_clua.h"
 #include "platform/charset/charset.h"
@@ -56,6 +59,7 @@ struct Setup {
 int OpenState(lua_State* L) {
   auto* setup = static_cast<Setup*>(lua_touserdata(L, 1));
   luaL_openlibs(L);
+  GuardLuaCodeLoaders(L);
   lua_sethook(L, CloseRequestHook, LUA_MASKCOUNT, kCoarseHookCount);
   RegisterCLuaClass(L);
   platform::OpenLuaPersist(L);
@@ -122,10 +126,15 @@ int CallFilter(lua_State* L) {
 }
 
 // The whole of a game file, or false when it cannot be opened; `packed` tells whether
-// it came from an archive.
+// it came from an archive. Opened as code: a file an engine writer made is passed over,
+// and where nothing else is found the name is noted for the log.
 bool ReadWholeFile(const std::string& path, std::string& content, bool& packed) {
   CVelmoraPackFile file;
-  if (file.Open(path.c_str())) return false;
+  file.SetPurpose(CPackFile::Purpose::kCode);
+  if (file.Open(path.c_str())) {
+    if (file.PassedOverWrittenFile()) NoteWrittenCodeRefused(path);
+    return false;
+  }
   packed = !file.GetPackPath().empty();
   const int32_t size = file.GetSize();
   content.assign(size > 0 ? static_cast<size_t>(size) : 0, '\0');
@@ -136,6 +145,8 @@ bool ReadWholeFile(const std::string& path, std::string& content, bool& packed) 
 }  // namespace
 
 CLua::CLua(CVelmora* owner) : owner_(owner), tagFilter_(LUA_NOREF), host_(LUA_NOREF) {
+  // The C modules of the game's Lua load through the judgment of written files.
+  InstallWrittenLibraryCheck();
   state_ = luaL_newstate();
   if (!state_) throw std::bad_alloc();
   Setup setup{this, LUA_NOREF};

@@ -7,7 +7,9 @@
 //
 // Host operations never raise: Lua errors of what they run are caught and reported
 // as a true result with the message in lastError. Game scripts are trusted code that
-// ships with the game, so the state keeps os.execute, io.popen and the loaders.
+// ships with the game, so the state keeps os.execute, io.popen and the loaders; but no
+// file the engine's writers made is run as code, by include or by Lua's own loaders
+// (luacodeloaders.h).
 #pragma once
 
 #include <string>
@@ -34,7 +36,8 @@ class CLua {
   // Loads the text as a chunk named by itself (up to its first zero byte) and runs it.
   bool DoString(const std::string& text);
   // Runs a Lua file: the plain file as named, or, only when that cannot be opened, the
-  // file or archive entry of that name through the pack archives.
+  // file or archive entry of that name through the pack archives; never a file an
+  // engine writer made (it counts as missing).
   bool DoFile(const std::string& path);
   // Calls the function at a dotted global name with the host and, unless `arguments`
   // is empty, a table of them. "指定されたfunctionが見つかりません" when a step of the

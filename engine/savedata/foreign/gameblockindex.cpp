@@ -85,7 +85,8 @@ void ListFolder(const std::string& folder, const std::string& prefix, int depth,
 void AddArchiveScripts(const std::string& archive, bool isDefault, std::vector<std::string>& names) {
   std::list<std::string> entries;
   CPackFile pack;
-  if (pack.GetEntryNames(archive.c_str(), entries)) return;
+  // What a writer made holds no script of the game's: no code is opened from it.
+  if (pack.GetEntryNames(archive.c_str(), entries) || CPackFile::s_writtenPacks.count(archive)) return;
   std::string folder = archive;
   if (HasExtension(folder, CPackFile::s_packExtension))
     folder.resize(folder.size() - CPackFile::s_packExtension.size());
