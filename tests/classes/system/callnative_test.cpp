@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "classes/config/cdynamicvariables.h"
+#include "classes/file/writtencodenotes.h"
+#include "classes/file/writtenfiles.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_plugins.h"
@@ -54,6 +58,32 @@ TEST_F(CallNativeTest, EveryFailureGivesTheEmptyText) {
   EXPECT_EQ(CallNative("", "Echo", "x"), "");
   // Text came back, but without "Delete" it cannot be handed back.
   EXPECT_EQ(CallNative("nodelete.so", "Echo", "x"), "");
+}
+
+TEST_F(CallNativeTest, AModuleAWriterMadeIsNeverLoaded) {
+  test::TempDir userData;
+  test::ScopedEnv userDataHome("XDG_DATA_HOME", userData.Native().c_str());
+  test::ScopedCurrentDir inside(game_.path());
+  CWrittenFiles::Instance().Open(fs::canonical(game_.path()).string());
+  ForgetWrittenCodeRefusals(true);
+  // What a download would have put in the place of the game's module (".dll" names the
+  // ".so" in its place).
+  const std::string native = game_.Native("plugin.so");
+  fs::remove(native);
+  ASSERT_FALSE(CWrittenFiles::Instance().BeginWrite(native));
+  fs::copy_file(test::TestPluginPath("test_plugin.so"), native);
+  CWrittenFiles::Instance().EndWrite(native);
+  fs::create_symlink("plugin.so", game_.path() / "alias.so");
+  for (const char* module : {"plugin.so", "PLUGIN.DLL", "alias.so"}) {
+    EXPECT_EQ(CallNative(module, "Echo", "x"), "") << module;
+    EXPECT_EQ(getenv("VELMORA_TEST_PLUGIN_DELETED"), nullptr) << module;
+  }
+  // Noted once for the log, by the file it is.
+  const std::vector<std::string> noted = TakeWrittenCodeRefusals();
+  ASSERT_EQ(noted.size(), 1u);
+  EXPECT_EQ(noted[0].substr(noted[0].rfind('\\') + 1), "plugin.so");
+  EXPECT_EQ(CallNative("Plugins/Tool.so", "Echo", "c"), "echo:c");
+  CWrittenFiles::Instance().Close();
 }
 
 TEST_F(CallNativeTest, LoadsNothingFromOutsideTheGameFolder) {
