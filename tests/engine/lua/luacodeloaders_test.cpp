@@ -109,7 +109,7 @@ TEST_F(LuaCodeLoadersTest, RequirePassesOverAWrittenModuleToItsNextTemplate) {
   EXPECT_EQ(
       Run("require 'bad'"),
       "error loading module 'bad' from file './lib/bad.lua':\n\t./lib/bad.lua:1: unexpected symbol near '='");
-  EXPECT_EQ(Run("package.path = 5\nrequire 'other'"), "'package.path' must be a string");
+  EXPECT_EQ(Run("package.path = {}\nrequire 'other'"), "'package.path' must be a string");
 }
 
 TEST_F(LuaCodeLoadersTest, LibrariesAWriterMadeNeverLoadAndTheGamesDo) {

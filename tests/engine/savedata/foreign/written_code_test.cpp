@@ -150,6 +150,8 @@ TEST_F(WrittenCodeTest, ADownloadIntoTheBareNameOfTheGamesArchiveNeverRunsItsCha
                                           "scenario/ch2.iet\" label=go]\n[debugprint data=$t.ch2]\n[exit]\n");
     EXPECT_NE(printed.find("debugprint shipped"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("downloaded"), std::string::npos) << printed;
+    // The next case is a game of its own, whose archives the test of code never saw.
+    std::filesystem::remove(game.path() / (folder + "scenario.pfs"));
   }
 }
 
@@ -188,6 +190,7 @@ TEST_F(WrittenCodeTest, ADownloadIntoANumberedPartNeverJoinsTheGamesBareNamedArc
     const std::string printed =
         NextStart("[call file=\"" + folder + "data/ch1.iet\" label=go]\n[debugprint data=$t.ch1]\n[exit]\n");
     EXPECT_NE(printed.find("debugprint shipped"), std::string::npos) << printed;
+    std::filesystem::remove(game.path() / (folder + "data"));
   }
 }
 
@@ -225,7 +228,9 @@ TEST_F(WrittenCodeTest, AFileTheGamesLuaIncludesLaterRunsAsShippedOrNotAtAll) {
         "'none'} "
         "end\n[/lua]\n[calllua function=chapter3]\n[debugprint data=$t.events]\n[exit]\n");
     EXPECT_EQ(printed.find("downloaded"), std::string::npos) << printed;
-    if (packed) EXPECT_NE(printed.find("debugprint shipped"), std::string::npos) << printed;
+    if (packed) {
+      EXPECT_NE(printed.find("debugprint shipped"), std::string::npos) << printed;
+    }
   }
 }
 
@@ -245,7 +250,9 @@ TEST_F(WrittenCodeTest, AScriptTheGameNamesOnlyFromLuaRunsAsShippedOrNotAtAll) {
     GamesLua("bonus");
     EXPECT_NE(Variable("t.bonus"), "downloaded");
     EXPECT_EQ(engine->lua->DoString("assert(evil == nil)"), false) << engine->lua->lastError;
-    if (packed) EXPECT_EQ(Variable("t.bonus"), "shipped");
+    if (packed) {
+      EXPECT_EQ(Variable("t.bonus"), "shipped");
+    }
     engine.reset();
     ClearFileCaches();
   }
