@@ -61,6 +61,14 @@ bool SameDigest(const Sha256Digest& a, const uint8_t* b) {
   return CRYPTO_memcmp(a.data(), b, a.size()) == 0;
 }
 
+Sha256Digest Sha256Of(const void* data, size_t size) {
+  Sha256Digest digest{};
+  unsigned int length = 0;
+  if (EVP_Digest(data, size, digest.data(), &length, EVP_sha256(), nullptr) != 1 || length != digest.size())
+    digest.fill(0);
+  return digest;
+}
+
 bool FillWithSecureRandom(void* out, size_t size) {
   return RAND_bytes(static_cast<unsigned char*>(out), static_cast<int>(size)) != 1;
 }

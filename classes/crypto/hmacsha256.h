@@ -44,6 +44,9 @@ class CHmacSha256 {
 // they differ.
 bool SameDigest(const Sha256Digest& a, const uint8_t* b);
 
+// The SHA-256 digest of `size` bytes (all zeros when the library cannot make it).
+Sha256Digest Sha256Of(const void* data, size_t size);
+
 // Fills `out` with bytes from the system's cryptographically secure random source.
 // True on failure.
 bool FillWithSecureRandom(void* out, size_t size);

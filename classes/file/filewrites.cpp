@@ -2,7 +2,9 @@
 
 #include "classes/config/cdynamicvariables.h"
 #include "classes/file/codefiles.h"
+#include "classes/file/writtenfiles.h"
 #include "platform/file/native_file.h"
+#include "platform/file/shared_journal.h"
 
 namespace velmora {
 namespace {
@@ -42,7 +44,29 @@ bool IsPlayerDataPath(const std::string& nativePath, const std::string& saveFold
   return !saveFolder.empty() && folder == saveFolder;
 }
 
+bool IsInsideFolder(const std::string& path, const std::string& folder) {
+  if (path.size() <= folder.size() || folder.empty()) return false;
+  if (folder == "/") return true;
+  return path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+// A file of the save folder (or a folder in it) that begins as a save: what the save
+// writers make, of this build or an earlier one, never code.
+bool IsSlotSave(const std::string& nativePath) {
+  if (!IsInsideFolder(nativePath, ResolvedSaveFolder())) return false;
+  std::string head;
+  return platform::ReadFileHead(platform::FromNativePath(nativePath), sizeof platform::kSaveFileSignature,
+                                &head) &&
+         platform::BeginsAsASave(head);
+}
+
 }  // namespace
+
+bool IsUnwrittenFile(const std::string& name) {
+  const ReachedFile reached = ReachFile(name);
+  if (!platform::PathExists(reached.entry)) return false;
+  return !CWrittenFiles::Instance().IsRecorded(reached.entry) && !IsSlotSave(reached.entry);
+}
 
 bool IsPlayerDataFile(const std::string& name) {
   const ReachedFile reached = ReachFile(name);
@@ -51,8 +75,11 @@ bool IsPlayerDataFile(const std::string& name) {
 }
 
 FileWriteRefusal JudgeFileWrite(const std::string& name, FileNamer namer) {
+  if (IsRecordFileName(name)) return FileWriteRefusal::kRecord;
   if (IsCodeFile(name)) return FileWriteRefusal::kCode;
-  if (namer == FileNamer::kExpression && IsPlayerDataFile(name)) return FileWriteRefusal::kPlayerData;
+  if (namer != FileNamer::kExpression) return FileWriteRefusal::kNone;
+  if (IsPlayerDataFile(name)) return FileWriteRefusal::kPlayerData;
+  if (IsUnwrittenFile(name)) return FileWriteRefusal::kShipped;
   return FileWriteRefusal::kNone;
 }
 

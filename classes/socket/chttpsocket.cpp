@@ -5,6 +5,7 @@
 #include <new>
 
 #include "classes/base/clong32.h"
+#include "classes/file/writtenfiles.h"
 #include "classes/socket/curl.h"
 #include "classes/string/mbstring.h"
 #include "classes/system/systemutil.h"
@@ -296,10 +297,12 @@ bool CHttpSocket::Deliver(char** data, int* length) {
   } else {
     // An empty body is a download too: its file is made (or emptied) as any other's.
     if (!downloadFile_ && OpenDownloadFile()) return ParseFailure(500);
-    if (std::fflush(downloadFile_) != 0) return ParseFailure(364);
+    // On the disk before the record takes its identity.
+    if (platform::FlushFileToDisk(downloadFile_)) return ParseFailure(364);
     const long size = std::ftell(downloadFile_);
     std::fclose(downloadFile_);
     downloadFile_ = nullptr;
+    CWrittenFiles::Instance().EndWrite(downloadNative_);
     downloadFileName_.clear();
     if (length) *length = static_cast<int>(size);
   }
@@ -313,7 +316,9 @@ void CHttpSocket::Reset(bool keep) {
     // An unfinished download leaves no file behind.
     std::fclose(downloadFile_);
     downloadFile_ = nullptr;
-    platform::RemoveFile(downloadFileName_);
+    platform::RemoveNativeFile(downloadNative_);
+    platform::ForgetFolderListings();
+    CWrittenFiles::Instance().Removed(downloadNative_);
   }
   state_ = keep ? kHeaders : kIdle;
   headerText_.clear();
@@ -354,7 +359,17 @@ bool CHttpSocket::WriteBody(const char* data, uint32_t size) {
 
 bool CHttpSocket::OpenDownloadFile() {
   if (JudgeFileWrite(downloadFileName_, downloadNamer_) != FileWriteRefusal::kNone) return true;
+  // Resolved once, where the name is taken now: the file is removed or recorded by it.
+  downloadNative_ = platform::ToAbsoluteNativePath(downloadFileName_);
+  CWrittenFiles& record = CWrittenFiles::Instance();
+  const bool wasRecorded = record.IsRecorded(downloadNative_);
+  // Entered before its first byte: a download that a crash cuts short stays out of code.
+  if (record.BeginWrite(downloadNative_) && downloadNamer_ != FileNamer::kEngine) {
+    record.WriteUndone(downloadNative_, wasRecorded);
+    return true;
+  }
   downloadFile_ = platform::ReplaceWithNewFile(downloadFileName_);
+  if (!downloadFile_) record.WriteUndone(downloadNative_, wasRecorded);
   return !downloadFile_;
 }
 

@@ -11,7 +11,8 @@
 // Replies are outside data: the header block, a chunk-size line, the trailer and the
 // body are bounded, and every length is checked against the bytes in hand before it is
 // used. A download file is made anew (never written through a link or into the file of
-// another name) and only where the file layer lets its namer write (filewrites.h). The chunked framing is
+// another name) and only where the file layer lets its namer write (filewrites.h); the
+// record of what writers made has it before its first byte (writtenfiles.h). The chunked framing is
 // read strictly, so that a reply cut or garbled on its way never passes for a shorter one: a chunk-size line
 // is one to eight hexadecimal digits, optional spaces or tabs and an extension after ";", ended by CR LF;
 // each chunk's data is followed by CR LF; the trailer lines after the last chunk are skipped up to the empty
@@ -188,6 +189,8 @@ class CHttpSocket : public CClientSocket {
   uint32_t chunkEndSeen_ = 0;
   uint32_t trailerBytes_ = 0;
   std::string downloadFileName_;
+  // The download file as a Linux path, resolved when it was made.
+  std::string downloadNative_;
   FileNamer downloadNamer_ = FileNamer::kEngine;
   uint32_t memoryBodyLimit_ = kMaxBodyBytes;
   // The body in memory mode, copied in as it arrives.

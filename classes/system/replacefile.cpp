@@ -1,5 +1,6 @@
 #include "classes/system/replacefile.h"
 
+#include "classes/file/writtenfiles.h"
 #include "classes/system/systemutil.h"
 #include "platform/file/native_file.h"
 
@@ -9,7 +10,7 @@ CReplacingFile::~CReplacingFile() {
   Abandon();
 }
 
-bool CReplacingFile::Open(const std::string& path, FileNamer namer) {
+bool CReplacingFile::Open(const std::string& path, FileNamer namer, WrittenContent content) {
   Abandon();
   refusal_ = FileWriteRefusal::kNone;
   if (path.empty()) return true;
@@ -20,13 +21,22 @@ bool CReplacingFile::Open(const std::string& path, FileNamer namer) {
   path_ = path;
   temporary_ = path + ".tmp";
   CreateDirectoriesOf(temporary_);
-  platform::RemoveFile(temporary_);
-  file_ = platform::CreateNewFile(temporary_);
-  failed_ = file_ == nullptr;
   // Resolved now, in the folder that is current now: Commit may run on another thread
   // while this one has moved to another folder.
   nativePath_ = platform::ToAbsoluteNativePath(path_);
   nativeTemporary_ = platform::ToAbsoluteNativePath(temporary_);
+  CWrittenFiles& record = CWrittenFiles::Instance();
+  wasRecorded_ = record.IsRecorded(nativePath_);
+  if (record.BeginWrite(nativePath_, nativeTemporary_) && namer != FileNamer::kEngine &&
+      content != WrittenContent::kSave) {
+    refusal_ = FileWriteRefusal::kUnrecorded;
+    Unrecord();
+    return true;
+  }
+  platform::RemoveFile(temporary_);
+  file_ = platform::CreateNewFile(temporary_);
+  failed_ = file_ == nullptr;
+  if (failed_) Unrecord();
   return failed_;
 }
 
@@ -43,8 +53,10 @@ bool CReplacingFile::Commit() {
   file_ = nullptr;
   if (failed || platform::RenameNativeFile(nativeTemporary_, nativePath_)) {
     platform::RemoveNativeFile(nativeTemporary_);
+    Unrecord();
     return true;
   }
+  CWrittenFiles::Instance().Renamed(nativeTemporary_, nativePath_);
   return false;
 }
 
@@ -53,11 +65,19 @@ void CReplacingFile::Abandon() {
   std::fclose(file_);
   file_ = nullptr;
   platform::RemoveNativeFile(nativeTemporary_);
+  Unrecord();
 }
 
-bool WriteFileReplacing(const std::string& path, const void* data, size_t size, FileNamer namer) {
+void CReplacingFile::Unrecord() {
+  CWrittenFiles& record = CWrittenFiles::Instance();
+  record.Removed(nativeTemporary_);
+  record.WriteUndone(nativePath_, wasRecorded_);
+}
+
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size, FileNamer namer,
+                        WrittenContent content) {
   CReplacingFile file;
-  return file.Open(path, namer) || file.Write(data, size) || file.Commit();
+  return file.Open(path, namer, content) || file.Write(data, size) || file.Commit();
 }
 
 }  // namespace velmora

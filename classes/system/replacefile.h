@@ -8,7 +8,9 @@
 // name, so it never follows a link or writes into an existing file.
 //
 // What the file replaces passes the file layer's check (filewrites.h): never code, nor
-// the player's data under a name that an expression chose.
+// the player's data under a name that an expression chose. The file is entered in the
+// record of what writers made (writtenfiles.h), with its temporary, before the
+// temporary is made, and takes its identity there once it is in place.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,10 @@
 
 namespace velmora {
 
+// What a writer writes: a save file (which begins as one, and which the engine writes
+// even when the record of what writers made cannot be kept), or anything else.
+enum class WrittenContent { kAny, kSave };
+
 class CReplacingFile {
  public:
   CReplacingFile() = default;
@@ -28,8 +34,11 @@ class CReplacingFile {
   CReplacingFile& operator=(const CReplacingFile&) = delete;
 
   // Creates the missing folders of `path` (engine form) and the temporary file, when the
-  // file layer lets `namer` write `path`. True on failure (Refusal tells a refusal).
-  bool Open(const std::string& path, FileNamer namer = FileNamer::kEngine);
+  // file layer lets `namer` write `path` and, unless the engine names it or it is a
+  // save, the record of what writers made takes it. True on failure (Refusal tells a
+  // refusal).
+  bool Open(const std::string& path, FileNamer namer = FileNamer::kEngine,
+            WrittenContent content = WrittenContent::kAny);
   FileWriteRefusal Refusal() const { return refusal_; }
   // True on failure; the file then can no longer be committed.
   bool Write(const void* data, size_t size);
@@ -40,6 +49,8 @@ class CReplacingFile {
 
  private:
   void Abandon();
+  // The write did not happen: the record knows of the file what it knew before.
+  void Unrecord();
 
   std::string path_;
   std::string temporary_;
@@ -47,12 +58,13 @@ class CReplacingFile {
   std::string nativeTemporary_;
   FILE* file_ = nullptr;
   bool failed_ = false;
+  bool wasRecorded_ = false;
   FileWriteRefusal refusal_ = FileWriteRefusal::kNone;
 };
 
 // Writes `size` bytes as the file `path` (engine form) through a CReplacingFile. True
 // on failure.
 bool WriteFileReplacing(const std::string& path, const void* data, size_t size,
-                        FileNamer namer = FileNamer::kEngine);
+                        FileNamer namer = FileNamer::kEngine, WrittenContent content = WrittenContent::kAny);
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "classes/system/systemutil.h"
 
+#include "classes/file/writtenfiles.h"
 #include "classes/string/mbstring.h"
 #include "platform/charset/charset.h"
 #include "platform/file/native_file.h"
@@ -53,19 +54,41 @@ std::string CreateDirectoriesOf(const std::string& path) {
 bool CreateFileWithDirectories(const std::string& path, FILE** out, FileNamer namer) {
   if (JudgeFileWrite(path, namer) != FileWriteRefusal::kNone) return true;
   const std::string name = CreateDirectoriesOf(path);
-  FILE* file = platform::OpenFile(name, "wb");
-  if (!file) return true;
-  if (out)
+  const std::string native = platform::ToAbsoluteNativePath(name);
+  CWrittenFiles& record = CWrittenFiles::Instance();
+  const bool wasRecorded = record.IsRecorded(native);
+  if (record.BeginWrite(native) && namer != FileNamer::kEngine) {
+    record.WriteUndone(native, wasRecorded);
+    return true;
+  }
+  FILE* file = platform::ReplaceWithNewFile(name);
+  if (!file) {
+    record.WriteUndone(native, wasRecorded);
+    return true;
+  }
+  if (out) {
     *out = file;
-  else
-    std::fclose(file);
-  return false;
+    return false;
+  }
+  return CloseCreatedFile(file);
+}
+
+bool CloseCreatedFile(FILE* file) {
+  if (!file) return true;
+  const std::string native = platform::GetOpenFilePath(file);
+  const bool failed = std::fclose(file) != 0;
+  CWrittenFiles::Instance().EndWrite(native);
+  return failed;
 }
 
 bool RemoveGameFile(const std::string& path, FileNamer namer, FileWriteRefusal* refusal) {
   const FileWriteRefusal judged = JudgeFileWrite(path, namer);
   if (refusal) *refusal = judged;
-  return judged != FileWriteRefusal::kNone || platform::RemoveFile(path);
+  if (judged != FileWriteRefusal::kNone) return true;
+  const std::string native = platform::ToAbsoluteNativePath(path);
+  if (platform::RemoveFile(path)) return true;
+  CWrittenFiles::Instance().Removed(native);
+  return false;
 }
 
 bool RenameGameFile(const std::string& from, const std::string& to, FileNamer namer,
@@ -73,7 +96,23 @@ bool RenameGameFile(const std::string& from, const std::string& to, FileNamer na
   FileWriteRefusal judged = JudgeFileWrite(from, namer);
   if (judged == FileWriteRefusal::kNone) judged = JudgeFileWrite(to, namer);
   if (refusal) *refusal = judged;
-  return judged != FileWriteRefusal::kNone || platform::RenameFile(from, to);
+  if (judged != FileWriteRefusal::kNone) return true;
+  const std::string fromNative = platform::ToAbsoluteNativePath(from);
+  const std::string toNative = platform::ToAbsoluteNativePath(to);
+  CWrittenFiles& record = CWrittenFiles::Instance();
+  const bool wasRecorded = record.IsRecorded(toNative);
+  // What takes the new name is entered before it has it.
+  if (record.BeginWrite(toNative) && namer != FileNamer::kEngine) {
+    record.WriteUndone(toNative, wasRecorded);
+    if (refusal) *refusal = FileWriteRefusal::kUnrecorded;
+    return true;
+  }
+  if (platform::RenameFile(from, to)) {
+    record.WriteUndone(toNative, wasRecorded);
+    return true;
+  }
+  record.Renamed(fromNative, toNative);
+  return false;
 }
 
 int64_t GetFileModifiedTime(const std::string& path, std::tm* out) {

@@ -20,16 +20,22 @@ namespace velmora {
 bool ChangeDirectory(const std::string& path);
 
 // Creates the missing folders on `path` ("/" counts as "\") and an empty file opened
-// for writing bytes, replacing any file of that name, when the file layer lets `namer`
-// write it (filewrites.h). The stream goes to `out` when given (the caller closes it),
-// else it is closed. True when the file is refused or cannot be opened (a folder that
-// could not be made shows up as that).
+// for writing bytes, replacing any file or link of that name by a new file, when the
+// file layer lets `namer` write it (filewrites.h) and, unless the engine names it, the
+// record of what writers made takes it (writtenfiles.h). The stream goes to `out` when
+// given (the caller closes it with CloseCreatedFile), else it is closed. True when the
+// file is refused or cannot be opened (a folder that could not be made shows up as
+// that).
 bool CreateFileWithDirectories(const std::string& path, FILE** out = nullptr,
                                FileNamer namer = FileNamer::kEngine);
+// Closes a file that CreateFileWithDirectories made, and gives the record of what
+// writers made the identity of what it holds now. True on failure.
+bool CloseCreatedFile(FILE* file);
 
-// Deletes the file `path`, and renames `from` to `to` (replacing `to`), when the file
-// layer lets `namer` touch every name given (filewrites.h). True on failure; `refusal`,
-// when given, tells a refusal.
+// Deletes the file `path`, and renames the file `from` to `to` (replacing `to`), when
+// the file layer lets `namer` touch every name given (filewrites.h), telling the record
+// of what writers made (writtenfiles.h). True on failure; `refusal`, when given, tells a
+// refusal.
 bool RemoveGameFile(const std::string& path, FileNamer namer, FileWriteRefusal* refusal = nullptr);
 bool RenameGameFile(const std::string& from, const std::string& to, FileNamer namer,
                     FileWriteRefusal* refusal = nullptr);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "classes/file/writtenfiles.h"
 #include "platform/file/native_file.h"
 
 namespace velmora::test {
@@ -20,7 +21,14 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ignored;
+  // The record of what writers made of a game in this folder goes with it: the tests'
+  // user data folder keeps no record of every folder a run made.
+  const std::string record = CWrittenFiles::RecordPath(platform::ResolveLinuxPath(path_.string()));
   std::filesystem::remove_all(path_, ignored);
+  if (!record.empty()) {
+    std::filesystem::remove(record, ignored);
+    std::filesystem::remove(record + ".lock", ignored);
+  }
 }
 
 std::string TempDir::Native(const std::string& relative) const {
