@@ -200,9 +200,10 @@ TEST_F(WrittenLookupTest, AnArchiveReplacedByAWriterAfterItsTableWasReadSupplies
 TEST_F(WrittenLookupTest, AFileANewInstallPutInTheWrittenFilesPlaceIsTheGames) {
   Download("events.txt", "downloaded");
   ASSERT_EQ(Contents("events.txt", Purpose::kCode), "<written>");
-  // An update the player installs writes a new file at the path.
-  std::filesystem::remove(game.path() / "events.txt");
-  Ship("events.txt", "updated");
+  // An update the player installs puts a new file at the path (written beside it first,
+  // so that it is another file whatever inode numbers the system hands out again).
+  Ship("events.txt.new", "updated");
+  std::filesystem::rename(game.path() / "events.txt.new", game.path() / "events.txt");
   EXPECT_EQ(Contents("events.txt", Purpose::kCode), "updated");
 }
 

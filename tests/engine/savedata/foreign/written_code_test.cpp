@@ -287,9 +287,10 @@ TEST_F(WrittenCodeTest, AnUpdateThePlayerInstallsOverADownloadRunsAsTheGames) {
   EXPECT_EQ(Variable("t.events"), "shipped");
   engine.reset();
   ClearFileCaches();
-  // The update writes a new file where the download was.
-  std::filesystem::remove(game.path() / "events.txt");
-  game.Write("events.txt", "events = 'updated'\n");
+  // The update puts a new file where the download was (written beside it first, so that
+  // it is another file whatever inode numbers the system hands out again).
+  game.Write("events.txt.new", "events = 'updated'\n");
+  std::filesystem::rename(game.path() / "events.txt.new", game.path() / "events.txt");
   StartGame();
   GamesLua("chapter3");
   EXPECT_EQ(Variable("t.events"), "updated");
