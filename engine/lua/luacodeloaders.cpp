@@ -321,9 +321,9 @@ void GuardLuaCodeLoaders(lua_State* L) {
   lua_pop(L, 1);
 
   lua_getglobal(L, "package");
-  lua_pushvalue(L, -1);
-  lua_pushcclosure(L, GuardedLoadLib, 1);
+  lua_pushcfunction(L, GuardedLoadLib);
   lua_setfield(L, -2, "loadlib");
+  // The loaders read package.path and package.cpath when they run, as Lua's do.
   lua_getfield(L, -1, "loaders");
   const lua_CFunction loaders[] = {GuardedLuaLoader, GuardedCLoader, GuardedCRootLoader};
   for (int i = 0; i < 3; ++i) {

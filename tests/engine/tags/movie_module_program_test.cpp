@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/file/writtenfiles.h"
 #include "tests/support/engine_runner.h"
 #include "tests/support/movie_writer.h"
 #include "tests/support/scoped_env.h"
@@ -77,6 +78,36 @@ TEST(MovieModuleProgramTest, WithoutTheDecoderAMovieEndsAtOnceAndTheGameGoesOn) 
   // Said once, however many movies the game tries.
   const std::string module = (std::filesystem::canonical(programFolder.path()) / "velmora-movie.so").string();
   EXPECT_EQ(run.errors, "Movies cannot play: the movie decoder " + module + " does not load.\n");
+}
+
+TEST(MovieModuleProgramTest, ADecoderAWriterMadeIsNeverLoaded) {
+  test::TempDir programFolder;
+  const std::filesystem::path program = programFolder.path() / "velmora";
+  const std::filesystem::path builtDecoder =
+      std::filesystem::path(test::EngineBinary()).parent_path() / "velmora-movie.so";
+  std::filesystem::copy_file(test::EngineBinary(), program);
+  test::ScopedEnv binary("VELMORA_BINARY", program.c_str());
+  test::TempDir userData;
+  test::ScopedEnv userDataHome("XDG_DATA_HOME", userData.Native().c_str());
+  test::GameFolder game;
+  WriteMovieGame(game, "[video file=silent.avi]\n[wait time=50]\n[debugprint data=1]\n[exit]\n");
+  // The decoder beside the program, as a writer of the engine would have left it.
+  const std::string module = (std::filesystem::canonical(programFolder.path()) / "velmora-movie.so").string();
+  CWrittenFiles& record = CWrittenFiles::Instance();
+  record.Open(std::filesystem::canonical(game.path()).string());
+  ASSERT_FALSE(record.BeginWrite(module));
+  std::filesystem::copy_file(builtDecoder, module);
+  record.EndWrite(module);
+  record.Close();
+
+  const test::EngineRun run = test::RunToNormalEnd(game);
+  EXPECT_EQ(run.errors, "Movies cannot play: the movie decoder " + module + " does not load.\n");
+  // Told once, by the path of the file refused.
+  EXPECT_NE(
+      run.output.find(
+          "\\velmora-movie.so: エンジンが書き込んだファイルのため、スクリプトやプログラムとして開きません。"),
+      std::string::npos)
+      << run.output;
 }
 
 }  // namespace

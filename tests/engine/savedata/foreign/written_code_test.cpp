@@ -155,6 +155,23 @@ TEST_F(WrittenCodeTest, ADownloadIntoTheBareNameOfTheGamesArchiveNeverRunsItsCha
   }
 }
 
+// The names that reach the game's archives are code from the start, before any script
+// of the game opened one: a download into them is refused before the request.
+TEST_F(WrittenCodeTest, TheNamesOfTheGamesArchivesTakeNoDownloadFromTheStart) {
+  served.Write("any.bin", Pack("ch1.iet", Evil("t.ch1")));
+  game.Write("scenario.pfs", Pack("ch2.iet", Chapter("t.ch2", "shipped")));
+  game.Write("data", Pack("ch1.iet", Chapter("t.ch1", "shipped")));
+  StartGame();
+  for (const std::string file : {"scenario", "data.001", "scenario.002"}) {
+    SCOPED_TRACE(file);
+    const Lines log = DownloadThroughASave("/any.bin", file);
+    EXPECT_TRUE(
+        Holds(log, "[httpget] " + file + " はスクリプトやプログラムのファイルのため、書き込みません。"))
+        << ::testing::PrintToString(log);
+    EXPECT_FALSE(std::filesystem::exists(game.path() / file));
+  }
+}
+
 TEST_F(WrittenCodeTest, ASecondSaveWhoseCursorNamesAnEntryOfADownloadedFileIsRefused) {
   served.Write("news.bin", Pack("x.iet", Evil("t.evil")));
   StartGame();
