@@ -197,6 +197,17 @@ TEST_F(WrittenLookupTest, AnArchiveReplacedByAWriterAfterItsTableWasReadSupplies
   EXPECT_EQ(Contents("data/ch1.iet", Purpose::kData), "<written>");
 }
 
+TEST_F(WrittenLookupTest, AnArchiveAWriterRewroteInPlaceWhileItWasOpenSuppliesNoCode) {
+  Ship("data", Pack("ch1.iet", "shipped!"));
+  // The archive file stays open for the process once an entry was read.
+  ASSERT_EQ(Contents("data/ch1.iet", Purpose::kCode), "shipped!");
+  const std::string native = game.Native("data");
+  ASSERT_FALSE(CWrittenFiles::Instance().BeginWrite(native));
+  game.Write("data", Pack("ch1.iet", "evil!!!!"));
+  CWrittenFiles::Instance().EndWrite(native);
+  EXPECT_EQ(Contents("data/ch1.iet", Purpose::kCode), "<written>");
+}
+
 TEST_F(WrittenLookupTest, AFileANewInstallPutInTheWrittenFilesPlaceIsTheGames) {
   Download("events.txt", "downloaded");
   ASSERT_EQ(Contents("events.txt", Purpose::kCode), "<written>");
