@@ -130,14 +130,15 @@ TEST_F(OrdinarySettingsTest, AfterALoadFromElsewhereTheHandlersAreThoseItNamed) 
     EXPECT_EQ(engine->luaOnEnterFrame, named);
     EXPECT_EQ(engine->luaOnLoad, onLoad);
     EXPECT_EQ(engine->luaOnSave, named);
-    // The game's onSave ran as the load began, for the game-wide files.
+    // The onLoad it names ran for saveg.dat, system.dat and the save itself; the game's
+    // onSave as the load began, for the game-wide files.
+    EXPECT_EQ(Counted("others"), *named ? 3 : 0);
     const int savesBefore = Counted("saves");
     RunFrames(2);
     Tag("save", {{"file", "own.dat"}});
     EXPECT_EQ(Counted("loads") + Counted("frames"), 0);
     EXPECT_EQ(Counted("saves"), savesBefore);
-    // saveg.dat, system.dat and the save itself; then two frames and a save (and the
-    // game-wide files it writes with it).
+    // Then two frames and a save (and the game-wide files it writes with it).
     if (*named) {
       EXPECT_GE(Counted("others"), 3 + 2 + 1);
     } else {
