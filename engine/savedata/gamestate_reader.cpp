@@ -228,8 +228,8 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   // those the saved pages use, and a font file read anew costs more than the replay.
   const std::shared_ptr<CBackLog> previousBacklog = engine.backlog;
   engine.Init();
-  // The Lua handlers the game had are back before the game-wide files are read again,
-  // which runs onLoad.
+  // The Lua handler names, and their marks, are in place before the game-wide files are
+  // read again, which runs onLoad.
   TakeStagedFields(staged, from, filter, engine, *this);
   engine.settingMarks = std::move(settingMarks);
   engine.ReplaceVariables(std::move(variables));

@@ -62,7 +62,7 @@ bool CSavedStateFilter::Refuses(const CGameState& state) {
 
 bool CSavedStateFilter::Takes(int32_t field, bool inArchive) const {
   if (!rules_) return inArchive;
-  return rules_->KeptFromBefore(field) || (inArchive && !rules_->NotTaken(field));
+  return inArchive && !rules_->NotTaken(field);
 }
 
 CSettingMarks CSavedStateFilter::SettingMarksAfterLoad(const std::function<bool(int32_t)>& inArchive) const {

@@ -139,8 +139,7 @@ class CSavedStateFilter {
   void Admit(CGameState& state, CBackLog& backlog, const std::vector<std::string>& attached,
              const CSettingMarks& marks);
   // True for a field of the archive that the game takes from the state: one the archive
-  // holds (`inArchive`) and this save brings, or one the state holds as the game had it
-  // before the load.
+  // holds (`inArchive`) and this save brings.
   bool Takes(int32_t field, bool inArchive) const;
   // The marks of the settings as the load leaves them (CSettingRules::MarksAfterLoad).
   CSettingMarks SettingMarksAfterLoad(const std::function<bool(int32_t)>& inArchive) const;

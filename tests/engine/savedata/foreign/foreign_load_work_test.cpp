@@ -70,7 +70,9 @@ TEST_F(ForeignLoadWorkTest, TheBlocksAForeignSaveBringsShareOneBudgetAndTheOwnSa
     EXPECT_EQ(Log(), foreign ? std::vector<std::string>{test::BudgetSpentLine("queued.dat", "var",
                                                                             engine->foreignLoadBudget)}
                              : std::vector<std::string>());
-    if (!foreign) EXPECT_EQ(cpuClock.reads(), reads);
+    if (!foreign) {
+      EXPECT_EQ(cpuClock.reads(), reads);
+    }
     // The game's own blocks are not weighed, even once the save's are spent.
     for (int i = 0; i < 3; ++i)
       Tag("var", {{"name", "own"}, {"data", test::kComparisonsOfALongText}});
