@@ -160,9 +160,9 @@ TEST_F(HostileSavesTest, BlocksThatRunCodeLaterAreKeptOnlyWhenTheGameHasThem) {
       << log.size();
   EXPECT_TRUE(has("[setonpush handler=\"httpget\"] ゲームのスクリプトにないタグ"));
   EXPECT_TRUE(has("[calllua function=\"mark\"] ゲームのスクリプトにないタグ"));
-  EXPECT_TRUE(has("[calllua id=\"x\"] ゲームのスクリプトにないタグ"));
+  EXPECT_TRUE(has("[calllua id=\"x\"] エンジンがこの記録に残すタグではない"));
   EXPECT_TRUE(has("[setonclick handler=\"callnative\" id=\"x\"] ゲームのスクリプトにないタグ"));
-  EXPECT_TRUE(has("[file mode=\"copy\"] ゲームのスクリプトにないタグ"));
+  EXPECT_TRUE(has("[file mode=\"copy\"] エンジンがこの記録に残すタグではない"));
   EXPECT_TRUE(has("[link file=\"..\\away.iet\"] ゲームの外のスクリプトを指す"));
   // Only the game's Lua names its handlers.
   EXPECT_TRUE(has("h.dat: セーブデータの設定（フィールド34）は受け取れないため、ロード前のものを使います。"));

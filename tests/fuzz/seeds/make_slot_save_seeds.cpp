@@ -505,6 +505,19 @@ int main(int argc, char** argv) {
          e.saveData->pageBlocks[e.currentMessageLayerName].push_back(tween);
          RunFrom(e, kPageRebuild);
        }},
+      // ... a link whose handler writes the player's ending, which the game builds again
+      // as its own from the listing of its page...
+      {"page-rebuilt-link-handler-var", kSlotGame,
+       [](CVelmora& e) {
+         e.saveData->pageBlocks[e.currentMessageLayerName] = {Block("link", {{"file", "main.iet"},
+                                                                             {"label", "wait"},
+                                                                             {"handler", "var"},
+                                                                             {"name", kPlayersEnding},
+                                                                             {"data", "999999"}}),
+                                                              Block("print", {{"data", "\x82\xa0"}}),
+                                                              Block("/link")};
+         RunFrom(e, kPageRebuild);
+       }},
       // ... a tween's handler with 64 "$" parameters, each a text where the record is
       // replayed ("$$$p") and 64 MiB of work where the handler runs...
       {"record-handler-work", kSlotGame,
