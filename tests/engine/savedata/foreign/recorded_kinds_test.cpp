@@ -142,24 +142,53 @@ TEST_F(RecordedKindsTest, APageFromElsewhereThatTheGameRebuildsWritesNoneOfThePl
 
 // A link from elsewhere that hands the player's route to a var handler keeps its jump:
 // clicked where the load put it, or once the game rebuilt the page as its own, it goes
-// to the game's label and writes nothing of the player's.
+// to the game's label and writes nothing of the player's; so does such a link that the
+// player's own save kept. The player's own link keeps its handler.
 TEST_F(RecordedKindsTest, ALinkFromElsewhereKeepsItsJumpAndNotItsHandler) {
   const CScriptBlock link = Block("link", {{"file", "main.iet"},
                                            {"label", "choice"},
                                            {"handler", "var"},
                                            {"name", "g.route"},
                                            {"data", "forged"}});
-  WriteAlteredSave("h.dat", [&link](CVelmora& e) {
-    e.saveData->pageBlocks[""] = {link, Block("print", {{"data", "go"}}), Block("/link")};
-  });
-  for (const bool rebuilt : {false, true}) {
-    SCOPED_TRACE(rebuilt ? "rebuilt by the game" : "as the load put it");
+  const Lines whole = {"link,data,forged,file,main.iet,handler,var,label,choice,name,g.route",
+                       "print,data,go", "/link"};
+  const Lines jumpOnly = {"link,file,main.iet,label,choice", "print,data,go", "/link"};
+  const std::string dropped =
+      "h.dat(0): [link data=\"forged\" file=\"main.iet\" handler=\"var\" label=\"choice\" "
+      "name=\"g.route\"] " +
+      std::string(kHandlerDropped);
+  struct Case {
+    const char* what;
+    Origin origin;
+    // The link came from elsewhere into the player's own save.
+    bool marked;
+    bool rebuilt;
+  };
+  const Case cases[] = {
+      {"from elsewhere, as the load put it", Origin::kForeign, false, false},
+      {"from elsewhere, rebuilt by the game", Origin::kForeign, false, true},
+      {"the player's own save, the link from elsewhere, rebuilt by the game", Origin::kOwn, true, true},
+      {"the player's own", Origin::kOwn, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CScriptBlock saved = link;
+    if (c.marked) saved.foreignLoad = 1;
+    WriteAlteredSave(
+        "h.dat",
+        [&saved](CVelmora& e) {
+          e.saveData->pageBlocks[""] = {saved, Block("print", {{"data", "go"}}), Block("/link")};
+        },
+        c.origin);
     const Lines log = Load("h.dat");
-    EXPECT_EQ(log, Lines{"h.dat(0): [link data=\"forged\" file=\"main.iet\" handler=\"var\" label=\"choice\" "
-                         "name=\"g.route\"] " +
-                         std::string(kHandlerDropped)});
-    EXPECT_EQ(PageTags(), (Lines{"link,file,main.iet,label,choice", "print,data,go", "/link"}));
-    if (rebuilt) Rebuild("page");
+    if (c.origin == Origin::kOwn && !c.marked) {
+      EXPECT_EQ(log, Lines{});
+      EXPECT_EQ(PageTags(), whole);
+      continue;
+    }
+    EXPECT_EQ(log, Lines{dropped});
+    EXPECT_EQ(PageTags(), jumpOnly);
+    if (c.rebuilt) Rebuild("page");
     ClickLinks();
     EXPECT_EQ(engine->variables->GetString("t.chosen"), "1");
     EXPECT_EQ(PlayersData(), kPlayers);
