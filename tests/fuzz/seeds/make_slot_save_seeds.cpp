@@ -666,12 +666,7 @@ int main(int argc, char** argv) {
       {"page-block-cut-by-nul", kSlotGame,
        [](CVelmora& e) {
          e.saveData->pageBlocks[e.currentMessageLayerName].push_back(
-             Block("lytween", {{"id", "mark"},
-                               {"param", "left"},
-                               {"from", "0"},
-                               {"to", "1"},
-                               {"time", std::string("10\0", 3)},
-                               {"loop", "-1"}}));
+             Block("link", {{"file", "main.iet"}, {"label", std::string("wait\0,handler,var", 17)}}));
          RunFrom(e, kPageRebuild);
        }},
       // ... the parameters of one block of the player's own save, each far within the
