@@ -60,7 +60,9 @@ enum class ForeignBlockRule {
   // event or a click ends. Kept only when inert (inerttags.h) or a literal copy of a
   // block of the game's own, with the scripts they name the game's; a block whose tag
   // text would not read back as itself is dropped; an unskippable movie is made
-  // skippable unless a literal copy.
+  // skippable unless a literal copy. A record holds only the kinds that the engine
+  // records there, and a link's or a layer event's handler only as the game's very
+  // block (recordedkinds.h).
   kRunsWhenJudged,
   // An event or push binding: judged the same way by what it runs, its jump and its
   // handler, its own command never running.
