@@ -160,9 +160,9 @@ TEST_F(HostileSavesTest, BlocksThatRunCodeLaterAreKeptOnlyWhenTheGameHasThem) {
       << log.size();
   EXPECT_TRUE(has("[setonpush handler=\"httpget\"] ゲームのスクリプトにないタグ"));
   EXPECT_TRUE(has("[calllua function=\"mark\"] ゲームのスクリプトにないタグ"));
-  EXPECT_TRUE(has("[calllua id=\"x\"] ゲームのスクリプトにないタグ"));
+  EXPECT_TRUE(has("[calllua id=\"x\"] エンジンがこの記録に残すタグではない"));
   EXPECT_TRUE(has("[setonclick handler=\"callnative\" id=\"x\"] ゲームのスクリプトにないタグ"));
-  EXPECT_TRUE(has("[file mode=\"copy\"] ゲームのスクリプトにないタグ"));
+  EXPECT_TRUE(has("[file mode=\"copy\"] エンジンがこの記録に残すタグではない"));
   EXPECT_TRUE(has("[link file=\"..\\away.iet\"] ゲームの外のスクリプトを指す"));
   // A handler name comes back, to be called only as a Lua function of the game's.
   EXPECT_FALSE(has("（フィールド34）"));
