@@ -9,12 +9,15 @@
 //   game's own blocks opening the view, and "mine_": the player's own save of them,
 //   loaded again, the game opening the view.
 // Each case times the slower of the first two frames after the load (the queue's blocks,
-// the layout and the rendering of the pages in view, "first_ms") and the mean of the 20 frames after it, the
-// view scrolled up 40 pixels in each ("frame_ms"), beside the baseline's ("base_frame_ms", "x_base"; goal:
-// within 50 ms of it); it takes the most bytes held at once beyond what the game held before the load (the
-// program's counting operator new, "peak_MB") and the growth of the process's resident memory at its peak
-// ("peak_rss_MB"); "stop_ms": the time from a SIGTERM sent 20 ms into the first two frames until they
-// returned.
+// the layout and the rendering of the pages in view, "first_ms") and the mean of the 20
+// frames after them, the view scrolled up 40 pixels in each ("frame_ms"), beside the
+// baseline's ("base_frame_ms", "x_base"; goal: within 50 ms of it, "within_goal"); the
+// most bytes held at once beyond what the game held before the load (the program's
+// counting operator new, "peak_MB"); what the view holds of text from elsewhere
+// ("held_MB") and the characters it shows ("chars"); "stop_ms": the time from a SIGTERM
+// sent 20 ms into the first two frames until they returned. The screen is 800 x 600. The
+// hostile case's first run renders the glyphs of its size for the process
+// ("cold_first_ms"); it is measured again after that.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,7 +36,6 @@
 #include "classes/tween/tweenregistry.h"
 #include "engine/backlog/cbacklog.h"
 #include "engine/savedata/csavefilequeue.h"
-#include "tests/support/peak_growth.h"
 #include "tests/support/save_bombs.h"
 
 namespace {
@@ -70,16 +72,35 @@ struct Cost {
   double firstMilliseconds = 0;
   double frameMilliseconds = 0;
   double peakBytes = 0;
-  double peakRssBytes = 0;
   double stopMilliseconds = -1;
   double heldBytes = 0;
   double boundBytes = 0;
   double renderedCharacters = 0;
 };
 
+// The screen of the cases' game, 800 x 600, as the stage reads it when the game starts;
+// the setting is put back after, for the other benchmarks' games.
+struct ScreenSize {
+  ScreenSize() {
+    velmora::CDynamicVariables* settings = velmora::CDynamicVariables::GetInstance();
+    width = settings->GetInt("ini.Width");
+    height = settings->GetInt("ini.Height");
+    settings->Set("ini.Width", 800);
+    settings->Set("ini.Height", 600);
+  }
+  void PutBack() {
+    velmora::CDynamicVariables* settings = velmora::CDynamicVariables::GetInstance();
+    settings->Set("ini.Width", width);
+    settings->Set("ini.Height", height);
+  }
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
 class ViewBench {
  public:
   ViewBench() : game_(kScript) {
+    screen_.PutBack();
     if (!game_.ok) return;
     CVelmora& engine = *game_.engine;
     // The player's own saves: the game without pages, and with its own ordinary pages,
@@ -105,30 +126,28 @@ class ViewBench {
     ok = true;
   }
 
-  // The first frame and the frames after `open` showed the view; with `stop`, once more
-  // with a SIGTERM 20 ms into the first frame.
+  // The frames after `open` showed the view; with `stop`, once more with a SIGTERM 20 ms
+  // into the first two.
   Cost Measure(const std::function<void()>& open, bool stop) {
     Cost cost;
     CVelmora& engine = *game_.engine;
     velmora::CSaveFileQueue::WaitForAll();
     const int64_t before = velmora::bench::HeldBytesOfThisThread();
     velmora::bench::ResetPeakHeldBytes();
-    cost.peakRssBytes = 1024.0 * static_cast<double>(velmora::test::PeakGrowthKiB([&] {
-                          open();
-                          // The queue's blocks bind the view in the first frame, and
-                          // the view lays the pages out in the same or the next.
-                          for (int i = 0; i < 2; ++i) {
-                            const Clock::time_point start = Clock::now();
-                            Frame();
-                            cost.firstMilliseconds = std::max(cost.firstMilliseconds, Since(start));
-                          }
-                          const Clock::time_point frames = Clock::now();
-                          for (int i = 0; i < kFramesOpen; ++i) {
-                            Scroll(40);
-                            Frame();
-                          }
-                          cost.frameMilliseconds = Since(frames) / kFramesOpen;
-                        }));
+    open();
+    // The queue's blocks bind the view in the first frame, and the view lays the pages
+    // out in the same or the next.
+    for (int i = 0; i < 2; ++i) {
+      const Clock::time_point start = Clock::now();
+      Frame();
+      cost.firstMilliseconds = std::max(cost.firstMilliseconds, Since(start));
+    }
+    const Clock::time_point frames = Clock::now();
+    for (int i = 0; i < kFramesOpen; ++i) {
+      Scroll(40);
+      Frame();
+    }
+    cost.frameMilliseconds = Since(frames) / kFramesOpen;
     cost.peakBytes = static_cast<double>(velmora::bench::PeakHeldBytesOfThisThread() - before);
     cost.heldBytes = static_cast<double>(engine.backlog->GetForeignTextHeld());
     cost.boundBytes = static_cast<double>(engine.backlog->GetForeignTextBound());
@@ -229,6 +248,7 @@ class ViewBench {
       engine.backlog->Record(layer, {}, {font, print}, true, "");
   }
 
+  ScreenSize screen_;
   velmora::bench::BenchGame game_;
   bool window_ = false;
   uint32_t now_ = 1000;
@@ -251,7 +271,6 @@ void Report(benchmark::State& state, const Cost& cost, const std::string& prefix
   state.counters[prefix + "first_ms"] = cost.firstMilliseconds;
   state.counters[prefix + "frame_ms"] = cost.frameMilliseconds;
   state.counters[prefix + "peak_MB"] = cost.peakBytes / kMiB;
-  state.counters[prefix + "peak_rss_MB"] = cost.peakRssBytes / kMiB;
   state.counters[prefix + "held_MB"] = cost.heldBytes / kMiB;
   state.counters[prefix + "chars"] = cost.renderedCharacters;
   if (cost.stopMilliseconds >= 0) state.counters[prefix + "stop_ms"] = cost.stopMilliseconds;
@@ -281,6 +300,9 @@ void BM_BacklogViewHostilePages(benchmark::State& state) {
   ViewBench& bench = Setup();
   Cost bound, own, mine;
   for (auto _ : state) {
+    // The first text of this size renders its glyphs once for the process.
+    state.counters["cold_first_ms"] =
+        bench.Measure([&] { bench.Load("hostile.dat"); }, false).firstMilliseconds;
     bound = bench.Measure([&] { bench.Load("hostile.dat"); }, true);
     own = bench.Measure(
         [&] {

@@ -13,12 +13,13 @@
 // down for as long as the game runs; the glyph pages stay the load's for as long as they
 // live, as printed text's do. The game's own blocks are not weighed.
 //
-// Why kViewBound is 64 MiB: it bounds what the views make when pages come into view and
-// draw every frame. Text of a size of 12 weighs some 2.5 KB a character, and 64 MiB of
-// it, some 26,000 characters, is made in about 20 ms and drawn in about 10 ms a frame by
-// the software renderer (release build, one core; bench/backlog_view_bench.cpp), within
-// the 50 ms a frame may take beyond the game's own. An ordinary backlog screen of a save
-// from elsewhere, pages of a few lines in a size of 24, holds under a tenth of it.
+// Why kViewBound is 32 MiB: it bounds what the views make as pages come into view and
+// draw every frame. Text of a size of 12 weighs some 2.6 KB a character: 64 MiB of it,
+// 25,700 characters, took 50 ms to make and 6 to 11 ms a frame to draw and scroll in
+// software (release build, one core, bench/backlog_view_bench.cpp), at the edge of the
+// 50 ms a frame may take beyond the game's own; half of it leaves room for a slower
+// machine. An ordinary backlog screen from elsewhere (seven pages of three lines in a
+// size of 24 on a screen of 800 x 600) holds 1.8 MB, a twentieth of it.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +38,7 @@ class CVelmora;
 
 // What the pages from elsewhere that one backlog's views show hold together.
 struct ForeignTextInView {
-  static constexpr int64_t kViewBound = int64_t{64} << 20;
+  static constexpr int64_t kViewBound = int64_t{32} << 20;
 
   explicit ForeignTextInView(int64_t bound = kViewBound) : bound(bound) {}
 
