@@ -274,7 +274,7 @@ TEST_F(ForeignBacklogPagesTest, ARequestToEndStopsTheRenderingOfPages) {
     CTextLayer& layer = *e.stage->currentMessageLayer;
     e.backlog->Clear();
     for (int page = 0; page + 1 < kPages; ++page)
-      e.backlog->Record(layer, {}, {CScriptBlock("print", 0, {{"data", Text(600)}})}, true, "");
+      e.backlog->Record(layer, {}, {CScriptBlock("print", 0, {{"data", Text(100)}})}, true, "");
     // The newest page: a print of one character at a time.
     std::vector<CScriptBlock> singles(1000, CScriptBlock("print", 0, {{"data", test::kA}}));
     e.backlog->Record(layer, {}, singles, true, "");
