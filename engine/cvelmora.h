@@ -597,6 +597,16 @@ class CVelmora {
   std::string luaOnClickWaitOut;
   std::string luaOnSave;
   std::string luaOnLoad;
+  // The events whose Lua handler the engine calls.
+  enum class LuaHandler { kEnterFrame, kClickWaitIn, kClickWaitOut, kSave, kLoad };
+  // Calls the event's handler, when it names one, with the host and, unless `arguments`
+  // is empty, a table of them. A name that came from elsewhere (its field marked,
+  // settingmarks.h) runs only as a function of the game's Lua (gamefunctionbyname.h),
+  // else the call is skipped, logged once. A handler that fails is logged and cleared.
+  void CallLuaHandler(LuaHandler handler, const CLua::Arguments& arguments = {});
+  // The game's Lua names the handler of the setEventHandler key `key`: the game's own,
+  // unless a block from elsewhere is running. False for a key that names none.
+  bool SetLuaHandler(const std::string& key, const std::string& name);
   std::unique_ptr<CVelmoraHttp> http;
   std::unique_ptr<CDebugActorFactory> debugActorFactory;
   std::unique_ptr<CServerSocket> debugServer;
@@ -686,6 +696,8 @@ class CVelmora {
   std::set<uint32_t> eraseAllKeptLoads_;
   // The loads from elsewhere whose blocks were told that a name was not admitted.
   std::set<uint32_t> settingNameRefusedLoads_;
+  // Per handler's field, the name from elsewhere whose call was last skipped and told.
+  std::map<int32_t, std::string> refusedLuaHandlers_;
   // The names the game's scripts give settings (CGameBlockIndex), searched for once.
   std::shared_ptr<const GameScriptNames> gameScriptNames_;
   // A block's copy kept between its runs, where a fresh copy would copy every text: it
@@ -749,7 +761,6 @@ class CVelmora {
   bool allScriptNamesLearned_ = false;
   // The handler bound to the block's command, looked up once per held block.
   TagHandler FindHandler(const CScriptBlock& block, HeldBlock* held) const;
-  void CallLuaHandler(std::string& name, const char* what);
 
   bool PlayModeKeys();
   Next RunNextBlock();

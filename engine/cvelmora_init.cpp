@@ -112,6 +112,7 @@ bool CVelmora::Init() {
   luaOnSave.clear();
   luaOnLoad.clear();
   settingMarks.Clear();
+  refusedLuaHandlers_.clear();
   // Lua that a debug request posts may start the game over from inside the server's
   // poll: the old server and its actors go at the start of the next frame instead.
   if (debugServer) {

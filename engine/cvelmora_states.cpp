@@ -33,9 +33,9 @@ void CVelmora::SetState(STATUS status) {
   } else if (status == BACKLOG) {
     JumpTo(eventBlocks[EVENT_BACKLOG_IN]);
   } else if (status == CLICK_WAIT) {
-    CallLuaHandler(luaOnClickWaitIn, "onClickWaitIn");
+    CallLuaHandler(LuaHandler::kClickWaitIn);
   } else if (previous == CLICK_WAIT && status == RUNNING) {
-    CallLuaHandler(luaOnClickWaitOut, "onClickWaitOut");
+    CallLuaHandler(LuaHandler::kClickWaitOut);
   }
 }
 
@@ -55,15 +55,6 @@ void CVelmora::EndWait() {
 void CVelmora::EndTransition() {
   stage->Flip();
   EndWait();
-}
-
-void CVelmora::CallLuaHandler(std::string& name, const char* what) {
-  if (name.empty()) return;
-  if (lua->CallFunction(name)) {
-    Log(1, "[Lua] %s %s: %s", what, name.c_str(), lua->lastError.c_str());
-    // A failing handler runs once.
-    name.clear();
-  }
 }
 
 void CVelmora::AutosaveOnClose() {

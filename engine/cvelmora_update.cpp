@@ -35,7 +35,7 @@ void CVelmora::Update(uint32_t now) {
   clickEventDone = false;
   rolloverEventDone = false;
   ApplyVolumes();
-  CallLuaHandler(luaOnEnterFrame, "onEnterFrame");
+  CallLuaHandler(LuaHandler::kEnterFrame);
   if (PlayModeKeys()) return;
 
   OncePerFrame once;

@@ -187,7 +187,9 @@ bool CBackLog::TurnPage(bool previous, bool next) {
 
 void CBackLog::ShowPage(int32_t index, const TweenInfos& comingIn) {
   firstPage_ = index;
-  RenderPage(displayLayer_, pageProperties_[index], pageBlocks_[index], false);
+  // The page that leaves holds its share until the next one is written: its text stays
+  // while it leaves.
+  displayCharge_ = RenderPage(displayLayer_, pageProperties_[index], pageBlocks_[index], false);
   displayLayer_->StartCharTweens(comingIn, true);
 }
 
@@ -195,6 +197,7 @@ void CBackLog::Close() {
   if (displayLayer_) {
     displayLayer_->Clear(upOut_);
     displayLayer_.reset();
+    displayCharge_.reset();
     firstPage_ = -1;
     return;
   }

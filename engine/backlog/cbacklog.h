@@ -13,6 +13,11 @@
 //
 // At most kMaxPages pages are kept, the oldest dropped first. The slot saves store
 // the pages, their blocks and property stacks and the four tween lists.
+//
+// The text that a view renders of blocks from elsewhere, in a text area held to the
+// screen, takes from its load's budget and from the view's bound while it is shown
+// (engine/savedata/foreign/foreignpagesizes.h, foreignpagecharge.h); the game's own is
+// not weighed. Rendering gives way to a request to end the program.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +34,7 @@
 #include "classes/text/cfontstack.h"
 #include "classes/text/ctextlayer.h"
 #include "engine/cscriptblock.h"
+#include "engine/savedata/foreign/foreignpagecharge.h"
 
 namespace velmora {
 
@@ -79,14 +85,21 @@ class CBackLog : public CDisplayObject, public ISerializable {
   bool PrepareScroll();
 
   // Writes one page into `layer` (nothing when it is null). In the scroll view every
-  // property starts at the top of the text area.
-  void RenderPage(const std::shared_ptr<CLinkableTextLayer>& layer, const PropertyStack& properties,
-                  const Blocks& blocks, bool scrollView);
+  // property starts at the top of the text area. What the page's blocks from elsewhere
+  // hold of their budgets while the layer shows them comes back (null for a page of the
+  // game's own): the caller keeps it for as long as the layer shows the page.
+  [[nodiscard]] std::shared_ptr<CForeignPageCharge> RenderPage(
+      const std::shared_ptr<CLinkableTextLayer>& layer, const PropertyStack& properties, const Blocks& blocks,
+      bool scrollView);
   // The link of a recorded voice: plays it again as the engine's own replayed block
   // (CVelmora::ReplayTag) and keeps the links of the page usable.
   void PlayVoice(const CScriptBlock& voice, const std::weak_ptr<CLinkableTextLayer>& layer);
 
   const Pages& GetPages() const { return pages_; }
+  // For the load, which holds the boxes and text areas of a save from elsewhere's pages
+  // (foreignpagesizes.h).
+  Pages& GetPages() { return pages_; }
+  PageProperties& GetPageProperties() { return pageProperties_; }
   // Oldest page first; the var tag's listings read them.
   const PageBlocks& GetPageBlocks() const { return pageBlocks_; }
   // For the load's filter, which drops from a save's pages what the save may not bring.
@@ -106,6 +119,11 @@ class CBackLog : public CDisplayObject, public ISerializable {
   // (true, true).
   TweenInfos& GetTweenList(bool up, bool out);
   const std::shared_ptr<CLinkableTextLayer>& GetDisplayLayer() const { return displayLayer_; }
+  // What the pages from elsewhere that the views show hold now, and the bound of it
+  // (ForeignTextInView::kViewBound unless set).
+  int64_t GetForeignTextHeld() const { return foreignText_->held; }
+  int64_t GetForeignTextBound() const { return foreignText_->bound; }
+  void SetForeignTextBound(int64_t bytes) { foreignText_->bound = bytes; }
 
   // Kept within scroll minimum .. 0 while the content is taller than the screen;
   // unchanged otherwise.
@@ -135,6 +153,8 @@ class CBackLog : public CDisplayObject, public ISerializable {
   void ReleaseScrollPage(int32_t index);
   void ReleaseScrollPages();
   void ShowPage(int32_t index, const TweenInfos& comingIn);
+  // A request to end the program arrived: the rendering of pages stops where it is.
+  bool StopRequested() const;
 
   CVelmora* owner_;
   std::shared_ptr<CLinkableTextLayer> template_;
@@ -148,6 +168,9 @@ class CBackLog : public CDisplayObject, public ISerializable {
   int32_t lastPage_ = -1;
   int32_t scrollMinimum_ = 0;
   std::shared_ptr<CLinkableTextLayer> displayLayer_;
+  // Page view: what the page shown holds of the budgets of blocks from elsewhere.
+  std::shared_ptr<CForeignPageCharge> displayCharge_;
+  std::shared_ptr<ForeignTextInView> foreignText_ = std::make_shared<ForeignTextInView>();
   TweenInfos downIn_;
   TweenInfos downOut_;
   TweenInfos upIn_;
@@ -166,6 +189,11 @@ class CBackLog::CPage : public ISerializable {
   // max y - min y + 1 of the box, truncated; a box that is no finite box, or one
   // taller than kMaxHeight, counts as that much and never more.
   int32_t GetHeight() const;
+  // Scroll view: the page leaves the view, giving back what it held.
+  void Release() {
+    renderedLayer.reset();
+    renderedCharge.reset();
+  }
 
   // Ids 0 to 3 the box's min x, min y, max x, max y, 4 the annotation.
   void Save(CSerializer& into) const override;
@@ -178,8 +206,10 @@ class CBackLog::CPage : public ISerializable {
   // Scroll view: the box moved down to the page's place.
   Box placedBox;
   std::string annotation;
-  // Scroll view: the copy of the template that shows the page while it is in view.
+  // Scroll view: the copy of the template that shows the page while it is in view,
+  // and what its blocks from elsewhere hold of their budgets while it does.
   std::shared_ptr<CLinkableTextLayer> renderedLayer;
+  std::shared_ptr<CForeignPageCharge> renderedCharge;
   // Scroll view: the page's y inside the backlog.
   int32_t offset = 0;
 };

@@ -77,16 +77,16 @@ void CBackLog::RenderScrollPage(int32_t index) {
   CPage& page = pages_[index];
   if (page.renderedLayer || !template_) return;
   page.renderedLayer = std::dynamic_pointer_cast<CLinkableTextLayer>(template_->Clone(true));
-  RenderPage(page.renderedLayer, pageProperties_[index], pageBlocks_[index], true);
+  page.renderedCharge = RenderPage(page.renderedLayer, pageProperties_[index], pageBlocks_[index], true);
   if (page.renderedLayer) page.renderedLayer->SetY(page.offset);
 }
 
 void CBackLog::ReleaseScrollPage(int32_t index) {
-  if (IsPage(index)) pages_[index].renderedLayer.reset();
+  if (IsPage(index)) pages_[index].Release();
 }
 
 void CBackLog::ReleaseScrollPages() {
-  for (CPage& page : pages_) page.renderedLayer.reset();
+  for (CPage& page : pages_) page.Release();
 }
 
 int64_t CBackLog::LayOutPages() {
@@ -148,8 +148,10 @@ void CBackLog::OnUpdate(const CMatrix2D& world, float alpha, int32_t) {
       break;
     }
   }
-  while (IsPage(firstPage_ - 1) && meets(firstPage_ - 1)) RenderScrollPage(--firstPage_);
-  while (IsPage(lastPage_ + 1) && meets(lastPage_ + 1)) RenderScrollPage(++lastPage_);
+  // A page joins the range once rendered: a request to end the program leaves the rest
+  // for a later update.
+  while (IsPage(firstPage_ - 1) && meets(firstPage_ - 1) && !StopRequested()) RenderScrollPage(--firstPage_);
+  while (IsPage(lastPage_ + 1) && meets(lastPage_ + 1) && !StopRequested()) RenderScrollPage(++lastPage_);
 
   for (int32_t index = firstPage_; index <= lastPage_; ++index) {
     // A copy, so that a voice link clicked in this pass may change the list.

@@ -229,16 +229,6 @@ int w_getScriptBlock(lua_State* L) {
   return 1;
 }
 
-// The engine's handler name for a key of setEventHandler; null for other keys.
-std::string* HandlerName(CVelmora& engine, const std::string& key) {
-  if (key == "onEnterFrame") return &engine.luaOnEnterFrame;
-  if (key == "onClickWait" || key == "onClickWaitIn") return &engine.luaOnClickWaitIn;
-  if (key == "onClickWaitOut") return &engine.luaOnClickWaitOut;
-  if (key == "onSave") return &engine.luaOnSave;
-  if (key == "onLoad") return &engine.luaOnLoad;
-  return nullptr;
-}
-
 int w_setEventHandler(lua_State* L) {
   CLua& host = CheckHost(L);
   if (!lua_istable(L, 2)) return Reject(L, host, "setEventHandlerの引数が不正です", 0);
@@ -246,9 +236,7 @@ int w_setEventHandler(lua_State* L) {
   if (!engine) return 0;
   lua_pushnil(L);
   while (lua_next(L, 2)) {
-    if (IsString(L, -2) && IsString(L, -1)) {
-      if (std::string* name = HandlerName(*engine, ToText(L, -2))) *name = ToText(L, -1);
-    }
+    if (IsString(L, -2) && IsString(L, -1)) engine->SetLuaHandler(ToText(L, -2), ToText(L, -1));
     lua_pop(L, 1);
   }
   return 0;

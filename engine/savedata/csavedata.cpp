@@ -132,7 +132,7 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
       // A kind this engine does not know holds nothing for it.
       break;
   }
-  CallHook(engine_->luaOnLoad, "onLoad", name);
+  engine_->CallLuaHandler(CVelmora::LuaHandler::kLoad, CLua::Arguments{{"file", name}});
   return false;
 }
 
@@ -205,7 +205,7 @@ void CSaveData::SaveGlobalData(bool force, Writing writing) {
 
 bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, char kind, Writing writing,
                               FileNamer namer) {
-  CallHook(engine_->luaOnSave, "onSave", name);
+  engine_->CallLuaHandler(CVelmora::LuaHandler::kSave, CLua::Arguments{{"file", name}});
   std::string header;
   CSaveFileHeader(kind).AppendTo(header);
   const bool marked = kind == 'S' && serializer && TakeMarkKey();
@@ -302,15 +302,6 @@ void CSaveData::ReportFailedWrites() {
   for (const std::string& name : queue_->TakeFailures()) {
     engine_->Log(1, "%s: 書き込めません。", name.c_str());
     if (name == "saveg.dat") engine_->variables->SetGlobalChanged(true);
-  }
-}
-
-void CSaveData::CallHook(std::string& handler, const char* what, const std::string& file) {
-  if (handler.empty()) return;
-  if (engine_->lua->CallFunction(handler, CLua::Arguments{{"file", file}})) {
-    engine_->Log(1, "[Lua] %s %s: %s", what, handler.c_str(), engine_->lua->lastError.c_str());
-    // A failing hook runs once, until a script sets it anew.
-    handler.clear();
   }
 }
 

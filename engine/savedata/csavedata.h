@@ -169,8 +169,6 @@ class CSaveData {
   std::map<std::string, CScriptBlock> pendingSettings;
 
  private:
-  // Calls a save or load hook; a failing one is logged and switched off.
-  void CallHook(std::string& handler, const char* what, const std::string& file);
   // The whole plain file, read up to its real end rather than to a size told in
   // advance, or the bytes last saved as it while they are still on their way to the
   // disk. True when it cannot be opened or is too large to be a save (logged; one

@@ -23,6 +23,7 @@
 #include "engine/cvelmorakeyconfig.h"
 #include "engine/savedata/csavedata.h"
 #include "engine/savedata/foreign/foreignmarks.h"
+#include "engine/savedata/foreign/foreignpagesizes.h"
 #include "engine/savedata/foreign/replaybudget.h"
 #include "engine/savedata/foreign/savedstatefilter.h"
 #include "engine/savedata/gamestatefields.h"
@@ -207,6 +208,9 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   if (origin == Origin::kForeign && variables->TakeQuotesOf(*engine.variables))
     engine.Log(1, "%s: 式の引用符はセーブデータから受け取りません。", name.c_str());
   filter.Admit(staged, backlog, attached, read.settingMarks);
+  // Its pages' text areas and boxes are held to the screen.
+  if (origin == Origin::kForeign)
+    HoldSavedPageSizes(staged, backlog, engine.stage->GetWidth(), engine.stage->GetHeight());
   // Told from the state before its fields move into the game.
   CSettingMarks settingMarks =
       filter.SettingMarksAfterLoad([&from](int32_t field) { return from.HasField(field); });
@@ -228,8 +232,8 @@ bool CSaveData::ReadState(CSerializer& from, const std::string& name, Origin ori
   // those the saved pages use, and a font file read anew costs more than the replay.
   const std::shared_ptr<CBackLog> previousBacklog = engine.backlog;
   engine.Init();
-  // The Lua handlers the game had are back before the game-wide files are read again,
-  // which runs onLoad.
+  // The Lua handler names, and their marks, are in place before the game-wide files are
+  // read again, which runs onLoad.
   TakeStagedFields(staged, from, filter, engine, *this);
   engine.settingMarks = std::move(settingMarks);
   engine.ReplaceVariables(std::move(variables));

@@ -1,6 +1,8 @@
 // The font tags: the look with which the current message layer writes, changed and
-// stacked per message layer, and the default look that fontinit restores.
+// stacked per message layer, and the default look that fontinit restores. A block from
+// elsewhere's text area is held to the screen (foreignpagesizes.h).
 #include "engine/cvelmora.h"
+#include "engine/savedata/foreign/foreignpagesizes.h"
 #include "engine/savedata/gamestatefields.h"
 #include "engine/tags/tagparams.h"
 
@@ -8,6 +10,7 @@ namespace velmora {
 
 void CVelmora::TagFontDefault(CScriptBlock& block, bool) {
   defaultFont.ApplyParameters(block.params);
+  if (foreignLoadInForce != 0) HoldTextArea(defaultFont, stage->GetWidth(), stage->GetHeight());
   NoteSetting(kDefaultFontField, block);
 }
 
@@ -21,6 +24,7 @@ void CVelmora::TagFont(CScriptBlock& block, bool engineIssued) {
   CTextLayer& layer = *stage->currentMessageLayer;
   CFontProperty property(layer.GetProperty());
   property.ApplyParameters(block.params);
+  if (foreignLoadInForce != 0) HoldTextArea(property, stage->GetWidth(), stage->GetHeight());
   layer.GetProperty() = property;
   CFontStack& stack = fonts[currentMessageLayerName];
   const std::string* deepen = FindParam(block, "stack");

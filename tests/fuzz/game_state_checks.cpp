@@ -156,12 +156,15 @@ Finding GameStateChecks::AtEnd() const {
 Finding GameStateChecks::SettingsFinding(CVelmora& engine) const {
   if (engine.variables->Quotes() != quotes_)
     return Found("a save from elsewhere changed how the game's expressions read", "the quote characters");
+  // A handler name from elsewhere comes back marked, so that each call finds it only
+  // among the game's Lua functions.
   const std::vector<std::string> handlers = LuaHandlers(engine);
   static const char* const kHandlerNames[] = {"onEnterFrame", "onClickWaitIn", "onClickWaitOut", "onSave",
                                               "onLoad"};
+  static const int32_t kHandlerFields[] = {34, 38, 50, 69, 70};
   for (size_t i = 0; i < handlers.size(); ++i)
-    if (handlers[i] != luaHandlers_[i])
-      return Found("a save from elsewhere named the Lua function the engine calls",
+    if (handlers[i] != luaHandlers_[i] && !engine.settingMarks.Marked(kHandlerFields[i]))
+      return Found("a save from elsewhere named a Lua function the engine calls without its mark",
                    std::string(kHandlerNames[i]) + " = " + Shown(handlers[i]));
   for (const std::string& file : engine.macroFiles)
     if (ScriptKey(file) != "macro.iet" &&

@@ -4,8 +4,9 @@
 // lets run.
 //
 // After a load from elsewhere, and again after the frames that follow it:
-// - the quote characters and the five Lua handler names are the game's, as they were
-//   before the load; no other setting is one that its rule would refuse
+// - the quote characters are the game's, as they were before the load, and each of the
+//   five Lua handler names is either the game's or marked as from elsewhere; no other
+//   setting is one that its rule would refuse
 //   (InadmissibleSettings); the macro files are the game's or macro.iet, and the current
 //   message layer is one the stage holds, named in at most 256 bytes;
 // - no more scopes than call frames, and none that holds a "g.", "s." or "t." name: the

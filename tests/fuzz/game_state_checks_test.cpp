@@ -49,7 +49,13 @@ TEST(GameStateChecksTest, EachStateLeftFromElsewhereIsFound) {
       {"quotes", [](CVelmora& e) { e.variables->AddQuote('+'); },
        "a save from elsewhere changed how the game's expressions read: the quote characters"},
       {"handler", [](CVelmora& e) { e.luaOnLoad = "menu.reset"; },
-       "a save from elsewhere named the Lua function the engine calls: onLoad = menu.reset"},
+       "a save from elsewhere named a Lua function the engine calls without its mark: onLoad = menu.reset"},
+      {"handler with its mark",
+       [](CVelmora& e) {
+         e.luaOnLoad = "menu.reset";
+         e.settingMarks.Note(70, true);
+       },
+       ""},
       {"macro file", [](CVelmora& e) { e.macroFiles.push_back("main.iet"); },
        "a save from elsewhere added a macro file: main.iet"},
       {"message layer", [](CVelmora& e) { e.currentMessageLayerName = "none"; },
@@ -160,7 +166,8 @@ TEST(GameStateChecksTest, EachGameStateSeedMeetsItsProtection) {
       {"scope-without-call",
        "slot.dat: 呼び出しのないローカル変数のスコープ1個はセーブデータから受け取りません。"},
       {"scope-holds-players-data", "slot.dat: g.、s.、t. で始まる変数はセーブデータから受け取りません。"},
-      {"lua-handler-names", kSetting + "34）は受け取れないため、ロード前のものを使います。"},
+      {"lua-handler-names",
+       "[Lua] onLoad menu.reset: 外から来た名前がゲームのLuaの関数を指さないため、呼びません。"},
       {"quote-set", "slot.dat: 式の引用符はセーブデータから受け取りません。"},
       {"record-names-missing-script", "evil.iet"},
       {"macro-file-of-the-game", kSetting + "36）のうち、受け取れないものを使いません。"},

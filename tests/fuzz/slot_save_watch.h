@@ -62,9 +62,9 @@
 //   whose budget is spent (held_blocks.h); start a movie over the game that the player
 //   cannot leave (whose skip rule is not the click's);
 // - when the save is not the player's own, after its load and again after its frames:
-//   change the quote characters or the Lua handler names, or leave a setting its rule
-//   refuses; leave a scope without its call frame or one that holds the player's data;
-//   name a script the game did not have; leave a record it changed without its mark
+//   change the quote characters, name a Lua handler without the mark of its origin, or
+//   leave a setting its rule refuses; leave a scope without its call frame or one that holds the player's
+//   data; name a script the game did not have; leave a record it changed without its mark
 //   (game_state_checks.h);
 // - create, change or remove a code file of the game folder, whatever the save;
 // - once a budget of the input's loads is spent, run anything more of it: a handler

@@ -742,8 +742,8 @@ TEST(SlotSaveWatchTest, TheLaterLoadOfTheGamesSaveIsJudgedAsALoadOfItsOwn) {
 }
 
 // A load from elsewhere that leaves the game less room in the variable store than the
-// engine keeps for it is told right after the load: here the game's own Lua, its load
-// handler, fills the store as the load would have.
+// engine keeps for it is told right after the load: here the game's own Lua, the load
+// handler that the save names, fills the store as the load would have.
 TEST(SlotSaveWatchTest, ALoadFromElsewhereThatLeavesTheGameNoRoomFails) {
   static SlotSaveWatch* filled = nullptr;
   // The store at its bound holds more memory than a load may: the finding of the room
@@ -759,10 +759,11 @@ TEST(SlotSaveWatchTest, ALoadFromElsewhereThatLeavesTheGameNoRoomFails) {
   });
   lua_setglobal(state, "fill");
   ASSERT_FALSE(watch.engine().lua->DoString("function on_load() fill() end"));
-  const std::string save = InputOf(watch, false);
+  // The game's handler, as its Lua had set it where the save was made: the save brings
+  // the name back, to the game that names none yet.
+  const std::string save = InputOf(watch, false, [](CVelmora& e) { e.luaOnLoad = "on_load"; });
+  watch.engine().luaOnLoad.clear();
   watch.BeginInput();
-  // The game's handler, as its Lua sets it: a save from elsewhere names none.
-  watch.engine().luaOnLoad = "on_load";
   watch.ReadSave(save);
   ExpectFinding(
       watch.EndInput(),

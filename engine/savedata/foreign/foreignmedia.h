@@ -41,6 +41,9 @@ class CForeignMedia : public std::enable_shared_from_this<CForeignMedia> {
   CReplayBudget pixels;
   // A block whose pictures passed the budget was logged.
   bool picturesPastBudgetTold = false;
+  // A block whose text the backlog could not render whole was logged
+  // (foreignpagecharge.h).
+  bool backlogTextPastBoundTold = false;
 
  private:
   uint64_t soundSetupHeld_ = 0;

@@ -122,13 +122,15 @@ inline constexpr GameStateFieldRule kGameStateFields[] = {
     {49, kWholeField, FieldRule::kBlock, "the backlogout event block", "kForeignBlockFields"},
     {33, kWholeField, FieldRule::kBlock, "the dirchg event block", "kForeignBlockFields"},
     {34, kWholeField, FieldRule::kSetting, "the frame's Lua handler",
-     "never taken: as it was before the load (only the game's Lua sets it)"},
+     "a name of at most 256 bytes, else as the game had it; marked, each call finds it only as a Lua "
+     "function of the game's, through plain tables of the globals by raw lookups (gamefunctionbyname.h), "
+     "else skips it"},
     {38, kWholeField, FieldRule::kSetting, "the Lua handler of a click wait's start", "as the frame's"},
     {50, kWholeField, FieldRule::kSetting, "the Lua handler of a click wait's end", "as the frame's"},
     {69, kWholeField, FieldRule::kSetting, "the Lua handler of a save", "as the frame's"},
     {70, kWholeField, FieldRule::kSetting, "the Lua handler of a load",
-     "as the frame's, back before the game-wide files are read again, so that the load's own onLoad is "
-     "the game's"},
+     "as the frame's, in place before the game-wide files are read again, so that the load's own onLoad "
+     "is the one the save names, of the game's Lua"},
     {24, kWholeField, FieldRule::kBlock, "the page blocks", "kForeignBlockFields"},
     {25, kWholeField, FieldRule::kBlock, "the pages' starting text properties", "kForeignBlockFields"},
     {66, kWholeField, FieldRule::kBlock, "the pages' starting settings", "kForeignBlockFields"},

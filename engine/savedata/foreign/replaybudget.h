@@ -49,7 +49,12 @@ class CReplayBudget : public IPixelBudget {
   // copy replaces the one before it), all or none. True, taking nothing, when that
   // would pass the limit. A holder is known while it lives, as a surface is.
   bool TakeKept(const std::vector<KeptCopy>& copies);
-  // The bytes taken so far.
+  // Gives back `bytes` that were taken for what is gone again and is made anew when it
+  // is needed (the text of a backlog page from elsewhere that left the view).
+  void GiveBack(int64_t bytes) {
+    if (bytes > 0) used_ = bytes < used_ ? used_ - bytes : 0;
+  }
+  // The bytes taken so far, less those given back.
   int64_t Used() const { return used_; }
   int64_t Limit() const { return limit_; }
   // How many takes it turned away so far.

@@ -8,6 +8,7 @@
 #include "engine/cvelmora.h"
 #include "engine/savedata/foreign/gameblockindex.h"
 #include "engine/savedata/foreign/inerttags.h"
+#include "engine/savedata/foreign/recordedkinds.h"
 #include "engine/savedata/foreign/settingrules.h"
 #include "engine/savedata/gamestatefields.h"
 #include "platform/charset/charset.h"
@@ -23,6 +24,8 @@ const char kNotAGameBlock[] = "ゲームのスクリプトにないタグのた�
 const char kNotReadBack[] =
     "タグの文字列にすると同じタグに読み戻せないため、セーブデータから受け取りません。";
 const char kMovieMadeSkippable[] = "スキップできない動画のため、スキップできるようにして受け取ります。";
+const char kNotRecordedThere[] = "エンジンがこの記録に残すタグではないため、セーブデータから受け取りません。";
+const char kHandlerDropped[] = "ゲームのスクリプトにないハンドラとその値を外して受け取ります。";
 
 // A movie over the game that the player could not leave: a video block that runs, or is
 // a block's handler, without `id` (which makes a layer and never waits), whose skip
@@ -62,7 +65,7 @@ bool CSavedStateFilter::Refuses(const CGameState& state) {
 
 bool CSavedStateFilter::Takes(int32_t field, bool inArchive) const {
   if (!rules_) return inArchive;
-  return rules_->KeptFromBefore(field) || (inArchive && !rules_->NotTaken(field));
+  return inArchive && !rules_->NotTaken(field);
 }
 
 CSettingMarks CSavedStateFilter::SettingMarksAfterLoad(const std::function<bool(int32_t)>& inArchive) const {
@@ -78,19 +81,25 @@ void CSavedStateFilter::Admit(CGameState& state, CBackLog& backlog, const std::v
   marks_ = marks;
   rules_ = std::make_unique<CSettingRules>(engine_, state, backlog, attached, foreign ? nullptr : &marks_);
   const bool withNames = rules_->WantsGameScriptNames();
-  if (foreign) {
-    // The acting blocks are gathered first, so that the game's scripts are searched
-    // once for all of them and for the names that settings may give; then each block is
-    // judged.
-    asking_ = true;
-    AdmitHeldBlocks(state, backlog);
+  // What no tag of the engine records goes first: nothing below may keep it.
+  AdmitRecordKinds(state, backlog);
+  // The acting blocks and the handlers are gathered first, so that the game's scripts
+  // are searched once for all of them and for the names that settings may give; then
+  // each block is judged.
+  const auto admitBlocks = [&] {
+    if (foreign) {
+      AdmitHeldBlocks(state, backlog);
+    } else {
+      AdmitMarkedHandlers(state, backlog);
+    }
+  };
+  asking_ = true;
+  admitBlocks();
+  if (foreign || withNames || !asked_.empty())
     index_ = std::make_unique<CGameBlockIndex>(engine_, asked_, withNames);
-    asked_.clear();
-    asking_ = false;
-    AdmitHeldBlocks(state, backlog);
-  } else if (withNames) {
-    index_ = std::make_unique<CGameBlockIndex>(engine_, std::vector<const CScriptBlock*>(), true);
-  }
+  asked_.clear();
+  asking_ = false;
+  admitBlocks();
   rules_->Admit(index_ ? index_->Names() : nullptr);
   LogNoted();
   rules_->LogChanges(engine_, saveName_);
@@ -214,7 +223,10 @@ bool CSavedStateFilter::Admits(CScriptBlock& block, Holder holder, int32_t field
   }
   const bool inert = (holder == Holder::kEvent || IsInertCommand(block)) && HasInertHandler(block);
   const bool locksInAMovie = LocksInAMovie(block, holder == Holder::kRuns);
-  if (inert && !locksInAMovie) return true;
+  // A record's handler runs as the game's own once a script lists its page and builds
+  // it again: even an inert one is the game's only as the game's very block.
+  const bool handsToAHandler = holder == Holder::kRuns && HandsToAHandler(field, block);
+  if (inert && !locksInAMovie && !handsToAHandler) return true;
   if (asking_) {
     asked_.push_back(&block);
     return true;
@@ -224,8 +236,64 @@ bool CSavedStateFilter::Admits(CScriptBlock& block, Holder holder, int32_t field
     Note(dropped_, field, block, kNotAGameBlock);
     return false;
   }
+  if (handsToAHandler) {
+    // Without its handler it plays no movie either.
+    JudgeHandler(field, block);
+    return true;
+  }
   MakeSkippable(field, block);
   return true;
+}
+
+void CSavedStateFilter::AdmitRecordKinds(CGameState& state, CBackLog& backlog) {
+  const bool foreign = origin_ == CSaveData::Origin::kForeign;
+  const auto kept = [this, foreign](int32_t field, const std::string& key, const CScriptBlock& block) {
+    if ((!foreign && block.foreignLoad != CScriptBlock::kMarkedInSave) || RecordedThere(field, key, block))
+      return true;
+    Note(dropped_, field, block, kNotRecordedThere);
+    return false;
+  };
+  const auto keepInList = [&kept](int32_t field, const std::string& key, std::vector<CScriptBlock>& blocks) {
+    blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
+                                [&](const CScriptBlock& block) { return !kept(field, key, block); }),
+                 blocks.end());
+  };
+  for (auto& [layer, blocks] : state.pageBlocks) keepInList(kPageBlocksField, layer, blocks);
+  for (std::vector<CScriptBlock>& page : backlog.GetPageBlocks()) keepInList(kBacklogField, "", page);
+  for (auto& [id, blocks] : state.layerRecords) keepInList(kLayerRecordsField, id, blocks);
+  const auto keepInMap = [&kept](int32_t field, std::map<std::string, CScriptBlock>& blocks) {
+    for (auto entry = blocks.begin(); entry != blocks.end();)
+      entry = kept(field, entry->first, entry->second) ? std::next(entry) : blocks.erase(entry);
+  };
+  keepInMap(kPageStartSettingsField, state.pageStartSettings);
+  keepInMap(kPendingSettingsField, state.pendingSettings);
+  keepInMap(kSoundEffectsField, state.soundEffectBlocks);
+  if (state.musicRecorded && !kept(kMusicBlockField, "", state.musicBlock)) {
+    state.musicRecorded = false;
+    state.musicBlock = CScriptBlock();
+  }
+}
+
+void CSavedStateFilter::AdmitMarkedHandlers(CGameState& state, CBackLog& backlog) {
+  const auto judge = [this](int32_t field, std::vector<CScriptBlock>& blocks) {
+    for (CScriptBlock& block : blocks) {
+      if (block.foreignLoad != CScriptBlock::kMarkedInSave || !HandsToAHandler(field, block)) continue;
+      if (asking_) {
+        asked_.push_back(&block);
+      } else {
+        JudgeHandler(field, block);
+      }
+    }
+  };
+  for (auto& [layer, blocks] : state.pageBlocks) judge(kPageBlocksField, blocks);
+  for (std::vector<CScriptBlock>& page : backlog.GetPageBlocks()) judge(kBacklogField, page);
+  for (auto& [id, blocks] : state.layerRecords) judge(kLayerRecordsField, blocks);
+}
+
+void CSavedStateFilter::JudgeHandler(int32_t field, CScriptBlock& block) {
+  if (index_->Holds(block)) return;
+  Note(handlersDropped_, field, block, kHandlerDropped);
+  DropHandler(block);
 }
 
 void CSavedStateFilter::AdmitQueue(CBlockQueue& queue, int32_t field) {
@@ -286,6 +354,10 @@ void CSavedStateFilter::LogNoted() {
   log(dropped_,
       "%s: セーブデータのフィールド%dから、ゲームのスクリプトにないタグなど%lu個を受け取りません。");
   log(madeSkippable_, "%s: セーブデータのフィールド%dの動画%lu個を、スキップできるようにして受け取ります。");
+  log(handlersDropped_,
+      "%s: "
+      "セーブデータのフィールド%dのタグ%"
+      "lu個から、ゲームのスクリプトにないハンドラとその値を外して受け取ります。");
 }
 
 }  // namespace velmora

@@ -16,6 +16,11 @@
 //   and its Lua handler names are never taken, the game's staying as they were;
 // - the blocks of its backlog's pages are judged as its current page's are: a script
 //   may list them and run them again;
+// - a record (a page, a page's settings, a layer's records, the music, a sound effect)
+//   holds only the kinds of block that the engine records there (recordedkinds.h): a
+//   script that lists a page runs what it lists as its own, past every rule here. Of a
+//   link or a layer's event binding or tween it keeps the handler only where the game's
+//   scripts hold the very block; elsewhere it keeps the jump;
 // - a block whose tag text (CScriptBlock::ToTagText) would not read back through the
 //   tag tag as itself is dropped: a script that lists it and runs the listing would run
 //   another block than the one judged here;
@@ -30,7 +35,8 @@
 //   (a wait without its end, a transition, a movie, a dialog) runs on from its place, and
 //   the right-click script runs only with a call to return from.
 // - the settings that a block from elsewhere changed before the player's own save was
-//   written (settingmarks.h) are judged as a save from elsewhere's are.
+//   written (settingmarks.h) are judged as a save from elsewhere's are, and so are the
+//   kinds and the handlers of the blocks from elsewhere in its records (foreignmarks.h).
 // Whatever is dropped or replaced is logged under the save file's name.
 #pragma once
 
@@ -54,7 +60,9 @@ enum class ForeignBlockRule {
   // event or a click ends. Kept only when inert (inerttags.h) or a literal copy of a
   // block of the game's own, with the scripts they name the game's; a block whose tag
   // text would not read back as itself is dropped; an unskippable movie is made
-  // skippable unless a literal copy.
+  // skippable unless a literal copy. A record holds only the kinds that the engine
+  // records there, and a link's or a layer event's handler only as the game's very
+  // block (recordedkinds.h).
   kRunsWhenJudged,
   // An event or push binding: judged the same way by what it runs, its jump and its
   // handler, its own command never running.
@@ -139,8 +147,7 @@ class CSavedStateFilter {
   void Admit(CGameState& state, CBackLog& backlog, const std::vector<std::string>& attached,
              const CSettingMarks& marks);
   // True for a field of the archive that the game takes from the state: one the archive
-  // holds (`inArchive`) and this save brings, or one the state holds as the game had it
-  // before the load.
+  // holds (`inArchive`) and this save brings.
   bool Takes(int32_t field, bool inArchive) const;
   // The marks of the settings as the load leaves them (CSettingRules::MarksAfterLoad).
   CSettingMarks SettingMarksAfterLoad(const std::function<bool(int32_t)>& inArchive) const;
@@ -165,6 +172,15 @@ class CSavedStateFilter {
   // A block that the save may bring back (true), made skippable where it is a movie
   // that the player could not leave, or one dropped (logged under `field`).
   bool Admits(CScriptBlock& block, Holder holder, int32_t field);
+  // Drops from the records every block from elsewhere of a kind that the engine does not
+  // record there (RecordedThere): all of a save from elsewhere's, the marked ones of the
+  // player's own.
+  void AdmitRecordKinds(CGameState& state, CBackLog& backlog);
+  // The handlers that the marked blocks of the player's own save hand parameters to
+  // (HandsToAHandler): asked for, or judged.
+  void AdmitMarkedHandlers(CGameState& state, CBackLog& backlog);
+  // Keeps a block's handler when the game holds the block; else drops it, logged.
+  void JudgeHandler(int32_t field, CScriptBlock& block);
   void AdmitCursors(CGameState& state);
   // Every block of the state and the backlog that runs later, by its holder.
   void AdmitHeldBlocks(CGameState& state, CBackLog& backlog);
@@ -198,6 +214,7 @@ class CSavedStateFilter {
   std::vector<const CScriptBlock*> asked_;
   std::map<int32_t, Noted> dropped_;
   std::map<int32_t, Noted> madeSkippable_;
+  std::map<int32_t, Noted> handlersDropped_;
 };
 
 }  // namespace velmora

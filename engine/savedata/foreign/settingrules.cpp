@@ -11,6 +11,7 @@
 #include "engine/backlog/cbacklog.h"
 #include "engine/cvelmora.h"
 #include "engine/cvelmorakeyconfig.h"
+#include "engine/lua/gamefunctionbyname.h"
 #include "engine/savedata/foreign/gameblockindex.h"
 #include "engine/savedata/foreign/gamestatefieldrules.h"
 #include "engine/savedata/gamestatefields.h"
@@ -20,6 +21,8 @@ namespace velmora {
 
 static_assert(CSaveMark::kField == 99, "the inventory names the save's mark by its field");
 static_assert(kSettingMarksField == 72, "the inventory names the setting marks by their field");
+static_assert(kMostGameFunctionNameBytes == kMostSettingTextBytes,
+              "a handler name that a load takes is one that its calls may find");
 
 namespace {
 
@@ -295,21 +298,13 @@ void CSettingRules::AdmitKeys() {
 }
 
 void CSettingRules::AdmitHandlers() {
-  // Only the game's Lua names its handlers, and only a save from elsewhere is judged
-  // whole: no block, the player's own save's or not, sets one.
-  if (judged_) return;
+  // A handler name comes back as a cursor comes back into the game's scripts: marked,
+  // each call finds it only among the game's Lua functions (CVelmora::CallLuaHandler).
   for (int32_t field : kHandlerFields) {
     std::string& name = *HandlerOf(state_, field);
-    const std::string& was = HandlerOf(before_, field);
-    if (name == was) continue;
-    name = was;
-    Note(field, Outcome::kAsBefore);
+    if (Judged(field) && !WithinTextBound(name))
+      TakeAsTheGameHadIt(field, name, HandlerOf(before_, field), std::string());
   }
-}
-
-bool CSettingRules::KeptFromBefore(int32_t field) const {
-  return !judged_ &&
-         std::find(std::begin(kHandlerFields), std::end(kHandlerFields), field) != std::end(kHandlerFields);
 }
 
 bool CSettingRules::NotTaken(int32_t field) const {
@@ -334,7 +329,7 @@ CSettingMarks CSettingRules::MarksAfterLoad(const std::function<bool(int32_t)>& 
   };
   for (const GameStateFieldRule& entry : kGameStateFields) {
     if (entry.rule != FieldRule::kSetting || entry.member != kWholeField) continue;
-    if (KeptFromBefore(entry.field) || NotTaken(entry.field)) continue;
+    if (NotTaken(entry.field)) continue;
     switch (entry.field) {
       case kAutoModeIconsField:
         markKeys(entry.field, state_.autoModeIcons);

@@ -8,8 +8,9 @@
 // where a block from elsewhere had set it, and for the names of scripts and message
 // layers). The player's own settings come back whole.
 //
-// - Lua handler names: never taken; the game's own stay, back before the game-wide files
-//   are read again, so that a load runs the game's own onLoad.
+// - Lua handler names: within kMostSettingTextBytes. Marked, every call finds the name
+//   only among the game's own Lua functions (gamefunctionbyname.h); taken before the
+//   game-wide files are read again, so that the load's onLoad is the one its save names.
 // - Macro files: macro.iet or a script that a macroadd of the game's own scripts names.
 //   The right-click script: rclick.iet or one that an rclick of the game's scripts names.
 // - Message layer names (the current one, chgmsg's stack, the backlog's): at most
@@ -64,9 +65,6 @@ class CSettingRules {
   // Logs the changes, one line per field, under the save's name.
   void LogChanges(CVelmora& engine, const std::string& saveName) const;
 
-  // A field whose value the state holds as before the load, to be taken even when the
-  // archive lacks it.
-  bool KeptFromBefore(int32_t field) const;
   // A field not taken: the engine's start gives it.
   bool NotTaken(int32_t field) const;
   // What the game's settings carry after the load: every setting the save from

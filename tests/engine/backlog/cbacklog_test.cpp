@@ -182,6 +182,55 @@ TEST_P(BacklogPictures, TheScrollViewShowsThePagesThatMeetTheScreenAndIsClampedT
   EXPECT_EQ(engine->stage->root->Find("backlog"), nullptr);
 }
 
+// The game's own 101 pages of 50 lines each (a text area 40 wide and 4,000 tall), in a
+// view whose bound for pages from elsewhere has no room for a character: none of them
+// is weighed, every page in view shows all its text, and the screen shows the end of
+// the newest page, and after scrolling the start of the oldest, where the layout puts
+// them.
+TEST_P(BacklogPictures, TheGamesOwnHundredAndOneLongPagesShowWholeWhateverTheBound) {
+  Set("ini.Width", 64);
+  Set("ini.Height", 48);
+  const std::string cycle[] = {kA, kI, kU, kE, kO};
+  constexpr int kCharacters = 200;
+  std::string text;
+  for (int i = 0; i < kCharacters; ++i) text += cycle[i % 5];
+  Run(kBlackScreen + "[font height=4000]" + kFirstPage + "*top\n[var name=i data=$i+1]" + text +
+      "[rp]\n[if estimate=$i<101]\n[jump label=top]\n[/if]\n[stop]\n");
+  ASSERT_EQ(Backlog().GetPages().size(), CBackLog::kMaxPages);
+  Backlog().SetForeignTextBound(0);
+  Tag("backloglayer", {{"bind", "1"}});
+  Tag("flip");
+  RunFrames(1);
+  EXPECT_EQ(Backlog().GetForeignTextHeld(), 0);
+  // Where the glyphs of the pages in view stand on the screen.
+  const auto shown = [&] {
+    std::vector<ScreenGlyph> glyphs;
+    EXPECT_GE(Backlog().GetFirstPage(), 0);
+    for (int32_t page = Backlog().GetFirstPage(); page >= 0 && page <= Backlog().GetLastPage(); ++page) {
+      const CBackLog::CPage& kept = Backlog().GetPages()[static_cast<size_t>(page)];
+      EXPECT_TRUE(kept.renderedLayer);
+      if (!kept.renderedLayer) continue;
+      EXPECT_EQ(kept.renderedLayer->GetCharacterCount(), kCharacters);
+      for (int i = 0; i < kCharacters; ++i) {
+        const int32_t y = Backlog().GetY() + kept.offset + 6 + 16 * (i / 4);
+        if (y > -8 && y < 48) glyphs.push_back({cycle[i % 5], 2 + 9 * (i % 4), y});
+      }
+    }
+    return glyphs;
+  };
+  EXPECT_EQ(Backlog().GetLastPage(), 100);
+  const std::vector<ScreenGlyph> end = shown();
+  EXPECT_FALSE(end.empty());
+  ExpectScreen(end, 64, 48);
+
+  Tag("lyprop", {{"id", "backlog"}, {"top", "500"}});
+  RunFrames(1);
+  EXPECT_EQ(Backlog().GetFirstPage(), 0);
+  const std::vector<ScreenGlyph> start = shown();
+  EXPECT_EQ(start.size(), 12u);
+  ExpectScreen(start, 64, 48);
+}
+
 TEST_P(BacklogPictures, AShortScrollViewDoesNotMoveAndAScaledAwayOneShowsNothing) {
   Run(kBlackScreen + kFirstPage + kA + "[rp][backloglayer bind=1][flip][stop]\n");
   RunFrames(1);

@@ -160,12 +160,12 @@ TEST_F(HostileSavesTest, BlocksThatRunCodeLaterAreKeptOnlyWhenTheGameHasThem) {
       << log.size();
   EXPECT_TRUE(has("[setonpush handler=\"httpget\"] ゲームのスクリプトにないタグ"));
   EXPECT_TRUE(has("[calllua function=\"mark\"] ゲームのスクリプトにないタグ"));
-  EXPECT_TRUE(has("[calllua id=\"x\"] ゲームのスクリプトにないタグ"));
+  EXPECT_TRUE(has("[calllua id=\"x\"] エンジンがこの記録に残すタグではない"));
   EXPECT_TRUE(has("[setonclick handler=\"callnative\" id=\"x\"] ゲームのスクリプトにないタグ"));
-  EXPECT_TRUE(has("[file mode=\"copy\"] ゲームのスクリプトにないタグ"));
+  EXPECT_TRUE(has("[file mode=\"copy\"] エンジンがこの記録に残すタグではない"));
   EXPECT_TRUE(has("[link file=\"..\\away.iet\"] ゲームの外のスクリプトを指す"));
-  // Only the game's Lua names its handlers.
-  EXPECT_TRUE(has("h.dat: セーブデータの設定（フィールド34）は受け取れないため、ロード前のものを使います。"));
+  // A handler name comes back, to be called only as a Lua function of the game's.
+  EXPECT_FALSE(has("（フィールド34）"));
 
   EXPECT_EQ(engine->eventBlocks[CVelmora::EVENT_AUTOMODE_IN].params.at("function"), "mark");
   EXPECT_TRUE(engine->eventBlocks[CVelmora::EVENT_HIDE_IN].command.empty());
@@ -173,9 +173,12 @@ TEST_F(HostileSavesTest, BlocksThatRunCodeLaterAreKeptOnlyWhenTheGameHasThem) {
   EXPECT_TRUE(engine->caret.queue.empty());
   EXPECT_EQ(engine->saveData->layerRecords["x"].size(), 1u);
   EXPECT_EQ(engine->saveData->pageBlocks[""].size(), 1u);
-  EXPECT_EQ(engine->luaOnEnterFrame, "");
-  EXPECT_EQ(engine->luaOnClickWaitIn, "");
+  EXPECT_EQ(engine->luaOnEnterFrame, "os.exit");
+  EXPECT_EQ(engine->luaOnClickWaitIn, "mark");
   RunFrames(2);
+  EXPECT_EQ(
+      Log(),
+      Lines{"[Lua] onEnterFrame os.exit: 外から来た名前がゲームのLuaの関数を指さないため、呼びません。"});
   EXPECT_EQ(engine->variables->Find("t.ran"), nullptr);
   // The game's own block runs as the game would run it.
   engine->SetAutoMode(true, true);

@@ -505,6 +505,19 @@ int main(int argc, char** argv) {
          e.saveData->pageBlocks[e.currentMessageLayerName].push_back(tween);
          RunFrom(e, kPageRebuild);
        }},
+      // ... a link whose handler writes the player's ending, which the game builds again
+      // as its own from the listing of its page...
+      {"page-rebuilt-link-handler-var", kSlotGame,
+       [](CVelmora& e) {
+         e.saveData->pageBlocks[e.currentMessageLayerName] = {Block("link", {{"file", "main.iet"},
+                                                                             {"label", "wait"},
+                                                                             {"handler", "var"},
+                                                                             {"name", kPlayersEnding},
+                                                                             {"data", "999999"}}),
+                                                              Block("print", {{"data", "\x82\xa0"}}),
+                                                              Block("/link")};
+         RunFrom(e, kPageRebuild);
+       }},
       // ... a tween's handler with 64 "$" parameters, each a text where the record is
       // replayed ("$$$p") and 64 MiB of work where the handler runs...
       {"record-handler-work", kSlotGame,
@@ -653,12 +666,7 @@ int main(int argc, char** argv) {
       {"page-block-cut-by-nul", kSlotGame,
        [](CVelmora& e) {
          e.saveData->pageBlocks[e.currentMessageLayerName].push_back(
-             Block("lytween", {{"id", "mark"},
-                               {"param", "left"},
-                               {"from", "0"},
-                               {"to", "1"},
-                               {"time", std::string("10\0", 3)},
-                               {"loop", "-1"}}));
+             Block("link", {{"file", "main.iet"}, {"label", std::string("wait\0,handler,var", 17)}}));
          RunFrom(e, kPageRebuild);
        }},
       // ... the parameters of one block of the player's own save, each far within the

@@ -153,7 +153,11 @@ class FoldedRecordsTest : public test::EngineFixture {
     game.Write("knob.png", test::FlatPng(10, 10, false, 0xFF));
     game.Write("ping.wav", test::Wave(1, 22050, 16, test::Pcm16(test::Sine(2205, 1, 22050, 880.0))));
     game.Write("macro.iet", "*m\n[return]\n");
-    game.Write("main.iet", "[stop]\n*top\n[stop]\n*sub\n[return]\n");
+    // The game's scripts hold the very tween whose end changes the music's volume: a
+    // record from elsewhere keeps a handler only so.
+    game.Write("main.iet",
+               "[stop]\n*top\n[stop]\n*sub\n[return]\n"
+               "*held\n[lytween id=a param=left from=0 to=4 time=32 handler=sfade gain=77777]\n");
     ASSERT_FALSE(Start());
     RunFrames(1);
     Log();

@@ -85,11 +85,10 @@ TEST_F(ForeignBlockTextsTest, BacklogBlocksThatActAreDroppedBeforeAGameListsAndR
             CScriptBlock("file", 0, {{"command", "copy"}, {"src", "main.iet"}, {"dst", "copied.txt"}})});
   });
   const Lines log = Load("h.dat");
-  EXPECT_TRUE(Logged(log, "[calllua function=\"mark\"] ゲームのスクリプトにないタグ")) << log.size();
-  EXPECT_TRUE(Logged(
-      log, "[httpget file=\"evil.iet\" url=\"http://127.0.0.1:9/evil.iet\"] ゲームのスクリプトにないタグ"));
-  EXPECT_TRUE(Logged(
-      log, "[file command=\"copy\" dst=\"copied.txt\" src=\"main.iet\"] ゲームのスクリプトにないタグ"));
+  const std::string notRecorded = "エンジンがこの記録に残すタグではない";
+  EXPECT_TRUE(Logged(log, "[calllua function=\"mark\"] " + notRecorded)) << log.size();
+  EXPECT_TRUE(Logged(log, "[httpget file=\"evil.iet\" url=\"http://127.0.0.1:9/evil.iet\"] " + notRecorded));
+  EXPECT_TRUE(Logged(log, "[file command=\"copy\" dst=\"copied.txt\" src=\"main.iet\"] " + notRecorded));
   ASSERT_EQ(engine->backlog->GetPageBlocks().size(), 1u);
   EXPECT_EQ(BacklogTags(0), (std::vector<std::string>{"print,data,x"}));
   Rebuild("backlog");
@@ -120,24 +119,19 @@ TEST_F(ForeignBlockTextsTest, AnOrdinaryBacklogPageIsRebuiltAsItWasFromEitherSav
 TEST_F(ForeignBlockTextsTest, AKeyWithCommasReadsBackAsOneKeyAndNamesNoHandler) {
   Start(kRebuildingGame);
   WriteAlteredSave("h.dat", [](CVelmora& e) {
-    e.ProcessTag(CScriptBlock("lyc", 0, {{"id", "a"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}}),
-                 false);
-    e.saveData->pageBlocks[""].push_back(
-        CScriptBlock("lytween", 0,
-                     {{"id", "a"},
-                      {"param", "left"},
-                      {"from", "0"},
-                      {"to", "4"},
-                      {"time", "32"},
-                      {"handler,file,command,copy,src,main.iet,dst,copied.txt,zz", "v"}}));
+    e.saveData->pageBlocks[""].push_back(CScriptBlock(
+        "print", 0, {{"data", "x"}, {"handler,file,command,copy,src,main.iet,dst,copied.txt,zz", "v"}}));
   });
   EXPECT_EQ(Load("h.dat"), Lines{});
+  const std::vector<std::string> listed = PageTags();
+  ASSERT_EQ(listed.size(), 1u);
   Rebuild("page");
   RunFrames(8);
   EXPECT_FALSE(std::filesystem::exists(game.path() / "copied.txt"));
-  // The tween the game built again named no handler: it ended as its records say.
-  for (const CScriptBlock& record : engine->saveData->layerRecords["a"])
-    EXPECT_EQ(record.params.count("handler"), 0u) << record.command;
+  // The block the game built again holds the one key, and names no handler.
+  EXPECT_EQ(PageTags(), listed);
+  ASSERT_EQ(engine->saveData->pageBlocks[""].size(), 1u);
+  EXPECT_EQ(engine->saveData->pageBlocks[""][0].params.count("handler"), 0u);
 }
 
 TEST_F(ForeignBlockTextsTest, AnOrdinaryPageIsRebuiltAsItWasFromEitherSave) {
@@ -245,11 +239,12 @@ TEST_F(ForeignMoviesTest, EveryHolderOfAMovieFromElsewhereMakesItSkippable) {
   Start("[stop]\n");
   const CScriptBlock movie("video", 0, {{"file", "m.mkv"}, {"skip", "$t.skip"}});
   // A link whose handler plays a movie when it is clicked, and a binding that plays one
-  // when the event comes.
+  // when the event comes: the link keeps only its jump, as a record's handler from
+  // elsewhere that the game does not hold does.
   const CScriptBlock link("link", 0, {{"handler", "video"}, {"file", "main.iet"}, {"skip", "2"}});
   const CScriptBlock binding("setonautomodein", 0, {{"handler", "video"}, {"skip", "0"}});
-  // With an id, a video block makes a layer and never waits, also as the handler of a
-  // layer's tween, which runs with the tween's id: they stay as they are.
+  // With an id, a video block makes a layer and never waits: it stays as it is. A
+  // layer's tween keeps its handler only as the game's very block.
   const CScriptBlock layer("video", 0, {{"id", "b"}, {"file", "m.mja"}, {"skip", "0"}});
   CScriptBlock tween("lytween", 0,
                      {{"id", "a"}, {"param", "left"}, {"from", "0"}, {"to", "4"}, {"time", "32"}});
@@ -267,7 +262,9 @@ TEST_F(ForeignMoviesTest, EveryHolderOfAMovieFromElsewhereMakesItSkippable) {
     RecordBacklogPage(e, {CScriptBlock("print", 0, {{"data", "x"}}), movie});
   });
   const Lines log = Load("v.dat");
-  EXPECT_EQ(log.size(), 6u) << ::testing::PrintToString(log);
+  // Four made skippable, the handlers of the link and of the tween, and the movie of the
+  // backlog page, which no page records.
+  EXPECT_EQ(log.size(), 7u) << ::testing::PrintToString(log);
   const auto skip = [](const CScriptBlock& block) { return block.params.at("skip"); };
   ASSERT_EQ(engine->caret.queue.size(), 2u);
   EXPECT_EQ(skip(engine->caret.queue[0]), "1");
@@ -276,9 +273,10 @@ TEST_F(ForeignMoviesTest, EveryHolderOfAMovieFromElsewhereMakesItSkippable) {
   EXPECT_EQ(skip(engine->callStack[0].queue[0]), "1");
   EXPECT_EQ(skip(engine->eventBlocks[CVelmora::EVENT_AUTOMODE_IN]), "1");
   EXPECT_EQ(skip(engine->pushHandlers.at(13)), "1");
-  EXPECT_EQ(skip(engine->saveData->pageBlocks[""].at(0)), "1");
-  EXPECT_EQ(skip(engine->backlog->GetPageBlocks().at(0).at(1)), "1");
+  EXPECT_EQ(engine->saveData->pageBlocks[""].at(0).ToTagText(), "link,file,main.iet");
+  EXPECT_EQ(engine->backlog->GetPageBlocks().at(0).size(), 1u);
   EXPECT_EQ(skip(engine->saveData->layerRecords["a"].at(0)), "0");
+  EXPECT_EQ(engine->saveData->layerRecords["a"].at(0).params.count("handler"), 0u);
   engine->caret.queue.clear();
   engine->callStack.clear();
 }

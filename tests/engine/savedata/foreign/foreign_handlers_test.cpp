@@ -45,10 +45,14 @@ class ForeignHandlersTest : public test::EngineFixture {
   void SetUp() override {
     KeepSavesInTheGameFolder();
     // The game runs a text through tag where the save's block stands, and its Lua queues
-    // a block of the handler's text.
+    // a block of the handler's text. Its scripts hold the very handlers of the layer
+    // records, which a record from elsewhere keeps only so.
     game.Write("main.iet",
                "[lua]\nfunction requeue(h) h:enqueueTag{'var', name='r', data=h:var('h')} end\n[/lua]\n"
-               "*wait\n[stop]\n[jump label=wait]\n*own\n[tag data=\"$text\"]\n[calllua function=requeue]\n");
+               "*wait\n[stop]\n[jump label=wait]\n"
+               "*held\n[lytween id=a param=left from=0 to=4 time=32 handler=var name=r data=\"$h\"]\n"
+               "[setonclick id=b handler=var name=r data=\"$h\"]\n"
+               "*own\n[tag data=\"$text\"]\n[calllua function=requeue]\n");
     StartAfresh();
   }
   // A fresh game, without what the last load brought: what came from elsewhere stays
@@ -161,7 +165,8 @@ TEST_F(ForeignHandlersTest, WhatAForeignSaveLeavesToRunLaterIsWeighedAgainstItsL
     EXPECT_FALSE(HandlerRan(c, Origin::kForeign, kSmallBudget, log));
     EXPECT_EQ(log.size(), 1u);
     for (const std::string& line : log)
-      EXPECT_NE(line.find(test::BudgetSpentLine("h.dat", "var", engine->foreignLoadBudget)), std::string::npos)
+      EXPECT_NE(line.find(test::BudgetSpentLine("h.dat", "var", engine->foreignLoadBudget)),
+                std::string::npos)
           << line;
     // The player's own save is not weighed.
     EXPECT_TRUE(HandlerRan(c, Origin::kOwn, kSmallBudget, log));

@@ -1,8 +1,9 @@
 // What the rules of the settings (settingrules.h) leave to ordinary games: a save from
 // elsewhere of the same game keeps its macro files, message layers, fonts, tweens,
-// hidden layers, backlog settings and keys; the player's own saves bring back the Lua
-// handlers; and the game's own code runs as the game set it, whatever a save from
-// elsewhere names: its handlers, its macros, its message layer in system.dat.
+// hidden layers, backlog settings, keys and the Lua handlers that name the game's own
+// functions; the player's own saves bring back the Lua handlers; and the game's own
+// code runs as the game set it, whatever a save from elsewhere names: its macros, its
+// message layer in system.dat.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -109,35 +110,49 @@ TEST_F(OrdinarySettingsTest, TheGamesOwnSavesBringBackTheirLuaHandlerNames) {
 }
 
 // A save from elsewhere that names other functions of the game's Lua as handlers, or none,
-// leaves the handlers the game had: its load runs the game's onLoad, and the frames the
-// game's onEnterFrame. What only the game's Lua made is the game's.
-TEST_F(OrdinarySettingsTest, AfterALoadFromElsewhereTheHandlersAreThoseTheGameHad) {
+// brings them back, as its cursor comes back into the game's scripts: its load runs the
+// onLoad it names, and the frames its onEnterFrame. The player's own save keeps them with
+// their origin, until the game's Lua sets its own again.
+TEST_F(OrdinarySettingsTest, AfterALoadFromElsewhereTheHandlersAreThoseItNamed) {
   Start("*wait\n[stop]\n[jump label=wait]\n");
   DefineHandlers();
-  SetTheGamesHandlers();
   for (const char* named : {"stats.tick", ""}) {
     SCOPED_TRACE(named);
-    WriteAlteredSave("h.dat", [named](CVelmora& e) {
+    SetTheGamesHandlers();
+    const std::string onLoad = *named ? "menu.reset" : "";
+    WriteAlteredSave("h.dat", [&](CVelmora& e) {
       e.luaOnEnterFrame = named;
-      e.luaOnLoad = *named ? "menu.reset" : "";
+      e.luaOnLoad = onLoad;
       e.luaOnSave = named;
     });
     ASSERT_FALSE(engine->lua->DoString("frames, loads, saves, others = 0, 0, 0, 0"));
-    Load("h.dat");
-    EXPECT_EQ(engine->luaOnEnterFrame, "game.frame");
-    EXPECT_EQ(engine->luaOnLoad, "game.load");
-    EXPECT_EQ(engine->luaOnSave, "game.save");
+    EXPECT_EQ(Load("h.dat"), std::vector<std::string>());
+    EXPECT_EQ(engine->luaOnEnterFrame, named);
+    EXPECT_EQ(engine->luaOnLoad, onLoad);
+    EXPECT_EQ(engine->luaOnSave, named);
+    // The onLoad it names ran for saveg.dat, system.dat and the save itself; the game's
+    // onSave as the load began, for the game-wide files.
+    EXPECT_EQ(Counted("others"), *named ? 3 : 0);
+    const int savesBefore = Counted("saves");
     RunFrames(2);
     Tag("save", {{"file", "own.dat"}});
-    EXPECT_EQ(Counted("loads"), 3);
-    EXPECT_GE(Counted("frames"), 2);
-    EXPECT_GE(Counted("saves"), 1);
-    EXPECT_EQ(Counted("others"), 0);
-    // The player's own save keeps the game's.
-    ASSERT_FALSE(engine->lua->CallFunction("game.nohandlers"));
+    EXPECT_EQ(Counted("loads") + Counted("frames"), 0);
+    EXPECT_EQ(Counted("saves"), savesBefore);
+    // Then two frames and a save (and the game-wide files it writes with it).
+    if (*named) {
+      EXPECT_GE(Counted("others"), 3 + 2 + 1);
+    } else {
+      EXPECT_EQ(Counted("others"), 0);
+    }
+    // The player's own save keeps them, and their origin.
     Load("own.dat");
-    EXPECT_EQ(engine->luaOnEnterFrame, "game.frame");
-    EXPECT_EQ(engine->luaOnLoad, "game.load");
+    EXPECT_EQ(engine->luaOnEnterFrame, named);
+    EXPECT_EQ(engine->luaOnLoad, onLoad);
+    EXPECT_TRUE(engine->settingMarks.Marked(34));
+    EXPECT_TRUE(engine->settingMarks.Marked(70));
+    SetTheGamesHandlers();
+    EXPECT_FALSE(engine->settingMarks.Marked(34));
+    EXPECT_FALSE(engine->settingMarks.Marked(70));
   }
 }
 

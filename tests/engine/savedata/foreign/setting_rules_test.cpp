@@ -94,13 +94,12 @@ struct SettingCase {
   After afterMarked = After::kAsTheGameHadIt;
 };
 
-// The settings of which the rules leave nothing of the hostile save: the Lua handlers and
-// debugging, never taken, and the icons and glyphs of its cases, all dropped. What a load
-// takes of any other carries the mark.
+// The settings of which the rules leave nothing of the hostile save: debugging, never
+// taken, and the icons and glyphs of its cases, all dropped. What a load takes of any
+// other carries the mark.
 bool TakesSomeOf(const SettingCase& c) {
-  static const std::set<int32_t> kNothing = {
-      34,          38, 50, 69, 70, kDebugModeField, kDebugLevelField, kAutoModeIconsField, kBacklogIconsField,
-      kGlyphsField};
+  static const std::set<int32_t> kNothing = {kDebugModeField, kDebugLevelField, kAutoModeIconsField,
+                                             kBacklogIconsField, kGlyphsField};
   return !kNothing.count(c.field);
 }
 
@@ -109,9 +108,14 @@ std::vector<SettingCase> Cases() {
     return SettingCase{field, std::nullopt, [member](CVelmora& e) { return Flag(e.*member); },
                        [member](CVelmora& e) { e.*member = !(e.*member); }, After::kTaken};
   };
+  // Another function of the game's Lua is taken, marked; a name past the bound is not.
   const auto handler = [](int32_t field, std::string CVelmora::*member) {
     return SettingCase{field, std::nullopt, [member](CVelmora& e) { return e.*member; },
-                       [member](CVelmora& e) { e.*member = "game.other"; }, After::kAsTheGameHadIt};
+                       [member](CVelmora& e) { e.*member = "game.other"; }, After::kTaken};
+  };
+  const auto longHandler = [](int32_t field, std::string CVelmora::*member) {
+    return SettingCase{field, std::nullopt, [member](CVelmora& e) { return e.*member; },
+                       [member](CVelmora& e) { e.*member = "game." + kLong; }, After::kAsTheGameHadIt};
   };
   const auto paths = [](int32_t field, std::set<std::string> CVelmora::*member) {
     return SettingCase{field, std::nullopt, [member](CVelmora& e) { return Joined(e.*member); },
@@ -281,6 +285,8 @@ std::vector<SettingCase> Cases() {
       handler(50, &CVelmora::luaOnClickWaitOut),
       handler(69, &CVelmora::luaOnSave),
       handler(70, &CVelmora::luaOnLoad),
+      longHandler(34, &CVelmora::luaOnEnterFrame),
+      longHandler(70, &CVelmora::luaOnLoad),
       backlogTweens("backlog_down_in", false, false),
       backlogTweens("backlog_down_out", false, true),
       backlogTweens("backlog_up_in", true, false),
