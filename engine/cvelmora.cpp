@@ -3,6 +3,7 @@
 #include <string>
 
 #include "classes/file/codefiles.h"
+#include "classes/file/writtenfiles.h"
 #include "classes/gui/win32/cinput.h"
 #include "classes/sound/cdxsound.h"
 #include "classes/string/sametext.h"
@@ -30,6 +31,9 @@ CVelmora::CVelmora(CMainWindow* window)
       dialog(std::make_unique<CDialog>()) {
   // What an earlier engine's game taught the test of code is not this game's.
   ForgetLearnedCodeNames();
+  // Opened by the start-up already; an engine made in another game folder takes that
+  // folder's record.
+  CWrittenFiles::Instance().OpenForGame();
   stage->randomEngine = &randomEngine;
   stage->loaders->SetStopCheck(StopCheck());
   stage->workStop = StopCheck();

@@ -182,8 +182,9 @@ TEST(GameStateChecksTest, EachGameStateSeedMeetsItsProtection) {
     watch.BeginInput();
     watch.ReadSave(seed);
     EXPECT_EQ(watch.EndInput(), "");
-    if (!input.line.empty())
+    if (!input.line.empty()) {
       EXPECT_TRUE(Logged(watch.inputLog(), input.line)) << ::testing::PrintToString(watch.inputLog());
+    }
   }
 }
 
