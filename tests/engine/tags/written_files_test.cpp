@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,39 +107,55 @@ TEST_F(WrittenFilesGameTest, AnExpressionDeletesWhatADownloadMadeButNoFileTheGam
   EXPECT_FALSE(fs::exists(game.path() / "news.dat"));
   EXPECT_EQ(Log(), Lines{});
 
-  // The game's own delete helper, given the name of its archive.
+  // The shipped archive, named by the game's own delete helper, by its Lua, by what its
+  // Lua queues and by the handler that a tag built from an expression's text left (the
+  // end of a tween). Each case starts with the archive as shipped.
   const std::string archive = game.Read("data");
-  engine->variables->SetString("file", "data");
-  Tag("call", {{"file", "macro.iet"}, {"label", "del"}});
-  RunFrames(2);
-  EXPECT_EQ(game.Read("data"), archive);
-  EXPECT_EQ(
-      Log(),
-      Lines{"  macro.iet(5): [file] data はゲームが持つファイルで、名前を式が決めたため、削除しません。"});
-  // The same delete through the game's Lua.
-  engine->variables->SetString("f", "DATA");
-  Tag("calllua", {{"function", "luadelete"}});
-  EXPECT_EQ(game.Read("data"), archive);
-  EXPECT_EQ(
-      Log(),
-      Lines{"main.iet(-1): [file] DATA はゲームが持つファイルで、名前を式が決めたため、削除しません。"});
-  // Also when Lua queues it, or when a tag built from an expression's text leaves it to
-  // a handler (the end of a tween).
-  Tag("calllua", {{"function", "luaqueue"}});
-  engine->SetState(CVelmora::RUNNING);
-  RunFrames(2);
-  EXPECT_EQ(game.Read("data"), archive);
-  EXPECT_EQ(
-      Log(),
-      Lines{"main.iet(-1): [file] data はゲームが持つファイルで、名前を式が決めたため、削除しません。"});
   Tag("lyc", {{"id", "a"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}});
-  engine->variables->SetString(
-      "t", "lytween,id,a,param,left,from,0,to,4,time,32,handler,file,command,delete,target,data");
-  Tag("tag", {{"data", "$t"}});
-  RunFrames(10);
-  EXPECT_EQ(game.Read("data"), archive);
-  EXPECT_EQ(Log(),
-            Lines{"  (0): [file] data はゲームが持つファイルで、名前を式が決めたため、削除しません。"});
+  Log();
+  const std::string refusal = " はゲームが持つファイルで、名前を式が決めたため、削除しません。";
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"the macro",
+       [&] {
+         engine->variables->SetString("file", "data");
+         Tag("call", {{"file", "macro.iet"}, {"label", "del"}});
+         RunFrames(2);
+       },
+       "  macro.iet(5): [file] data" + refusal},
+      {"Lua's tag",
+       [&] {
+         engine->variables->SetString("f", "DATA");
+         Tag("calllua", {{"function", "luadelete"}});
+       },
+       "main.iet(-1): [file] DATA" + refusal},
+      {"Lua's enqueueTag",
+       [&] {
+         Tag("calllua", {{"function", "luaqueue"}});
+         engine->SetState(CVelmora::RUNNING);
+         RunFrames(2);
+       },
+       "main.iet(-1): [file] data" + refusal},
+      {"a tween's handler",
+       [&] {
+         engine->variables->SetString(
+             "t", "lytween,id,a,param,left,from,0,to,4,time,32,handler,file,command,delete,target,data");
+         Tag("tag", {{"data", "$t"}});
+         RunFrames(10);
+       },
+       "  (0): [file] data" + refusal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!fs::exists(game.path() / "data")) game.Write("data", archive);
+    c.run();
+    EXPECT_EQ(game.Read("data"), archive);
+    EXPECT_EQ(Log(), Lines{c.line});
+  }
 }
 
 // A handler that a tag built from an expression's text left is kept in a save, and
@@ -190,6 +207,35 @@ TEST_F(WrittenFilesGameTest, ACopyOrADownloadOverAShippedFileByAnExpressionAsksN
   Tag("file", {{"command", "copy"}, {"src", "data"}, {"dst", "banner.png"}});
   EXPECT_EQ(game.Read("banner.png"), game.Read("data"));
   EXPECT_EQ(Log(), Lines{});
+}
+
+// Where the record cannot be kept (here: its folder is open to others), a file that a
+// script names is not written, and no server is asked for it; the saves are.
+TEST_F(WrittenFilesGameTest, WithoutARecordTheGamesWritesAreRefusedBeforeAnyRequestButSavesAreWritten) {
+  const fs::path records = userData.path() / "velmora" / "written";
+  fs::create_directories(records);
+  fs::permissions(records, fs::perms::all);
+  CWrittenFiles::Instance().Close();
+  CWrittenFiles::Instance().OpenForGame();
+  ASSERT_FALSE(CWrittenFiles::Instance().IsKept());
+  test::ScriptedPeer peer(
+      {{test::ReadRequest(), test::Send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnews")}});
+  Tag("httpget", {{"url", peer.Url("/news.dat")}, {"filename", "news.dat"}, {"varname_code", "code"}});
+  RunUntilNotWaiting();
+  Tag("file", {{"command", "copy"}, {"src", "banner.png"}, {"dst", "copy.png"}});
+  EXPECT_EQ(Code(), "-1");
+  EXPECT_EQ(peer.Received(0), "");
+  EXPECT_FALSE(fs::exists(game.path() / "news.dat"));
+  EXPECT_FALSE(fs::exists(game.path() / "copy.png"));
+  EXPECT_EQ(Log(), Lines{"main.iet(3): [httpget] news.dat "
+                         "を書き込みません。書き込んだファイルの記録を残せないため、スクリプトが名前を決める"
+                         "ファイルは書き込みません。"});
+  Tag("save", {{"file", "slot1.dat"}});
+  engine->saveData->SaveGlobalData(true);
+  EXPECT_TRUE(fs::exists(game.path() / "slot1.dat"));
+  EXPECT_EQ(Log(), Lines{});
+  fs::permissions(records, fs::perms::owner_all);
+  CWrittenFiles::Instance().Close();
 }
 
 TEST_F(WrittenFilesGameTest, ASaveFromElsewhereDownloadsThroughTheGamesHelperAndTheGameDeletesTheFile) {
