@@ -209,6 +209,58 @@ TEST_F(WrittenFilesGameTest, ACopyOrADownloadOverAShippedFileByAnExpressionAsksN
   EXPECT_EQ(Log(), Lines{});
 }
 
+// What each writer made is known by the file it left: an expression may delete it; once
+// an update that the player installs puts a file of its own in its place, that file is
+// the game's.
+TEST_F(WrittenFilesGameTest, EachWritersFileIsTheWritersUntilAnUpdateReplacesIt) {
+  site.Write("news.dat", "news");
+  test::HttpFolderServer server(site.path());
+  Tag("takess", {});
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"news.dat", [&] { Download(server.Url("/news.dat"), "news.dat"); }},
+      {"copy.png",
+       [&] {
+         Tag("file", {{"command", "copy"}, {"src", "banner.png"}, {"dst", "copy.png"}});
+       }},
+      {"shot.png",
+       [&] {
+         Tag("savess", {{"file", "shot.png"}, {"width", "16"}, {"height", "12"}});
+       }},
+      {"slot1.dat",
+       [&] {
+         Tag("save", {{"file", "slot1.dat"}});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine->variables->SetString("file", c.name);
+    c.write();
+    ASSERT_TRUE(fs::exists(game.path() / c.name));
+    EXPECT_TRUE(IsWrittenFile(c.name));
+    Tag("call", {{"file", "macro.iet"}, {"label", "del"}});
+    RunFrames(2);
+    EXPECT_FALSE(fs::exists(game.path() / c.name));
+    EXPECT_EQ(Log(), Lines{});
+
+    c.write();
+    // As an installer puts it there: a new file renamed over the old one.
+    game.Write(std::string(c.name) + ".new", "the update's file");
+    fs::rename(game.path() / (std::string(c.name) + ".new"), game.path() / c.name);
+    platform::ForgetFolderListings();
+    EXPECT_FALSE(IsWrittenFile(c.name));
+    engine->variables->SetString("file", c.name);
+    Tag("call", {{"file", "macro.iet"}, {"label", "del"}});
+    RunFrames(2);
+    EXPECT_EQ(game.Read(c.name), "the update's file");
+    EXPECT_EQ(Log(), Lines{"  macro.iet(5): [file] " + std::string(c.name) +
+                           " はゲームが持つファイルで、名前を式が決めたため、削除しません。"});
+  }
+}
+
 // Where the record cannot be kept (here: its folder is open to others), a file that a
 // script names is not written, and no server is asked for it; the saves are.
 TEST_F(WrittenFilesGameTest, WithoutARecordTheGamesWritesAreRefusedBeforeAnyRequestButSavesAreWritten) {
