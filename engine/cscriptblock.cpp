@@ -12,6 +12,7 @@ namespace {
 
 // The block came from a save from elsewhere (CScriptBlock::foreignLoad).
 constexpr int32_t kFromElsewhereField = 5;
+constexpr int32_t kNamesChosenField = 6;
 
 }  // namespace
 
@@ -38,6 +39,7 @@ void CScriptBlock::Save(CSerializer& into) const {
   into.Write(command, 3);
   into.Write(params, 4);
   if (foreignLoad != 0) into.Write(true, kFromElsewhereField);
+  if (namesChosen) into.Write(true, kNamesChosenField);
 }
 
 void CScriptBlock::Load(CSerializer& from) {
@@ -47,6 +49,9 @@ void CScriptBlock::Load(CSerializer& from) {
   bool fromElsewhere = false;
   from.Read(fromElsewhere, kFromElsewhereField);
   if (fromElsewhere) foreignLoad = kMarkedInSave;
+  bool chosen = false;
+  from.Read(chosen, kNamesChosenField);
+  namesChosen = namesChosen || chosen;
   int32_t legacyKind = -1;
   from.Read(legacyKind, 1);
   if (legacyKind == 0) {

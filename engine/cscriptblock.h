@@ -39,8 +39,9 @@ class CScriptBlock : public ISerializable {
   bool operator==(const CScriptBlock& other) const;
   bool operator!=(const CScriptBlock& other) const { return !(*this == other); }
 
-  // Field ids 2 line, 3 command, 4 params, and 5 (a bool, true) only for a block that
-  // carries a load from elsewhere (foreignLoad); they are part of the save format.
+  // Field ids 2 line, 3 command, 4 params, 5 (a bool, true) only for a block that
+  // carries a load from elsewhere (foreignLoad), and 6 (a bool, true) only for a block
+  // whose names were chosen (namesChosen); they are part of the save format.
   void Save(CSerializer& into) const override;
   // Also reads the legacy field 1, never written: 0 marks an old text block, whose
   // text stood in the command. A block with field 5 carries kMarkedInSave until its load
@@ -81,6 +82,12 @@ class CScriptBlock : public ISerializable {
   // number, one never given, whose budget is spent (foreignloads.h), so that such a
   // block left unnumbered never runs unweighed.
   static constexpr uint32_t kMarkedInSave = UINT32_MAX;
+  // Every name that the block's parameters give was chosen when the game ran, not
+  // written in a script as it stands: a block that tag built from a text an expression
+  // made, one that the game's Lua gave, and each copy that such a block left to run
+  // later (a link's, an event's, a key's or a tween's handler). Its writers touch only
+  // what writers made (filewrites.h).
+  bool namesChosen = false;
 };
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 
 #include "classes/file/codefiles.h"
 #include "classes/file/writtencodenotes.h"
+#include "classes/file/writtenfiles.h"
 #include "classes/file/writtenlibrarycheck.h"
 #include "classes/gui/win32/cinput.h"
 #include "classes/sound/cdxsound.h"
@@ -32,6 +33,9 @@ CVelmora::CVelmora(CMainWindow* window)
       dialog(std::make_unique<CDialog>()) {
   // What an earlier engine's game taught the test of code is not this game's.
   ForgetLearnedCodeNames();
+  // Opened by the start-up already; an engine made in another game folder takes that
+  // folder's record, which the learning of the shipped archives below asks.
+  CWrittenFiles::Instance().OpenForGame();
   // Its archives are: the names that reach them are code before any script names them.
   LearnShippedArchives();
   ForgetWrittenCodeRefusals(false);

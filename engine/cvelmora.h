@@ -303,6 +303,10 @@ class CVelmora {
                                        bool deletes);
   void LogRefusedFileWrite(const CScriptBlock& block, const std::string& name, FileWriteRefusal refusal,
                            bool deletes);
+  // True, logged once per engine, when the record of what writers made cannot be kept
+  // (writtenfiles.h): a write that a script names is then refused before it begins.
+  bool RefusesUnrecordedWrite(const CScriptBlock& block, const std::string& name);
+  void LogUnrecordedWrite(const CScriptBlock& block, const std::string& name);
   // Teaches the test of code (codefiles.h) what the game's scripts name as scripts and
   // native libraries: the blocks of a script of the game's, as it compiles; and once per
   // engine, all of the game's scripts (compiled for the look, their Lua not run), so
@@ -759,6 +763,7 @@ class CVelmora {
   static uint32_t ChosenBit(size_t position) { return position < 31 ? 1u << position : 1u << 31; }
   ChosenParams chosenParams_;
   bool allScriptNamesLearned_ = false;
+  bool unrecordedWriteLogged_ = false;
   // The handler bound to the block's command, looked up once per held block.
   TagHandler FindHandler(const CScriptBlock& block, HeldBlock* held) const;
 

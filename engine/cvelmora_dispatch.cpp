@@ -221,6 +221,7 @@ __attribute__((always_inline)) inline bool CVelmora::RunBlock(CScriptBlock& bloc
 
 bool CVelmora::RunTag(CScriptBlock& block, bool engineIssued, HeldBlock* held, uint32_t chosen) {
   if (block.command.empty()) return false;
+  if (block.namesChosen) chosen = kAllParamsChosen;
   if (replayingLoad || foreignLoadInForce != 0 || block.foreignLoad != 0)
     return RunForeignBlock(block, engineIssued, held, chosen);
   return RunBlock(block, engineIssued, held, nullptr, chosen);

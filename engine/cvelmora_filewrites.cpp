@@ -1,6 +1,7 @@
 // What the tags that write or delete files ask the file layer (filewrites.h), and what
 // the game's scripts teach its test of code (codefiles.h).
 #include "classes/file/codefiles.h"
+#include "classes/file/writtenfiles.h"
 #include "engine/compiler/ccompiledscript.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/foreign/gameblockindex.h"
@@ -66,7 +67,42 @@ void CVelmora::LogRefusedFileWrite(const CScriptBlock& block, const std::string&
       Log(1, "%s(%d): [%s] %s はプレイヤーのデータのファイルで、名前を式が決めたため、書き込みません。",
           caret.file.c_str(), block.line, block.command.c_str(), name.c_str());
     }
+  } else if (refusal == FileWriteRefusal::kShipped) {
+    if (deletes) {
+      Log(1, "%s(%d): [%s] %s はゲームが持つファイルで、名前を式が決めたため、削除しません。",
+          caret.file.c_str(), block.line, block.command.c_str(), name.c_str());
+    } else {
+      Log(1, "%s(%d): [%s] %s はゲームが持つファイルで、名前を式が決めたため、書き込みません。",
+          caret.file.c_str(), block.line, block.command.c_str(), name.c_str());
+    }
+  } else if (refusal == FileWriteRefusal::kRecord) {
+    if (deletes) {
+      Log(1, "%s(%d): [%s] %s は書き込んだファイルの記録のため、削除しません。", caret.file.c_str(),
+          block.line, block.command.c_str(), name.c_str());
+    } else {
+      Log(1, "%s(%d): [%s] %s は書き込んだファイルの記録のため、書き込みません。", caret.file.c_str(),
+          block.line, block.command.c_str(), name.c_str());
+    }
+  } else if (refusal == FileWriteRefusal::kUnrecorded) {
+    LogUnrecordedWrite(block, name);
   }
+}
+
+bool CVelmora::RefusesUnrecordedWrite(const CScriptBlock& block, const std::string& name) {
+  if (CWrittenFiles::Instance().IsKept()) return false;
+  LogUnrecordedWrite(block, name);
+  return true;
+}
+
+void CVelmora::LogUnrecordedWrite(const CScriptBlock& block, const std::string& name) {
+  // Every such write of the run is refused for the same reason.
+  if (unrecordedWriteLogged_) return;
+  unrecordedWriteLogged_ = true;
+  Log(1,
+      "%s(%d): [%s] %s "
+      "を書き込みません。書き込んだファイルの記録を残せないため、スクリプトが名前を決めるファイルは書き込みま"
+      "せん。",
+      caret.file.c_str(), block.line, block.command.c_str(), name.c_str());
 }
 
 void CVelmora::LearnCodeNames(const Script& blocks) {

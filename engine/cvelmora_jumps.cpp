@@ -67,6 +67,7 @@ bool CVelmora::JumpTo(const CScriptBlock& eventBlock) {
   // A copy: the block may belong to a structure that the jump changes.
   const CScriptBlock::Params params = eventBlock.params;
   const uint32_t foreignLoad = eventBlock.foreignLoad;
+  const bool namesChosen = eventBlock.namesChosen;
   const auto get = [&params](const char* key) {
     auto found = params.find(key);
     return found == params.end() ? std::string() : found->second;
@@ -95,8 +96,10 @@ bool CVelmora::JumpTo(const CScriptBlock& eventBlock) {
   if (hasHandler) {
     CScriptBlock handler(get("handler"));
     handler.params = params;
-    // A handler that a save from elsewhere set is weighed against its load's budget.
+    // A handler that a save from elsewhere set is weighed against its load's budget, and
+    // names only what writers made when the names were chosen.
     handler.foreignLoad = foreignLoad;
+    handler.namesChosen = namesChosen;
     caret.queue.push_back(std::move(handler));
   }
   return false;

@@ -7,6 +7,7 @@
 #include "classes/file/cfile.h"
 #include "classes/file/cfilename.h"
 #include "classes/file/cpackfile.h"
+#include "classes/file/writtenfiles.h"
 #include "classes/string/mbstring.h"
 #include "classes/system/systemutil.h"
 #include "platform/charset/charset.h"
@@ -48,6 +49,8 @@ void StoreProgramPaths() {
 #endif
   variables->Set("ApplicationPath", program);
   variables->Set("GameDataPath", platform::GetCurrentDirectory());
+  // Before any file of the game is read: what writers made is known to every opener.
+  CWrittenFiles::Instance().OpenForGame();
 }
 
 void ChooseDefaultArchive() {

@@ -60,9 +60,11 @@ bool CVelmoraHttp::Request(const CScriptBlock& block) {
       Fail(-1, kStartFailed);
       return false;
     }
-    // Downloaded code never runs, and the player's data is no expression's choice: such
-    // a request is refused before it is made.
-    if (engine_->JudgeParamFileWrite(block, "filename", *file, false) != FileWriteRefusal::kNone) {
+    // Downloaded code never runs, the player's data and the game's own files are no
+    // expression's choice, and a file that the record of what writers made cannot take
+    // is not made: such a request is refused before it is made.
+    if (engine_->JudgeParamFileWrite(block, "filename", *file, false) != FileWriteRefusal::kNone ||
+        engine_->RefusesUnrecordedWrite(block, *file)) {
       Fail(-1, kStartFailed);
       return false;
     }

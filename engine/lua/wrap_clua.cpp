@@ -119,6 +119,8 @@ int w_tag(lua_State* L) {
   CLua& host = CheckHost(L);
   CScriptBlock block;
   if (!LuaToBlock(L, 2, block)) return Reject(L, host, "tagの引数が不正です", 0);
+  // Lua builds its names from variables, as an expression does.
+  block.namesChosen = true;
   return Guarded(L, [&] {
     if (CVelmora* engine = Engine(host)) engine->ProcessTag(block, false);
     return 0;
@@ -129,6 +131,7 @@ int w_enqueueTag(lua_State* L) {
   CLua& host = CheckHost(L);
   CScriptBlock block;
   if (!LuaToBlock(L, 2, block)) return Reject(L, host, "tagの引数が不正です", 0);
+  block.namesChosen = true;
   return Guarded(L, [&] {
     if (CVelmora* engine = Engine(host)) {
       // What Lua queues while a block from elsewhere runs is that save's too.

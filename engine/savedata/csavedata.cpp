@@ -227,7 +227,8 @@ bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, 
     CSaveFileQueue::WaitForAll();
     if (RefusesToReplace(name)) return true;
     CReplacingFile file;
-    if (file.Open(name, namer) || file.Write(header.data(), header.size())) return true;
+    if (file.Open(name, namer, WrittenContent::kSave) || file.Write(header.data(), header.size()))
+      return true;
     if (archive) {
       const size_t split = markAt == CSaveMark::kNone ? archive->size : markAt;
       if (file.Write(archive->data, split)) return true;
@@ -241,7 +242,7 @@ bool CSaveData::WriteSaveFile(const std::string& name, CSerializer* serializer, 
   queue_->WaitFor(path);
   if (RefusesToReplace(name)) return true;
   auto file = std::make_unique<CReplacingFile>();
-  if (file->Open(name, namer)) return true;
+  if (file->Open(name, namer, WrittenContent::kSave)) return true;
   std::vector<uint8_t> bytes(header.begin(), header.end());
   if (archive) bytes.insert(bytes.end(), archive->data, archive->data + archive->size);
   if (markAt != CSaveMark::kNone) std::copy(mark.begin(), mark.end(), bytes.begin() + header.size() + markAt);

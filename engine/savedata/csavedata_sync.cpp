@@ -222,7 +222,8 @@ class CSaveTransfer {
     if (!IsSaveFileFor(file_, reinterpret_cast<const uint8_t*>(reply.body.get()), reply.length))
       return Failure(kDownloadNotASave);
     CReplacingFile local;
-    if (local.Open(file_, namer_) || local.Write(reply.body.get(), reply.length) || local.Commit())
+    if (local.Open(file_, namer_, WrittenContent::kSave) || local.Write(reply.body.get(), reply.length) ||
+        local.Commit())
       return Failure(kCannotOpen);
     return std::string();
   }

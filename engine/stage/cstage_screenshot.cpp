@@ -83,7 +83,7 @@ std::string CStage::SaveScreenShot(const std::string& file, int32_t width, int32
   FILE* out = nullptr;
   if (CreateFileWithDirectories(path, &out, namer)) return "";
   const bool written = std::fwrite(buffer.GetData(), 1, buffer.GetUsed(), out) == buffer.GetUsed();
-  if (std::fclose(out) != 0 || !written) return "";
+  if (CloseCreatedFile(out) || !written) return "";
   return name;
 }
 

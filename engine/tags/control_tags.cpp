@@ -5,6 +5,7 @@
 
 #include "classes/file/cvelmorapackfile.h"
 #include "classes/file/gamepaths.h"
+#include "classes/file/writtenfiles.h"
 #include "classes/system/replacefile.h"
 #include "classes/system/systemutil.h"
 #include "engine/cvelmora.h"
@@ -55,9 +56,10 @@ void CVelmora::TagTag(CScriptBlock& block, bool engineIssued) {
     return;
   }
   TagNestingGuard nesting;
-  // Every name in a text that an expression made is that expression's choice.
-  RunTag(built, engineIssued, nullptr,
-         NamerOfParam(block, "data") == FileNamer::kExpression ? kAllParamsChosen : 0);
+  // Every name in a text that an expression made is that expression's choice, and so
+  // is every name that the block leaves to a handler.
+  built.namesChosen = NamerOfParam(block, "data") == FileNamer::kExpression;
+  RunTag(built, engineIssued);
 }
 
 void CVelmora::TagExit(CScriptBlock&, bool) {
@@ -99,13 +101,17 @@ void CVelmora::TagFile(CScriptBlock& block, bool) {
   const std::string command = ParamText(block, "command");
   if (command == "copy") {
     CVelmoraPackFile source;
-    if (source.Open(ParamText(block, "src").c_str())) {
+    const std::string sourceName = ParamText(block, "src");
+    // The record of what writers made is read by the engine alone.
+    if (IsRecordFileName(sourceName) || source.Open(sourceName.c_str())) {
       Log(1, "%s(%d): ファイルが見つかりません。", caret.file.c_str(), block.line);
       return;
     }
     const std::string destination = ParamText(block, "dst");
     const bool inside = IsInsideGameOrSaveFolder(destination);
-    if (inside && JudgeParamFileWrite(block, "dst", destination, false) != FileWriteRefusal::kNone) return;
+    if (inside && (JudgeParamFileWrite(block, "dst", destination, false) != FileWriteRefusal::kNone ||
+                   RefusesUnrecordedWrite(block, destination)))
+      return;
     if (!inside || CopyToFile(source, destination, NamerOfParam(block, "dst"))) {
       Log(1, "%s(%d): 書き込み先ファイルが作成できません。", caret.file.c_str(), block.line);
     }

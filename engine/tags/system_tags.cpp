@@ -128,11 +128,12 @@ void CVelmora::TagUnison(CScriptBlock& block, bool) {
     refusal = JudgeParamFileWrite(block, "file", file, false);
   }
   if (refusal != FileWriteRefusal::kNone) {
-    variables->SetEngineString(
-        "s.result",
-        platform::Utf8ToGameText(refusal == FileWriteRefusal::kCode
-                                     ? "スクリプトやプログラムのファイルのため、書き込みません"
-                                     : "名前を式が決めたプレイヤーのデータのため、書き込みません"));
+    const char* reason = "名前を式が決めたプレイヤーのデータのため、書き込みません";
+    if (refusal == FileWriteRefusal::kCode) reason = "スクリプトやプログラムのファイルのため、書き込みません";
+    if (refusal == FileWriteRefusal::kShipped)
+      reason = "名前を式が決めたゲームのファイルのため、書き込みません";
+    if (refusal == FileWriteRefusal::kRecord) reason = "書き込んだファイルの記録のため、書き込みません";
+    variables->SetEngineString("s.result", platform::Utf8ToGameText(reason));
     return;
   }
   const std::string error =

@@ -87,6 +87,25 @@ TEST(CScriptBlock, ABlockFromElsewhereKeepsThatInItsSave) {
   EXPECT_EQ(skipped.foreignLoad, 0u);
 }
 
+// A block whose names were chosen when the game ran is saved with field 6, true, and
+// reads back so; any other block is saved without it.
+TEST(CScriptBlock, ABlockWhoseNamesWereChosenKeepsThatInItsSave) {
+  CScriptBlock chosen = Sample();
+  chosen.namesChosen = true;
+  const Bytes marked = test::ArchiveBytes([&](CSerializer& s) { chosen.Save(s); });
+  const CScriptBlock back = Loaded(marked);
+  EXPECT_EQ(back, Sample());
+  EXPECT_TRUE(back.namesChosen);
+  EXPECT_EQ(back.foreignLoad, 0u);
+  CSerializer reader;
+  reader.SetData(marked.data(), static_cast<uint32_t>(marked.size()));
+  bool field6 = false;
+  reader.Read(field6, 6);
+  EXPECT_TRUE(field6);
+
+  EXPECT_FALSE(Loaded(test::ArchiveBytes([](CSerializer& s) { Sample().Save(s); })).namesChosen);
+}
+
 TEST(CScriptBlock, LegacyTextBlocksBecomePrint) {
   struct Case {
     const char* what;

@@ -158,9 +158,13 @@ TEST_F(WrittenFilesTest, AWritersRenameMovesTheEntryAndItsDeleteDropsIt) {
   StartAgain();
   EXPECT_TRUE(record.IsWrittenPath(At("b.dat")));
   EXPECT_TRUE(record.IsWrittenPath(At("c.dat")));
+  // The renamed file is known by what it is: another in its place is not it.
+  PutAsShipped("c.dat", "an update's file of that name");
+  EXPECT_FALSE(record.IsWrittenPath(At("c.dat")));
 
   ASSERT_FALSE(RemoveGameFile("b.dat", FileNamer::kScript));
   EXPECT_FALSE(record.IsRecorded(At("b.dat")));
+  EXPECT_NE(RecordText().find("- " + At("b.dat") + "\n"), std::string::npos);
   PutAsShipped("b.dat", "an update's file of that name");
   EXPECT_FALSE(record.IsWrittenPath(At("b.dat")));
   StartAgain();

@@ -145,9 +145,12 @@ TEST_F(FileWritersTest, NoWriterTouchesCodeNorThePlayersDataByANameAnExpressionC
                      (byExpression ? " by $" : " as written"));
         // What a screenshot writes is then another file, a picture.
         const bool pngAdded = writer.addsPng && std::string(name.name).back() == '.';
-        const bool refused =
-            !pngAdded && (name.kind == Kind::kCode || (name.kind == Kind::kPlayerData && byExpression));
         const bool wasThere = StateOf(name.name).exists;
+        // A file that no writer made (the test puts it there, as the game would ship it)
+        // is no expression's to delete.
+        const bool shipped = writer.needsTheFile && byExpression && name.kind == Kind::kData && !wasThere;
+        const bool refused = !pngAdded && (name.kind == Kind::kCode ||
+                                           (name.kind == Kind::kPlayerData && byExpression) || shipped);
         const bool hadFolder = std::filesystem::exists(game.path() / "sub");
         if (writer.needsTheFile && !wasThere) game.Write(platform::ToNativePath(name.name), "there before");
         const FileState before = StateOf(name.name);
@@ -158,10 +161,10 @@ TEST_F(FileWritersTest, NoWriterTouchesCodeNorThePlayersDataByANameAnExpressionC
         for (const std::string& line : Log()) {
           if (line.find(std::string(" ") + name.name + " は") == std::string::npos) continue;
           ++refusals;
-          EXPECT_NE(
-              line.find(name.kind == Kind::kCode ? "スクリプトやプログラムのファイルのため"
-                                                 : "プレイヤーのデータのファイルで、名前を式が決めたため"),
-              std::string::npos)
+          EXPECT_NE(line.find(name.kind == Kind::kCode ? "スクリプトやプログラムのファイルのため"
+                              : shipped ? "ゲームが持つファイルで、名前を式が決めたため"
+                                        : "プレイヤーのデータのファイルで、名前を式が決めたため"),
+                    std::string::npos)
               << line;
         }
         EXPECT_EQ(refusals, refused ? 1 : 0);
@@ -258,11 +261,19 @@ TEST_F(FileWritersTest, TheGamesOwnDownloadsOfDataReplaceEarlierOnesAndLeaveNoOt
   download();
   EXPECT_EQ(engine->variables->GetString("c"), "200");
   EXPECT_EQ(game.Read("title.png"), "second picture");
-  // A name that the game ships as another name of a script's file gets a file of its own.
+  EXPECT_EQ(Log(), Lines{});
+  // A name that the game ships as another name of a script's file: no expression's to
+  // replace, and the game's own name gets a file of its own.
   std::filesystem::remove(game.path() / "title.png");
   std::filesystem::create_hard_link(game.path() / "main.iet", game.path() / "title.png");
   const std::string script = game.Read("main.iet");
   download();
+  EXPECT_EQ(Log(), Lines{"main.iet(3): [httpget] title.png "
+                         "はゲームが持つファイルで、名前を式が決めたため、書き込みません。"});
+  EXPECT_EQ(game.Read("title.png"), script);
+  Tag("httpget",
+      {{"url", server.Url("/pictures/title.png")}, {"filename", "title.png"}, {"varname_code", "c"}});
+  RunUntilNotWaiting();
   EXPECT_EQ(game.Read("title.png"), "second picture");
   EXPECT_EQ(game.Read("main.iet"), script);
   EXPECT_EQ(Log(), Lines{});
