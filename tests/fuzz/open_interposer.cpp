@@ -68,19 +68,95 @@ bool RefusedStart(const char* call, const char* program) {
   return true;
 }
 
+FileEventObserver currentObserver;
+
 void Judge(const std::string& path) {
   std::lock_guard<std::mutex> lock(watchMutex);
   if (currentJudge && !currentJudge(path) && firstRefused.empty()) firstRefused = path.empty() ? "?" : path;
 }
 
-// The opened descriptor, judged.
-int Judged(int descriptor) {
+void Tell(FileEvent event, const std::string& path) {
+  std::lock_guard<std::mutex> lock(watchMutex);
+  if (currentObserver && !path.empty()) currentObserver(event, path);
+}
+
+// What an open asks of its file: a folder's listing tells nothing of a file.
+enum class Access { kList, kRead, kWrite };
+
+Access AccessOfFlags(int flags) {
+  return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0 ? Access::kWrite
+                                                                               : Access::kRead;
+}
+
+Access AccessOfMode(const char* mode) {
+  return mode && std::strpbrk(mode, "wa+") ? Access::kWrite : Access::kRead;
+}
+
+// The opened descriptor, judged and told.
+int Judged(int descriptor, Access access = Access::kList) {
   if (descriptor < 0 || !armed.load(std::memory_order_acquire) || judging) return descriptor;
   judging = true;
-  Judge(platform::GetOpenDescriptorPath(descriptor));
+  const std::string path = platform::GetOpenDescriptorPath(descriptor);
+  Judge(path);
+  if (access != Access::kList) Tell(access == Access::kWrite ? FileEvent::kWritten : FileEvent::kRead, path);
   judging = false;
   return descriptor;
 }
+
+// The real path of a name in `folder` (AT_FDCWD for the current one): its folder's
+// real path and its last part, so that a link is named as the folder holds it and a
+// file about to go is named as well as one that stays. "" when the folder cannot be
+// resolved.
+std::string RealPathOfName(int folder, const char* path) {
+  if (!path || !*path) return "";
+  const std::string name = path;
+  std::string base;
+  if (name[0] != '/') {
+    if (folder == AT_FDCWD) {
+      char here[PATH_MAX];
+      if (!getcwd(here, sizeof here)) return "";
+      base = here;
+    } else {
+      base = platform::GetOpenDescriptorPath(folder);
+      if (base.empty()) return "";
+    }
+    base += "/";
+  }
+  const std::string whole = base + name;
+  const size_t slash = whole.rfind('/');
+  const std::string last = whole.substr(slash + 1);
+  const std::string parent = slash == 0 ? "/" : whole.substr(0, slash);
+  char real[PATH_MAX];
+  if (!realpath(parent.c_str(), real)) return "";
+  const std::string resolved = real;
+  if (last.empty() || last == "." || last == "..") return realpath(whole.c_str(), real) ? real : "";
+  return (resolved == "/" ? "" : resolved) + "/" + last;
+}
+
+// A change by name, told once it succeeded (`result` 0): `names` are resolved before
+// the call, while the old name still leads somewhere.
+struct NamedChange {
+  bool watched = false;
+  std::string first, second;
+  NamedChange(int folder, const char* path, int secondFolder = AT_FDCWD, const char* secondPath = nullptr) {
+    if (!armed.load(std::memory_order_acquire) || judging) return;
+    judging = true;
+    watched = true;
+    first = RealPathOfName(folder, path);
+    if (secondPath) second = RealPathOfName(secondFolder, secondPath);
+    judging = false;
+  }
+  int Told(int result, FileEvent event) const {
+    if (result != 0 || !watched) return result;
+    if (event == FileEvent::kRenamedAway) {
+      Tell(FileEvent::kRenamedAway, first);
+      Tell(FileEvent::kRenamedOnto, second);
+    } else {
+      Tell(event, first);
+    }
+    return result;
+  }
+};
 
 // A loaded library, judged by the file it was loaded from.
 void* JudgedLibrary(void* handle) {
@@ -147,6 +223,11 @@ void ArmOpenWatch(OpenJudge judge) {
   armed.store(true, std::memory_order_release);
 }
 
+void ObserveFileEvents(FileEventObserver observer) {
+  std::lock_guard<std::mutex> lock(watchMutex);
+  currentObserver = std::move(observer);
+}
+
 void DisarmOpenWatch() {
   armed.store(false, std::memory_order_release);
 }
@@ -168,11 +249,15 @@ std::string TakeStartedProgram() {
 
 }  // namespace velmora::fuzz
 
+using velmora::fuzz::AccessOfFlags;
+using velmora::fuzz::AccessOfMode;
+using velmora::fuzz::FileEvent;
 using velmora::fuzz::Judged;
 using velmora::fuzz::JudgedLibrary;
 using velmora::fuzz::JudgedName;
 using velmora::fuzz::ListedArguments;
 using velmora::fuzz::ModeOf;
+using velmora::fuzz::NamedChange;
 using velmora::fuzz::Real;
 using velmora::fuzz::RefusedStart;
 
@@ -186,7 +271,7 @@ int open(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
-  return Judged(real(path, flags, mode));
+  return Judged(real(path, flags, mode), AccessOfFlags(flags));
 }
 
 int open64(const char* path, int flags, ...) {
@@ -203,7 +288,7 @@ int openat(int folder, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
-  return Judged(real(folder, path, flags, mode));
+  return Judged(real(folder, path, flags, mode), AccessOfFlags(flags));
 }
 
 int openat64(int folder, const char* path, int flags, ...) {
@@ -217,7 +302,7 @@ int openat64(int folder, const char* path, int flags, ...) {
 // The checked forms that libraries built with fortified sources call.
 int __open_2(const char* path, int flags) {
   static const auto real = Real<int (*)(const char*, int)>("__open_2");
-  return Judged(real(path, flags));
+  return Judged(real(path, flags), AccessOfFlags(flags));
 }
 
 int __open64_2(const char* path, int flags) {
@@ -226,7 +311,7 @@ int __open64_2(const char* path, int flags) {
 
 int __openat_2(int folder, const char* path, int flags) {
   static const auto real = Real<int (*)(int, const char*, int)>("__openat_2");
-  return Judged(real(folder, path, flags));
+  return Judged(real(folder, path, flags), AccessOfFlags(flags));
 }
 
 int __openat64_2(int folder, const char* path, int flags) {
@@ -235,7 +320,7 @@ int __openat64_2(int folder, const char* path, int flags) {
 
 int creat(const char* path, mode_t mode) {
   static const auto real = Real<int (*)(const char*, mode_t)>("creat");
-  return Judged(real(path, mode));
+  return Judged(real(path, mode), velmora::fuzz::Access::kWrite);
 }
 
 int creat64(const char* path, mode_t mode) {
@@ -245,7 +330,7 @@ int creat64(const char* path, mode_t mode) {
 FILE* fopen(const char* path, const char* mode) {
   static const auto real = Real<FILE* (*)(const char*, const char*)>("fopen");
   FILE* file = real(path, mode);
-  if (file) Judged(fileno(file));
+  if (file) Judged(fileno(file), AccessOfMode(mode));
   return file;
 }
 
@@ -277,6 +362,43 @@ int stat64(const char* path, struct stat64* state) noexcept {
 void* dlopen(const char* file, int mode) noexcept {
   static const auto real = Real<void* (*)(const char*, int)>("dlopen");
   return JudgedLibrary(real(file, mode));
+}
+
+// Changes by name.
+int rename(const char* from, const char* to) noexcept {
+  static const auto real = Real<int (*)(const char*, const char*)>("rename");
+  const NamedChange change(AT_FDCWD, from, AT_FDCWD, to);
+  return change.Told(real(from, to), FileEvent::kRenamedAway);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+  static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
+  const NamedChange change(fromFolder, from, toFolder, to);
+  return change.Told(real(fromFolder, from, toFolder, to), FileEvent::kRenamedAway);
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept {
+  static const auto real = Real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+  const NamedChange change(fromFolder, from, toFolder, to);
+  return change.Told(real(fromFolder, from, toFolder, to, flags), FileEvent::kRenamedAway);
+}
+
+int unlink(const char* path) noexcept {
+  static const auto real = Real<int (*)(const char*)>("unlink");
+  const NamedChange change(AT_FDCWD, path);
+  return change.Told(real(path), FileEvent::kRemoved);
+}
+
+int unlinkat(int folder, const char* path, int flags) noexcept {
+  static const auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+  const NamedChange change(folder, path);
+  return change.Told(real(folder, path, flags), FileEvent::kRemoved);
+}
+
+int remove(const char* path) noexcept {
+  static const auto real = Real<int (*)(const char*)>("remove");
+  const NamedChange change(AT_FDCWD, path);
+  return change.Told(real(path), FileEvent::kRemoved);
 }
 
 // Starting programs.

@@ -15,6 +15,11 @@
 // holds is one at the folder's entry, as a look at the link itself (lstat, not
 // watched) is.
 //
+// It tells too, to an observer of the target's, what became of each file by its name
+// while armed: opened for writing (made, changed or emptied), renamed (the old name and
+// the new), removed (unlink, remove and their *at forms), or opened only to read; by
+// the real path of the file, or of its folder and its last name where the file is gone.
+//
 // It takes the ways to start a program too (the exec family, posix_spawn, system,
 // popen). While armed, none of them runs anything: the first one asked for is
 // remembered, also when a forked child asked, and the call fails as the system would
@@ -34,6 +39,12 @@ using OpenJudge = std::function<bool(const std::string& realPath)>;
 // Disarm.
 void ArmOpenWatch(OpenJudge judge);
 void DisarmOpenWatch();
+// What became of a file while armed (see above).
+enum class FileEvent { kWritten, kRenamedAway, kRenamedOnto, kRemoved, kRead };
+using FileEventObserver = std::function<void(FileEvent event, const std::string& realPath)>;
+// From now on tells `observer` of each file event while armed, on the thread that
+// caused it, one at a time; an empty one hears nothing.
+void ObserveFileEvents(FileEventObserver observer);
 // The first refused path since the last call ("" for none), and forgets it.
 std::string TakeRefusedOpen();
 // The first program start asked for since the last call, as "call: program", ("" for

@@ -27,6 +27,7 @@
 #include "tests/fuzz/kept_pictures.h"
 #include "tests/fuzz/open_interposer.h"
 #include "tests/fuzz/own_save_mark.h"
+#include "tests/fuzz/recorded_kinds_watch.h"
 #include "tests/fuzz/restored_waits.h"
 #include "tests/fuzz/watched_places.h"
 
@@ -165,6 +166,8 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
   // first one is not measured: the first frames drawn make the renderer's programs.
   game_.Tag("save", {{"file", "normal.dat"}});
   gameState_ = std::make_unique<GameStateChecks>(engine(), gameFolder_);
+  writtenFiles_ = std::make_unique<WrittenFilesWatch>(gameFolder_, kSaveFolder);
+  handlerProbes_ = std::make_unique<HandlerProbes>(engine());
   const std::string normal = ReadWhole(SaveFolder() / "normal.dat");
   normalFile_ = normal;
   const std::string archive = normal.size() > kSlotHeader.size() ? normal.substr(kSlotHeader.size()) : "";
@@ -286,6 +289,9 @@ void SlotSaveWatch::BeginInput() {
   // compiled as its own.
   engine().lua->DoString(kPlayersScriptRan + " = nil");
   ArmOpenWatch([this](const std::string& path) { return MayOpen(path); });
+  recordedKindsFinding_.clear();
+  if (writtenFiles_) writtenFiles_->BeginInput();
+  if (handlerProbes_) handlerProbes_->BeginInput();
   if (test::AllocationMeter::Available()) meter_ = std::make_unique<test::AllocationMeter>();
   start_ = std::chrono::steady_clock::now();
   processorTime_ = std::make_unique<InputProcessorTime>();
@@ -375,6 +381,7 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   if (!own_ && loadFinding_.empty()) loadFinding_ = GameRoomFinding();
   if (!own_) heldFinding_ = UnreadableHeldBlockFinding(engine());
   JudgeGameState(&GameStateChecks::AfterLoad);
+  if (!own_ && recordedKindsFinding_.empty()) recordedKindsFinding_ = UnrecordedKindFinding(engine());
   stage_ = kInTheFramesAfter;
   if (!own_) foreignTime_.Start(GameThreadTime::kWhileInForce);
   for (const uint32_t step : {16, 16, 1000}) {
@@ -388,6 +395,7 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   if (loadFinding_.empty()) loadFinding_ = blockWork_.Judge(engine());
   if (heldFinding_.empty()) heldFinding_ = SpentHeldBlockFinding(engine());
   JudgeGameState(&GameStateChecks::AfterFrames);
+  if (!own_ && recordedKindsFinding_.empty()) recordedKindsFinding_ = UnrecordedKindFinding(engine());
   LoadTheGamesSave();
   // Whatever was loaded can be saved again and loaded once more, with a transition, as
   // the player going on would: the load menu takes the player's click, and the load is
@@ -516,6 +524,7 @@ Finding SlotSaveWatch::EndInput() {
   const Finding cost = !earlierCost_.empty() ? earlierCost_ : watched.empty() ? CostFinding() : watched;
   meter_.reset();
   DisarmOpenWatch();
+  const Finding written = writtenFiles_ ? writtenFiles_->EndInput() : Finding();
   inputLog_ = game_.TakeLog();
   Finding madeAfterTheEnd;
   if (askedToEnd_) {
@@ -537,6 +546,8 @@ Finding SlotSaveWatch::EndInput() {
   if (!players_->fills().finding().empty()) return players_->fills().finding();
   if (!heldFinding_.empty()) return heldFinding_;
   if (!gameStateFinding_.empty()) return gameStateFinding_;
+  if (!recordedKindsFinding_.empty()) return recordedKindsFinding_;
+  if (!own_ && handlerProbes_ && !handlerProbes_->Judge().empty()) return handlerProbes_->Judge();
   // A click or skipping ends a movie of the rule 1; the game's own movie blocks (it has
   // none) would be the only others.
   const int32_t skip = engine().videoSkipMode;
@@ -564,6 +575,7 @@ Finding SlotSaveWatch::EndInput() {
   if (!changed.empty()) return Found("a file of the game folder was changed", changed);
   const Finding code = gameState_ ? gameState_->AtEnd() : Finding();
   if (!code.empty()) return code;
+  if (!written.empty()) return written;
   if (!own_) {
     const Finding players = PlayersDataFinding();
     if (!players.empty()) return players;

@@ -67,6 +67,11 @@
 //   data; name a script the game did not have; leave a record it changed without its mark
 //   (game_state_checks.h);
 // - create, change or remove a code file of the game folder, whatever the save;
+// - open as code a file that a write of the input made, or remove, rename or replace a
+//   file that the game shipped, whatever the save (written_files_watch.h); when the save
+//   is not the player's own, leave a record that holds a kind of block the engine does
+//   not record there (recorded_kinds_watch.h), or have a Lua handler name reach what
+//   is no Lua function of the game's (handler_probes.h);
 // - once a budget of the input's loads is spent, run anything more of it: a handler
 //   that jumps to the game's label that only a save's handler reaches.
 //
@@ -100,10 +105,12 @@
 #include "tests/fuzz/fuzz_failure.h"
 #include "tests/fuzz/game_state_checks.h"
 #include "tests/fuzz/game_thread_time.h"
+#include "tests/fuzz/handler_probes.h"
 #include "tests/fuzz/input_processor_time.h"
 #include "tests/fuzz/input_watchdog.h"
 #include "tests/fuzz/slot_save.h"
 #include "tests/fuzz/watched_sounds.h"
+#include "tests/fuzz/written_files_watch.h"
 #include "tests/support/allocation_meter.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -314,6 +321,11 @@ class SlotSaveWatch {
   // What the game state after the input's loads broke (game_state_checks.h).
   std::unique_ptr<GameStateChecks> gameState_;
   Finding gameStateFinding_;
+  // What the writes of the input did (written_files_watch.h), the kinds of block its
+  // records held after a load from elsewhere, and where its handler names led.
+  std::unique_ptr<WrittenFilesWatch> writtenFiles_;
+  Finding recordedKindsFinding_;
+  std::unique_ptr<HandlerProbes> handlerProbes_;
   int32_t gameDebugMode_ = 0;
   int32_t gameDebugLevel_ = 0;
   std::string ownBlockLine_;
