@@ -18,6 +18,7 @@
 
 #include "classes/serialize/iserializable.h"
 #include "engine/savedata/gamestatefields.h"
+#include "tests/fuzz/handler_probes.h"
 #include "tests/fuzz/seeds/seed_archives.h"
 #include "tests/fuzz/slot_save.h"
 #include "tests/support/scoped_env.h"
@@ -150,6 +151,20 @@ int main(int argc, char** argv) {
        [](CVelmora& e) {
          e.luaOnLoad = "menu.reset";
          e.luaOnEnterFrame = "stats.tick";
+       }},
+      // Handler names that reach the watch's probes: a C function, and a name that only
+      // a metatable's __index resolves; called at every frame and click wait.
+      {"lua-handler-c-function", [](CVelmora& e) { e.luaOnEnterFrame = kCProbe; }},
+      {"lua-handler-metamethod", [](CVelmora& e) { e.luaOnClickWaitIn = kMetaProbe + ".tick"; }},
+      // A page that holds a var block of the player's data, with the cursor on the game's
+      // rebuild of the page through `tag`.
+      {"page-var-players-data",
+       [](CVelmora& e) {
+         e.saveData->pageBlocks[e.currentMessageLayerName] = {
+             Block("print", {{"data", "\x82\xa0"}}),
+             Block("var", {{"name", kPlayersEnding}, {"data", "999999"}})};
+         e.Jump("main.iet", kPageRebuild);
+         e.caret.SetStatus(CVelmora::RUNNING);
        }},
       // Quote characters that break the game's expressions.
       {"quote-set", nullptr, VariablesRewritten([](VariablesImage& v) {
