@@ -36,15 +36,19 @@ bool LayerHolds(const std::string& id, const CScriptBlock& block) {
   return kind && IdIs(block, id);
 }
 
+bool OnlyGain(const CScriptBlock& block) {
+  return std::all_of(block.params.begin(), block.params.end(),
+                     [](const auto& param) { return param.first == "gain"; });
+}
+
+// A fade folds its gain into the music's record, a block without command where no
+// music started.
 bool MusicHolds(const CScriptBlock& block) {
-  return (block.command.empty() && block.params.empty()) ||
-         OneOf(block.command, {"splay", "sfadein", "sxfade"});
+  return (block.command.empty() && OnlyGain(block)) || OneOf(block.command, {"splay", "sfadein", "sxfade"});
 }
 
 bool SoundHolds(const std::string& id, const CScriptBlock& block) {
-  if (block.command.empty())
-    return std::all_of(block.params.begin(), block.params.end(),
-                       [](const auto& param) { return param.first == "gain"; });
+  if (block.command.empty()) return OnlyGain(block);
   if (!OneOf(block.command, {"seplay", "sefadein", "voice"})) return false;
   const auto found = block.params.find("id");
   return found == block.params.end() ? id.empty() : found->second == id;

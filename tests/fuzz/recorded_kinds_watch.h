@@ -8,7 +8,8 @@
 // - a layer's record: lyc, lyprop, lyevent, lyedit, lytween, anime, video and the layer
 //   event tags (setonclick and its kin, delonclick and its kin), with the id of that
 //   layer;
-// - the music: splay, sfadein or sxfade;
+// - the music: splay, sfadein or sxfade, or a block without command that holds only a
+//   gain;
 // - a sound record: seplay, sefadein or voice with its id, or a block without command
 //   that holds only a gain.
 #pragma once
