@@ -234,7 +234,8 @@ TEST_F(FileWritersTest, TheSaveTransferAsksNothingOfTheServerForAFileItMayNotWri
   test::SaveTransferServer transfer;
   transfer.Store("app", "me", "saveg.dat", "BOW", 2000000000);
   const FileState gameData = StateOf("saveg.dat");
-  for (const char* name : {"evil.iet", "saveg.dat"}) {
+  const FileState shipped = StateOf("payload.txt");
+  for (const char* name : {"evil.iet", "saveg.dat", "payload.txt"}) {
     SCOPED_TRACE(name);
     engine->variables->SetString("n", name);
     Tag("unison",
@@ -244,6 +245,7 @@ TEST_F(FileWritersTest, TheSaveTransferAsksNothingOfTheServerForAFileItMayNotWri
   }
   EXPECT_EQ(transfer.RequestCount(), 0);
   EXPECT_TRUE(StateOf("saveg.dat") == gameData);
+  EXPECT_TRUE(StateOf("payload.txt") == shipped);
   EXPECT_FALSE(std::filesystem::exists(game.path() / "evil.iet"));
 }
 
