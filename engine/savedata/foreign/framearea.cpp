@@ -1,0 +1,56 @@
+#include "engine/savedata/foreign/framearea.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace velmora {
+
+int64_t CFrameArea::More(const std::vector<DrawnArea>& areas) const {
+  int64_t more = 0;
+  for (const DrawnArea& area : areas) {
+    auto found = charged_.find(area.holder);
+    const int64_t before = found != charged_.end() ? found->second : 0;
+    if (area.pixels > before) more += area.pixels - before;
+    // Past the bound whatever the rest adds.
+    if (more > bound_) break;
+  }
+  return more;
+}
+
+bool CFrameArea::Refuses(const std::vector<DrawnArea>& areas) {
+  const int64_t more = More(areas);
+  if (more <= bound_ - used_) return false;
+  Forget();
+  if (more <= bound_ - used_) return false;
+  ++refusals_;
+  return true;
+}
+
+void CFrameArea::Take(const std::vector<DrawnArea>& areas) {
+  for (const DrawnArea& area : areas) {
+    int64_t& charge = charged_[area.holder];
+    if (area.pixels <= charge) continue;
+    used_ += area.pixels - charge;
+    charge = area.pixels;
+  }
+  if (charged_.size() >= 2 * chargedAfterForgetting_ + kForgetAtLeast) Forget();
+}
+
+int64_t CFrameArea::Charged() {
+  Forget();
+  return used_;
+}
+
+void CFrameArea::Forget() {
+  for (auto charged = charged_.begin(); charged != charged_.end();) {
+    if (!charged->first.expired()) {
+      ++charged;
+      continue;
+    }
+    used_ -= charged->second;
+    charged = charged_.erase(charged);
+  }
+  chargedAfterForgetting_ = charged_.size();
+}
+
+}  // namespace velmora
