@@ -1,24 +1,25 @@
 // What the layers of a save from elsewhere make every frame draw, and the bound of area
 // that holds it (engine/savedata/foreign/framearea.h), on the release build in software
-// at 800 x 600; run it on one core (taskset -c 0) for the figures of the header:
-// - "ordinary scene": a save from elsewhere whose cursor queues an ordinary scene (a
-//   background of 800 x 600, three characters of 300 x 500, one of them scaled 120 % and
-//   turned 10 degrees, a page of text when a CJK font is found) and a flip: the area its
-//   load was charged ("area_screens") against the bound ("bound_screens"), their ratio
-//   ("x_bound", under 0.1), and the time of a frame that draws it ("frame_ms"), the mean
-//   of ten, beside the same scene made by the game's own blocks, which charge nothing
-//   ("base_frame_ms", "x_base");
+// at 800 x 600; run on one core (taskset -c 0) for the figures of the header. Every case
+// reports a frame's time ("frame_ms", every layer drawn again) and the screens it drew
+// ("drawn_screens") beside those of the baseline measured in the same run: an ordinary
+// scene that the player's own save shows, which charges nothing ("base_frame_ms",
+// "base_drawn_screens", "x_base", "beyond_ms"). The scene: a background of 800 x 600,
+// three characters of 300 x 500, one of them scaled 120 % and turned 10 degrees, and a
+// page of text when a CJK font is found.
+// - "ordinary scene": the same scene queued by a save from elsewhere: the area its load
+//   was charged ("area_screens") against the bound ("bound_screens"), their ratio
+//   ("x_bound", under 0.1), and a frame of it;
 // - "records": a save from elsewhere whose layer records hold 50,000 (140,000) layers of
 //   the game's own background and whose queue holds a flip (case 1): the layers made
-//   ("layers"), the load ("load_ms") and the first frame after it ("frame_ms") beside a
-//   frame of the game's own ordinary scene ("base_frame_ms"); the goal is 50 ms beyond
-//   it ("beyond_ms");
-// - "at the bound": the frames that the bound lets a save from elsewhere make, every
-//   layer redrawn: 32 layers of the background, and 16 of them turning for ever (each
-//   charged twice), beside a frame of the game's own ordinary scene;
-// - "gives way": a frame of the game's own 20,000 half-transparent layers of the
-//   background (about half a minute), and SIGTERM 20 ms into it: how long after the
-//   signal the frame returned ("stop_ms"), beside a frame of the ordinary scene.
+//   ("layers"), the load ("load_ms") and the first frame after it; the goal is 50 ms
+//   beyond the baseline ("within_goal");
+// - "at the bound": a save from elsewhere that asks for 100 layers of the background,
+//   copied as they are (0), blended half transparent (1), turning for ever (2) or scaled
+//   a little past the screen (3): what the bound let it make, and a frame of it;
+// - "gives way": a frame of the game's own 50,000 half-transparent layers of the
+//   background, as many as case 1 made, and SIGTERM 20 ms into it: how long after the
+//   signal the frame returned ("stop_ms"); the goal is within a second.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -95,26 +96,32 @@ Blocks OrdinaryScene(bool text) {
                                 {"rotate", "10"}})};
   if (text) {
     const velmora::bench::Page page = velmora::bench::MakePage();
-    for (size_t i = 0; i < page.units.size() && i < 100; ++i)
+    for (size_t i = 0; i < page.units.size() && i < 40; ++i)
       blocks.push_back(Make("print", {{"data", page.units[i].first}}));
   }
   blocks.push_back(Make("flip", {}));
   return blocks;
 }
 
-// Layers of the background, `turning` of them turning for ever.
-Blocks Backgrounds(int count, int turning) {
+// How the layers of the background are drawn.
+enum class Drawn { kCopied, kBlended, kTurning, kScaled };
+
+// `count` layers of the background under the group "g": copied as they are, blended half
+// transparent, turning for ever, or scaled a little past the screen (a copy prepared
+// again at every draw, as for a layer over the screen's edge).
+Blocks Backgrounds(int count, Drawn drawn) {
   Blocks blocks;
   for (int i = 0; i < count; ++i) {
-    blocks.push_back(Make("lyc", {{"id", LayerId(i)}, {"file", "bg"}}));
-    if (i < turning)
-      blocks.push_back(Make("lytween", {{"id", LayerId(i)},
-                                        {"param", "rotate"},
-                                        {"from", "0"},
-                                        {"to", "360"},
-                                        {"time", "3000"},
-                                        {"loop", "-1"}}));
+    const std::string id = "g." + LayerId(i);
+    blocks.push_back(Make("lyc", {{"id", id}, {"file", "bg"}}));
+    if (drawn == Drawn::kTurning)
+      blocks.push_back(Make(
+          "lytween",
+          {{"id", id}, {"param", "rotate"}, {"from", "0"}, {"to", "360"}, {"time", "3000"}, {"loop", "-1"}}));
+    if (drawn == Drawn::kScaled)
+      blocks.push_back(Make("lyprop", {{"id", id}, {"xscale", "110"}, {"yscale", "110"}}));
   }
+  if (drawn == Drawn::kBlended) blocks.push_back(Make("lyprop", {{"id", "g"}, {"alpha", "128"}}));
   blocks.push_back(Make("flip", {}));
   return blocks;
 }
@@ -133,14 +140,26 @@ struct FrameAreaBench {
   // A save from elsewhere whose layer records are `records` and whose cursor queues
   // `blocks` (a save holds at most 256 blocks on a queue; these hold fewer).
   std::string SaveOf(const std::map<std::string, Blocks>& records, const Blocks& blocks) {
+    Stage(records, blocks);
+    const std::string bytes = velmora::test::MakeSave(Engine());
+    GoBack();
+    return bytes;
+  }
+  // The same as the player's own save `name`, written by the game: its blocks are not
+  // charged.
+  void WriteOwnSave(const std::string& name, const std::map<std::string, Blocks>& records,
+                    const Blocks& blocks) {
+    Stage(records, blocks);
+    Engine().saveData->Save(name, true);
+    velmora::CSaveFileQueue::WaitForAll();
+    GoBack();
+  }
+  void Stage(const std::map<std::string, Blocks>& records, const Blocks& blocks) {
     CVelmora& engine = Engine();
     engine.saveData->layerRecords.clear();
     for (const auto& [id, layer] : records) engine.saveData->layerRecords[id] = layer;
     for (const CScriptBlock& block : blocks) engine.caret.queue.push_back(block);
     engine.SetState(CVelmora::RUNNING);
-    const std::string bytes = velmora::test::MakeSave(engine);
-    GoBack();
-    return bytes;
   }
 
   // One frame: the tweens, the update and the drawing, every layer redrawn.
@@ -178,11 +197,16 @@ struct FrameAreaBench {
   // The bound of the last load from elsewhere.
   CFrameArea& LoadsArea() { return Engine().foreignLoads.LoadsInARow(Engine().TakenInputs())->FrameArea(); }
 
-  // A frame of the game's own ordinary scene: the baseline of every case.
+  // A frame of the ordinary scene that the player's own save shows, which is not
+  // charged: the baseline of every case.
   double OwnSceneFrame() {
     if (ownSceneFrame == 0) {
-      RunOwn(OrdinaryScene(!fontPath.empty()));
+      WriteOwnSave("own.dat", {}, OrdinaryScene(!fontPath.empty()));
+      Load("own.dat");
+      // The frame that runs the queue makes the scene.
+      Frame();
       ownSceneFrame = FrameMilliseconds();
+      ownScenePixels = static_cast<double>(Engine().stage->DrawnPixels());
       GoBack();
     }
     return ownSceneFrame;
@@ -192,6 +216,7 @@ struct FrameAreaBench {
   velmora::bench::BenchGame game;
   uint32_t now = 1000;
   double ownSceneFrame = 0;
+  double ownScenePixels = 0;
   bool ok = false;
 };
 
@@ -200,18 +225,27 @@ FrameAreaBench& Setup() {
   return bench;
 }
 
+// The game started, and its own scene's frame measured before any case.
 bool Ready(benchmark::State& state) {
-  if (Setup().ok) return true;
+  if (Setup().ok) {
+    Setup().OwnSceneFrame();
+    return true;
+  }
   state.SkipWithError("the game did not start");
   return false;
 }
 
+// Reports a frame of `frameMilliseconds` just drawn beside a frame of the game's own
+// ordinary scene, and the pixels that each drew.
 void ReportBesideOwnScene(benchmark::State& state, double frameMilliseconds) {
+  const double drawn = static_cast<double>(Setup().Engine().stage->DrawnPixels());
   const double base = Setup().OwnSceneFrame();
   state.counters["frame_ms"] = frameMilliseconds;
   state.counters["base_frame_ms"] = base;
   state.counters["x_base"] = base > 0 ? frameMilliseconds / base : 0;
   state.counters["beyond_ms"] = frameMilliseconds - base;
+  state.counters["drawn_screens"] = drawn / kScreen;
+  state.counters["base_drawn_screens"] = Setup().ownScenePixels / kScreen;
 }
 
 void BM_OrdinarySceneFromElsewhere(benchmark::State& state) {
@@ -222,11 +256,13 @@ void BM_OrdinarySceneFromElsewhere(benchmark::State& state) {
   double charged = 0;
   for (auto _ : state) {
     bench.Load("scene.dat");
+    // The frame that runs the queue makes the scene.
+    bench.Frame();
     charged = static_cast<double>(bench.LoadsArea().Charged());
     frame = bench.FrameMilliseconds();
+    ReportBesideOwnScene(state, frame);
     bench.GoBack();
   }
-  ReportBesideOwnScene(state, frame);
   state.counters["area_screens"] = charged / kScreen;
   state.counters["bound_screens"] = static_cast<double>(CFrameArea::kBound) / kScreen;
   state.counters["x_bound"] = charged / static_cast<double>(CFrameArea::kBound);
@@ -252,9 +288,9 @@ void BM_RecordsOfOneBackgroundFromElsewhere(benchmark::State& state) {
     frame = std::chrono::duration<double, std::milli>(Clock::now() - loaded).count();
     load = std::chrono::duration<double, std::milli>(loaded - start).count();
     layers = static_cast<double>(bench.Engine().stage->root->GetFrontChildren().size());
+    ReportBesideOwnScene(state, frame);
     bench.GoBack();
   }
-  ReportBesideOwnScene(state, frame);
   state.counters["load_ms"] = load;
   state.counters["layers"] = layers;
   state.counters["within_goal"] = frame - bench.OwnSceneFrame() <= kGoalBeyondMilliseconds ? 1 : 0;
@@ -266,23 +302,38 @@ BENCHMARK(BM_RecordsOfOneBackgroundFromElsewhere)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// Made by the game's own blocks, as the bound lets a save from elsewhere make them:
-// drawing costs the same whoever made the layers.
+// A save from elsewhere asks for 100 layers of the background, of each kind: the bound
+// lets it make what it does, and a frame draws them all.
 void BM_FrameAtTheBound(benchmark::State& state) {
   if (!Ready(state)) return;
   FrameAreaBench& bench = Setup();
-  const int layers = static_cast<int>(state.range(0));
-  const int turning = static_cast<int>(state.range(1));
+  const auto drawn = static_cast<Drawn>(state.range(0));
+  WriteFile("case.dat", bench.SaveOf({}, Backgrounds(100, drawn)));
   double frame = 0;
+  double charged = 0;
+  double layers = 0;
   for (auto _ : state) {
-    bench.RunOwn(Backgrounds(layers, turning));
+    bench.Load("case.dat");
+    bench.Frame();
+    charged = static_cast<double>(bench.LoadsArea().Charged());
+    layers = static_cast<double>(bench.Engine().stage->root->FindLayer("g")->GetFrontChildren().size());
     frame = bench.FrameMilliseconds();
+    ReportBesideOwnScene(state, frame);
     bench.GoBack();
   }
-  ReportBesideOwnScene(state, frame);
-  state.counters["area_screens"] = layers + turning;
+  state.counters["layers"] = layers;
+  state.counters["area_screens"] = charged / kScreen;
+  state.counters["bound_screens"] = static_cast<double>(CFrameArea::kBound) / kScreen;
+  state.counters["within_goal"] = frame - bench.OwnSceneFrame() <= kGoalBeyondMilliseconds ? 1 : 0;
+  std::remove("case.dat");
 }
-BENCHMARK(BM_FrameAtTheBound)->Args({32, 0})->Args({16, 16})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameAtTheBound)
+    ->Arg(static_cast<int>(Drawn::kCopied))
+    ->Arg(static_cast<int>(Drawn::kBlended))
+    ->Arg(static_cast<int>(Drawn::kTurning))
+    ->Arg(static_cast<int>(Drawn::kScaled))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_AFrameGivesWayToSigterm(benchmark::State& state) {
   if (!Ready(state)) return;
@@ -312,6 +363,6 @@ void BM_AFrameGivesWayToSigterm(benchmark::State& state) {
   state.counters["base_frame_ms"] = base;
   state.counters["x_base"] = base > 0 ? stop / base : 0;
 }
-BENCHMARK(BM_AFrameGivesWayToSigterm)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AFrameGivesWayToSigterm)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -72,6 +72,7 @@ bool CReachBox::Through(const TransformReach& values, bool mirrored) {
       x.low == kUnitScale && x.high == kUnitScale && y.low == kUnitScale && y.high == kUnitScale;
   const bool unturned = angle.low == angle.high && std::fmod(angle.low, 360.0) == 0.0;
   plain_ = plain_ && unscaled && unturned && !mirrored;
+  varies_ = varies_ || x.low != x.high || y.low != y.high || angle.low != angle.high;
   if (!unturned) Turn(angle.low, angle.high);
   return true;
 }
@@ -228,7 +229,8 @@ void CKeptCopies::AddLayer(const std::shared_ptr<const void>& holder, int32_t sl
   const bool clipped = clip.GetWidth() != 0 && clip.GetHeight() != 0;
   const CopyTarget* targets[2] = {&screen_, front ? nullptr : &next_};
   int64_t most = 0;
-  int64_t area = 0;
+  int64_t blended = 0;
+  int64_t prepared = 0;
   for (const CopyTarget* target : targets) {
     if (!target) continue;
     CReachBox box(clipped ? clip.GetWidth() : picture->GetWidth(),
@@ -241,14 +243,18 @@ void CKeptCopies::AddLayer(const std::shared_ptr<const void>& holder, int32_t sl
     if (!drawn) continue;
     box.Through(target->matrix);
     const int64_t pixels = box.Pixels(target->width, target->height);
+    // Whatever renderer draws it: the area must not depend on the machine.
+    blended = std::max(blended, pixels);
+    if (box.Varies()) prepared = std::max(prepared, pixels);
     // Drawn plainly, the layer shows its picture itself.
     const bool copied = !box.Plain() || clipped || layer->GetMask();
-    // Whatever renderer draws it: the area must not depend on the machine.
-    area = std::max(area, copied || drawer.decoded ? 2 * pixels : pixels);
     if (copied && layer->KeepsPreparedCopy()) most = std::max(most, pixels * picture->GetBytesPerPixel());
   }
+  // A movie decodes its whole picture, wherever it is shown.
+  if (drawer.decoded && blended > 0)
+    prepared = std::max(prepared, int64_t{picture->GetWidth()} * picture->GetHeight());
   Keep(holder, slot, most);
-  Draw(drawer.drawn, area);
+  Draw(drawer.drawn, blended, prepared);
 }
 
 void CKeptCopies::Keep(const std::shared_ptr<const void>& holder, int32_t slot, int64_t bytes) {
@@ -264,16 +270,17 @@ void CKeptCopies::Keep(const std::shared_ptr<const void>& holder, int32_t slot, 
   copies_.push_back({holder, slot, bytes});
 }
 
-void CKeptCopies::Draw(const std::shared_ptr<const void>& drawn, int64_t pixels) {
-  if (!drawn || pixels <= 0) return;
+void CKeptCopies::Draw(const std::shared_ptr<const void>& drawn, int64_t blended, int64_t prepared) {
+  if (!drawn || (blended <= 0 && prepared <= 0)) return;
   auto found = drawnKeys_.find(drawn.get());
   if (found != drawnKeys_.end()) {
     DrawnArea& area = areas_[found->second];
-    area.pixels = std::max(area.pixels, pixels);
+    area.blended = std::max(area.blended, blended);
+    area.prepared = std::max(area.prepared, prepared);
     return;
   }
   drawnKeys_.emplace(drawn.get(), areas_.size());
-  areas_.push_back({drawn, pixels});
+  areas_.push_back({drawn, blended, prepared});
 }
 
 }  // namespace velmora

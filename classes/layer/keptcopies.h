@@ -18,10 +18,10 @@
 //
 // The same walk reckons what each frame draws of the nodes of image layers and
 // animations met (their areas): the extent of each on the screen, or on the next
-// screen's picture, however it is drawn (by a hardware layer too), twice where software
-// drawing prepares a copy of it, which it may do every frame, or where a movie decodes
-// into its picture. A node draws one of its pages on the screen, and an animation one
-// frame at a time: the largest counts.
+// screen's picture, however it is drawn (by a hardware layer too), and the copy that
+// software drawing makes anew at every frame where tweens move a scale or the rotation,
+// or the picture a movie decodes into. A node draws one of its pages on the screen, and
+// an animation one frame at a time: the largest counts.
 #pragma once
 
 #include <cstdint>
@@ -60,11 +60,13 @@ struct KeptCopy {
   int64_t bytes = 0;
 };
 
-// The pixels that drawing the node of one image layer or animation (the holder) takes
-// each frame, at the most.
+// What drawing the node of one image layer or animation (the holder) does each frame,
+// at the most: the pixels it blends, and those it prepares again (a copy that its tweens
+// turn or scale, a movie's picture).
 struct DrawnArea {
   std::weak_ptr<const void> holder;
-  int64_t pixels = 0;
+  int64_t blended = 0;
+  int64_t prepared = 0;
 };
 
 // The extent of a picture's pixel centres through the transforms between it and a
@@ -83,6 +85,9 @@ class CReachBox {
   void Through(const CMatrix2D& matrix);
   // Nothing scaled, turned or mirrored the picture.
   bool Plain() const { return plain_; }
+  // A tween moves a scale or the rotation it went through: drawing makes its copy anew
+  // at every frame.
+  bool Varies() const { return varies_; }
   // The pixels of a copy of the box cut to a surface of width x height.
   int64_t Pixels(int32_t width, int32_t height) const;
 
@@ -93,6 +98,7 @@ class CReachBox {
   double width_;
   double height_;
   bool plain_ = true;
+  bool varies_ = false;
 };
 
 class CKeptCopies {
@@ -166,7 +172,7 @@ class CKeptCopies {
   void AddBlock(const CTextBlock& block, const IDisplayObject* line, const Step& layer, const Steps& above,
                 bool front);
   void Keep(const std::shared_ptr<const void>& holder, int32_t slot, int64_t bytes);
-  void Draw(const std::shared_ptr<const void>& drawn, int64_t pixels);
+  void Draw(const std::shared_ptr<const void>& drawn, int64_t blended, int64_t prepared);
 
   CopyTarget screen_;
   CopyTarget next_;

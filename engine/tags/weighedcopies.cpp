@@ -184,8 +184,10 @@ bool FramePastBudget(CVelmora& engine, const CScriptBlock& block, const std::sha
   std::vector<DrawnArea> areas = copies.Areas();
   for (const DrawnArea& other : shown.Areas())
     for (DrawnArea& one : areas)
-      if (!one.holder.owner_before(other.holder) && !other.holder.owner_before(one.holder))
-        one.pixels = std::max(one.pixels, other.pixels);
+      if (!one.holder.owner_before(other.holder) && !other.holder.owner_before(one.holder)) {
+        one.blended = std::max(one.blended, other.blended);
+        one.prepared = std::max(one.prepared, other.prepared);
+      }
   return CopiesRefused(engine, block, *budget, copies, &areas);
 }
 

@@ -10,7 +10,8 @@ int64_t CFrameArea::More(const std::vector<DrawnArea>& areas) const {
   for (const DrawnArea& area : areas) {
     auto found = charged_.find(area.holder);
     const int64_t before = found != charged_.end() ? found->second : 0;
-    if (area.pixels > before) more += area.pixels - before;
+    const int64_t charge = ChargeOf(area);
+    if (charge > before) more += charge - before;
     // Past the bound whatever the rest adds.
     if (more > bound_) break;
   }
@@ -28,10 +29,11 @@ bool CFrameArea::Refuses(const std::vector<DrawnArea>& areas) {
 
 void CFrameArea::Take(const std::vector<DrawnArea>& areas) {
   for (const DrawnArea& area : areas) {
-    int64_t& charge = charged_[area.holder];
-    if (area.pixels <= charge) continue;
-    used_ += area.pixels - charge;
-    charge = area.pixels;
+    int64_t& charged = charged_[area.holder];
+    const int64_t charge = ChargeOf(area);
+    if (charge <= charged) continue;
+    used_ += charge - charged;
+    charged = charge;
   }
   if (charged_.size() >= 2 * chargedAfterForgetting_ + kForgetAtLeast) Forget();
 }

@@ -4,33 +4,41 @@
 //
 // Each frame draws every layer of the tree: the software renderer blends each layer's
 // picture into the screen, or the copy of it that a scale, a rotation, a mirroring, a
-// clip or a mask needs, and prepares that copy again whenever the transform moves (a
-// tween), the layer reaches over the screen's edge or a movie gives it a new picture;
-// the hardware renderer fills the same pixels. The budget of pixels counts a picture
-// once however many layers show it, but every layer that shows it is drawn: 50,000
-// layers of the game's own 800 x 600 background made each frame take 35 s. So each layer
-// is charged here by the block that makes it or changes how large it draws (a lyc, a
-// movie, an animation's frame, a lyprop that scales, turns, mirrors or clips, a lytween
-// of a scale or the rotation: everything below the node it changes), with the area that
-// drawing gives it at its largest (keptcopies.h: through its transforms and those above
-// it at the most that their tweens reach, each side cut to the screen's, and to the next
-// screen's picture that a transition draws back pages into, wherever the layer stands),
-// twice when drawing makes a copy of it, as it may every frame, or a movie decodes into
-// it. An animation shows one frame at a time: it is charged its largest frame.
+// clip or a mask needs, which it makes anew at every frame while tweens move the scale or
+// the rotation; a movie decodes a picture at every frame; the hardware renderer fills the
+// same pixels. The budget of pixels counts a picture once however many layers show it,
+// but every layer that shows it is drawn: 50,000 layers of the game's own 800 x 600
+// background made each frame take 35 s. So each layer is charged here by the block that
+// makes it or changes how large it draws (a lyc, a movie, an animation's frame, a lyprop
+// that scales, turns, mirrors or clips, a lytween of a scale or the rotation: everything
+// below the node it changes), with what drawing does for it each frame at the most
+// (keptcopies.h): the pixels it blends, through its transforms and those above it at the
+// most that their tweens reach, each side cut to the screen's (and to the next screen's
+// picture that a transition draws back pages into), wherever the layer stands; and,
+// kPreparedWeight times, the pixels it prepares again at every frame. A node draws one of
+// its pages, and an animation one frame at a time: each is charged its largest.
 //
-// A layer's charge is the most it was charged while it lives, given back when it goes
-// (deleted, replaced, or the page it was on dropped by a flip; a page that a change
-// splits off is a layer of its own until then); a layer shrunk keeps its charge. A block
+// A node's charge is the most it was charged while it lives, given back when it goes
+// (deleted, or replaced, once no page shows it): a layer shrunk keeps its charge. A block
 // whose layers would pass the bound makes and changes nothing, logged once per load, and
 // later blocks run, making what fits. The game's own blocks are not charged, nor the
 // game's own layers that no block of the save changes.
 //
-// Why 32 screens: on the release build of this machine, in software on one core
-// (bench/frame_area_bench.cpp), a frame of 32 plain layers of 800 x 600 takes about
-// 20 ms, of 16 such layers turning for ever (each charged twice) about 30 ms: well within
-// a frame of 50 ms beyond the game's own scene. An ordinary scene from elsewhere (a
-// background, three characters, one scaled and turned, a page of text) is charged 2.8
-// screens, under a tenth of the bound: room for ten such scenes.
+// Measured on the release build of this machine, in software on one core of a shared
+// machine of 8 cores under a load of about 25 (bench/frame_area_bench.cpp): a screen of
+// 800 x 600 copied or blended half transparent takes about 0.1 ms, scaled and kept 0.15
+// ms, turned by a tween 5 ms, for the copy made anew, filtered, costs some 45 blended
+// pixels a pixel. kPreparedWeight is 8: a turning layer of the screen's size weighs 9
+// screens, and a background of 1280 x 720 zoomed by a tween (17 screens) still fits with
+// the rest of its scene.
+// Why 48 screens: an ordinary scene from elsewhere at 800 x 600 (a background, three
+// characters of 300 x 500, one scaled and turned, a page of text) weighs 2.2 screens, at
+// 1280 x 720 (a background, three characters of 480 x 800) about 4.5: the bound leaves
+// room for ten of the larger. What it lets a save make takes at most 25 ms a frame here
+// (five turning layers of the screen's size and three still ones; 48 layers copied,
+// blended or scaled take 4 to 7 ms), far below the seconds that froze a frame, and the
+// frame after the load of 50,000 layer records of the background takes 3 ms more than
+// an ordinary scene's.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +53,12 @@ namespace velmora {
 class CFrameArea {
  public:
   static constexpr int64_t kScreen = int64_t{800} * 600;
-  static constexpr int64_t kBound = 32 * kScreen;
+  static constexpr int64_t kBound = 48 * kScreen;
+  // What a pixel prepared again at every frame weighs beside the one blended.
+  static constexpr int64_t kPreparedWeight = 8;
+
+  // What a layer's drawing weighs each frame.
+  static int64_t ChargeOf(const DrawnArea& area) { return area.blended + kPreparedWeight * area.prepared; }
 
   explicit CFrameArea(int64_t bound = kBound) : bound_(bound) {}
 
