@@ -25,10 +25,11 @@ using Lines = std::vector<std::string>;
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
 const char kCannotWrite[] = "main.iet(1): 書き込み先ファイルが作成できません。";
-// Full-screen layers of one picture: drawn whole, their frame takes many times
-// kFrameLimit in this build, on any machine.
-constexpr int kManyLayers = 20000;
-constexpr std::chrono::milliseconds kFrameLimit{30000};
+// Full-screen layers of one picture, as many as case 1 of a save from elsewhere made:
+// drawn whole in this build, their frame takes many times kFrameLimit (20,000 of them
+// took 80 s on a shared machine of 8 cores).
+constexpr int kManyLayers = 50000;
+constexpr std::chrono::milliseconds kFrameLimit{20000};
 
 // The game lives in a folder of a scratch folder, so that a write that escapes the
 // game lands where the test sees it (and removes it).
@@ -214,9 +215,9 @@ TEST_F(HostileGameTest, AParameterEvaluatedWithoutEndStillEndsWhenTheProgramIsAs
 
 // A frame that draws many layers of the game's own hears the request between them: the
 // program ends as a close ends it, its shutdown included, long before the frame would
-// have ended (drawn whole, it takes minutes in this build). The time from the signal
-// to the end is an outer bound for a busy machine; the release build's is measured in
-// bench/frame_area_bench.cpp.
+// have ended (drawn whole, it takes minutes in this build). The time from
+// the signal to the end is an outer bound for a busy machine; the release build's is
+// measured in bench/frame_area_bench.cpp.
 TEST_F(HostileGameTest, AFrameOfManyLayersStillEndsWhenTheProgramIsAskedTo) {
   WriteIni();
   Write("bg.png", test::FlatPng(800, 600, false, 0x40));

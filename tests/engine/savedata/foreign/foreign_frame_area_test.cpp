@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ios>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "engine/savedata/foreign/framearea.h"
 #include "tests/engine/tags/text_fixture.h"
 #include "tests/support/image_writers.h"
+#include "tests/support/mja_writer.h"
 
 namespace velmora {
 namespace {
@@ -53,6 +56,8 @@ class ForeignFrameAreaTest : public test::TextEngineTest {
     KeepSavesInTheGameFolder();
     game.Write("bg.png", test::FlatPng(800, 600, false, 0x40));
     game.Write("chara.png", test::FlatPng(300, 500, false, 0x80));
+    const test::Bytes movie = test::WriteMja(10, false, test::FlatMjaFrames(2, 64, 64));
+    game.Write("m.mja", std::string(movie.begin(), movie.end()));
     Run("[stop]\n");
     Log();
   }
@@ -79,10 +84,11 @@ class ForeignFrameAreaTest : public test::TextEngineTest {
   bool HasLayer(const std::string& id) { return engine->stage->root->FindLayer(id) != nullptr; }
 };
 
-// Case 1: the records of many layers of one background stop at the bound, whoever shares
-// the picture; the first within are made, logged once, and the records past it go.
+// Case 1: the records of 50,000 layers of one background stop at the bound, whoever
+// shares the picture; the first within are made, logged once, and the records past it
+// go.
 TEST_F(ForeignFrameAreaTest, LayersOfOnePicturePastTheBoundAreNotMade) {
-  constexpr int kRecords = 200;
+  constexpr int kRecords = 50000;
   std::map<std::string, Blocks> records;
   for (int i = 0; i < kRecords; ++i) records[NumberedLayerId(i)] = {BackgroundLayer(NumberedLayerId(i))};
   EXPECT_EQ(Load("many.dat", records, {CScriptBlock("flip", 0)}),
@@ -159,6 +165,64 @@ TEST_F(ForeignFrameAreaTest, ALayerThatGoesGivesItsChargeBack) {
   EXPECT_EQ(LoadsArea().Charged(), kLayersWithinBound * kScreenArea);
 }
 
+// Past the bound, no kind of block that adds a layer makes one (a layer, an animation, a
+// movie), logged once per load; a block after it makes what fits again, once a layer
+// went.
+TEST_F(ForeignFrameAreaTest, NoKindOfLayerIsMadePastTheBound) {
+  const auto kinds = {BackgroundLayer("k"),
+                      CScriptBlock("anime", 0, {{"id", "k"}, {"mode", "init"}, {"file", "bg"}}),
+                      CScriptBlock("video", 0, {{"id", "k"}, {"file", "m.mja"}})};
+  for (const CScriptBlock& kind : kinds) {
+    Blocks queue;
+    for (int i = 0; i < kLayersWithinBound; ++i) queue.push_back(BackgroundLayer(NumberedLayerId(i)));
+    queue.push_back(CScriptBlock("flip", 0));
+    queue.push_back(kind);
+    queue.push_back(kind);
+    queue.push_back(CScriptBlock("lydel", 0, {{"id", NumberedLayerId(0)}}));
+    queue.push_back(CScriptBlock("flip", 0));
+    CScriptBlock later = kind;
+    later.params["id"] = "later";
+    queue.push_back(later);
+    queue.push_back(CScriptBlock("flip", 0));
+    EXPECT_EQ(Load("q.dat", {}, queue), Lines{}) << kind.command;
+    RunFrames(2);
+    EXPECT_EQ(Log(), Lines{FrameAreaPastBound("q.dat", kind.command)}) << kind.command;
+    EXPECT_FALSE(HasLayer("k")) << kind.command;
+    EXPECT_TRUE(HasLayer("later")) << kind.command;
+    EXPECT_LE(LoadsArea().Charged(), CFrameArea::kBound) << kind.command;
+  }
+}
+
+// A layer that a tween turns is drawn from a copy made anew at every frame: it weighs
+// the pixels it blends and, kPreparedWeight times, those it prepares.
+TEST_F(ForeignFrameAreaTest, ATurningLayerWeighsTheCopyItMakesAtEveryFrame) {
+  constexpr int kTurning =
+      static_cast<int>(CFrameArea::kBound / (kScreenArea * (1 + CFrameArea::kPreparedWeight)));
+  Blocks queue;
+  for (int i = 0; i < kTurning; ++i) {
+    queue.push_back(BackgroundLayer(NumberedLayerId(i)));
+    queue.push_back(CScriptBlock("lytween", 0,
+                                 {{"id", NumberedLayerId(i)},
+                                  {"param", "rotate"},
+                                  {"from", "0"},
+                                  {"to", "360"},
+                                  {"time", "1000"},
+                                  {"loop", "-1"}}));
+  }
+  const int still = kLayersWithinBound - kTurning * (1 + static_cast<int>(CFrameArea::kPreparedWeight));
+  for (int i = 0; i < still; ++i) queue.push_back(BackgroundLayer("still" + std::to_string(i)));
+  queue.push_back(BackgroundLayer("past"));
+  queue.push_back(CScriptBlock("flip", 0));
+  EXPECT_EQ(Load("q.dat", {}, queue), Lines{});
+  RunFrames(2);
+  EXPECT_EQ(Log(), Lines{FrameAreaPastBound("q.dat", "lyc")});
+  for (int i = 0; i < kTurning; ++i)
+    EXPECT_EQ(engine->stage->root->FindLayer(NumberedLayerId(i))->GetTweenIds().size(), 1u) << i;
+  EXPECT_TRUE(HasLayer("still" + std::to_string(still - 1)));
+  EXPECT_FALSE(HasLayer("past"));
+  EXPECT_EQ(LoadsArea().Charged(), CFrameArea::kBound);
+}
+
 // An ordinary scene from elsewhere (a background, three characters, one scaled and
 // turned, a page of text) is made whole, under a tenth of the bound; the game's own 200
 // turning layers after it are drawn and not charged.
@@ -200,8 +264,10 @@ TEST_F(ForeignFrameAreaTest, AnOrdinarySceneFitsAndTheGamesOwnLayersAreNotCharge
   EXPECT_EQ(Log(), Lines{});
   for (int i = 0; i < 200; ++i)
     EXPECT_EQ(engine->stage->root->FindLayer("own" + std::to_string(i))->GetTweenIds().size(), 1u);
-  // The top layer turns over the middle of the screen.
-  EXPECT_EQ(ScreenPixel(400, 300), 0xFF0000);
+  // The top layer, red, turns over the middle of the screen, filtered as it turns.
+  const int32_t middle = ScreenPixel(400, 300);
+  EXPECT_GE(middle >> 16, 0xF0) << std::hex << middle;
+  EXPECT_LE((middle >> 8) & 0xFF, 0x10) << std::hex << middle;
   EXPECT_EQ(LoadsArea().Charged(), charged);
 }
 
