@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/graphics/csurface.h"
 #include "engine/cvelmora.h"
 #include "engine/savedata/foreign/framearea.h"
 #include "tests/engine/tags/text_fixture.h"
@@ -47,6 +48,25 @@ std::string NumberedLayerId(int i) {
 
 CScriptBlock BackgroundLayer(const std::string& id) {
   return CScriptBlock("lyc", 0, {{"id", id}, {"file", "bg"}});
+}
+
+// A background, three characters, one scaled and turned, a page of text, and a flip.
+Blocks OrdinaryScene() {
+  return {BackgroundLayer("bg"),
+          CScriptBlock("lyc", 0, {{"id", "a"}, {"file", "chara"}}),
+          CScriptBlock("lyc", 0, {{"id", "b"}, {"file", "chara"}}),
+          CScriptBlock("lyc", 0, {{"id", "c"}, {"file", "chara"}}),
+          CScriptBlock("lyprop", 0, {{"id", "a"}, {"left", "50"}, {"top", "100"}}),
+          CScriptBlock("lyprop", 0, {{"id", "b"}, {"left", "250"}, {"top", "100"}}),
+          CScriptBlock("lyprop", 0,
+                       {{"id", "c"},
+                        {"left", "450"},
+                        {"top", "50"},
+                        {"xscale", "120"},
+                        {"yscale", "120"},
+                        {"rotate", "10"}}),
+          CScriptBlock("print", 0, {{"data", "一頁の文章です"}}),
+          CScriptBlock("flip", 0)};
 }
 
 class ForeignFrameAreaTest : public test::TextEngineTest {
@@ -227,21 +247,7 @@ TEST_F(ForeignFrameAreaTest, ATurningLayerWeighsTheCopyItMakesAtEveryFrame) {
 // turned, a page of text) is made whole, under a tenth of the bound; the game's own 200
 // turning layers after it are drawn and not charged.
 TEST_F(ForeignFrameAreaTest, AnOrdinarySceneFitsAndTheGamesOwnLayersAreNotCharged) {
-  const Blocks scene{BackgroundLayer("bg"),
-                     CScriptBlock("lyc", 0, {{"id", "a"}, {"file", "chara"}}),
-                     CScriptBlock("lyc", 0, {{"id", "b"}, {"file", "chara"}}),
-                     CScriptBlock("lyc", 0, {{"id", "c"}, {"file", "chara"}}),
-                     CScriptBlock("lyprop", 0, {{"id", "a"}, {"left", "50"}, {"top", "100"}}),
-                     CScriptBlock("lyprop", 0, {{"id", "b"}, {"left", "250"}, {"top", "100"}}),
-                     CScriptBlock("lyprop", 0,
-                                  {{"id", "c"},
-                                   {"left", "450"},
-                                   {"top", "50"},
-                                   {"xscale", "120"},
-                                   {"yscale", "120"},
-                                   {"rotate", "10"}}),
-                     CScriptBlock("print", 0, {{"data", "一頁の文章です"}}),
-                     CScriptBlock("flip", 0)};
+  const Blocks scene = OrdinaryScene();
   EXPECT_EQ(Load("scene.dat", {}, scene), Lines{});
   RunFrames(2);
   EXPECT_EQ(Log(), Lines{});
@@ -269,6 +275,40 @@ TEST_F(ForeignFrameAreaTest, AnOrdinarySceneFitsAndTheGamesOwnLayersAreNotCharge
   EXPECT_GE(middle >> 16, 0xF0) << std::hex << middle;
   EXPECT_LE((middle >> 8) & 0xFF, 0x10) << std::hex << middle;
   EXPECT_EQ(LoadsArea().Charged(), charged);
+}
+
+// An ordinary scene from elsewhere is drawn as the same scene of the player's own save is,
+// pixel for pixel.
+TEST_F(ForeignFrameAreaTest, AnOrdinarySceneIsDrawnAsThePlayersOwnSaveDrawsIt) {
+  struct Shown {
+    int64_t drawn = 0;
+    std::vector<int32_t> pixels;
+  };
+  const auto show = [&](CSaveData::Origin origin) {
+    WriteAlteredSave(
+        "scene.dat",
+        [&](CVelmora& e) {
+          for (const CScriptBlock& block : OrdinaryScene()) e.caret.queue.push_back(block);
+          e.SetState(CVelmora::RUNNING);
+        },
+        origin);
+    engine->foreignLoads.EndLoadsInARow();
+    Tag("load", {{"file", "scene.dat"}});
+    RunFrames(2);
+    engine->Draw();
+    Shown shown;
+    shown.drawn = engine->stage->DrawnPixels();
+    CSurface screen;
+    CaptureScreen(screen);
+    for (int32_t y = 0; y < screen.GetHeight(); ++y)
+      for (int32_t x = 0; x < screen.GetWidth(); ++x) shown.pixels.push_back(screen.GetPixel(CPoint(x, y)));
+    return shown;
+  };
+  const Shown foreign = show(CSaveData::Origin::kForeign);
+  const Shown own = show(CSaveData::Origin::kOwn);
+  EXPECT_EQ(Log(), Lines{});
+  EXPECT_EQ(foreign.drawn, own.drawn);
+  EXPECT_EQ(foreign.pixels, own.pixels);
 }
 
 }  // namespace
