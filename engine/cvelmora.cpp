@@ -43,6 +43,8 @@ CVelmora::CVelmora(CMainWindow* window)
   stage->randomEngine = &randomEngine;
   stage->loaders->SetStopCheck(StopCheck());
   stage->workStop = StopCheck();
+  // A frame of many layers gives way to a request to end the program.
+  stage->drawStop = StopCheck();
   // A long text gives way as a long picture decode does: to a request to end the
   // program, and to the budget of a block from elsewhere that makes it.
   stage->textStopCheck = StopCheck();

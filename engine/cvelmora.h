@@ -498,6 +498,13 @@ class CVelmora {
   // budget in force had no room. Logged once per load from elsewhere; a replay logs each
   // of its blocks itself.
   void LogPicturesPastBudget(const CScriptBlock& block);
+  // The bound of area that the layers made or changed now are charged to (framearea.h):
+  // that of the load from elsewhere whose block runs (foreignLoadInForce), replayed or
+  // run later; null while the game's own blocks run, replayed or not.
+  CFrameArea* FrameAreaInForce();
+  // A block made or changed none of the layers it would have: the bound of area in force
+  // had no room. Logged once per load from elsewhere.
+  void LogFrameAreaPassed(const CScriptBlock& block);
   // Whether a Vorbis decoder's setup may be built (CVorbis::SetupAdmission): the game's
   // own blocks' may; a block from elsewhere's within the sounds' budget of its load
   // (foreignmedia.h), which `held` holds it in.

@@ -79,4 +79,8 @@ void CGraphicRenderer::Capture(ISurface* destination) {
   if (IGraphicRenderer* active = Active()) active->Capture(destination);
 }
 
+void CGraphicRenderer::FinishDrawing() {
+  if (IGraphicRenderer* active = Active()) active->FinishDrawing();
+}
+
 }  // namespace velmora

@@ -32,6 +32,7 @@ class CGraphicRenderer : public IGraphicRenderer {
   ISurface* GetRenderTarget() override;
   void SetRenderTarget(ISurface* target) override;
   void Capture(ISurface* destination) override;
+  void FinishDrawing() override;
 
   // Appends a candidate with its factories. True when an argument is null; adding a
   // renderer that is in the chain already answers false. Either way nothing is stored

@@ -32,6 +32,10 @@ class IGraphicRenderer {
   virtual void SetRenderTarget(ISurface* target) = 0;
   // Fills the destination with the current output picture.
   virtual void Capture(ISurface* destination) = 0;
+  // Waits until what was drawn so far is done: a renderer that draws when the frame is
+  // presented (the hardware one queues its draws) draws it now, so that long drawing can
+  // hear a request to end between its parts (classes/layer/drawingstop.h).
+  virtual void FinishDrawing() {}
 
  protected:
   IGraphicRenderer() = default;

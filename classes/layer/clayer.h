@@ -102,6 +102,8 @@ class CLayer : public ILayer, public CDisplayObject {
   void FollowDrag();
   // The resampling step of PrepareDrawSurface.
   void Rebuild(float minX, float minY, bool useClip, bool filter);
+  // The blend of the prepared image into the render target; the pixels blended.
+  int64_t BlendPrepared(float alpha);
 
   std::shared_ptr<IGraphicRenderer> renderer_;
   CInput* input_ = nullptr;

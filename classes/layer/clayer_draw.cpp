@@ -1,4 +1,5 @@
-// Software drawing of an image layer: the prepared image and the blend.
+// Software drawing of an image layer: the prepared image and the blend, counted for the
+// frame's stop check (drawingstop.h).
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "classes/graphics/isurface.h"
 #include "classes/layer/cdrawlist.h"
 #include "classes/layer/clayer.h"
+#include "classes/layer/drawingstop.h"
 #include "classes/layer/layerkernels.h"
 #include "classes/layer/pixels/resample.h"
 
@@ -166,28 +168,38 @@ void CLayer::Rebuild(float minX, float minY, bool useClip, bool filter) {
 
 void CLayer::OnDraw(const CMatrix2D& world, float alpha, int32_t dirty) {
   if (CDrawList::Take(*this, world, alpha, dirty)) return;
-  if (!surface_) return;
+  if (!surface_ || CDrawingStop::GaveWay()) return;
+  const ISurface* before = prepared_.get();
   PrepareDrawSurface(world, dirty, true);
+  // A copy made anew was a pass over its pixels.
+  int64_t pixels = 0;
+  if (prepared_ && prepared_.get() != before && prepared_ != surface_)
+    pixels = int64_t{prepared_->GetWidth()} * prepared_->GetHeight();
+  CDrawingStop::Drew(pixels + BlendPrepared(alpha));
+}
+
+int64_t CLayer::BlendPrepared(float alpha) {
   ISurface* target = renderer_ ? renderer_->GetRenderTarget() : nullptr;
-  if (!target || !prepared_ || target->GetBytesPerPixel() != 4) return;
+  if (!target || !prepared_ || target->GetBytesPerPixel() != 4) return 0;
   // The block never reaches beyond the prepared image, whatever the rectangle says.
   const CRect image(drawRect_.GetX(), drawRect_.GetY(), std::min(drawRect_.GetWidth(), prepared_->GetWidth()),
                     std::min(drawRect_.GetHeight(), prepared_->GetHeight()), true);
   const CRect screen(0, 0, target->GetWidth(), target->GetHeight(), true);
   const CBlitRect blit(image, screen, nullptr, nullptr);
-  if (!blit.IsValid()) return;
+  if (!blit.IsValid()) return 0;
   const int32_t m = std::clamp(FloorToInt32(alpha + 0.5), 0, 255);
   const ISurface::PIXEL_BITS format = mask_ ? ISurface::PIXEL_A8R8G8B8 : surface_->GetPixelBits();
   // One-byte pictures have no colour to blend, in any mode.
-  if (format == ISurface::PIXEL_A8 || prepared_->GetBytesPerPixel() != 4) return;
+  if (format == ISurface::PIXEL_A8 || prepared_->GetBytesPerPixel() != 4) return 0;
   BlendKernel kernel = BlendKernel::kNormalArgb;
   bool copy = false;
-  if (!ChooseKernel(GetBlendMode(), format == ISurface::PIXEL_A8R8G8B8, m == 255, kernel, copy)) return;
+  if (!ChooseKernel(GetBlendMode(), format == ISurface::PIXEL_A8R8G8B8, m == 255, kernel, copy)) return 0;
   if (copy) {
     CopySurfaceRect(target, prepared_.get(), blit);
   } else {
     BlendSurfaceRect(*target, *prepared_, blit, kernel, m, colorKey_);
   }
+  return int64_t{blit.width} * blit.height;
 }
 
 }  // namespace velmora

@@ -72,6 +72,8 @@ class CVelmoraLayer : public CLayerSet {
   // A visible node with a running tween of its own or below it.
   bool IsTweening() const;
   bool IsMoviePlaying() const { return movie_ && movie_->IsPlaying(); }
+  // A movie steps its frames into the node's picture.
+  bool HasMovie() const { return movie_ != nullptr; }
   // Pauses (true) or resumes the movies of this node and of every node below it.
   void PauseMovies(bool pause);
   // Takes away (true) or gives back the draggability of the image layers of the

@@ -72,6 +72,7 @@ bool CReachBox::Through(const TransformReach& values, bool mirrored) {
       x.low == kUnitScale && x.high == kUnitScale && y.low == kUnitScale && y.high == kUnitScale;
   const bool unturned = angle.low == angle.high && std::fmod(angle.low, 360.0) == 0.0;
   plain_ = plain_ && unscaled && unturned && !mirrored;
+  varies_ = varies_ || x.low != x.high || y.low != y.high || angle.low != angle.high;
   if (!unturned) Turn(angle.low, angle.high);
   return true;
 }
@@ -180,12 +181,13 @@ void CKeptCopies::AddSubtree(const CVelmoraLayer& root, const std::string& path,
             pending.push_back({std::move(next), above.size()});
         break;
       case CLayerSet::KIND_LAYER:
-        AddLayer(visit.node, at.PageSlot(front), *object, step, nullptr, above, front);
+        AddLayer(visit.node, at.PageSlot(front), *object, step, nullptr, above, front,
+                 {visit.node, at.HasMovie()});
         break;
       default:
         if (auto* animation = dynamic_cast<const CAnimationLayer*>(object.get())) {
           for (const auto& [time, frame] : animation->GetFrames())
-            if (frame) AddLayer(frame, 0, *frame, StepOf(*frame, nullptr), &step, above, front);
+            if (frame) AddLayer(frame, 0, *frame, StepOf(*frame, nullptr), &step, above, front, {visit.node});
         } else if (auto* text = dynamic_cast<const CTextLayer*>(object.get())) {
           AddText(*text, step, above, front);
         }
@@ -200,31 +202,35 @@ void CKeptCopies::AddNewNode(const CVelmoraLayer& root, const std::string& path,
   Steps above;
   AboveNew(root, path, above);
   const std::shared_ptr<IDisplayObject> object = node->PeekBack();
-  AddLayer(node, node->PageSlot(false), *object, StepOf(*object, node.get()), nullptr, above, false);
+  AddLayer(node, node->PageSlot(false), *object, StepOf(*object, node.get()), nullptr, above, false,
+           {node, node->HasMovie()});
 }
 
-void CKeptCopies::AddFrame(const CVelmoraLayer& root, const std::string& path, const CVelmoraLayer* node,
-                           const IDisplayObject& animation, const std::shared_ptr<ILayer>& frame) {
-  if (!frame) return;
+void CKeptCopies::AddFrame(const CVelmoraLayer& root, const std::string& path,
+                           const std::shared_ptr<const CVelmoraLayer>& node, const IDisplayObject& animation,
+                           const std::shared_ptr<ILayer>& frame) {
+  if (!frame || !node) return;
   Steps above;
   AboveNew(root, path, above);
-  const Step between = StepOf(animation, node);
+  const Step between = StepOf(animation, node.get());
   // Held as the animation holds its frames.
   const std::shared_ptr<IDisplayObject> held = frame;
-  AddLayer(held, 0, *held, StepOf(*held, nullptr), &between, above, false);
+  AddLayer(held, 0, *held, StepOf(*held, nullptr), &between, above, false, {node});
 }
 
 void CKeptCopies::AddLayer(const std::shared_ptr<const void>& holder, int32_t slot,
                            const IDisplayObject& object, const Step& own, const Step* between,
-                           const Steps& above, bool front) {
+                           const Steps& above, bool front, const Drawer& drawer) {
   const auto* layer = dynamic_cast<const CLayer*>(&object);
-  if (!layer || !layer->KeepsPreparedCopy()) return;
+  if (!layer) return;
   const std::shared_ptr<ISurface> picture = layer->GetSurface();
   if (!picture) return;
   const CRect& clip = own.transform->GetClip();
   const bool clipped = clip.GetWidth() != 0 && clip.GetHeight() != 0;
   const CopyTarget* targets[2] = {&screen_, front ? nullptr : &next_};
   int64_t most = 0;
+  int64_t blended = 0;
+  int64_t prepared = 0;
   for (const CopyTarget* target : targets) {
     if (!target) continue;
     CReachBox box(clipped ? clip.GetWidth() : picture->GetWidth(),
@@ -236,11 +242,19 @@ void CKeptCopies::AddLayer(const std::shared_ptr<const void>& holder, int32_t sl
       drawn = box.Through(*step->transform, step->reaches ? &step->reach : nullptr);
     if (!drawn) continue;
     box.Through(target->matrix);
+    const int64_t pixels = box.Pixels(target->width, target->height);
+    // Whatever renderer draws it: the area must not depend on the machine.
+    blended = std::max(blended, pixels);
+    if (box.Varies()) prepared = std::max(prepared, pixels);
     // Drawn plainly, the layer shows its picture itself.
-    if (box.Plain() && !clipped && !layer->GetMask()) continue;
-    most = std::max(most, box.Pixels(target->width, target->height) * picture->GetBytesPerPixel());
+    const bool copied = !box.Plain() || clipped || layer->GetMask();
+    if (copied && layer->KeepsPreparedCopy()) most = std::max(most, pixels * picture->GetBytesPerPixel());
   }
+  // A movie decodes its whole picture, wherever it is shown.
+  if (drawer.decoded && blended > 0)
+    prepared = std::max(prepared, int64_t{picture->GetWidth()} * picture->GetHeight());
   Keep(holder, slot, most);
+  Draw(drawer.drawn, blended, prepared);
 }
 
 void CKeptCopies::Keep(const std::shared_ptr<const void>& holder, int32_t slot, int64_t bytes) {
@@ -254,6 +268,19 @@ void CKeptCopies::Keep(const std::shared_ptr<const void>& holder, int32_t slot, 
   }
   keys_.emplace(key, copies_.size());
   copies_.push_back({holder, slot, bytes});
+}
+
+void CKeptCopies::Draw(const std::shared_ptr<const void>& drawn, int64_t blended, int64_t prepared) {
+  if (!drawn || (blended <= 0 && prepared <= 0)) return;
+  auto found = drawnKeys_.find(drawn.get());
+  if (found != drawnKeys_.end()) {
+    DrawnArea& area = areas_[found->second];
+    area.blended = std::max(area.blended, blended);
+    area.prepared = std::max(area.prepared, prepared);
+    return;
+  }
+  drawnKeys_.emplace(drawn.get(), areas_.size());
+  areas_.push_back({drawn, blended, prepared});
 }
 
 }  // namespace velmora

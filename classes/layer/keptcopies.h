@@ -15,6 +15,13 @@
 // own, whose copy is charged when the character is made at the character's own scales
 // and turns (classes/text/textkeeps.h). What the transforms of the text layer and of the
 // nodes above it add to that copy is reckoned here, beyond that charge.
+//
+// The same walk reckons what each frame draws of the nodes of image layers and
+// animations met (their areas): the extent of each on the screen, or on the next
+// screen's picture, however it is drawn (by a hardware layer too), and the copy that
+// software drawing makes anew at every frame where tweens move a scale or the rotation,
+// or the picture a movie decodes into. A node draws one of its pages on the screen, and
+// an animation one frame at a time: the largest counts.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +60,15 @@ struct KeptCopy {
   int64_t bytes = 0;
 };
 
+// What drawing the node of one image layer or animation (the holder) does each frame,
+// at the most: the pixels it blends, and those it prepares again (a copy that its tweens
+// turn or scale, a movie's picture).
+struct DrawnArea {
+  std::weak_ptr<const void> holder;
+  int64_t blended = 0;
+  int64_t prepared = 0;
+};
+
 // The extent of a picture's pixel centres through the transforms between it and a
 // target, over the values that their tweens let them take: each transform widens the
 // box it is given to the box around what it makes of it.
@@ -69,6 +85,9 @@ class CReachBox {
   void Through(const CMatrix2D& matrix);
   // Nothing scaled, turned or mirrored the picture.
   bool Plain() const { return plain_; }
+  // A tween moves a scale or the rotation it went through: drawing makes its copy anew
+  // at every frame.
+  bool Varies() const { return varies_; }
   // The pixels of a copy of the box cut to a surface of width x height.
   int64_t Pixels(int32_t width, int32_t height) const;
 
@@ -79,6 +98,7 @@ class CReachBox {
   double width_;
   double height_;
   bool plain_ = true;
+  bool varies_ = false;
 };
 
 class CKeptCopies {
@@ -103,9 +123,10 @@ class CKeptCopies {
   void AddNewNode(const CVelmoraLayer& root, const std::string& path,
                   const std::shared_ptr<CVelmoraLayer>& node);
   // The copy of `frame` once `animation` shows it: the back page of `node` at `path`, or
-  // (node null) a new animation to be put there.
-  void AddFrame(const CVelmoraLayer& root, const std::string& path, const CVelmoraLayer* node,
-                const IDisplayObject& animation, const std::shared_ptr<ILayer>& frame);
+  // of a new node to be put there.
+  void AddFrame(const CVelmoraLayer& root, const std::string& path,
+                const std::shared_ptr<const CVelmoraLayer>& node, const IDisplayObject& animation,
+                const std::shared_ptr<ILayer>& frame);
 
   // The copies of the glyphs of `layer`, a message layer that the stage draws over the
   // tree on the screen, its tweens reaching `reach` (may be null).
@@ -117,6 +138,8 @@ class CKeptCopies {
 
   // One for each holder and slot, at the largest size found.
   const std::vector<KeptCopy>& Copies() const { return copies_; }
+  // One for each node of an image layer or animation met, at the largest area found.
+  const std::vector<DrawnArea>& Areas() const { return areas_; }
 
  private:
   // A display object between a layer and the target, with what its node's tweens reach.
@@ -135,14 +158,21 @@ class CKeptCopies {
                             Steps& above) const;
   // The objects above a node to be put at `path` on the back pages.
   void AboveNew(const CVelmoraLayer& root, const std::string& path, Steps& above) const;
+  // What draws a layer each frame: `drawn` (the node of the layer, or of the animation
+  // whose frame it is), and whether a movie decodes into its picture.
+  struct Drawer {
+    std::shared_ptr<const void> drawn;
+    bool decoded = false;
+  };
   void AddLayer(const std::shared_ptr<const void>& holder, int32_t slot, const IDisplayObject& object,
-                const Step& own, const Step* between, const Steps& above, bool front);
+                const Step& own, const Step* between, const Steps& above, bool front, const Drawer& drawer);
   // The glyphs of the blocks of a text layer's lines, `own` the layer's step.
   void AddText(const CTextLayer& layer, const Step& own, const Steps& above, bool front);
   // The glyphs of a block, on `line` (null: one not placed yet).
   void AddBlock(const CTextBlock& block, const IDisplayObject* line, const Step& layer, const Steps& above,
                 bool front);
   void Keep(const std::shared_ptr<const void>& holder, int32_t slot, int64_t bytes);
+  void Draw(const std::shared_ptr<const void>& drawn, int64_t blended, int64_t prepared);
 
   CopyTarget screen_;
   CopyTarget next_;
@@ -152,6 +182,8 @@ class CKeptCopies {
   TransformReach supposedReach_;
   std::vector<KeptCopy> copies_;
   std::map<std::pair<const void*, int32_t>, size_t> keys_;
+  std::vector<DrawnArea> areas_;
+  std::map<const void*, size_t> drawnKeys_;
 };
 
 }  // namespace velmora

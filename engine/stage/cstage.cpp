@@ -158,6 +158,7 @@ void CStage::Draw() {
   }
   if (moviePicture_ || movieLayer_ || movieShown_) ReleaseMoviePicture();
   IGraphicRenderer& output = Output();
+  CDrawingStop::Scope drawing(drawStop, output);
   const bool clear = clearFrames != 0 || root->GetChildren().empty();
   // A frame that shows what the frame before it showed counts as one that cleared too.
   if (clearFrames != 0) --clearFrames;
@@ -165,6 +166,7 @@ void CStage::Draw() {
     // Every frame of a transition shows a new picture.
     Present(output, clear, nullptr);
     frames_[shownFrame_].Forget();
+    drawnPixels_ = drawing.Drawn();
     return;
   }
   // The pass runs as always, but the layers only say what they would draw: the frame
@@ -179,6 +181,9 @@ void CStage::Draw() {
   shownChanges_ = changes;
   Present(output, clear, &next);
   shownFrame_ = 1 - shownFrame_;
+  drawnPixels_ = drawing.Drawn();
+  // What an unfinished frame shows is no frame: the next one draws whole.
+  if (drawing.GaveWay()) frames_[shownFrame_].Forget();
 }
 
 void CStage::Present(IGraphicRenderer& output, bool clear, const CDrawList* recorded) {

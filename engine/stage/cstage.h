@@ -39,6 +39,7 @@
 #include "classes/layer/cdrawlist.h"
 #include "classes/layer/cuislider.h"
 #include "classes/layer/cvelmoralayer.h"
+#include "classes/layer/drawingstop.h"
 #include "classes/layer/ilayer.h"
 #include "classes/text/ctextlayer.h"
 #include "classes/video/cdsvideo.h"
@@ -66,7 +67,8 @@ class CStage {
   // movie player while it plays.
   void Update();
   // Draws and presents one frame, the game or the movie while one plays, unless it
-  // would show what the window shows already.
+  // would show what the window shows already. A request to end the program leaves the
+  // frame unfinished (drawStop).
   void Draw();
   // Recomputes the screen fit and the side bars from the renderer's size.
   void FitScreen();
@@ -100,6 +102,9 @@ class CStage {
   void ShowControl(ISurface* picture, int32_t x, int32_t y, uint32_t version);
   // The renderer that draws: the chain's active one, or the picture in memory.
   std::shared_ptr<IGraphicRenderer> GetRenderer() const;
+  // The pixels that the layers of the last frame drawn prepared and blended
+  // (classes/layer/drawingstop.h): what drawing it cost.
+  int64_t DrawnPixels() const { return drawnPixels_; }
   int32_t GetWidth() const { return gameWidth; }
   int32_t GetHeight() const { return gameHeight; }
 
@@ -114,6 +119,9 @@ class CStage {
   // What long work on the stage's pictures (a screenshot's scaling and encoding) asks
   // between rows (RowStop): the engine's stop check. Empty asks nothing.
   RowStop::Check workStop;
+  // What drawing a frame asks between its layers (classes/layer/drawingstop.h): the
+  // engine's stop check. Empty asks nothing.
+  CDrawingStop::Check drawStop;
   std::shared_ptr<CSurfaceManager> surfaceManager;
   std::shared_ptr<CVelmoraLayer> root;
   // Shows the next screen during a transition; a cross-fade tweens its opacity.
@@ -194,6 +202,7 @@ class CStage {
   int32_t shownFrame_ = 0;
   // The screen-change count the frame shown last saw.
   uint64_t shownChanges_ = 0;
+  int64_t drawnPixels_ = 0;
   // The control shown over everything, and what its picture was copied from.
   std::shared_ptr<ILayer> controlLayer_;
   std::shared_ptr<ISurface> controlSurface_;

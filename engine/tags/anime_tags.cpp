@@ -86,14 +86,15 @@ void CVelmora::TagAnime(CScriptBlock& block, bool engineIssued) {
   }
   if (mode == "init") {
     auto animation = std::make_shared<CAnimationLayer>();
-    if (FramePastBudget(*this, block, nullptr, *animation, frame, id)) {
+    auto made =
+        std::make_shared<CVelmoraLayer>(stage->surfaceManager, std::shared_ptr<IDisplayObject>(animation));
+    if (FramePastBudget(*this, block, made, *animation, frame, id)) {
       ReleaseFramePictures(frame);
       return;
     }
     animation->Start(frame);
     TagLyDel(block, engineIssued);
-    stage->root->Insert(id, std::make_shared<CVelmoraLayer>(stage->surfaceManager,
-                                                            std::shared_ptr<IDisplayObject>(animation)));
+    stage->root->Insert(id, made);
     if (!engineIssued) saveData->layerRecords[id] = {block};
     return;
   }
@@ -112,7 +113,7 @@ void CVelmora::TagAnime(CScriptBlock& block, bool engineIssued) {
     return;
   }
   // The frame keeps its copy for as long as the animation holds it, shown or not.
-  if (frame && FramePastBudget(*this, block, node.get(), *animation, frame, id)) {
+  if (frame && FramePastBudget(*this, block, node, *animation, frame, id)) {
     ReleaseFramePictures(frame);
     return;
   }

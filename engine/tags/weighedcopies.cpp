@@ -1,10 +1,14 @@
 #include "engine/tags/weighedcopies.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "classes/layer/cdisplayobject.h"
 #include "classes/layer/keptcopies.h"
 #include "classes/layer/layerparams.h"
 #include "classes/text/ctextlayer.h"
 #include "engine/cvelmora.h"
+#include "engine/savedata/foreign/framearea.h"
 #include "engine/tags/tagparams.h"
 
 namespace velmora {
@@ -30,11 +34,22 @@ std::string PathOf(const CVelmora& engine, const CVelmoraLayer& node, const std:
   return &node == engine.stage->root.get() ? std::string() : id;
 }
 
+// Weighs the copies against the budget of pixels and `areas` (the copies' own unless
+// given) against the bound of area in force.
 bool CopiesRefused(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget,
-                   const CKeptCopies& copies) {
-  if (!budget.TakeKept(copies.Copies())) return false;
-  engine.LogPicturesPastBudget(block);
-  return true;
+                   const CKeptCopies& copies, const std::vector<DrawnArea>* areas = nullptr) {
+  if (!areas) areas = &copies.Areas();
+  CFrameArea* area = engine.FrameAreaInForce();
+  if (area && area->Refuses(*areas)) {
+    engine.LogFrameAreaPassed(block);
+    return true;
+  }
+  if (budget.TakeKept(copies.Copies())) {
+    engine.LogPicturesPastBudget(block);
+    return true;
+  }
+  if (area) area->Take(*areas);
+  return false;
 }
 
 // The keys of ApplyLayerParams that change what the copy looks like.
@@ -153,14 +168,27 @@ bool NewNodePastBudget(CVelmora& engine, const CScriptBlock& block,
   return CopiesRefused(engine, block, *budget, copies);
 }
 
-bool FramePastBudget(CVelmora& engine, const CScriptBlock& block, const CVelmoraLayer* node,
+bool FramePastBudget(CVelmora& engine, const CScriptBlock& block, const std::shared_ptr<CVelmoraLayer>& node,
                      const IDisplayObject& animation, const std::shared_ptr<ILayer>& frame,
                      const std::string& id) {
   CReplayBudget* budget = engine.PixelBudgetInForce();
   if (!budget) return false;
   CKeptCopies copies = KeptCopiesOn(*engine.stage);
   copies.AddFrame(*engine.stage->root, id, node, animation, frame);
-  return CopiesRefused(engine, block, *budget, copies);
+  // An animation that the load has not charged yet (one the game made) draws its other
+  // frames too; their copies are not this block's.
+  const CFrameArea* area = engine.FrameAreaInForce();
+  if (!area || area->Charges(node)) return CopiesRefused(engine, block, *budget, copies);
+  CKeptCopies shown = KeptCopiesOn(*engine.stage);
+  shown.AddSubtree(*engine.stage->root, id, node, false);
+  std::vector<DrawnArea> areas = copies.Areas();
+  for (const DrawnArea& other : shown.Areas())
+    for (DrawnArea& one : areas)
+      if (!one.holder.owner_before(other.holder) && !other.holder.owner_before(one.holder)) {
+        one.blended = std::max(one.blended, other.blended);
+        one.prepared = std::max(one.prepared, other.prepared);
+      }
+  return CopiesRefused(engine, block, *budget, copies, &areas);
 }
 
 }  // namespace velmora

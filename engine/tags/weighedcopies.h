@@ -1,7 +1,9 @@
 // The copies that drawing keeps of the image layers a block makes or whose transform it
 // sets, and of the glyphs of the text under that transform beyond what the text was
 // weighed when it was made (classes/layer/keptcopies.h), weighed against the budget of
-// pixels in force (CVelmora::PixelBudgetInForce) before the block changes anything: a
+// pixels in force (CVelmora::PixelBudgetInForce), and the area those layers make every
+// frame draw against the bound of a block from elsewhere's load
+// (CVelmora::FrameAreaInForce, framearea.h), before the block changes anything: a
 // lyprop that scales, turns, mirrors or clips, a lytween of a scale or the rotation over
 // its whole course (of a node, or of a message layer by "~name"), a new layer or movie
 // under the parents' transforms, an animation's frame, text printed under a transform. A
@@ -50,9 +52,9 @@ bool MessageTweenPastBudget(CVelmora& engine, const CScriptBlock& block, const s
 // layer `name` and of the nodes above it. None without a budget.
 CTextLayer::CopiesCheck TextCopiesCheck(CVelmora& engine, CReplayBudget* budget, const std::string& name);
 
-// `frame` joining `animation`, the back page of `node` at `id`, or a new animation
-// (node null) to be put there.
-bool FramePastBudget(CVelmora& engine, const CScriptBlock& block, const CVelmoraLayer* node,
+// `frame` joining `animation`, the back page of `node` at `id`, or of a new node to be
+// put there.
+bool FramePastBudget(CVelmora& engine, const CScriptBlock& block, const std::shared_ptr<CVelmoraLayer>& node,
                      const IDisplayObject& animation, const std::shared_ptr<ILayer>& frame,
                      const std::string& id);
 

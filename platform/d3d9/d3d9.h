@@ -8,6 +8,7 @@
 // refused while default-pool textures or outside references to the back buffer live;
 // textures of one level in the 8-bit alpha, X8R8G8B8 and A8R8G8B8 formats (GL swizzles
 // and BGRA uploads), locked through a system-memory shadow; render-target textures;
+// event queries, which tell when the draws asked for are done;
 // system-memory surfaces filled by GetRenderTargetData; StretchRect between render
 // targets; and the fixed-function pipeline the layers use: the render, texture-stage
 // and sampler states of d3d9_types.h with the defaults of the original device, drawn
@@ -71,6 +72,16 @@ class Texture : public Unknown {
   virtual Result UnlockRect(uint32_t level) = 0;
 };
 
+// An event query: Issue (D3DISSUE_END) marks the draws asked for so far, and GetData
+// answers D3D_OK once they are done, S_FALSE while they are not (with D3DGETDATA_FLUSH
+// they are first sent on their way). It holds a reference to its device.
+class Query : public Unknown {
+ public:
+  virtual Result Issue(uint32_t flags) = 0;
+  // `data` and `size` must be null and 0: an event has no data.
+  virtual Result GetData(void* data, uint32_t size, uint32_t flags) = 0;
+};
+
 class Device : public Unknown {
  public:
   // D3D_OK, D3DERR_DEVICELOST while the device cannot be reset, D3DERR_DEVICENOTRESET
@@ -122,6 +133,8 @@ class Device : public Unknown {
   // Triangle fans from client memory, inside a scene; the stride must be that of the FVF.
   virtual Result DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const void* vertices,
                                  uint32_t stride) = 0;
+  // D3DQUERYTYPE_EVENT only.
+  virtual Result CreateQuery(D3DQUERYTYPE type, Query** query) = 0;
 };
 
 class Direct3D : public Unknown {

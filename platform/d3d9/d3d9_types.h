@@ -25,9 +25,17 @@ constexpr Result RESULT_INVALID_CALL = static_cast<Result>(0x88760900u);
 constexpr Result RESULT_NOT_AVAILABLE = static_cast<Result>(0x88760901u);
 constexpr Result RESULT_OUT_OF_MEMORY = static_cast<Result>(0x88760902u);
 
+// Success that is not done yet: a query whose answer has not come.
+constexpr Result S_FALSE = 1;
+
 inline bool Failed(Result result) {
   return result < 0;
 }
+
+// Queries: only the event, which tells when the draws before it are done.
+enum D3DQUERYTYPE : uint32_t { D3DQUERYTYPE_EVENT = 8 };
+constexpr uint32_t D3DISSUE_END = 0x1;
+constexpr uint32_t D3DGETDATA_FLUSH = 0x1;
 
 // The version the caller was built for; any other is refused.
 constexpr uint32_t SDK_VERSION = 32;

@@ -192,6 +192,21 @@ struct BatchDraw {
   bool SameState(const BatchDraw& other) const;
 };
 
+// An event query: a GL fence set after the draws gathered so far.
+class GlQuery final : public RefCounted<Query> {
+ public:
+  explicit GlQuery(GlDevice& device);
+  ~GlQuery() override;
+  Result Issue(uint32_t flags) override;
+  Result GetData(void* data, uint32_t size, uint32_t flags) override;
+
+ private:
+  void DeleteFence();
+
+  GlDevice* device_;
+  GLsync fence_ = nullptr;
+};
+
 class GlDevice final : public RefCounted<Device> {
  public:
   GlDevice(SDL_Window* window, SDL_GLContext context, WindowHandle windowHandle);
@@ -230,8 +245,9 @@ class GlDevice final : public RefCounted<Device> {
   Result GetFVF(uint32_t* fvf) override;
   Result DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const void* vertices,
                          uint32_t stride) override;
+  Result CreateQuery(D3DQUERYTYPE type, Query** query) override;
 
-  // For the textures and surfaces.
+  // For the textures, surfaces and queries.
   // Makes the context current; false when its window has gone (GL cannot be called).
   bool MakeCurrent();
   const GlFunctions& Gl() const { return gl_; }

@@ -68,7 +68,10 @@ namespace velmora::platform::d3d9::detail {
   X(PFNGLBUFFERDATAPROC, BufferData, glBufferData)                                        \
   X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer, glVertexAttribPointer)             \
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray, glEnableVertexAttribArray) \
-  X(PFNGLDRAWARRAYSPROC, DrawArrays, glDrawArrays)
+  X(PFNGLDRAWARRAYSPROC, DrawArrays, glDrawArrays)                                        \
+  X(PFNGLFENCESYNCPROC, FenceSync, glFenceSync)                                           \
+  X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync, glClientWaitSync)                            \
+  X(PFNGLDELETESYNCPROC, DeleteSync, glDeleteSync)
 
 struct GlFunctions {
 #define VELMORA_GL_DECLARE(type, name, symbol) type name = nullptr;

@@ -5,13 +5,16 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "tests/support/engine_runner.h"
+#include "tests/support/image_writers.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora {
@@ -22,6 +25,11 @@ using Lines = std::vector<std::string>;
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
 const char kCannotWrite[] = "main.iet(1): 書き込み先ファイルが作成できません。";
+// Full-screen layers of one picture, as many as case 1 of a save from elsewhere made:
+// drawn whole in this build, their frame takes many times kFrameLimit (20,000 of them
+// took 80 s on a shared machine of 8 cores).
+constexpr int kManyLayers = 50000;
+constexpr std::chrono::milliseconds kFrameLimit{20000};
 
 // The game lives in a folder of a scratch folder, so that a write that escapes the
 // game lands where the test sees it (and removes it).
@@ -203,6 +211,33 @@ TEST_F(HostileGameTest, AParameterEvaluatedWithoutEndStillEndsWhenTheProgramIsAs
                         "  lua:tag{ 'var', name = 't.x', data = \"" +
                         std::string(20000, '$') + "v+'a'+w\" }\nend\n[/lua]\n[calllua function=evaluate]\n");
   ExpectTheTagGivenUpOnSigterm(game);
+}
+
+// A frame that draws many layers of the game's own hears the request between them: the
+// program ends as a close ends it, its shutdown included, long before the frame would
+// have ended (drawn whole, it takes minutes in this build). The time from
+// the signal to the end is an outer bound for a busy machine; the release build's is
+// measured in bench/frame_area_bench.cpp.
+TEST_F(HostileGameTest, AFrameOfManyLayersStillEndsWhenTheProgramIsAskedTo) {
+  WriteIni();
+  Write("bg.png", test::FlatPng(800, 600, false, 0x40));
+  // Half transparent, so that each layer is blended over the whole screen.
+  Write("main.iet",
+        "[lua]\nfunction make(lua)\n  for i = 1, " + std::to_string(kManyLayers) +
+            " do lua:tag{ 'lyc', id = 'g.l' .. i, file = 'bg' } end\nend\n[/lua]\n"
+            "[calllua function=make]\n[lyprop id=g alpha=128]\n[flip]\n[debugprint data=drawing]\n[stop]\n");
+  test::EngineProcess engine(game, {"/fsr"});
+  ASSERT_TRUE(engine.WaitForOutput("debugprint drawing\n"));
+  // The frame that draws them follows the update that printed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto sent = std::chrono::steady_clock::now();
+  engine.Signal(SIGTERM);
+  const test::EngineRun run = engine.Wait(kFrameLimit);
+  const auto taken = std::chrono::steady_clock::now() - sent;
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_LT(taken, kFrameLimit);
+  EXPECT_TRUE(fs::exists(game / "saves/saveg.dat"));
 }
 
 // A single evaluation, without rounds, hears the request too: here the compile of an

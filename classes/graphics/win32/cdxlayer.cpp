@@ -1,11 +1,13 @@
 #include "classes/graphics/win32/cdxlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "classes/graphics/win32/cdxrenderer.h"
 #include "classes/graphics/win32/cdxsurface.h"
 #include "classes/layer/cdrawlist.h"
+#include "classes/layer/drawingstop.h"
 
 namespace velmora {
 namespace d3d = platform::d3d9;
@@ -68,6 +70,7 @@ void CDxLayer::ApplyColorKey(ISurface& surface) {
 
 void CDxLayer::OnDraw(const CMatrix2D& world, float alpha, int32_t dirty) {
   if (CDrawList::Take(*this, world, alpha, dirty)) return;
+  if (CDrawingStop::GaveWay()) return;
   std::shared_ptr<ISurface> picture = GetSurface();
   auto* surface = dynamic_cast<CDxSurface*>(picture.get());
   if (!surface || !surface->GetTexture() || !device_) return;
@@ -205,6 +208,23 @@ void CDxLayer::OnDraw(const CMatrix2D& world, float alpha, int32_t dirty) {
     device_->SetFVF(kFvfOneTexture);
     device_->DrawPrimitiveUP(d3d::D3DPT_TRIANGLEFAN, 2, quad_, sizeof(Vertex));
   }
+  CDrawingStop::Drew(FilledPixels());
+}
+
+int64_t CDxLayer::FilledPixels() const {
+  float left = quad_[0].x, right = quad_[0].x, top = quad_[0].y, bottom = quad_[0].y;
+  for (const Vertex& vertex : quad_) {
+    left = std::min(left, vertex.x);
+    right = std::max(right, vertex.x);
+    top = std::min(top, vertex.y);
+    bottom = std::max(bottom, vertex.y);
+  }
+  ISurface* target = dxRenderer_->GetRenderTarget();
+  const float width = static_cast<float>(target ? target->GetWidth() : dxRenderer_->GetWidth());
+  const float height = static_cast<float>(target ? target->GetHeight() : dxRenderer_->GetHeight());
+  const float across = std::clamp(right, 0.0f, width) - std::clamp(left, 0.0f, width);
+  const float down = std::clamp(bottom, 0.0f, height) - std::clamp(top, 0.0f, height);
+  return static_cast<int64_t>(across) * static_cast<int64_t>(down);
 }
 
 }  // namespace velmora

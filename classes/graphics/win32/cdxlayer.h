@@ -49,6 +49,9 @@ class CDxLayer : public CLayer {
   // Rewrites the alpha of a 32-bit picture for the colour key: 0 where the colour is
   // the key, 255 elsewhere.
   void ApplyColorKey(ISurface& surface);
+  // The pixels of the render target that the quad drawn last covers, as far as its box
+  // goes: what filling it costs (classes/layer/drawingstop.h).
+  int64_t FilledPixels() const;
 
   std::shared_ptr<CDxRenderer> dxRenderer_;
   platform::d3d9::Device* device_;

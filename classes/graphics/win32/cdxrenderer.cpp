@@ -5,6 +5,7 @@
 #include "classes/graphics/screenchanges.h"
 #include "classes/graphics/win32/cdxsurface.h"
 #include "classes/graphics/win32/dxerror.h"
+#include "platform/sleep/sleep.h"
 #include "platform/window/window_system.h"
 
 namespace velmora {
@@ -32,6 +33,8 @@ void CDxRenderer::Fail(int32_t line, const char* function, d3d::Result result) {
 }
 
 void CDxRenderer::Release() {
+  if (drawnEvent_) drawnEvent_->Release();
+  drawnEvent_ = nullptr;
   if (backBuffer_) backBuffer_->Release();
   if (device_) device_->Release();
   if (direct3D_) direct3D_->Release();
@@ -108,6 +111,18 @@ void CDxRenderer::RenderEnd() {
       MarkScreenChanged();
     }
   }
+}
+
+void CDxRenderer::FinishDrawing() {
+  if (!device_ || lost_) return;
+  if (!drawnEvent_ && d3d::Failed(device_->CreateQuery(d3d::D3DQUERYTYPE_EVENT, &drawnEvent_))) {
+    drawnEvent_ = nullptr;
+    return;
+  }
+  if (d3d::Failed(drawnEvent_->Issue(d3d::D3DISSUE_END))) return;
+  // The device draws on its own meanwhile; a millisecond is little beside what a frame
+  // that waits for it has queued.
+  while (drawnEvent_->GetData(nullptr, 0, d3d::D3DGETDATA_FLUSH) == d3d::S_FALSE) platform::SleepFor(1);
 }
 
 void CDxRenderer::Clear() {

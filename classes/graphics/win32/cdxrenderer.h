@@ -46,6 +46,8 @@ class CDxRenderer : public IGraphicRenderer {
   // The back buffer into the destination (PIXEL_BITS 1, the back buffer's size). A
   // device that cannot give its picture (a lost one) leaves the destination as it was.
   void Capture(ISurface* destination) override;
+  // Waits until the device has done the draws asked for so far.
+  void FinishDrawing() override;
 
   // Runs the lost callbacks, resets the device with the kept parameters, fetches the
   // back buffer and runs the reset callbacks. True on failure.
@@ -74,6 +76,8 @@ class CDxRenderer : public IGraphicRenderer {
   platform::d3d9::Direct3D* direct3D_ = nullptr;
   platform::d3d9::Device* device_ = nullptr;
   platform::d3d9::Surface* backBuffer_ = nullptr;
+  // Tells when the draws asked for are done (FinishDrawing); made at its first use.
+  platform::d3d9::Query* drawnEvent_ = nullptr;
   platform::d3d9::D3DPRESENT_PARAMETERS presentParameters_;
   platform::WindowHandle window_ = nullptr;
   platform::d3d9::D3DFORMAT fullscreenFormat_ = platform::d3d9::D3DFMT_X8R8G8B8;

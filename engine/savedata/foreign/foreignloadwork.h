@@ -15,7 +15,8 @@
 //   blocks are a load of their own each time they load.
 // - What its blocks may write: no game-wide or system variable (CVelmoraVariables::Gate).
 // - What its blocks may make: pictures within one budget of pixels, sound setups within
-//   one file's bound (foreignmedia.h, replaybudget.h).
+//   one file's bound (foreignmedia.h, replaybudget.h), and layers that every frame draws
+//   within one bound of area (framearea.h).
 // - How long its blocks may run: the one budget, below.
 //
 // The budget is time: kBudget, two seconds of the game thread's processor time
@@ -76,6 +77,7 @@
 #include "classes/graphics/isurface.h"
 #include "classes/script/evaluationwork.h"
 #include "engine/savedata/foreign/foreignmedia.h"
+#include "engine/savedata/foreign/framearea.h"
 
 namespace velmora {
 
@@ -95,11 +97,16 @@ class CForeignLoadWork {
       : saveName_(std::move(saveName)),
         load_(load),
         tally_(std::make_shared<Tally>(budget)),
-        media_(std::make_shared<CForeignMedia>(pixelLimit)) {}
+        media_(std::make_shared<CForeignMedia>(pixelLimit)),
+        frameArea_(std::make_shared<CFrameArea>()) {}
   // The load number `load` of `saveName`, in a row after `earlier`: the two take from
   // one budget.
   CForeignLoadWork(std::string saveName, uint32_t load, const CForeignLoadWork& earlier)
-      : saveName_(std::move(saveName)), load_(load), tally_(earlier.tally_), media_(earlier.media_) {}
+      : saveName_(std::move(saveName)),
+        load_(load),
+        tally_(earlier.tally_),
+        media_(earlier.media_),
+        frameArea_(earlier.frameArea_) {}
 
   const std::string& SaveName() const { return saveName_; }
   uint32_t Load() const { return load_; }
@@ -152,6 +159,8 @@ class CForeignLoadWork {
   bool SharesBudgetWith(const CForeignLoadWork& other) const { return tally_ == other.tally_; }
   // The budgets of its pictures and sounds.
   CForeignMedia& Media() const { return *media_; }
+  // The bound of what its layers make every frame draw.
+  CFrameArea& FrameArea() const { return *frameArea_; }
 
   // While the load replays its records, every block that runs is the save's.
   bool replaying = false;
@@ -171,6 +180,7 @@ class CForeignLoadWork {
   uint32_t load_;
   std::shared_ptr<Tally> tally_;
   std::shared_ptr<CForeignMedia> media_;
+  std::shared_ptr<CFrameArea> frameArea_;
 };
 
 }  // namespace velmora

@@ -45,11 +45,18 @@ class ReplayBudgetInForce {
 };
 
 // Replays the block within the budget: true when the budget refused any of its
-// pictures; `refused` tells whether the replay refused the block.
-bool ReplayPastBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget, bool& refused) {
+// pictures; `refused` tells whether the replay refused the block, `pastArea` whether the
+// bound of area of its load from elsewhere refused its layers.
+bool ReplayPastBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget, bool& refused,
+                      bool& pastArea) {
   const int64_t refusals = budget.Refusals();
+  // The block runs as its load's, or as the one whose records replay.
+  const uint32_t load = block.foreignLoad != 0 ? block.foreignLoad : engine.foreignLoadInForce;
+  const CForeignLoadWork* foreign = load != 0 ? &engine.foreignLoads.Find(load) : nullptr;
+  const int64_t areaRefusals = foreign ? foreign->FrameArea().Refusals() : 0;
   ReplayBudgetInForce inForce(engine, budget);
   refused = engine.ReplayTag(block);
+  pastArea = foreign && foreign->FrameArea().Refusals() != areaRefusals;
   return budget.Refusals() != refusals;
 }
 
@@ -124,14 +131,17 @@ bool CReplayBudget::TakeKept(const std::vector<KeptCopy>& copies) {
 
 Replayed ReplayWithinBudget(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget) {
   bool refused = false;
-  if (ReplayPastBudget(engine, block, budget, refused)) return Replayed::kPastBudget;
+  bool pastArea = false;
+  if (ReplayPastBudget(engine, block, budget, refused, pastArea)) return Replayed::kPastBudget;
+  if (pastArea) return Replayed::kPastFrameArea;
   return refused ? Replayed::kRefused : Replayed::kWhole;
 }
 
 Replayed ReplayPageBlock(CVelmora& engine, const CScriptBlock& block, CReplayBudget& budget,
                          const std::string& saveName) {
   bool refused = false;
-  const bool pastBudget = ReplayPastBudget(engine, block, budget, refused);
+  bool pastArea = false;
+  const bool pastBudget = ReplayPastBudget(engine, block, budget, refused, pastArea);
   if (refused) return Replayed::kRefused;
   if (!pastBudget) return Replayed::kWhole;
   const std::string line = block.MakeErrorMessage(

@@ -92,6 +92,10 @@ enum class Replayed {
   // A record's pictures would pass the budget of pixels: it made none of them, nor its
   // layer, and is logged.
   kPastBudget,
+  // What a record's layers make every frame draw would pass the bound of area of its
+  // load from elsewhere (framearea.h): it made and changed none of them, and the load
+  // logged it once.
+  kPastFrameArea,
   // Its work, a text grown too long or the budget of its save from elsewhere refused it
   // (the dispatch logged why): it did not run, and goes from the records.
   kRefused,
@@ -111,8 +115,9 @@ Replayed ReplayWithinBudget(CVelmora& engine, const CScriptBlock& block, CReplay
 // Runs the engine's layer records again (CSaveData::ReplayRecords: ids in key order,
 // the "lyc" records first) within the budget. A record that would pass it is dropped,
 // logged under the name of the save `saveName`, and taken out of the records, so that
-// the next save holds what is shown, as is one that was refused; a layer whose node was
-// not made goes with all its records.
+// the next save holds what is shown, as is one that was refused or that would pass its
+// load's bound of area (logged once); a layer whose node was not made goes with all its
+// records.
 void ReplayLayerRecords(CVelmora& engine, CReplayBudget& budget, const std::string& saveName);
 
 }  // namespace velmora

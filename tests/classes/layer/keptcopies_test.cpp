@@ -305,7 +305,7 @@ TEST_F(KeptCopiesTest, WhatIsAboutToBeMadeIsReckonedUnderItsParents) {
   CKeptCopies joining = Reckoner();
   std::shared_ptr<CLayer> third = Layer(4, 4);
   third->SetYScale(10 * 65536);
-  joining.AddFrame(*root_, "group.animated", animated.get(), *animation, third);
+  joining.AddFrame(*root_, "group.animated", animated, *animation, third);
   EXPECT_LE(BytesOf(joining, third), 11 * kTargetHeight * 4);
   EXPECT_GE(BytesOf(joining, third), 10 * kTargetHeight * 4);
 }

@@ -708,6 +708,38 @@ TEST_F(Direct3DDevice, RefusedCreationsFailUntilTheCountIsUsedUp) {
   EXPECT_STRNE(ErrorDescription(RESULT_NOT_AVAILABLE), "");
 }
 
+// An event query sends the scene's gathered draws on when it is issued, and answers that
+// they are done once the GPU has drawn them.
+TEST_F(Direct3DDevice, AnEventQueryTellsWhenTheDrawsAskedForAreDone) {
+  ASSERT_EQ(Create(), D3D_OK);
+  Query* refused = nullptr;
+  EXPECT_EQ(device_->CreateQuery(static_cast<D3DQUERYTYPE>(1), &refused), RESULT_INVALID_CALL);
+  Query* event = nullptr;
+  ASSERT_EQ(device_->CreateQuery(D3DQUERYTYPE_EVENT, &event), D3D_OK);
+  Hold(event);
+  EXPECT_EQ(event->GetData(nullptr, 0, D3DGETDATA_FLUSH), D3D_OK);
+  EXPECT_EQ(event->Issue(0), RESULT_INVALID_CALL);
+
+  Texture* texture = Hold(MakeTexture(8, 8, D3DFMT_X8R8G8B8));
+  Fill(texture, 8, 8, 4, [](int32_t, int32_t) { return 0x0000FF00u; });
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  device_->SetTexture(0, texture);
+  device_->BeginScene();
+  DrawQuad(0, 0, 8, 8, 8, 8);
+  EXPECT_EQ(testing::GetStatistics(device_).vertexUploads, 0u);
+  ASSERT_EQ(event->Issue(D3DISSUE_END), D3D_OK);
+  EXPECT_EQ(testing::GetStatistics(device_).vertexUploads, 1u);
+  uint32_t data = 0;
+  EXPECT_EQ(event->GetData(&data, sizeof data, D3DGETDATA_FLUSH), RESULT_INVALID_CALL);
+  Result answer = S_FALSE;
+  // An outer bound: the GPU has one quad to draw.
+  for (int polls = 0; answer == S_FALSE && polls < 100000; ++polls)
+    answer = event->GetData(nullptr, 0, D3DGETDATA_FLUSH);
+  EXPECT_EQ(answer, D3D_OK);
+  device_->EndScene();
+  EXPECT_EQ(At(ReadBackBuffer(), 3, 3) & 0xFFFFFF, 0x00FF00u);
+}
+
 TEST_F(Direct3DDevice, TexturesKeepTheirDeviceAlive) {
   ASSERT_EQ(Create(), D3D_OK);
   Texture* texture = MakeTexture(2, 2, D3DFMT_A8R8G8B8);
