@@ -68,12 +68,13 @@ TEST_F(ForeignLoadWorkTest, TheBlocksAForeignSaveBringsShareOneBudgetAndTheOwnSa
     EXPECT_TRUE(engine->caret.queue.empty());
     EXPECT_EQ(ResultsSet(), foreign ? 2 : kBlocks);
     EXPECT_EQ(Log(), foreign ? std::vector<std::string>{test::BudgetSpentLine("queued.dat", "var",
-                                                                            engine->foreignLoadBudget)}
+                                                                              engine->foreignLoadBudget)}
                              : std::vector<std::string>());
-    if (!foreign) EXPECT_EQ(cpuClock.reads(), reads);
+    if (!foreign) {
+      EXPECT_EQ(cpuClock.reads(), reads);
+    }
     // The game's own blocks are not weighed, even once the save's are spent.
-    for (int i = 0; i < 3; ++i)
-      Tag("var", {{"name", "own"}, {"data", test::kComparisonsOfALongText}});
+    for (int i = 0; i < 3; ++i) Tag("var", {{"name", "own"}, {"data", test::kComparisonsOfALongText}});
     EXPECT_EQ(engine->variables->GetString("own"), "1");
     EXPECT_EQ(Log(), std::vector<std::string>());
     for (int i = 0; i < kBlocks; ++i) engine->variables->Erase("r" + std::to_string(i));
