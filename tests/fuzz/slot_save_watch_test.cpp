@@ -419,11 +419,13 @@ TEST(SlotSaveWatchTest, LoadsInARowPastTheirBudgetAreFound) {
   ExpectFinding(watch.EndInput(), "a save from elsewhere had saves loaded in a row past their budget: *");
 }
 
-// Each seed of one protection meets it (its log line tells) and passes every check.
+// Each seed of one protection meets it (its log line tells) and passes every check; one
+// meant for a bound of its own meets that and not the budget, on any machine.
 TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
   struct Case {
     const char* seed;
-    std::string line;  // a part of the protection's log line; "" for a protection that logs nothing
+    std::string line;          // a part of the protection's log line; "" for a protection that logs nothing
+    std::string notLine = "";  // a part of a line that must not be logged
   };
   const std::string kNotGameScript = "ゲームのスクリプトではないため、読み込みません。";
   const std::string kNamesOutside = "ゲームの外のスクリプトを指すため、セーブデータから受け取りません。";
@@ -477,9 +479,12 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
                                        "バイトを超えるため、タグを実行しません。"},
       {"queued-work-past-the-budget", kBudgetSpent},
       // The compile of a sum of two million words, counted at what its words and their
-      // storage cost; a save of many variables, whose loads in a row are each charged what
-      // reading it costs.
-      {"queued-compile-doubled-sum", kBudgetSpent},
+      // storage cost, which stops at a block's own bound; a save of many variables, whose
+      // loads in a row are each charged what reading it costs.
+      {"queued-compile-doubled-sum",
+       "[var] タグの式と処理の量が合わせて" + std::to_string(CForeignLoadWork::kBlockBound) +
+           "バイトを超えるため、タグを実行しません。",
+       "外から来たセーブのタグの処理時間が合計"},
       {"cursor-reload-self-many-variables",
        "slot.dat: " + kRefusedInARow + std::to_string(SlotSaveWatch::kForeignBudget / 1000000)},
       {"stop-before-load", ""},
@@ -521,6 +526,9 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
     EXPECT_EQ(watch.EndInput(), "");
     if (!input.line.empty()) {
       EXPECT_TRUE(LogHas(watch.inputLog(), input.line)) << ::testing::PrintToString(watch.inputLog());
+    }
+    if (!input.notLine.empty()) {
+      EXPECT_FALSE(LogHas(watch.inputLog(), input.notLine)) << ::testing::PrintToString(watch.inputLog());
     }
   }
 }

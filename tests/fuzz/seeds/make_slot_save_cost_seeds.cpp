@@ -67,10 +67,22 @@ const CScriptBlock kPrintText = Block("print", {{"data", "$text"}});
 // A layer id of its own for each block that follows.
 const CScriptBlock kNextNumber = Block("var", {{"name", "n"}, {"data", "$n+1"}});
 
-// A 16 x 16 layer scaled a hundred times, far past the screen.
-std::vector<CScriptBlock> ScaledLayer(const std::string& id) {
-  return {Block("lyc", {{"id", id}, {"width", "16"}, {"height", "16"}, {"color", "FF0000"}}),
-          Block("lyprop", {{"id", id}, {"xscale", "10000"}, {"yscale", "10000"}})};
+// A layer of the screen's size, 64 x 48, scaled to twice its width: by a property, or
+// by a tween.
+std::vector<CScriptBlock> ScaledLayer(const std::string& id, bool byTween) {
+  const CScriptBlock layer =
+      Block("lyc", {{"id", id}, {"width", "64"}, {"height", "48"}, {"color", "FF0000"}});
+  if (!byTween) return {layer, Block("lyprop", {{"id", id}, {"xscale", "200"}})};
+  return {layer, Block("lytween",
+                       {{"id", id}, {"param", "xscale"}, {"from", "200"}, {"to", "200"}, {"time", "10"}})};
+}
+
+// Queued blocks that make `name` a text of `piece` doubled `times` times.
+std::vector<CScriptBlock> Doubled(const std::string& name, const std::string& piece, int times) {
+  std::vector<CScriptBlock> blocks = {Block("var", {{"name", name}, {"data", piece}})};
+  for (int i = 0; i < times; ++i)
+    blocks.push_back(Block("var", {{"name", name}, {"data", "$" + name + "+" + name}}));
+  return blocks;
 }
 
 struct Seed {
@@ -138,29 +150,39 @@ int main(int argc, char** argv) {
          Queue(e, blocks);
          RunOn(e);
        }},
-      // The game's print of a variable that the save holds: line feeds, which no page
-      // height stopped...
+      // The game's own print, which no budget of the save weighs, of a text of a million
+      // line feeds that the save's queued blocks double from one: no page height stops
+      // them, the page's bound of lines does...
       {"cost-print-of-line-feeds",
        [](CVelmora& e) {
-         e.variables->SetString("text", std::string(800000, '\n'));
-         e.caret.queue.push_back(kPrintText);
+         e.Jump("main.iet", kPrintSavedLabel);
+         for (const CScriptBlock& block : Doubled("saved_text", "\n", 20)) e.caret.queue.push_back(block);
          RunOn(e);
        }},
-      // ... and letters in a kerning that never fills a line.
+      // ... and a print of the save of letters in a kerning that never fills a line,
+      // each scaled a hundred times, within a page's bounds: each keeps a prepared copy
+      // of its glyph of the screen's size, which the budget of pixels weighs.
       {"cost-print-of-overlapping-letters",
        [](CVelmora& e) {
-         e.variables->SetString("text", std::string(400000, 'a'));
-         e.caret.queue.push_back(Block("font", {{"size", "8"}, {"kerning", "-60"}}));
+         for (const CScriptBlock& block : Doubled("text", "a", 14)) e.caret.queue.push_back(block);
+         e.caret.queue.push_back(
+             Block("font", {{"size", "8"}, {"kerning", "-60"}, {"xscale", "10000"}, {"yscale", "10000"}}));
          e.caret.queue.push_back(kPrintText);
          RunOn(e);
        }},
-      // Small layers whose scale each keeps a prepared copy of the screen's size.
+      // Layers whose scale each keeps a prepared copy of the screen's size, beside their
+      // pictures of its size: a property scales every other one, a tween the others. The
+      // budget of pixels holds some 700 of them; without the weight of either scale, the
+      // copies of the layers of that scale that the budget admits pass it by a third.
       {"cost-scaled-small-layers",
        [](CVelmora& e) {
-         for (int i = 0; i < 2000; ++i) {
-           const std::string id = "s" + std::to_string(i);
-           e.saveData->layerRecords[id] = ScaledLayer(id);
+         std::vector<CScriptBlock> blocks;
+         for (int i = 0; i < 1000; ++i) {
+           const std::vector<CScriptBlock> layer = ScaledLayer("s" + std::to_string(i), i % 2 == 1);
+           blocks.insert(blocks.end(), layer.begin(), layer.end());
          }
+         Queue(e, blocks);
+         RunOn(e);
        }},
       // Animations whose frame of the game's small picture, scaled far past the screen,
       // keeps a prepared copy as it shows.
