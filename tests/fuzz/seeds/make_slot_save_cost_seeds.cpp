@@ -67,14 +67,22 @@ const CScriptBlock kPrintText = Block("print", {{"data", "$text"}});
 // A layer id of its own for each block that follows.
 const CScriptBlock kNextNumber = Block("var", {{"name", "n"}, {"data", "$n+1"}});
 
-// A layer of the screen's size, 64 x 48, scaled to twice its width: by a property, or
-// by a tween.
-std::vector<CScriptBlock> ScaledLayer(const std::string& id, bool byTween) {
-  const CScriptBlock layer =
-      Block("lyc", {{"id", id}, {"width", "64"}, {"height", "48"}, {"color", "FF0000"}});
-  if (!byTween) return {layer, Block("lyprop", {{"id", id}, {"xscale", "200"}})};
-  return {layer, Block("lytween",
-                       {{"id", id}, {"param", "xscale"}, {"from", "200"}, {"to", "200"}, {"time", "10"}})};
+// A group of `layers` layers of the screen's width, 64 x 86.
+std::vector<CScriptBlock> Group(const std::string& group, int layers) {
+  std::vector<CScriptBlock> blocks;
+  for (int i = 0; i < layers; ++i)
+    blocks.push_back(Block(
+        "lyc",
+        {{"id", group + ".s" + std::to_string(i)}, {"width", "64"}, {"height", "86"}, {"color", "FF0000"}}));
+  return blocks;
+}
+
+// The group scaled to twice its width, by a property or by a tween: each layer in it then
+// keeps a prepared copy of the screen's size, 64 x 48, beside its picture.
+CScriptBlock Scaled(const std::string& group, bool byTween) {
+  if (!byTween) return Block("lyprop", {{"id", group}, {"xscale", "200"}});
+  return Block("lytween",
+               {{"id", group}, {"param", "xscale"}, {"from", "200"}, {"to", "200"}, {"time", "10"}});
 }
 
 // Queued blocks that make `name` a text of `piece` doubled `times` times.
@@ -171,16 +179,21 @@ int main(int argc, char** argv) {
          RunOn(e);
        }},
       // Layers whose scale each keeps a prepared copy of the screen's size, beside their
-      // pictures of its size: a property scales every other one, a tween the others. The
-      // budget of pixels holds some 700 of them; without the weight of either scale, the
-      // copies of the layers of that scale that the budget admits pass it by a third.
+      // pictures: two groups of 350, scaled by a tween and by a property once their
+      // pictures fill most of the budget of pixels (15 MB of its 16). The copies of
+      // either group pass the budget; without the weight of the tween's scale, or of the
+      // property's, the copies of that group are made and pass the budget with the game's
+      // own pictures (4.3 MB beside 15 MB, past 16 MB and the game's 2 MB). A few hundred
+      // blocks stay far within the budget of time on any machine.
       {"cost-scaled-small-layers",
        [](CVelmora& e) {
-         std::vector<CScriptBlock> blocks;
-         for (int i = 0; i < 1000; ++i) {
-           const std::vector<CScriptBlock> layer = ScaledLayer("s" + std::to_string(i), i % 2 == 1);
-           blocks.insert(blocks.end(), layer.begin(), layer.end());
-         }
+         std::vector<CScriptBlock> blocks = Group("t", 350);
+         const std::vector<CScriptBlock> more = Group("p", 350);
+         blocks.insert(blocks.end(), more.begin(), more.end());
+         blocks.push_back(Scaled("t", true));
+         blocks.push_back(Scaled("p", false));
+         // Shown, so that drawing makes the copies.
+         blocks.push_back(Block("flip"));
          Queue(e, blocks);
          RunOn(e);
        }},

@@ -200,13 +200,14 @@ void QueuedWorkPastTheBudget(CVelmora& e) {
   RunOn(e);
 }
 
-// Inert var blocks that double "1+1" into a sum of 2^21 words, and a block that compiles
+// Inert var blocks that double "1+1" into a sum of 2^19 words, and a block that compiles
 // it: the compile stops at a block's own bound by the words it counts and their storage,
-// where it once counted 64 bytes of work a word and held a hundred megabytes and more of
-// them, far within the budget.
+// some 65,000 words in, where it once counted 64 bytes of work a word and held all of
+// them. Their text, 2 MB, is read far within the budget on a busy machine too, which a
+// text four times longer was not.
 void QueuedCompileOfADoubledSum(CVelmora& e) {
   e.variables->SetString("e", "1+1");
-  for (int i = 0; i < 19; ++i) e.caret.queue.push_back(Block("var", {{"name", "e"}, {"data", "$e+'+'+e"}}));
+  for (int i = 0; i < 17; ++i) e.caret.queue.push_back(Block("var", {{"name", "e"}, {"data", "$e+'+'+e"}}));
   e.caret.queue.push_back(Block("var", {{"name", "v"}, {"data", "$$e"}}));
   RunOn(e);
 }
