@@ -111,7 +111,7 @@ Finding SettingChecks::Judge(CVelmora& engine) const {
     for (const std::string& name : engine.messageLayerStack)
       if (!KnownLayer(engine, name)) return Refused(kMessageLayerStack, "the layer " + Shown(name));
   }
-  if (engine.backlogMessageLayer != backlogMessageLayer_ && !KnownLayer(engine, engine.backlogMessageLayer))
+  if (engine.backlogMessageLayer != backlogMessageLayer_ && !ShortText(engine.backlogMessageLayer))
     return Refused(kBacklogMessageLayer, "the layer " + Shown(engine.backlogMessageLayer));
   // The settings of each message layer: of a layer that may be named, or as they were.
   const auto layersOf = [&](int32_t field, const auto& settings, const auto& asBefore) -> Finding {

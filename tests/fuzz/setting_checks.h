@@ -9,6 +9,9 @@
 // - a message layer name (chgmsg's stack, the layer of the backlog, the layer of each
 //   per-layer setting: tweens, icons, glyphs): at most 256 bytes, naming a layer that the
 //   stage holds or held before the load, the start's current layer ("") or the backlog's;
+//   the layer of the backlog any name within the bound, which the game's `backloglayer`
+//   in a block of the load (a handler of a tween the load replays, say) may give the
+//   view's node;
 //   chgmsg's stack, the sound effects automatic mode waits for and the layers hidden with
 //   the message windows or the backlog: at most 256 entries, each at most 256 bytes;
 // - a path of an icon or a glyph, the faces of the default text: at most 256 bytes;

@@ -92,5 +92,19 @@ TEST(SettingChecksTest, EachSettingTheTableRefusesIsFound) {
   }
 }
 
+// The backlog's layer may have any name within the bound: a block of the load may give
+// the view's node one with the game's `backloglayer`.
+TEST(SettingChecksTest, TheBacklogsLayerMayHaveAnyShortName) {
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  watch.BeginInput();
+  CVelmora& engine = watch.engine();
+  SettingChecks checks(engine);
+  checks.Note(engine);
+  engine.backlogMessageLayer = "t";
+  EXPECT_EQ(checks.Judge(engine), "");
+  watch.EndInput();
+}
+
 }  // namespace
 }  // namespace velmora::fuzz
