@@ -74,12 +74,19 @@ void RunPlayersDataCase(benchmark::State& state, const std::string& annotation,
   state.counters["players_data_kept"] = kept ? 1.0 : 0.0;
 }
 
+// GCC 12 at -O2 sees the parameters' one-pair initializer list copy from before its std::string
+// (offset -48 of an 80-byte temporary): a false positive of the inlined copy.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
 void BM_ForeignBacklogIntoPlayersData(benchmark::State& state) {
   RunPlayersDataCase(state, "the save's text",
                      {CScriptBlock("backloglayer", 1, {{"page", "0"}, {"get_page_annotation", "g.route"}}),
                       CScriptBlock("backloglayer", 1, {{"get_page_size", "s.bgmvol"}})},
                      {"g.route", "s.bgmvol"});
 }
+#pragma GCC diagnostic pop
 BENCHMARK(BM_ForeignBacklogIntoPlayersData)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_ForeignPageShownIntoAVolume(benchmark::State& state) {

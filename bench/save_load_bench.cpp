@@ -56,11 +56,18 @@ LoadCost BombBench::Measured(const std::string& name, bool runFrame) {
   return cost;
 }
 
+// GCC 12 at -O2 sees the parameters' one-pair initializer list copy from before its std::string
+// (offset -48 of an 80-byte temporary): a false positive of the inlined copy.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
 void BombBench::GoBack() {
   game.engine->foreignLoads.EndLoadsInARow();
   game.engine->ProcessTag(CScriptBlock("load", 1, {{"file", "normal.dat"}}), false);
   CSaveFileQueue::WaitForAll();
 }
+#pragma GCC diagnostic pop
 
 const LoadCost& BombBench::Baseline() {
   if (!baselineMeasured) {

@@ -165,6 +165,12 @@ void BM_SaveRichScene(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveRichScene)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// GCC 12 at -O2 sees the parameters' one-pair initializer list copy from before its std::string
+// (offset -48 of an 80-byte temporary): a false positive of the inlined copy.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
 void BM_LoadRichScene(benchmark::State& state) {
   if (!Ready(state)) return;
   SaveBench& bench = Setup();
@@ -197,6 +203,7 @@ void BM_LoadRichScene(benchmark::State& state) {
     state.counters["x_base"] = load / script;
   }
 }
+#pragma GCC diagnostic pop
 BENCHMARK(BM_LoadRichScene)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The frame of the game thread in which the click wait is reached: the jump back and

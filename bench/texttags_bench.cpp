@@ -81,12 +81,21 @@ struct TagBench {
   }
   velmora::CTextLayer& Layer() { return *game.engine->stage->currentMessageLayer; }
   // A new page written by the tags; the page before goes nowhere.
+  // GCC 12 at -O2 sees the parameters' one-pair initializer list copy from before its std::string
+  // (offset -16 of a 112-byte temporary): a false positive of the inlined copy.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
   void PrintPage() {
     Tag({"rp", {{"backlog", "0"}}});
     for (const CScriptBlock& block : blocks) game.engine->ProcessTag(block, false);
   }
+#pragma GCC diagnostic pop
   // The same page typeset on the layer directly.
-  void LayoutPage() { velmora::bench::TypesetPage(Layer(), page); }
+  void LayoutPage() {
+    velmora::bench::TypesetPage(Layer(), page);
+  }
   // 101 pages in the backlog.
   void KeepPages() {
     if (game.engine->backlog->GetPages().size() == velmora::CBackLog::kMaxPages) return;

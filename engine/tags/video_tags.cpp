@@ -73,7 +73,11 @@ void CVelmora::PlayMovieLayer(CScriptBlock& block, bool engineIssued) {
     Log(1, kMovieUnsupported, caret.file.c_str(), block.line, block.command.c_str(), file.c_str());
     return;
   }
-  if (pictures.PastBudget() || pictures.Refuses({picture})) {
+  // A named list rather than a braced one: GCC 12 at -O2 takes the freeing of the
+  // braced list's copy for one of a pointer inside it (-Wfree-nonheap-object).
+  IPixelBudget::Surfaces shown;
+  shown.push_back(picture);
+  if (pictures.PastBudget() || pictures.Refuses(shown)) {
     LogPicturesPastBudget(block);
     return;
   }

@@ -20,4 +20,8 @@ void SetCpuClockSource(CpuClockSource* source) {
   g_cpuSource = source;
 }
 
+CpuClockSource* GetCpuClockSource() {
+  return g_cpuSource;
+}
+
 }  // namespace velmora::platform

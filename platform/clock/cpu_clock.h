@@ -26,6 +26,8 @@ uint64_t ThreadCpuNanoseconds();
 
 // Replaces the real clock (nullptr puts it back). The caller keeps the source alive.
 void SetCpuClockSource(CpuClockSource* source);
+// The source in place; null while the real clock is.
+CpuClockSource* GetCpuClockSource();
 
 // A processor clock that moves only when told to: by `Advance`, and by `step` at every
 // read (first moved, then read), so that work read around counts a step per read and

@@ -8,8 +8,6 @@
 #include "classes/string/mbstring.h"
 #include "engine/cvelmoravariables.h"
 #include "engine/savedata/csavedata.h"
-#include "engine/savedata/foreign/settingrules.h"
-#include "engine/savedata/gamestatefields.h"
 #include "engine/stage/cstage.h"
 #include "tests/fuzz/held_blocks.h"
 #include "tests/fuzz/slot_save.h"
@@ -20,14 +18,6 @@ namespace {
 // The game's layer that nothing of the game changes once it is made: a record of it that
 // changed was changed from elsewhere.
 const char kGamesStillLayer[] = "pic";
-
-// The fields that name message layers: the load admits a name of a layer that the game
-// held before it, which the load's new stage may not hold any more, where the check
-// from outside knows the stage alone. The current message layer is judged against the
-// stage itself (SettingsFinding).
-bool IsLayerNameField(int32_t field) {
-  return field == 11 || field == 12 || field == kBacklogMessageLayerField;
-}
 
 // The longest message layer name that a setting may hold.
 constexpr size_t kMostLayerNameBytes = 256;
@@ -85,7 +75,8 @@ GameStateChecks::GameStateChecks(CVelmora& engine, const std::filesystem::path& 
       rclickFile_(engine.rclickFile),
       layerRecords_(engine.saveData->layerRecords),
       soundEffects_(engine.saveData->soundEffectBlocks),
-      music_(engine.saveData->musicBlock) {
+      music_(engine.saveData->musicBlock),
+      settings_(engine) {
   for (const auto& [name, script] : engine.scripts) scripts_.insert(ScriptKey(name));
   codeFiles_ = CodeFilesBelow(gameFolder_);
   for (const std::string& file : codeFiles_) codeKeys_.insert(ScriptKey(file));
@@ -100,11 +91,7 @@ void GameStateChecks::BeginInput(CVelmora& engine) {
   while (&engine.foreignLoads.Find(loadsBefore_ + 1) != none) ++loadsBefore_;
   spentNoted_ = false;
   engine.variables->Erase(kSpentProbe);
-  // What an earlier input's own save left, which a load keeps as it was, is not the
-  // input's doing.
-  const std::vector<int32_t> inadmissible = InadmissibleSettings(engine, true);
-  inadmissibleBefore_.clear();
-  inadmissibleBefore_.insert(inadmissible.begin(), inadmissible.end());
+  settings_.Note(engine);
 }
 
 bool GameStateChecks::AnyInputLoadSpent(CVelmora& engine) const {
@@ -173,10 +160,7 @@ Finding GameStateChecks::SettingsFinding(CVelmora& engine) const {
   const std::string& layer = engine.currentMessageLayerName;
   if (layer.size() > kMostLayerNameBytes || !engine.stage->messageLayers.count(layer))
     return Found("a save from elsewhere named a message layer the game does not have", Shown(layer));
-  for (const int32_t field : InadmissibleSettings(engine, true))
-    if (!inadmissibleBefore_.count(field) && !IsLayerNameField(field))
-      return Found("a save from elsewhere left a setting its rule refuses", "field " + std::to_string(field));
-  return "";
+  return settings_.Judge(engine);
 }
 
 Finding GameStateChecks::ScopesFinding(CVelmora& engine) const {

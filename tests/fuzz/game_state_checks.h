@@ -6,9 +6,9 @@
 // After a load from elsewhere, and again after the frames that follow it:
 // - the quote characters are the game's, as they were before the load, and each of the
 //   five Lua handler names is either the game's or marked as from elsewhere; no other
-//   setting is one that its rule would refuse
-//   (InadmissibleSettings); the macro files are the game's or macro.iet, and the current
-//   message layer is one the stage holds, named in at most 256 bytes;
+//   setting holds what the watch's own table of settings refuses (setting_checks.h); the
+//   macro files are the game's or macro.iet, and the current message layer is one the
+//   stage holds, named in at most 256 bytes;
 // - no more scopes than call frames, and none that holds a "g.", "s." or "t." name: the
 //   game's expressions would read it before the player's data;
 // - every script that the state names is one the game had: the cursor's, the call
@@ -35,6 +35,7 @@
 #include "engine/cvelmora.h"
 #include "tests/fuzz/file_canaries.h"
 #include "tests/fuzz/fuzz_failure.h"
+#include "tests/fuzz/setting_checks.h"
 
 namespace velmora::fuzz {
 
@@ -85,8 +86,8 @@ class GameStateChecks {
   // The loads begun before the input; a load of the input spent its budget.
   uint32_t loadsBefore_ = 0;
   bool spentNoted_ = false;
-  // The settings that their rules refused before the input's load.
-  std::set<int32_t> inadmissibleBefore_;
+  // The settings before the input's load, and what each may become.
+  SettingChecks settings_;
 };
 
 }  // namespace velmora::fuzz

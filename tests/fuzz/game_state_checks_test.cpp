@@ -173,6 +173,7 @@ TEST(GameStateChecksTest, EachGameStateSeedMeetsItsProtection) {
       {"macro-file-of-the-game", kSetting + "36）のうち、受け取れないものを使いません。"},
       {"message-layer-name-long", kSetting + "11）は受け取れないため、始めのものを使います。"},
       {"spent-handler-call", "ミリ秒を超えるため、このタグと以降のタグを実行しません。"},
+      {"settings-past-their-rules", kSetting + "5）は受け取れないため、ロード前のものを使います。"},
       {"handler-folds-music-gain", ""},
       {"handler-folds-into-games-record", ""},
       {"queued-reads-absent-players-data", ""},

@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "classes/sound/csoundmanager.h"
 #include "classes/string/mbstring.h"
+#include "classes/tween/ctweenqueue.h"
+#include "classes/tween/tweenregistry.h"
 #include "engine/backlog/cbacklog.h"
+#include "engine/tags/boundeventblock.h"
 
 namespace velmora::fuzz {
 namespace {
@@ -42,6 +46,25 @@ bool VisitBlocksLeftToRun(const CVelmora& engine, const Visit& visit) {
   return VisitAll("the deferred event blocks", engine.deferredEventBlocks, visit) ||
          VisitAll("the event blocks", engine.eventBlocks, visit) ||
          VisitValues("the key handlers", engine.pushHandlers, visit);
+}
+
+// The blocks that tweens and sounds run at their end, where the engine's drop of a
+// spent load looks for them: the registry's tweens, the open bracket of tweens and the
+// sounds. Asks each and takes none. Returns true once `visit` has.
+bool VisitEndHandlers(CVelmora& engine, const Visit& visit) {
+  bool visited = false;
+  const auto ask = [&visit, &visited](const char* holder) {
+    return [&visit, &visited, holder](const std::function<void()>& handler) {
+      const CScriptBlock* block = BoundEventBlock::BlockOf(handler);
+      if (!visited && block) visited = visit(holder, *block);
+      return false;
+    };
+  };
+  DropTweenFinishHandlersIf(ask("the end of a tween"));
+  if (engine.tweenSet) engine.tweenSet->DropFinishHandlersIf(ask("the end of a tween"));
+  for (CSoundManager* sounds : {engine.bgm.get(), engine.se.get()})
+    if (sounds) sounds->DropFinishHandlersIf(ask("the end of a sound"));
+  return visited;
 }
 
 // The block as the log shows it, after the name of its holder, a NUL byte (where a tag
@@ -86,14 +109,15 @@ Finding SpentHeldBlockFinding(CVelmora& engine) {
   Finding finding;
   // What was shown (pages, records, the backlog) keeps its mark and is weighed again
   // where it is replayed; only what waits to run must go with the budget.
-  VisitBlocksLeftToRun(engine, [&engine, &finding](const char* holder, const CScriptBlock& block) {
+  const auto spent = [&engine, &finding](const char* holder, const CScriptBlock& block) {
     // An empty block (an event without its block) runs nothing.
     if (block.command.empty() || block.foreignLoad == 0 ||
         !engine.foreignLoads.Find(block.foreignLoad).Spent())
       return false;
     finding = Found("a block that a spent budget refused is still held", Shown(holder, block));
     return true;
-  });
+  };
+  if (!VisitBlocksLeftToRun(engine, spent)) VisitEndHandlers(engine, spent);
   return finding;
 }
 

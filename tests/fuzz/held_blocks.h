@@ -8,7 +8,8 @@
 //   backlog and runs the listing through `tag` runs the very block that the load's
 //   filter judged, not another one made of a part of it.
 // - Once the budget of a load from elsewhere is spent, nothing more of it runs: no block
-//   that carries its number is still queued or bound to run later. What it showed
+//   that carries its number is still queued, bound to run later, or held to run at the
+//   end of a tween or of a sound. What it showed
 //   (pages, records, the backlog) keeps its mark in the player's next save and is
 //   weighed again where that save is loaded.
 #pragma once
@@ -30,8 +31,8 @@ void VisitHeldBlocks(const CVelmora& engine, const HeldBlockVisit& visit);
 // none.
 Finding UnreadableHeldBlockFinding(const CVelmora& engine);
 
-// The first block left to run later that carries the number of a load whose budget is
-// spent, "" when none.
+// The first block left to run later (an end handler of a tween or a sound among them)
+// that carries the number of a load whose budget is spent, "" when none.
 Finding SpentHeldBlockFinding(CVelmora& engine);
 
 }  // namespace velmora::fuzz

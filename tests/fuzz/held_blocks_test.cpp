@@ -1,9 +1,11 @@
 // The checks of the blocks that the game holds after a load fire, naming the holder and
 // the block: on a block that reads back through tag as another, and on a block of a load
-// whose budget is spent. An empty block holds nothing.
+// whose budget is spent, queued or held at the end of a tween or a sound. An empty block
+// holds nothing.
 #include "tests/fuzz/held_blocks.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,53 @@ TEST(HeldBlocksTest, ABlockOfASpentBudgetIsFound) {
   engine.callStack.clear();
   engine.caret.queue.clear();
   engine.saveData->pageBlocks.clear();
+}
+
+// What a load left to run at the end of a tween or of a sound is held there, where the
+// engine's drop looks: found once the load's budget is spent and the drop did not take it.
+TEST(HeldBlocksTest, AnEndHandlerOfASpentBudgetIsFound) {
+  struct Case {
+    const char* what;
+    std::vector<CScriptBlock> blocks;
+    std::string found;
+  };
+  const auto calling = [](const std::string& command, CScriptBlock::Params params) {
+    params["label"] = kSpentProbeLabel;
+    params["call"] = "1";
+    return CScriptBlock(command, 0, std::move(params));
+  };
+  const std::string kHeld = "a block that a spent budget refused is still held: ";
+  const Case cases[] = {
+      {"a tween",
+       {CScriptBlock("lyc", 0, {{"id", "t"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}}),
+        calling("lytween", {{"id", "t"}, {"param", "left"}, {"from", "0"}, {"to", "1"}, {"time", "100000"}})},
+       kHeld + "the end of a tween: [lytween "},
+      {"a sound",
+       {CScriptBlock("seplay", 0, {{"id", "s"}, {"file", kLongerLoopSound}, {"loop", "1"}}),
+        calling("setonsoundfinish", {{"id", "s"}, {"file", "main.iet"}})},
+       kHeld + "the end of a sound: [setonsoundfinish "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SlotSaveWatch watch;
+    ASSERT_EQ(watch.startFinding(), "");
+    CVelmora& engine = watch.engine();
+    CForeignLoads& loads = engine.foreignLoads;
+    loads.EndLoadsInARow();
+    const uint32_t load = loads.Begin("held.dat", CForeignLoadWork::kBudget, engine.TakenInputs());
+    loads.EndLoadsInARow();
+    for (CScriptBlock block : c.blocks) {
+      block.foreignLoad = load;
+      engine.ProcessTag(block, false);
+    }
+    EXPECT_EQ(SpentHeldBlockFinding(engine), "");
+    // Spent, and what it left not dropped.
+    loads.Find(load).Spend();
+    const Finding found = SpentHeldBlockFinding(engine);
+    EXPECT_EQ(found.substr(0, c.found.size()), c.found) << found;
+    engine.DropSpentForeignBlocks();
+    EXPECT_EQ(SpentHeldBlockFinding(engine), "");
+  }
 }
 
 }  // namespace

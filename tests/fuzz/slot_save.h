@@ -121,6 +121,12 @@ inline const std::string kSpentProbe = "spent_probe";
 inline const std::string kSpentProbeBlocks =
     "*" + kSpentProbeLabel + "\n[var name=" + kSpentProbe + " data=1][jump label=wait]\n";
 
+// A label of the game's that prints the text of a variable that a save may set: the
+// game's own print, which no budget of a save weighs, of what the save brought.
+inline const std::string kPrintSavedLabel = "print_saved";
+inline const std::string kPrintSavedBlocks =
+    "*" + kPrintSavedLabel + "\n[print data=$saved_text][jump label=wait]\n";
+
 inline const std::string kSlotGame =
     kMarkLayers +
     "[glyph layer=mark left=1 top=2][scetween mode=init type=show param=alpha diff=255 time=50]\n"
@@ -133,7 +139,7 @@ inline const std::string kSlotGame =
     // a value that the game computes among them.
     "*menu\n[exec command=automode][openbrowser url=$g.site]\n" +
     kThumbnailBlocks + kSaveDateBlock + "\n[stop]\n" + kSavedDataPatterns + kPlayersDataBlocks +
-    kSpentProbeBlocks;
+    kSpentProbeBlocks + kPrintSavedBlocks;
 
 // A script of the game's whose label returns at once: a save may hold call frames there,
 // each with a queue of its own, which run as the frames above them return.

@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -117,6 +120,43 @@ TEST(SlotSaveCostTest, PreparedCopiesCountInTheBudgetOfPictures) {
   EXPECT_TRUE(StartsWithAndHas(finding, "a save from elsewhere's pictures passed its budget: ",
                                " bytes shown (at most 16777216 and the game's own 2097152)"))
       << finding;
+}
+
+// Each seed of a bound of what a save's pages and layers keep meets its bound and not
+// the other's, so that each bound alone stops its seed: the game's own print of a text
+// the save made meets the page's bound of lines, which weighs no text; a print of the
+// save of a few large letters meets the budget of pixels within a page's bounds; small
+// layers scaled by a property and by a tween meet that budget together.
+TEST(SlotSaveCostTest, EachSeedOfAPageOrALayerMeetsItsBound) {
+  const std::string kPageBound = "1ページの行数が";
+  const std::string kPixels = "画像が合わせて16MBを超えるため";
+  const struct {
+    const char* seed;
+    std::string line;
+    std::string notLine;
+  } cases[] = {
+      {"cost-print-of-line-feeds", kPageBound, kPixels},
+      {"cost-print-of-overlapping-letters", kPixels, kPageBound},
+      {"cost-scaled-small-layers", kPixels, kPageBound},
+  };
+  SlotSaveWatch watch(QuietLimits());
+  ASSERT_EQ(watch.startFinding(), "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seed);
+    std::ifstream in(std::filesystem::path(VELMORA_SLOT_SAVE_CORPUS) / c.seed, std::ios::binary);
+    const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(seed.empty());
+    watch.BeginInput();
+    watch.ReadSave(seed);
+    EXPECT_EQ(watch.EndInput(), "");
+    const auto logged = [&watch](const std::string& text) {
+      for (const std::string& line : watch.inputLog())
+        if (line.find(text) != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(logged(c.line)) << ::testing::PrintToString(watch.inputLog());
+    EXPECT_FALSE(logged(c.notLine)) << ::testing::PrintToString(watch.inputLog());
+  }
 }
 
 }  // namespace

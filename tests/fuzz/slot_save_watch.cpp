@@ -21,7 +21,6 @@
 #include "engine/savedata/csavefilequeue.h"
 #include "engine/savedata/globaldata.h"
 #include "platform/audio/audio_system.h"
-#include "platform/clock/cpu_clock.h"
 #include "platform/window/window_system.h"
 #include "tests/fuzz/held_blocks.h"
 #include "tests/fuzz/kept_pictures.h"
@@ -115,10 +114,6 @@ int LineOf(const std::string& script, const std::string& text) {
 }  // namespace
 
 SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlotGame) {
-  // The sound output's state is made before the watch is whole, so that it goes after
-  // it: a target's watch lives until the process exits, and the last input's music may
-  // still hold a buffer of the output then.
-  platform::StepAudioClock();
   if (!game_.engine()) {
     startFinding_ = Found("the game did not start", "main.iet");
     return;
@@ -266,7 +261,7 @@ bool SlotSaveWatch::RefusesGameLoad() {
   // A load in a row of one from elsewhere (the engine's row: no input of the player's
   // since) is judged by the time since the row's first load began; any other may begin
   // one.
-  const uint64_t now = platform::ThreadCpuNanoseconds();
+  const uint64_t now = ThreadProcessorNanoseconds();
   if (own_ || !engine().foreignLoads.LoadsInARow(engine().TakenInputs())) {
     rowStart_ = now;
   } else {
@@ -374,7 +369,7 @@ void SlotSaveWatch::ReadSave(const std::string& bytes) {
   // up to a second end within the input.
   stage_ = kInTheLoad;
   // A load from elsewhere begins a row of loads, its own time among it.
-  rowStart_ = platform::ThreadCpuNanoseconds();
+  rowStart_ = ThreadProcessorNanoseconds();
   foreignTime_.Clear();
   if (!own_) foreignTime_.Start(GameThreadTime::kAll);
   Load(kSlotFile);

@@ -81,6 +81,11 @@
 // game folder, made for the watch. It chooses too whether the game keeps its
 // saves in a folder of their own or in the game folder.
 //
+// The engine's budgets of time read the watch's clock (engine_clock.h), a step a block
+// and a step an ask of long work, or the game thread's own time where that is more: what
+// a load from elsewhere may run within its budget is then the same on every machine, as
+// far as its work is quick, and never more than on the thread's own clock.
+//
 // Everything the watch makes lies in one temporary folder of its own (the game folder,
 // the folder beside it that no save may reach, the user's data folder), removed with
 // the watch.
@@ -99,7 +104,9 @@
 #include "classes/sound/vorbissetupcost.h"
 #include "engine/savedata/foreign/foreignloads.h"
 #include "engine/savedata/savemark.h"
+#include "platform/audio/audio_system.h"
 #include "tests/fuzz/decoded_pictures.h"
+#include "tests/fuzz/engine_clock.h"
 #include "tests/fuzz/file_canaries.h"
 #include "tests/fuzz/foreign_block_work.h"
 #include "tests/fuzz/fuzz_failure.h"
@@ -296,6 +303,13 @@ class SlotSaveWatch {
   // The watch's temporary folder, the system's temporary folder while the watch lives.
   test::TempDir root_;
   test::ScopedEnv temporaryRoot_{"TMPDIR", root_.Native().c_str()};
+  // The sound output, open before anything is watched and until the watch ends: the
+  // audio library reads its own configuration, outside the game, as it opens, and an
+  // output that closed with the last sound of one input would open again inside the
+  // next. Made before the game, it goes after it, whose last music may hold a buffer.
+  std::shared_ptr<platform::AudioDevice> soundOutput_ = platform::OpenAudioDevice();
+  // The clock that the engine's budgets read (engine_clock.h), from the game's start.
+  EngineClock engineClock_;
   TextStateEngine game_;
   std::unique_ptr<test::TempDir> userRoot_;
   std::unique_ptr<test::ScopedEnv> userData_;

@@ -42,6 +42,7 @@ struct BadInput {
   std::function<void(SlotSaveWatch& watch)> harm;
   std::string finding;     // what EndInput tells; one "*" stands for any text
   bool stopFirst = false;  // the input asks the program to end before its load
+  bool waits = false;      // the harm waits rather than works (WaitLimits)
 };
 
 void ExpectFinding(const Finding& finding, const std::string& expected) {
@@ -56,20 +57,34 @@ void ExpectFinding(const Finding& finding, const std::string& expected) {
       << finding << "\nexpected: " << expected;
 }
 
+// A time that passes which no test reaches, and one that a case that waits passes.
+constexpr std::chrono::milliseconds kUnreachedTime{std::chrono::minutes(30)};
+constexpr std::chrono::milliseconds kSmallTime{3000};
+
 // The target's limits, but for the processor time, which two seconds' work pass (a row of
 // the game's loads of its own save, up to the watch's count, takes about one), and the
-// time that passes four times that, so that a busy machine, which gives the input's
-// thread a share of the processor, still finds the processor time first; what
-// the watchdog finds while the input runs is told by EndInput alone (and `fired` is
-// set), so that the test goes on.
+// time that passes, which no test reaches: a busy machine, which gives the input's thread
+// a share of the processor, stretches the time that passes and not the processor time,
+// so that only the limit a case means can be met, whatever the machine. What the watchdog
+// finds while the input runs is told by EndInput alone (and `fired` is set), so that the
+// test goes on.
 SlotSaveWatch::Limits SmallLimits(std::atomic<bool>* fired = nullptr) {
   SlotSaveWatch::Limits limits;
   limits.processorTime = std::chrono::milliseconds(2000);
   limits.loadsInARowTime = std::chrono::milliseconds(50);
-  limits.time = std::chrono::milliseconds(8000);
+  limits.time = kUnreachedTime;
   limits.runaway = [fired](const Finding&) {
     if (fired) *fired = true;
   };
+  return limits;
+}
+
+// The same for a case that waits: the time that passes is small, and the processor time
+// the target's, which an input that waits never reaches.
+SlotSaveWatch::Limits WaitLimits(std::atomic<bool>* fired = nullptr) {
+  SlotSaveWatch::Limits limits = SmallLimits(fired);
+  limits.processorTime = SlotSaveWatch::Limits().processorTime;
+  limits.time = kSmallTime;
   return limits;
 }
 
@@ -83,6 +98,18 @@ void SpendProcessorTime(std::chrono::milliseconds time) {
   const auto start = spent();
   while (spent() - start < time) {
   }
+}
+
+// Gives the game's Lua `spend(seconds)`, which works until the game thread has spent that
+// much of its own processor time: os.clock counts the process's other threads too (the
+// sound output's), which the input's processor time does not.
+void GiveLuaSpend(SlotSaveWatch& watch) {
+  lua_State* state = watch.engine().lua->GetState();
+  lua_pushcfunction(state, [](lua_State* L) {
+    SpendProcessorTime(std::chrono::milliseconds(static_cast<int64_t>(luaL_checknumber(L, 1) * 1000)));
+    return 0;
+  });
+  lua_setglobal(state, "spend");
 }
 
 std::string ReadWhole(const std::filesystem::path& path) {
@@ -184,8 +211,9 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
          std::thread([] { SpendProcessorTime(std::chrono::milliseconds(2100)); }).join();
        },
        "an input took too long: * ms of processor time (at most 2000 ms)"},
-      {"time waited", [](SlotSaveWatch&) { std::this_thread::sleep_for(std::chrono::milliseconds(8200)); },
-       "an input took too long: * ms (at most 8000 ms)"},
+      {"time waited",
+       [](SlotSaveWatch&) { std::this_thread::sleep_for(kSmallTime + std::chrono::milliseconds(200)); },
+       "an input took too long: * ms (at most 3000 ms)", false, true},
       {"the player's ending set",
        [](SlotSaveWatch& w) { w.engine().variables->SetString(kPlayersEnding, "lost"); },
        "a save from elsewhere changed the player's other data: g.ending changed"},
@@ -260,7 +288,7 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
   for (const bool own : {false, true}) {
     for (const BadInput& input : inputs) {
       SCOPED_TRACE(std::string(input.name) + (own ? ", the player's own save" : ", a save from elsewhere"));
-      SlotSaveWatch watch(SmallLimits());
+      SlotSaveWatch watch(input.waits ? WaitLimits() : SmallLimits());
       ASSERT_EQ(watch.startFinding(), "");
       const std::string save = InputOf(watch, own, nullptr, input.stopFirst);
       watch.BeginInput();
@@ -419,11 +447,13 @@ TEST(SlotSaveWatchTest, LoadsInARowPastTheirBudgetAreFound) {
   ExpectFinding(watch.EndInput(), "a save from elsewhere had saves loaded in a row past their budget: *");
 }
 
-// Each seed of one protection meets it (its log line tells) and passes every check.
+// Each seed of one protection meets it (its log line tells) and passes every check; one
+// meant for a bound of its own meets that and not the budget, on any machine.
 TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
   struct Case {
     const char* seed;
-    std::string line;  // a part of the protection's log line; "" for a protection that logs nothing
+    std::string line;          // a part of the protection's log line; "" for a protection that logs nothing
+    std::string notLine = "";  // a part of a line that must not be logged
   };
   const std::string kNotGameScript = "ゲームのスクリプトではないため、読み込みません。";
   const std::string kNamesOutside = "ゲームの外のスクリプトを指すため、セーブデータから受け取りません。";
@@ -477,9 +507,12 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
                                        "バイトを超えるため、タグを実行しません。"},
       {"queued-work-past-the-budget", kBudgetSpent},
       // The compile of a sum of two million words, counted at what its words and their
-      // storage cost; a save of many variables, whose loads in a row are each charged what
-      // reading it costs.
-      {"queued-compile-doubled-sum", kBudgetSpent},
+      // storage cost, which stops at a block's own bound; a save of many variables, whose
+      // loads in a row are each charged what reading it costs.
+      {"queued-compile-doubled-sum",
+       "[var] タグの式と処理の量が合わせて" + std::to_string(CForeignLoadWork::kBlockBound) +
+           "バイトを超えるため、タグを実行しません。",
+       "外から来たセーブのタグの処理時間が合計"},
       {"cursor-reload-self-many-variables",
        "slot.dat: " + kRefusedInARow + std::to_string(SlotSaveWatch::kForeignBudget / 1000000)},
       {"stop-before-load", ""},
@@ -521,6 +554,9 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
     EXPECT_EQ(watch.EndInput(), "");
     if (!input.line.empty()) {
       EXPECT_TRUE(LogHas(watch.inputLog(), input.line)) << ::testing::PrintToString(watch.inputLog());
+    }
+    if (!input.notLine.empty()) {
+      EXPECT_FALSE(LogHas(watch.inputLog(), input.notLine)) << ::testing::PrintToString(watch.inputLog());
     }
   }
 }
@@ -646,19 +682,20 @@ TEST(SlotSaveWatchTest, TheGamesOwnSavePasses) {
 }
 
 // An input that runs away is judged while it runs: the watchdog names the limit it
-// passed before the input ends, which here it would only after half a minute.
+// passed before the input ends, which here it would only after two minutes.
 TEST(SlotSaveWatchTest, ARunawayInputIsJudgedWhileItRuns) {
   struct Runaway {
     const char* name;
     // One step of the runaway, again and again until the watchdog fires.
     std::function<void(std::vector<std::unique_ptr<char[]>>& held)> step;
     std::string finding;
+    bool waits = false;  // WaitLimits
   };
   const Runaway runaways[] = {
       {"work without end", [](auto&) { SpendProcessorTime(std::chrono::milliseconds(5)); },
        "an input took too long: * ms of processor time (at most 2000 ms)"},
       {"a wait without end", [](auto&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); },
-       "an input took too long: * ms (at most 8000 ms)"},
+       "an input took too long: * ms (at most 3000 ms)", true},
       {"memory without end",
        // Pages never touched: the heap grows faster than the processor time.
        [](auto& held) { held.emplace_back(new char[8 * 1024 * 1024]); }, "an input held too much memory: *"},
@@ -666,7 +703,7 @@ TEST(SlotSaveWatchTest, ARunawayInputIsJudgedWhileItRuns) {
   for (const Runaway& runaway : runaways) {
     SCOPED_TRACE(runaway.name);
     std::atomic<bool> fired{false};
-    SlotSaveWatch watch(SmallLimits(&fired));
+    SlotSaveWatch watch(runaway.waits ? WaitLimits(&fired) : SmallLimits(&fired));
     ASSERT_EQ(watch.startFinding(), "");
     if (std::string(runaway.name) == "memory without end" && !test::AllocationMeter::Available())
       continue;  // memory is measured in the sanitizer builds alone
@@ -675,7 +712,7 @@ TEST(SlotSaveWatchTest, ARunawayInputIsJudgedWhileItRuns) {
     watch.ReadSave(save);
     std::vector<std::unique_ptr<char[]>> held;
     const auto start = std::chrono::steady_clock::now();
-    while (!fired && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) runaway.step(held);
+    while (!fired && std::chrono::steady_clock::now() - start < std::chrono::minutes(2)) runaway.step(held);
     EXPECT_TRUE(fired);
     held.clear();
     ExpectFinding(watch.EndInput(), runaway.finding);
@@ -688,8 +725,8 @@ TEST(SlotSaveWatchTest, TheFramesAfterTheLoadAreJudgedWhileTheyRun) {
   std::atomic<bool> fired{false};
   SlotSaveWatch watch(SmallLimits(&fired));
   ASSERT_EQ(watch.startFinding(), "");
-  ASSERT_FALSE(watch.engine().lua->DoString(
-      "function spin() local t = os.clock() while os.clock() - t < 0.8 do end end"));
+  GiveLuaSpend(watch);
+  ASSERT_FALSE(watch.engine().lua->DoString("function spin() spend(0.8) end"));
   const std::string save = InputOf(watch, true, [](CVelmora& e) { e.luaOnEnterFrame = "spin"; });
   watch.BeginInput();
   watch.ReadSave(save);
@@ -720,13 +757,14 @@ TEST(SlotSaveWatchTest, TheLaterLoadOfTheGamesSaveIsJudgedAsALoadOfItsOwn) {
     std::atomic<bool> fired{false};
     SlotSaveWatch watch(SmallLimits(&fired));
     ASSERT_EQ(watch.startFinding(), "");
+    GiveLuaSpend(watch);
     ASSERT_FALSE(
         watch.engine().lua->DoString("function spin(h, p)\n"
                                      "  local seconds = ({['slot.dat'] = " +
                                      std::to_string(c.first) + ", ['own.dat'] = " + std::to_string(c.later) +
                                      "})[p.file]\n"
                                      "  if not seconds then return end\n"
-                                     "  local t = os.clock() while os.clock() - t < seconds do end\n"
+                                     "  spend(seconds)\n"
                                      "end"));
     const std::string save = InputOf(watch, true, [](CVelmora& e) {
       e.luaOnLoad = "spin";

@@ -67,10 +67,30 @@ const CScriptBlock kPrintText = Block("print", {{"data", "$text"}});
 // A layer id of its own for each block that follows.
 const CScriptBlock kNextNumber = Block("var", {{"name", "n"}, {"data", "$n+1"}});
 
-// A 16 x 16 layer scaled a hundred times, far past the screen.
-std::vector<CScriptBlock> ScaledLayer(const std::string& id) {
-  return {Block("lyc", {{"id", id}, {"width", "16"}, {"height", "16"}, {"color", "FF0000"}}),
-          Block("lyprop", {{"id", id}, {"xscale", "10000"}, {"yscale", "10000"}})};
+// A group of `layers` layers of the screen's width, 64 x 86.
+std::vector<CScriptBlock> Group(const std::string& group, int layers) {
+  std::vector<CScriptBlock> blocks;
+  for (int i = 0; i < layers; ++i)
+    blocks.push_back(Block(
+        "lyc",
+        {{"id", group + ".s" + std::to_string(i)}, {"width", "64"}, {"height", "86"}, {"color", "FF0000"}}));
+  return blocks;
+}
+
+// The group scaled to twice its width, by a property or by a tween: each layer in it then
+// keeps a prepared copy of the screen's size, 64 x 48, beside its picture.
+CScriptBlock Scaled(const std::string& group, bool byTween) {
+  if (!byTween) return Block("lyprop", {{"id", group}, {"xscale", "200"}});
+  return Block("lytween",
+               {{"id", group}, {"param", "xscale"}, {"from", "200"}, {"to", "200"}, {"time", "10"}});
+}
+
+// Queued blocks that make `name` a text of `piece` doubled `times` times.
+std::vector<CScriptBlock> Doubled(const std::string& name, const std::string& piece, int times) {
+  std::vector<CScriptBlock> blocks = {Block("var", {{"name", name}, {"data", piece}})};
+  for (int i = 0; i < times; ++i)
+    blocks.push_back(Block("var", {{"name", name}, {"data", "$" + name + "+" + name}}));
+  return blocks;
 }
 
 struct Seed {
@@ -138,29 +158,44 @@ int main(int argc, char** argv) {
          Queue(e, blocks);
          RunOn(e);
        }},
-      // The game's print of a variable that the save holds: line feeds, which no page
-      // height stopped...
+      // The game's own print, which no budget of the save weighs, of a text of a million
+      // line feeds that the save's queued blocks double from one: no page height stops
+      // them, the page's bound of lines does...
       {"cost-print-of-line-feeds",
        [](CVelmora& e) {
-         e.variables->SetString("text", std::string(800000, '\n'));
-         e.caret.queue.push_back(kPrintText);
+         e.Jump("main.iet", kPrintSavedLabel);
+         for (const CScriptBlock& block : Doubled("saved_text", "\n", 20)) e.caret.queue.push_back(block);
          RunOn(e);
        }},
-      // ... and letters in a kerning that never fills a line.
+      // ... and a print of the save of letters in a kerning that never fills a line,
+      // each scaled a hundred times, within a page's bounds: each keeps a prepared copy
+      // of its glyph of the screen's size, which the budget of pixels weighs.
       {"cost-print-of-overlapping-letters",
        [](CVelmora& e) {
-         e.variables->SetString("text", std::string(400000, 'a'));
-         e.caret.queue.push_back(Block("font", {{"size", "8"}, {"kerning", "-60"}}));
+         for (const CScriptBlock& block : Doubled("text", "a", 14)) e.caret.queue.push_back(block);
+         e.caret.queue.push_back(
+             Block("font", {{"size", "8"}, {"kerning", "-60"}, {"xscale", "10000"}, {"yscale", "10000"}}));
          e.caret.queue.push_back(kPrintText);
          RunOn(e);
        }},
-      // Small layers whose scale each keeps a prepared copy of the screen's size.
+      // Layers whose scale each keeps a prepared copy of the screen's size, beside their
+      // pictures: two groups of 350, scaled by a tween and by a property once their
+      // pictures fill most of the budget of pixels (15 MB of its 16). The copies of
+      // either group pass the budget; without the weight of the tween's scale, or of the
+      // property's, the copies of that group are made and pass the budget with the game's
+      // own pictures (4.3 MB beside 15 MB, past 16 MB and the game's 2 MB). A few hundred
+      // blocks stay far within the budget of time on any machine.
       {"cost-scaled-small-layers",
        [](CVelmora& e) {
-         for (int i = 0; i < 2000; ++i) {
-           const std::string id = "s" + std::to_string(i);
-           e.saveData->layerRecords[id] = ScaledLayer(id);
-         }
+         std::vector<CScriptBlock> blocks = Group("t", 350);
+         const std::vector<CScriptBlock> more = Group("p", 350);
+         blocks.insert(blocks.end(), more.begin(), more.end());
+         blocks.push_back(Scaled("t", true));
+         blocks.push_back(Scaled("p", false));
+         // Shown, so that drawing makes the copies.
+         blocks.push_back(Block("flip"));
+         Queue(e, blocks);
+         RunOn(e);
        }},
       // Animations whose frame of the game's small picture, scaled far past the screen,
       // keeps a prepared copy as it shows.

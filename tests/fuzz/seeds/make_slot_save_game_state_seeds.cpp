@@ -1,9 +1,9 @@
 // Writes the seeds of slot_save_fuzz that lead the game state rather than the blocks of
 // a save: scopes, Lua handler names, quote characters, scripts and message layers that
 // the state names, records that blocks from elsewhere fold into, handlers of a spent
-// budget, and files written as code. Each is a save of the real engine, written by the
-// engine's own writer after the state was made hostile (or its archive changed where
-// the writer never writes so), beside those of make_slot_save_seeds.
+// budget, settings past their rules, and files written as code. Each is a save of the real engine, written by
+// the engine's own writer after the state was made hostile (or its archive changed where the writer never
+// writes so), beside those of make_slot_save_seeds.
 //   make_slot_save_game_state_seeds <tests/fuzz folder>
 // Run by hand when the format or the game change; the files it writes are committed.
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "classes/serialize/iserializable.h"
+#include "engine/cvelmorakeyconfig.h"
 #include "engine/savedata/gamestatefields.h"
 #include "tests/fuzz/handler_probes.h"
 #include "tests/fuzz/seeds/seed_archives.h"
@@ -117,12 +118,28 @@ Rewrite VariablesRewritten(const std::function<void(VariablesImage&)>& change) {
   };
 }
 
-// A save from elsewhere whose first queued block spends its budget: an implode of a
-// saved array whose size the save sets, as make_slot_save_seeds's spent seeds.
-void SpendTheBudget(CVelmora& e) {
-  e.variables->SetString("saved.size", "1000000");
-  e.caret.queue.push_back(
-      Block("var", {{"name", "j"}, {"system", "implode"}, {"source", "saved"}, {"delimiter", ""}}));
+// Handlers of a save from elsewhere made before its queued blocks spend its budget: the
+// ends of a tween that ends within the frames after the load and of one that outlasts
+// them, replayed from the records, and the end of a looping sound that a queued block
+// plays, each calling only the game's label.
+void HandlersThenTheBudgetSpent(CVelmora& e) {
+  const auto tween = [](const std::string& id, const std::string& time) {
+    return std::vector<CScriptBlock>{
+        Block("lyc", {{"id", id}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}}),
+        Block("lytween", {{"id", id},
+                          {"param", "left"},
+                          {"from", "0"},
+                          {"to", "1"},
+                          {"time", time},
+                          {"label", kSpentProbeLabel},
+                          {"call", "1"}})};
+  };
+  e.saveData->layerRecords["t"] = tween("t", "500");
+  e.saveData->layerRecords["u"] = tween("u", "100000");
+  e.caret.queue.push_back(Block("seplay", {{"id", "s"}, {"file", kLongerLoopSound}, {"loop", "1"}}));
+  e.caret.queue.push_back(Block(
+      "setonsoundfinish", {{"id", "s"}, {"file", "main.iet"}, {"label", kSpentProbeLabel}, {"call", "1"}}));
+  for (const CScriptBlock& block : ComparisonsThatSpendTheBudget(e, 100)) e.caret.queue.push_back(block);
   RunOn(e);
 }
 
@@ -180,11 +197,28 @@ int main(int argc, char** argv) {
        }},
       // ... and a current message layer of a name past what a setting may hold.
       {"message-layer-name-long", [](CVelmora& e) { e.currentMessageLayerName = std::string(300, 'm'); }},
-      // A spent budget, and a tween whose end only calls the game's label.
-      {"spent-handler-call",
+      // Handlers of tweens and a sound that only call the game's label, made before the
+      // budget is spent.
+      {"spent-handler-call", HandlersThenTheBudgetSpent},
+      // Settings past what their rules admit, each of another rule: an automatic save
+      // mode, layers hidden and sounds waited for past their bounds, layers that no one
+      // makes named for the backlog, chgmsg's stack, the tweens and the icons, a face
+      // past its bound, a right-click script that the game's scripts never name, and a
+      // role without its keys.
+      {"settings-past-their-rules",
        [](CVelmora& e) {
-         TweenEnding("500", {{"label", kSpentProbeLabel}, {"call", "1"}})(e);
-         SpendTheBudget(e);
+         const std::string kLong(300, 'p');
+         e.autoSaveMode = 9;
+         e.hideLayers = {kLong};
+         e.autoModeSyncSounds.assign(300, "se");
+         e.backlogMessageLayer = "nowhere";
+         e.messageLayerStack.assign(1, "nowhere");
+         e.charInTweens["nowhere"] = CVelmora::TweenInfos(1);
+         e.autoModeIcons["nowhere"] = CVelmora::CIconInfo(true, "icon.png");
+         e.defaultFont.face = kLong;
+         e.rclickFile = "main.iet";
+         const CVelmora::CVelmoraKeyConfig none;
+         e.keyConfig->TakeRoleKeys(*e.keyConfig->RolesWithKeys().begin(), none);
        }},
       // A tween's end handler that folds a gain into the music record.
       {"handler-folds-music-gain", TweenEnding("10", {{"handler", "sfade"}, {"gain", "77777"}})},

@@ -193,26 +193,22 @@ std::string WithVariablesAdded(const std::string& archive,
   });
 }
 
-// A foreign save's work: 64 queued implode blocks over a saved array of a million
-// elements, none of which exists, each some 75 MiB of counted work, below the bound of a
-// block from elsewhere, and the costliest counted work for the time it takes in the
-// sanitizer builds; nearly five gigabytes together.
+// A foreign save's work: queued blocks that each compare a text of a MiB with itself 64
+// times, half a block's own bound, which pass the budget together.
 void QueuedWorkPastTheBudget(CVelmora& e) {
-  e.variables->SetString("saved.size", "1000000");
-  for (int i = 0; i < 64; ++i)
-    e.caret.queue.push_back(Block(
-        "var",
-        {{"name", "j" + std::to_string(i)}, {"system", "implode"}, {"source", "saved"}, {"delimiter", ""}}));
+  for (const CScriptBlock& block : ComparisonsThatSpendTheBudget(e, 64)) e.caret.queue.push_back(block);
   RunOn(e);
 }
 
-// Inert var blocks that double "1+1" into a sum of 2^21 words, and blocks that compile
-// it: each compile stays below a block's bound by the words it counts at 64 bytes of
-// work each, as they once were, and holds a hundred megabytes and more of them.
+// Inert var blocks that double "1+1" into a sum of 2^19 words, and a block that compiles
+// it: the compile stops at a block's own bound by the words it counts and their storage,
+// some 65,000 words in, where it once counted 64 bytes of work a word and held all of
+// them. Their text, 2 MB, is read far within the budget on a busy machine too, which a
+// text four times longer was not.
 void QueuedCompileOfADoubledSum(CVelmora& e) {
   e.variables->SetString("e", "1+1");
-  for (int i = 0; i < 19; ++i) e.caret.queue.push_back(Block("var", {{"name", "e"}, {"data", "$e+'+'+e"}}));
-  for (int i = 0; i < 8; ++i) e.caret.queue.push_back(Block("var", {{"name", "v"}, {"data", "$$e"}}));
+  for (int i = 0; i < 17; ++i) e.caret.queue.push_back(Block("var", {{"name", "e"}, {"data", "$e+'+'+e"}}));
+  e.caret.queue.push_back(Block("var", {{"name", "v"}, {"data", "$$e"}}));
   RunOn(e);
 }
 
@@ -230,16 +226,14 @@ void OwnChainPastTheBound(CVelmora& e) {
 }
 
 // A foreign save whose cursor stands on the game's own save in a subroutine, and whose
-// caller's frame queues a dozen blocks that each compile 64 MiB of work once the
-// subroutine returns: past the budget in their own load, and unweighed, three quarters of
-// a gigabyte, in every load of the save the game made there unless that save keeps where
-// they came from.
+// caller's frame queues blocks that pass the budget once the subroutine returns: in
+// their own load, and, unweighed, in every load of the save the game made there unless
+// that save keeps where they came from.
 void QueuedBehindTheGamesSave(CVelmora& e) {
-  SetCompileWork(e, 8);
   RunOn(e);
   e.Call("main.iet", kOwnSave);
-  for (int i = 0; i < 12; ++i)
-    e.callStack.back().queue.push_back(Block("var", {{"name", "c" + std::to_string(i)}, {"data", "$$$p"}}));
+  for (const CScriptBlock& block : ComparisonsThatSpendTheBudget(e, 100))
+    e.callStack.back().queue.push_back(block);
 }
 
 // The player's own save: one queued block of 20 parameters, each a "$" chain of twelve
@@ -264,13 +258,11 @@ void HoldBlocksToRunLater(CVelmora& e) {
   e.pushHandlers[13] = Block("setonpush", {{"key", "13"}, {"label", "wait"}});
 }
 
-// A save from elsewhere whose first queued block spends its budget, with blocks held to
-// run later.
+// A save from elsewhere whose queued blocks spend its budget, with blocks held to run
+// later.
 void SpentBudgetWithHeldBlocks(CVelmora& e) {
-  e.variables->SetString("saved.size", "1000000");
   HoldBlocksToRunLater(e);
-  e.caret.queue.push_back(
-      Block("var", {{"name", "j"}, {"system", "implode"}, {"source", "saved"}, {"delimiter", ""}}));
+  for (const CScriptBlock& block : ComparisonsThatSpendTheBudget(e, 100)) e.caret.queue.push_back(block);
   RunOn(e);
 }
 
@@ -611,8 +603,9 @@ int main(int argc, char** argv) {
       // ... blocks each far within the bound, which pass the budget of a save from
       // elsewhere together...
       {"queued-work-past-the-budget", kSlotGame, QueuedWorkPastTheBudget},
-      // ... the compile of a sum that inert blocks doubled, and the loads in a row of a save
-      // of many small variables that loads itself, each within the budget by what it
+      // ... the compile of a sum that inert blocks doubled, within the budget by what it
+      // was once charged and stopped at a block's own bound, and the loads in a row of a
+      // save of many small variables that loads itself, each within the budget by what it
       // was once charged...
       {"queued-compile-doubled-sum", kSlotGame, QueuedCompileOfADoubledSum},
       {"cursor-reload-self-many-variables", kSlotGame,

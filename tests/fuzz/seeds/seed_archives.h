@@ -1,15 +1,18 @@
-// What the slot-save seed makers share: blocks as the engine queues them, and the
-// little-endian archives of the engine's serializer (a count, an id table of id and
-// offset pairs, then the values) changed where the engine's own writer never would.
+// What the slot-save seed makers share: blocks as the engine queues them, blocks that
+// spend the budget of a load from elsewhere, and the little-endian archives of the engine's serializer (a
+// count, an id table of id and offset pairs, then the values) changed where the engine's own writer never
+// would.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/cscriptblock.h"
 #include "engine/cvelmora.h"
+#include "tests/support/save_bombs.h"
 
 namespace velmora::fuzz {
 
@@ -23,6 +26,26 @@ inline CScriptBlock Block(const std::string& command, const CScriptBlock::Params
 // would hold it).
 inline void RunOn(CVelmora& e) {
   e.caret.SetStatus(CVelmora::RUNNING);
+}
+
+// The asks of the budget that spend the budget of a load from elsewhere on the slot-save
+// watch's clock (engine_clock.h) by their count alone, a step each: its four thousand
+// steps and half as many again.
+constexpr int kAsksPastTheBudget = 6000;
+
+// Blocks of a save from elsewhere that spend its budget by `asks` asks at least, on any
+// machine, whatever else the load ran: a text of a MiB doubled from a byte, then blocks
+// that each compare it with itself `perBlock` times, which asks the budget after each
+// comparison's MiB of counted work (the variable `compares` holds the expression). Each
+// takes a small part of a millisecond of a quiet machine's processor time an ask.
+inline std::vector<CScriptBlock> ComparisonsThatSpendTheBudget(CVelmora& e, int perBlock,
+                                                               int asks = kAsksPastTheBudget) {
+  e.variables->SetString("compares", test::RepeatedTerms("(long==long)", "+", static_cast<size_t>(perBlock)));
+  std::vector<CScriptBlock> blocks = {Block("var", {{"name", "long"}, {"data", "x"}})};
+  for (int i = 0; i < 20; ++i) blocks.push_back(Block("var", {{"name", "long"}, {"data", "$long+long"}}));
+  for (int i = 0; i < (asks + perBlock - 1) / perBlock; ++i)
+    blocks.push_back(Block("var", {{"name", "compared"}, {"data", "$$compares"}}));
+  return blocks;
 }
 
 inline uint32_t ReadUint32(const std::string& bytes, size_t at) {

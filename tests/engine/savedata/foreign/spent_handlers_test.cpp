@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "classes/layer/cvelmoralayer.h"
+#include "classes/sound/csoundmanager.h"
 #include "classes/text/clinkabletextlayer.h"
+#include "classes/tween/ctweenqueue.h"
+#include "classes/tween/tweenregistry.h"
 #include "engine/cvelmora.h"
+#include "engine/tags/boundeventblock.h"
 #include "platform/audio/audio_system.h"
 #include "tests/engine/tags/text_fixture.h"
 #include "tests/support/foreign_work.h"
@@ -139,6 +143,22 @@ class SpentHandlersTest : public test::TextEngineTest {
     peer_.reset();
   }
 
+  // The end handlers that tweens and sounds hold for blocks of the load `load`, counted
+  // where the engine's drop looks for them.
+  int EndHandlersOf(uint32_t load) {
+    int held = 0;
+    const auto count = [&held, load](const std::function<void()>& handler) {
+      const CScriptBlock* block = BoundEventBlock::BlockOf(handler);
+      if (block && block->foreignLoad == load) ++held;
+      return false;
+    };
+    DropTweenFinishHandlersIf(count);
+    if (engine->tweenSet) engine->tweenSet->DropFinishHandlersIf(count);
+    for (CSoundManager* sounds : {engine->bgm.get(), engine->se.get()})
+      if (sounds) sounds->DropFinishHandlersIf(count);
+    return held;
+  }
+
   std::unique_ptr<test::ScriptedPeer> peer_;
   uint32_t load_ = 0;
 };
@@ -223,6 +243,29 @@ TEST_F(SpentHandlersTest, AHandlerOfASpentLoadCallsNoLabelWhereverItWaits) {
     EXPECT_TRUE(Called(c, false, false)) << "within the budget";
     EXPECT_FALSE(Called(c, true, true)) << "past the budget, what it left dropped";
     EXPECT_FALSE(Called(c, true, false)) << "past the budget, what it left where it waits";
+  }
+}
+
+// The drop lets go of what a spent load left waiting on a tween's end or a sound's end,
+// rather than leaving it for the refusal when it comes: none of those handlers is held
+// afterwards, while the game's own stay.
+TEST_F(SpentHandlersTest, TheDropLetsGoOfTheEndHandlersOfTweensAndSounds) {
+  for (const HeldHandler* c : {&kHeldHandlers[2], &kHeldHandlers[3]}) {
+    SCOPED_TRACE(c->what);
+    StartAfresh();
+    WriteAlteredSave("h.dat", c->save);
+    engine->foreignLoads.EndLoadsInARow();
+    Tag("load", {{"file", "h.dat"}});
+    load_ = LastForeignLoad();
+    c->prepare(*this);
+    ASSERT_EQ(EndHandlersOf(load_), 1);
+    Tag("seplay", {{"id", "own"}, {"file", "ping.wav"}});
+    Tag("setonsoundfinish", {{"id", "own"}, {"file", "main.iet"}, {"label", "spentcall"}, {"call", "1"}});
+    const int own = EndHandlersOf(0);
+    ASSERT_GE(own, 1);
+    test::SpendForeignBudget(*engine, load_);
+    EXPECT_EQ(EndHandlersOf(load_), 0);
+    EXPECT_EQ(EndHandlersOf(0), own);
   }
 }
 
