@@ -51,6 +51,8 @@ class CVorbis : public ISound {
   uint16_t GetBitsPerSample() override { return 16; }
   uint16_t GetChannels() override { return channels_; }
   uint32_t GetSize() override { return totalBytes_; }
+  // The copy of its file.
+  uint64_t GetHeldBytes() override;
 
   // The memory copy of the file with the decoder open on it.
   struct Decoder;
