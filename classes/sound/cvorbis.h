@@ -42,6 +42,9 @@ class CVorbis : public ISound {
   SoundRefusal GetRefusal() const { return refusal_; }
   // Set before Open; none admits every setup within the bounds.
   void SetSetupAdmission(SetupAdmission admission) { admission_ = std::move(admission); }
+  // The loop part that it goes on with asks the same admission for its setup
+  // (loopsibling.h).
+  void PrepareLoopPart(CVorbis& loop) const { loop.SetSetupAdmission(admission_); }
   // The setup cost of the whole file of the last Open, as the bounds count it (for one
   // refused as too costly, up to what passed them).
   const VorbisSetupCost& GetSetupCost() const { return setupCost_; }
