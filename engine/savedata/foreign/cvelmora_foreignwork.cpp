@@ -118,8 +118,7 @@ bool CVelmora::LogSoundPastBounds(const CScriptBlock& block) {
   if (refusal == CForeignSounds::Refusal::kNone) return false;
   const CForeignLoadWork& load = foreignLoads.Find(soundRefusedLoad_);
   CForeignMedia& media = load.Media();
-  if (media.sounds.pastBoundsTold) return true;
-  media.sounds.pastBoundsTold = true;
+  if (!media.sounds.TellOnce(refusal)) return true;
   const std::string file = ParamText(block, "file");
   if (refusal == CForeignSounds::Refusal::kTooMany) {
     Log(1,

@@ -4,9 +4,9 @@
 //   and what its source keeps: CDxSound::Admission), in the one budget of what the
 //   load's results keep, beside its pictures (replaybudget.h);
 // - their number: kMostAtOnce sounds at once.
-// A block whose sound would pass either plays nothing, logged once a load; later
-// blocks run, playing what fits. A sound gives its room back when its player lets its
-// buffers go: closed, replaced, or ended and forgotten (a sound past a bound first
+// A block whose sound would pass either plays nothing, each bound logged once a load;
+// later blocks run, playing what fits. A sound gives its room back when its player lets
+// its buffers go: closed, replaced, or ended and forgotten (a sound past a bound first
 // forgets those that ended), so that a handler that plays an effect again and again
 // goes on playing it. The game's own sounds are not held here, and the player's own
 // save charges the marked blocks it brings back again, as their load's.
@@ -50,8 +50,14 @@ class CForeignSounds {
   uint32_t Held() const { return held_; }
   int64_t BytesHeld() const { return bytes_; }
 
-  // A sound past a bound was logged.
-  bool pastBoundsTold = false;
+  // Whether a sound past each bound was logged: each is told once, whichever a load
+  // meets first.
+  bool TellOnce(Refusal refusal) {
+    bool& told = refusal == Refusal::kTooMany ? tooManyTold_ : pastMemoryTold_;
+    if (told) return false;
+    told = true;
+    return true;
+  }
 
  private:
   friend struct HeldSound;
@@ -59,6 +65,8 @@ class CForeignSounds {
   CReplayBudget& memory_;
   uint32_t held_ = 0;
   int64_t bytes_ = 0;
+  bool tooManyTold_ = false;
+  bool pastMemoryTold_ = false;
 };
 
 }  // namespace velmora

@@ -44,6 +44,10 @@ constexpr uint64_t kShortHalf = 16000;
 // What its player holds, played once (whole) and looping (streamed).
 constexpr uint64_t kShortOnce = kShortBytes + kShortHalf + CDxSound::kSoundBytes;
 constexpr uint64_t kShortLooped = 3 * kShortHalf + CDxSound::kSoundBytes;
+// The long sound: 16 s of 8 kHz mono, 256,000 bytes of samples, and what its player
+// holds played once (whole).
+constexpr uint64_t kLongBytes = 256000;
+constexpr uint64_t kLongOnce = kLongBytes + kShortHalf + CDxSound::kSoundBytes;
 
 std::string TooManyLine(const std::string& save, const std::string& file) {
   return save + ": [seplay file=\"" + file +
@@ -103,6 +107,7 @@ class ForeignSoundsTest : public test::EngineFixture {
         },
         origin);
   }
+  void WriteLongSound() { game.Write("long.wav", test::Wave(1, 8000, 16, std::string(kLongBytes, '\0'))); }
   // The sounds of the load in a row now.
   const CForeignSounds& Sounds() {
     return engine->foreignLoads.LoadsInARow(engine->TakenInputs())->Media().sounds;
@@ -304,6 +309,84 @@ TEST_F(ForeignSoundsTest, WhatASoundHoldsIsWithinWhatItIsCharged) {
     }
   }
   EXPECT_EQ(Log(), Lines{});
+}
+
+// Each bound is logged once per load, whichever a load meets first: long sounds pass
+// the memory budget; once they are stopped, short ones, which fit it, pass the number.
+// The next load logs both again.
+TEST_F(ForeignSoundsTest, EachBoundOfTheSoundsIsLoggedOncePerLoad) {
+  WriteLongSound();
+  // Room for eight long sounds, or for 32 short ones.
+  engine->saveData->replayBudgetLimit = static_cast<int64_t>(8 * kLongOnce + kLongOnce / 2);
+  std::vector<CScriptBlock> sounds;
+  for (int i = 0; i < 10; ++i) sounds.push_back(Effect("long" + std::to_string(i), "long.wav"));
+  for (int i = 0; i < 10; ++i)
+    sounds.emplace_back("sestop", 0, CScriptBlock::Params{{"id", "long" + std::to_string(i)}});
+  for (int i = 0; i < 40; ++i) sounds.push_back(Effect(IdOf(i), "short.wav"));
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    EXPECT_EQ(LoadQueuing(sounds, CSaveData::Origin::kForeign),
+              (Lines{PastMemoryLine("s.dat", "long.wav", 3), TooManyLine("s.dat", "short.wav")}));
+    EXPECT_EQ(PlayingOf(40), 32);
+    EXPECT_EQ(Sounds().Held(), 32u);
+  }
+}
+
+// The records of a save from elsewhere play thousands of sounds under distinct ids:
+// 3,000 effects of a long WAVE, each played whole, and 8,000 looped short sounds. The
+// most memory the load holds at once stays within the bounds beyond what the same
+// records hold when their file plays nothing, on every machine (the fake processor
+// clock never spends the time budget here): the long sounds stop at the memory budget
+// (set small, so that it is reached first), the short ones at their number.
+TEST_F(ForeignSoundsTest, ThousandsOfSoundsOfASaveStayWithinTheBoundsAtTheirPeak) {
+  if (!test::AllocationMeter::Available()) GTEST_SKIP() << "no allocation hooks in this build";
+  WriteLongSound();
+  struct Case {
+    const char* file;
+    int count;
+    bool looped;
+    int64_t limit;
+    uint64_t each;
+    int playing;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"long.wav", 3000, false, int64_t{4} << 20, kLongOnce, 12, PastMemoryLine("s.dat", "long.wav", 4)},
+      {"short.wav", 8000, true, ISurface::MAX_BYTES, kShortLooped, 32, TooManyLine("s.dat", "short.wav")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    engine->saveData->replayBudgetLimit = c.limit;
+    // The peak of the load of `file`'s records beyond what the engine held before.
+    auto peakOfRecords = [&](const std::string& file) {
+      WriteAlteredSave(
+          "s.dat",
+          [&](CVelmora& e) {
+            for (int i = 0; i < c.count; ++i) {
+              const std::string id = "s" + std::to_string(i);
+              CScriptBlock record = c.looped ? Looped(id, file) : Effect(id, file);
+              e.saveData->soundEffectBlocks[id] = record;
+            }
+          },
+          CSaveData::Origin::kForeign);
+      engine->foreignLoads.EndLoadsInARow();
+      test::AllocationMeter meter;
+      Tag("load", {{"file", "s.dat"}});
+      RunFrames(2);
+      return meter.PeakBytes();
+    };
+    const int64_t unplayed = peakOfRecords("none.wav");
+    Log();
+    const int64_t played = peakOfRecords(c.file);
+    EXPECT_EQ(Log(), Lines{c.line});
+    int playing = 0;
+    for (int i = 0; i < c.count; ++i) playing += Playing("s" + std::to_string(i));
+    EXPECT_EQ(playing, c.playing);
+    EXPECT_EQ(Sounds().Held(), static_cast<uint32_t>(c.playing));
+    EXPECT_EQ(Sounds().BytesHeld(), static_cast<int64_t>(c.playing * c.each));
+    EXPECT_LE(played, unplayed + static_cast<int64_t>(c.playing * c.each));
+    EXPECT_EQ(engine->saveData->soundEffectBlocks.size(), static_cast<size_t>(c.playing));
+  }
 }
 
 // The game's own sounds are not held: 64 effects at once play, beside a load from

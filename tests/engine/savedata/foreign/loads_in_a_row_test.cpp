@@ -56,7 +56,8 @@ class LoadsInARowTest : public test::EngineFixture {
     // A save menu's load, with what the game does when it does not load.
     game.Write("main.iet",
                "*wait\n[stop]\n[jump label=wait]\n*again\n[load file=\"$slot\"]\n[var name=after "
-               "data=1]\n[jump label=wait]\n");
+               "data=1]\n[jump label=wait]\n*reload\n[load file=\"a.dat\"]\n[var name=after data=1]\n[jump "
+               "label=wait]\n");
     ASSERT_FALSE(Start());
     engine->debugLevel = 1;
     // Counts the loads of slot saves (a load reads the game-wide files too); ends the game
@@ -197,6 +198,39 @@ TEST_F(LoadsInARowTest, LoadsFromElsewhereInARowStopAtTheCount) {
   RunFrames(1);
   EXPECT_EQ(CountedLoads(), 100);
   EXPECT_EQ(Log(), Lines{});
+}
+
+// A save of a few hundred bytes whose cursor stands on the game's own
+// [load file="a.dat"], which loads it again: however fast its loads (the processor's
+// clock stands still here, as on a machine too fast to measure them), the row stops at
+// its count. The load past it is refused as an unreadable save is, its file read and
+// nothing of it taken (the game's load handler does not hear of it), and the game goes
+// on after its load block.
+TEST_F(LoadsInARowTest, ASmallSaveThatTheGamesOwnLoadLoadsAgainStopsAtTheCount) {
+  WriteAlteredSave(
+      "a.dat",
+      [](CVelmora& e) {
+        e.Jump("main.iet", "reload");
+        e.SetState(CVelmora::RUNNING);
+        e.luaOnLoad = "counted";
+      },
+      Origin::kForeign);
+  engine->foreignLoads.EndLoadsInARow();
+  Tag("load", {{"file", "a.dat"}});
+  RunFrames(1);
+  EXPECT_EQ(CountedLoads(), 1 + static_cast<int>(CForeignLoads::kMostLoadsInARow));
+  EXPECT_EQ(Log(), Lines{"a.dat: " + PastTheCount()});
+  EXPECT_EQ(engine->variables->GetInt("after"), 1);
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+
+  // After the player's input the save loads again, with a row of its own.
+  engine->variables->Erase("after");
+  engine->foreignLoads.EndLoadsInARow();
+  Tag("load", {{"file", "a.dat"}});
+  RunFrames(1);
+  EXPECT_EQ(CountedLoads(), 1 + static_cast<int>(CForeignLoads::kMostLoadsInARow));
+  EXPECT_EQ(Log(), Lines{"a.dat: " + PastTheCount()});
+  EXPECT_EQ(engine->variables->GetInt("after"), 1);
 }
 
 // Each load in a row is charged the write of the global data before it, as long as
