@@ -27,7 +27,10 @@ CVelmora::CVelmora(CMainWindow* window)
       randomEngine(static_cast<uint32_t>(platform::CalendarNow())),
       glyphNode(std::make_shared<CVelmoraLayer>(stage->surfaceManager)),
       soundLoaders(std::make_unique<CSoundLoaders>(stage->fileFactory.get())),
-      soundPlayerFactory(std::make_unique<CDxSoundFactory>(StopCheck())),
+      // A save from elsewhere's sounds are weighed against its load's bounds.
+      soundPlayerFactory(std::make_unique<CDxSoundFactory>(
+          StopCheck(),
+          [this](uint64_t bytes, std::shared_ptr<void>& held) { return AdmitsSoundPlayer(bytes, held); })),
       http(std::make_unique<CVelmoraHttp>(this)),
       lua(std::make_unique<CLua>(this)),
       dialog(std::make_unique<CDialog>()) {

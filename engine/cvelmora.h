@@ -509,6 +509,13 @@ class CVelmora {
   // own blocks' may; a block from elsewhere's within the sounds' budget of its load
   // (foreignmedia.h), which `held` holds it in.
   bool AdmitsSoundSetup(const VorbisSetupCost& cost, std::shared_ptr<void>& held);
+  // Whether a sound player may hold `bytes` for a sound (CDxSound::Admission): the
+  // game's own blocks' may; a block from elsewhere's within the bounds of its load's
+  // sounds (foreignsounds.h), which `held` holds it in.
+  bool AdmitsSoundPlayer(uint64_t bytes, std::shared_ptr<void>& held);
+  // When the last sound that did not open was refused by the bounds of the sounds of
+  // a load from elsewhere, logs that for `block` (once per load) and is true.
+  bool LogSoundPastBounds(const CScriptBlock& block);
   // Work for the start of the next frame update, such as releasing an object from
   // inside its own callback.
   std::vector<FrameCallback> frameCallbacks;
@@ -709,6 +716,10 @@ class CVelmora {
   std::set<uint32_t> settingNameRefusedLoads_;
   // Per handler's field, the name from elsewhere whose call was last skipped and told.
   std::map<int32_t, std::string> refusedLuaHandlers_;
+  // Why the bounds of a load from elsewhere refused the last sound they were asked for,
+  // and that load.
+  CForeignSounds::Refusal soundRefusal_ = CForeignSounds::Refusal::kNone;
+  uint32_t soundRefusedLoad_ = 0;
   // The names the game's scripts give settings (CGameBlockIndex), searched for once.
   std::shared_ptr<const GameScriptNames> gameScriptNames_;
   // A block's copy kept between its runs, where a fresh copy would copy every text: it

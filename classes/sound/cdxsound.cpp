@@ -36,11 +36,18 @@ bool CDxSound::OpenBuffered(std::shared_ptr<ISound> sound, bool whole, int32_t h
     return true;
   }
   if (whole && sound->GetSize() > kWholeLimit) whole = false;
-  buffer_ = device_->CreateBuffer(format, whole ? sound->GetSize() : static_cast<uint32_t>(2 * half));
+  const uint32_t bufferBytes = whole ? sound->GetSize() : static_cast<uint32_t>(2 * half);
+  std::shared_ptr<void> held;
+  if (admission_ && !admission_(bufferBytes + half + sound->GetHeldBytes() + kSoundBytes, held)) {
+    Close();
+    return true;
+  }
+  buffer_ = device_->CreateBuffer(format, bufferBytes);
   if (!buffer_) {
     Close();
     return true;
   }
+  held_ = std::move(held);
   format_ = format;
   halfSize_ = static_cast<uint32_t>(half);
   loop_.Reset(halfSize_, blockAlign);
@@ -53,6 +60,7 @@ void CDxSound::Close() {
   buffer_.reset();
   device_.reset();
   sound_.reset();
+  held_.reset();
   loop_.Reset(0, 0);
   halfSize_ = 0;
   state_ = STOPPED;

@@ -11,9 +11,16 @@
 // in one half-buffer (a second of the sound) plays from its samples kept in memory,
 // and a longer one is rewound at most once a half. Its rounds give way to a request to
 // end the program (the stop check given by the factory).
+//
+// What a player holds for its sound may be weighed before its buffer is made (an
+// Admission, given by the factory): the buffer, the room its loop keeps (a half),
+// what the source keeps (ISound::GetHeldBytes) and kSoundBytes for the rest. Refused,
+// the sound does not open; admitted, what the admission left in `held` lives until
+// the player lets its buffer go.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "classes/sound/isoundplayer.h"
@@ -28,9 +35,17 @@ class CDxSound : public ISoundPlayer {
   // About 24 seconds of 16-bit stereo at 44.1 kHz.
   static constexpr uint32_t kWholeLimit = 4u << 20;
 
-  using StopCheck = SoundLoop::StopCheck;
+  // What a player and its source keep besides their buffers, files and loops: the
+  // player, its voice in the mixer, the source's file stream and a Vorbis decoder's
+  // working state (its setup is weighed apart, CVorbis::SetupAdmission).
+  static constexpr uint64_t kSoundBytes = 64u << 10;
 
-  explicit CDxSound(StopCheck stopRequested = {}) : stopRequested_(std::move(stopRequested)) {}
+  using StopCheck = SoundLoop::StopCheck;
+  // Asked with the bytes a sound holds before its buffer is made: false refuses it.
+  using Admission = std::function<bool(uint64_t bytes, std::shared_ptr<void>& held)>;
+
+  explicit CDxSound(StopCheck stopRequested = {}, Admission admission = {})
+      : stopRequested_(std::move(stopRequested)), admission_(std::move(admission)) {}
   ~CDxSound() override;
   CDxSound(const CDxSound&) = delete;
   CDxSound& operator=(const CDxSound&) = delete;
@@ -64,6 +79,9 @@ class CDxSound : public ISoundPlayer {
   void RefillHalf();
 
   StopCheck stopRequested_;
+  Admission admission_;
+  // What the admission left, while the buffer lives.
+  std::shared_ptr<void> held_;
   SoundLoop loop_;
   std::shared_ptr<platform::AudioDevice> device_;
   std::unique_ptr<platform::AudioBuffer> buffer_;
@@ -83,17 +101,19 @@ class CDxSound : public ISoundPlayer {
 // again, tens of milliseconds each time, for the next one.
 class CDxSoundFactory : public ISoundPlayerFactory {
  public:
-  // Every player's loops ask `stopRequested` whether the program is to end.
-  explicit CDxSoundFactory(CDxSound::StopCheck stopRequested = {})
-      : stopRequested_(std::move(stopRequested)) {}
+  // Every player's loops ask `stopRequested` whether the program is to end, and
+  // every player asks `admission` before it makes its buffer.
+  explicit CDxSoundFactory(CDxSound::StopCheck stopRequested = {}, CDxSound::Admission admission = {})
+      : stopRequested_(std::move(stopRequested)), admission_(std::move(admission)) {}
 
   std::shared_ptr<ISoundPlayer> Create() override {
     if (!device_) device_ = platform::OpenAudioDevice();
-    return std::make_shared<CDxSound>(stopRequested_);
+    return std::make_shared<CDxSound>(stopRequested_, admission_);
   }
 
  private:
   CDxSound::StopCheck stopRequested_;
+  CDxSound::Admission admission_;
   std::shared_ptr<platform::AudioDevice> device_;
 };
 

@@ -13,7 +13,7 @@ CSoundManager::CSoundManager(ISoundPlayerFactory* playerFactory, CSoundLoaders* 
 
 CSoundManager::~CSoundManager() = default;
 
-uint32_t CSoundManager::Open(const char* name, bool whole) {
+void CSoundManager::ForgetStopped() {
   for (auto it = channels_.begin(); it != channels_.end();) {
     if (it->second.player->GetState() == ISoundPlayer::STOPPED) {
       it = channels_.erase(it);
@@ -21,6 +21,10 @@ uint32_t CSoundManager::Open(const char* name, bool whole) {
       ++it;
     }
   }
+}
+
+uint32_t CSoundManager::Open(const char* name, bool whole) {
+  ForgetStopped();
   if (!loader_ || !playerFactory_) return 0;
   std::shared_ptr<ISound> sound;
   if (loader_->LoadFile(sound, name)) return 0;

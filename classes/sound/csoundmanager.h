@@ -35,6 +35,9 @@ class CSoundManager {
   // Forgets the sounds that have stopped, then opens `name` (streamed unless whole);
   // 0 on failure.
   uint32_t Open(const char* name, bool whole);
+  // Forgets the sounds that have stopped, and their players: their handles are absent
+  // from then on.
+  void ForgetStopped();
   // Applies the handle's volume and starts it; true on failure or for an absent handle.
   bool Play(uint32_t handle, bool loop);
   void Close(uint32_t handle);

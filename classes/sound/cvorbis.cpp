@@ -166,6 +166,10 @@ int32_t CVorbis::Read(uint8_t* buffer, uint32_t count) {
   return static_cast<int32_t>(written);
 }
 
+uint64_t CVorbis::GetHeldBytes() {
+  return decoder_ ? decoder_->bytes.capacity() : 0;
+}
+
 void CVorbis::Rewind() {
   if (!decoder_) return;
   // A stream that cannot go back to its start reads as damaged: a loop of it ends.

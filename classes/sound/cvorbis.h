@@ -42,6 +42,9 @@ class CVorbis : public ISound {
   SoundRefusal GetRefusal() const { return refusal_; }
   // Set before Open; none admits every setup within the bounds.
   void SetSetupAdmission(SetupAdmission admission) { admission_ = std::move(admission); }
+  // The loop part that it goes on with asks the same admission for its setup
+  // (loopsibling.h).
+  void PrepareLoopPart(CVorbis& loop) const { loop.SetSetupAdmission(admission_); }
   // The setup cost of the whole file of the last Open, as the bounds count it (for one
   // refused as too costly, up to what passed them).
   const VorbisSetupCost& GetSetupCost() const { return setupCost_; }
@@ -51,6 +54,8 @@ class CVorbis : public ISound {
   uint16_t GetBitsPerSample() override { return 16; }
   uint16_t GetChannels() override { return channels_; }
   uint32_t GetSize() override { return totalBytes_; }
+  // The copy of its file.
+  uint64_t GetHeldBytes() override;
 
   // The memory copy of the file with the decoder open on it.
   struct Decoder;

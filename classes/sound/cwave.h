@@ -21,6 +21,8 @@ class CWave : public ISound {
   uint16_t GetBitsPerSample() override { return bitsPerSample_; }
   uint16_t GetChannels() override { return channels_; }
   uint32_t GetSize() override { return dataSize_; }
+  // A WAVE opens under no terms: its loop part neither (loopsibling.h).
+  void PrepareLoopPart(CWave&) const {}
 
  private:
   std::shared_ptr<CFile> stream_;

@@ -35,6 +35,9 @@ class ISound {
   virtual uint16_t GetChannels() = 0;
   // Total PCM bytes of the current file.
   virtual uint32_t GetSize() = 0;
+  // The memory it keeps while open beyond a small fixed share (CDxSound::kSoundBytes):
+  // a copy of its file, say.
+  virtual uint64_t GetHeldBytes() { return 0; }
 };
 
 }  // namespace velmora

@@ -27,6 +27,8 @@ int32_t ContinueWithLoopPart(Source& source, CFile& current, uint8_t* buffer, ui
   std::shared_ptr<CFile> sibling = OpenLoopSibling(current);
   if (!sibling) return static_cast<int32_t>(written);
   Source loop;
+  // It opens under the terms the source opened under.
+  source.PrepareLoopPart(loop);
   if (loop.Open(std::move(sibling))) return static_cast<int32_t>(written);
   source = std::move(loop);
   const int32_t more = source.Read(buffer + written, count - written);

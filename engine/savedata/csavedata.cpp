@@ -114,8 +114,16 @@ bool CSaveData::ReadSaveFile(const std::string& name) {
         LogRefusedInARow(name);
         return true;
       }
-      readingState_ = true;
       const Origin origin = mark_.IsOwn(bytes.data(), bytes.size()) ? Origin::kOwn : Origin::kForeign;
+      // Nor one from elsewhere past the count of a row.
+      if (origin == Origin::kForeign && !loads.TakeLoadFromElsewhere(engine_->TakenInputs())) {
+        if (loads.TellPastMostLoads())
+          engine_->Log(1,
+                       "%s: 外から来たセーブのロードが入力のないまま続けて%u回を超えるため、読み込みません。",
+                       name.c_str(), static_cast<unsigned>(CForeignLoads::kMostLoadsInARow));
+        return true;
+      }
+      readingState_ = true;
       // The player's own saves loading as outside data is told, with its reason.
       if (mark_.LastKey() == CSaveMark::Key::kNotPrivate || mark_.LastKey() == CSaveMark::Key::kWrongSize)
         ReportKey(mark_.LastKey());

@@ -19,23 +19,25 @@ int32_t StartSoundFade(CSoundManager& manager, uint32_t handle, int32_t from, in
   return id;
 }
 
-void LogUnplayable(CVelmora& engine, const CScriptBlock& block) {
+bool LogUnplayable(CVelmora& engine, const CScriptBlock& block) {
+  if (engine.LogSoundPastBounds(block)) return true;
   const char* const file = engine.caret.file.c_str();
   const std::string name = ParamText(block, "file");
   if (engine.soundLoaders->GetLastRefusal() == SoundRefusal::kTooCostly) {
     engine.Log(1, "%s(%d): [%s file=\"%s\"] Vorbisの符号表が上限を超えるため、再生しません。", file,
                block.line, block.command.c_str(), name.c_str());
-    return;
+    return false;
   }
   if (engine.soundLoaders->GetLastRefusal() == SoundRefusal::kPastBudget) {
     engine.Log(1,
                "%s(%d): [%s file=\"%s\"] "
                "外から来たセーブの音のVorbisの符号表が合わせて上限を超えるため、再生しません。",
                file, block.line, block.command.c_str(), name.c_str());
-    return;
+    return false;
   }
   engine.Log(1, "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。", file,
              block.line, block.command.c_str(), name.c_str());
+  return false;
 }
 
 }  // namespace velmora

@@ -22,7 +22,8 @@ int32_t StartSoundFade(CSoundManager& manager, uint32_t handle, int32_t from, in
                        int32_t ease, std::function<void()> onFinish);
 
 // The message for a file that no loader or player could open, telling a Vorbis file
-// whose setup passed the bounds apart.
-void LogUnplayable(CVelmora& engine, const CScriptBlock& block);
+// whose setup passed the bounds apart, and a sound past the bounds of a load from
+// elsewhere (true for that one).
+bool LogUnplayable(CVelmora& engine, const CScriptBlock& block);
 
 }  // namespace velmora

@@ -34,7 +34,9 @@ void CVelmora::TagSePlay(CScriptBlock& block, bool engineIssued) {
   // An effect played once sits whole in its buffer; a looping one streams.
   const uint32_t handle = se->Open(ParamText(block, "file").c_str(), !loop);
   if (handle == 0) {
-    LogUnplayable(*this, block);
+    // What the bounds of a load from elsewhere refused is not kept either, so that no
+    // later save brings it back.
+    if (LogUnplayable(*this, block)) saveData->soundEffectBlocks.erase(id);
     return;
   }
   seHandles[id] = handle;

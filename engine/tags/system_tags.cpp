@@ -3,6 +3,7 @@
 // game, and the slider widgets.
 #include <any>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,9 +106,19 @@ void CVelmora::TagSave(CScriptBlock& block, bool) {
 }
 
 void CVelmora::TagLoad(CScriptBlock& block, bool engineIssued) {
+  // A load in a row after one from elsewhere is charged all it takes (foreignloads.h):
+  // the write of the global data before it too, with its wait for the disk.
+  std::optional<CForeignLoadClock::Scope> measured;
+  std::optional<CForeignLoadClock::Wait> waiting;
+  if (CForeignLoadWork* row = foreignLoads.LoadsInARow(TakenInputs())) {
+    measured.emplace(foreignLoads.clock, row);
+    waiting.emplace(foreignLoads.clock);
+  }
   // The running game's global data must survive the load. The load reads it back at
-  // once (from what was just saved), so the disk need not be waited for.
+  // once (from what was just saved), so the disk need not be waited for, but for the
+  // write of it before.
   saveData->SaveGlobalData(true, CSaveData::Writing::kInBackground);
+  waiting.reset();
   const std::string file = ParamText(block, "file");
   if (!IsInsideSaveFolder(file)) {
     Log(1, "%s: セーブフォルダの外を指すため、読み込みません。", file.c_str());

@@ -157,6 +157,12 @@ void PlayUnweighed(SlotSaveWatch& w, int count) {
   CVelmora& engine = w.engine();
   std::vector<std::shared_ptr<ISoundPlayer>> players;
   const uint32_t inForce = engine.foreignLoadInForce;
+  // Of a load that was given, whose bounds of sounds hold them: the player's own save
+  // gave none.
+  if (engine.foreignLoads.Find(1).Load() == 0) {
+    engine.foreignLoads.Begin("unweighed.dat", CForeignLoadWork::kBudget, engine.TakenInputs());
+    engine.foreignLoads.EndLoadsInARow();
+  }
   engine.foreignLoadInForce = 1;
   for (int i = 0; i < count; ++i) {
     std::shared_ptr<CFile> file(engine.stage->fileFactory->Create());

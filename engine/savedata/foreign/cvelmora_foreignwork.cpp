@@ -1,7 +1,7 @@
 // The budget of the blocks that saves from elsewhere bring (foreignloadwork.h): what a
 // spent one leaves behind, wherever it waits (spenthandlers.h); the writes that the
 // store's gate refused them; and the budgets of their pictures and sounds
-// (foreignmedia.h).
+// (foreignmedia.h, foreignsounds.h).
 #include <algorithm>
 #include <iterator>
 
@@ -10,6 +10,7 @@
 #include "engine/cvelmora.h"
 #include "engine/savedata/foreign/spenthandlers.h"
 #include "engine/tags/boundeventblock.h"
+#include "engine/tags/tagparams.h"
 
 namespace velmora {
 
@@ -94,6 +95,47 @@ void CVelmora::LogPicturesPastBudget(const CScriptBlock& block) {
       "dMBを超えるため、このタグの画像を作りません。以降も収まらない画"
       "像は作りません。",
       load.SaveName().c_str(), block.command.c_str(), static_cast<int>(megabytes));
+}
+
+bool CVelmora::AdmitsSoundPlayer(uint64_t bytes, std::shared_ptr<void>& held) {
+  soundRefusal_ = CForeignSounds::Refusal::kNone;
+  if (foreignLoadInForce == 0) return true;
+  CForeignMedia& media = foreignLoads.Find(foreignLoadInForce).Media();
+  held = media.sounds.Hold(media.shared_from_this(), bytes, soundRefusal_);
+  if (held) return true;
+  // Sounds that ended hold their players until the next opening of their manager
+  // forgets them: they no longer play, and their room is given back first.
+  for (CSoundManager* sounds : {bgm.get(), se.get()})
+    if (sounds) sounds->ForgetStopped();
+  held = media.sounds.Hold(media.shared_from_this(), bytes, soundRefusal_);
+  if (!held) soundRefusedLoad_ = foreignLoadInForce;
+  return held != nullptr;
+}
+
+bool CVelmora::LogSoundPastBounds(const CScriptBlock& block) {
+  const CForeignSounds::Refusal refusal = soundRefusal_;
+  soundRefusal_ = CForeignSounds::Refusal::kNone;
+  if (refusal == CForeignSounds::Refusal::kNone) return false;
+  const CForeignLoadWork& load = foreignLoads.Find(soundRefusedLoad_);
+  CForeignMedia& media = load.Media();
+  if (!media.sounds.TellOnce(refusal)) return true;
+  const std::string file = ParamText(block, "file");
+  if (refusal == CForeignSounds::Refusal::kTooMany) {
+    Log(1,
+        "%s: [%s file=\"%s\"] "
+        "外から来たセーブのタグが鳴らす音が同時に%u個を超えるため、この音を再生しません。"
+        "以降も収まらない音は再生しません。",
+        load.SaveName().c_str(), block.command.c_str(), file.c_str(),
+        static_cast<unsigned>(CForeignSounds::kMostAtOnce));
+    return true;
+  }
+  const int64_t megabytes = (media.pixels.Limit() + (1 << 20) - 1) >> 20;
+  Log(1,
+      "%s: [%s file=\"%s\"] "
+      "外から来たセーブのタグが作る画像と鳴らす音のバッファが合わせて%dMBを超えるため、この音を再生しません。"
+      "以降も収まらない音は再生しません。",
+      load.SaveName().c_str(), block.command.c_str(), file.c_str(), static_cast<int>(megabytes));
+  return true;
 }
 
 bool CVelmora::AdmitsSoundSetup(const VorbisSetupCost& cost, std::shared_ptr<void>& held) {

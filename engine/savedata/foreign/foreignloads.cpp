@@ -26,6 +26,22 @@ bool CForeignLoads::TakeContent(uint64_t cost, uint64_t inputs) {
   return false;
 }
 
+bool CForeignLoads::TakeLoadFromElsewhere(uint64_t inputs) {
+  if (!LoadsInARow(inputs)) return true;
+  if (rowFromElsewhere_ >= kMostLoadsInARow) {
+    rowPastMost_ = true;
+    return false;
+  }
+  ++rowFromElsewhere_;
+  return true;
+}
+
+bool CForeignLoads::TellPastMostLoads() {
+  if (!rowPastMost_ || rowPastMostTold_) return false;
+  rowPastMostTold_ = true;
+  return true;
+}
+
 uint64_t CForeignLoads::LoadCostOf(const uint8_t* file, size_t bytes) {
   uint64_t content = 0;
   if (bytes > CSaveFileHeader::kSize) {
@@ -46,6 +62,9 @@ uint32_t CForeignLoads::Begin(const std::string& saveName, uint64_t budget, uint
     loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, *earlier));
   } else {
     loads_.push_back(std::make_unique<CForeignLoadWork>(saveName, load, budget, pixelLimit));
+    rowFromElsewhere_ = 0;
+    rowPastMost_ = false;
+    rowPastMostTold_ = false;
   }
   rowLoad_ = load;
   rowInputs_ = inputs;

@@ -22,6 +22,20 @@
 // with a fresh budget each time. A game loads once and then waits for the player: it
 // never needs a second load before an input.
 //
+// A load in a row is charged all it takes, the write of the global data before it
+// included, as the time that passes while that write waits for the disk
+// (foreignloadclock.h): a small save's loads cost more in the disk's syncs than in
+// the processor's time. And a row holds at most kMostLoadsInARow loads of saves from
+// elsewhere after its first load, whatever they cost: a save that loads itself, or
+// two that load each other, stop there on every machine, however fast its disk.
+// Past that, a load of a save from elsewhere is refused as an unreadable one (logged
+// once a row), and the game goes on after its load block. The player's own saves,
+// marked blocks and all, never count: a row of them is the game's own doing, and
+// their loads still take from the budget.
+// Why 16: a game loads once and then waits for the player; 16 leaves room for a
+// game's own scripts that load twice or three times in a row, and costs a small save
+// about 25 ms (bench/foreign_sounds_bench.cpp).
+//
 // What a load's reading is predicted to cost, in bytes of work (measured as the weights
 // of evaluationwork.h are, bench/work_budget_bench.cpp), before it is read: kLoadCost for
 // the game's restart, the reading of its scripts' blocks for the filter and the rest
@@ -52,6 +66,7 @@ class CForeignLoads {
   static constexpr uint64_t kMadeByte = 5;
   static constexpr uint64_t kLoadedVariable = 4000;
   static constexpr uint64_t kLoadedVariableByte = 40;
+  static constexpr uint32_t kMostLoadsInARow = 16;
 
   CForeignLoads() { unknown_.Spend(); }
 
@@ -74,6 +89,12 @@ class CForeignLoads {
   // take, which is then spent.
   bool TakeLoad(uint64_t fileBytes, uint64_t inputs);
   bool TakeContent(uint64_t cost, uint64_t inputs);
+  // Whether a load of a save from elsewhere may go on, counted in the loads in a row:
+  // false past kMostLoadsInARow of them after the row's first.
+  bool TakeLoadFromElsewhere(uint64_t inputs);
+  // True the first time it is asked in a row once a load was refused past the count:
+  // it is told once.
+  bool TellPastMostLoads();
   // Begins the load of the save from elsewhere `saveName`; its number, from 1. Its
   // budget is a new one of `budget` nanoseconds, its pictures within `pixelLimit`, or,
   // in a row, the one it follows. The load's work measured so far is charged to it
@@ -100,6 +121,11 @@ class CForeignLoads {
   // The last load from elsewhere, when no input came since: 0 when none.
   uint32_t rowLoad_ = 0;
   uint64_t rowInputs_ = 0;
+  // The loads of saves from elsewhere in the row after its first; whether one past the
+  // count was refused, and told.
+  uint32_t rowFromElsewhere_ = 0;
+  bool rowPastMost_ = false;
+  bool rowPastMostTold_ = false;
 };
 
 }  // namespace velmora

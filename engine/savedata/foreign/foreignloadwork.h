@@ -15,8 +15,9 @@
 //   blocks are a load of their own each time they load.
 // - What its blocks may write: no game-wide or system variable (CVelmoraVariables::Gate).
 // - What its blocks may make: pictures within one budget of pixels, sound setups within
-//   one file's bound (foreignmedia.h, replaybudget.h), and layers that every frame draws
-//   within one bound of area (framearea.h).
+//   one file's bound (foreignmedia.h, replaybudget.h); sounds' buffers within the same
+//   budget as the pixels, and 32 sounds at once (foreignsounds.h); and layers that every
+//   frame draws within one bound of area (framearea.h).
 // - How long its blocks may run: the one budget, below.
 //
 // The budget is time: kBudget, two seconds of the game thread's processor time

@@ -16,12 +16,16 @@
 // it reads). A sound played again once its last play ended or gave way costs nothing
 // more, so that a handler that plays an effect over and over goes on playing it. A
 // sound past the budget does not play.
+//
+// Sounds: the buffers their players hold, in the budget of pixels, and their number
+// (foreignsounds.h).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "classes/sound/vorbissetupcost.h"
+#include "engine/savedata/foreign/foreignsounds.h"
 #include "engine/savedata/foreign/replaybudget.h"
 
 namespace velmora {
@@ -39,6 +43,7 @@ class CForeignMedia : public std::enable_shared_from_this<CForeignMedia> {
   uint64_t SoundSetupHeld() const { return soundSetupHeld_; }
 
   CReplayBudget pixels;
+  CForeignSounds sounds{pixels};
   // A block whose pictures passed the budget was logged.
   bool picturesPastBudgetTold = false;
   // A block whose text the backlog could not render whole was logged

@@ -72,7 +72,7 @@ void EraseOne(std::vector<CScriptBlock>& records, const CScriptBlock& block) {
 }  // namespace
 
 bool CReplayBudget::Take(int64_t bytes, const Surfaces& surfaces) {
-  const int64_t left = limit_ - used_;
+  const int64_t left = Left();
   bool passes = bytes < 0 || bytes > left;
   Surfaces fresh;
   int64_t total = bytes;
@@ -99,7 +99,7 @@ bool CReplayBudget::Take(int64_t bytes, const Surfaces& surfaces) {
 }
 
 bool CReplayBudget::Refuses(int64_t bytes) {
-  if (bytes >= 0 && bytes <= limit_ - used_) return false;
+  if (bytes >= 0 && bytes <= Left()) return false;
   ++refusals_;
   return true;
 }
@@ -110,7 +110,7 @@ bool CReplayBudget::TakeKept(const std::vector<KeptCopy>& copies) {
     auto found = kept_.find({copy.holder, copy.slot});
     const int64_t before = found != kept_.end() ? found->second : 0;
     if (copy.bytes > before) more += copy.bytes - before;
-    if (more > limit_ - used_) {
+    if (more > Left()) {
       ++refusals_;
       return true;
     }
@@ -126,6 +126,12 @@ bool CReplayBudget::TakeKept(const std::vector<KeptCopy>& copies) {
       kept = kept->first.first.expired() ? kept_.erase(kept) : std::next(kept);
     keptAfterForgetting_ = kept_.size();
   }
+  return false;
+}
+
+bool CReplayBudget::Hold(int64_t bytes) {
+  if (bytes < 0 || bytes > Left()) return true;
+  held_ += bytes;
   return false;
 }
 

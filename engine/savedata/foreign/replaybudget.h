@@ -16,6 +16,11 @@
 // copies that drawing keeps of the layers a block makes, scales, turns, clips or sets
 // tweening (keptcopies.h), each holder's largest once. The budget in force while a
 // block runs is CVelmora::PixelBudgetInForce.
+//
+// It is the one budget of the memory that a load from elsewhere's results keep: the
+// buffers of the sounds its blocks play are held in it beside the pixels
+// (foreignsounds.h), for as long as the sounds live, so that pictures and sounds
+// together stay within the limit.
 #pragma once
 
 #include <cstdint>
@@ -54,15 +59,25 @@ class CReplayBudget : public IPixelBudget {
   void GiveBack(int64_t bytes) {
     if (bytes > 0) used_ = bytes < used_ ? used_ - bytes : 0;
   }
-  // The bytes taken so far, less those given back.
+  // Holds `bytes` of memory beside the pixels (a sound's buffers) until Release gives
+  // them back. True, holding nothing, when they would pass the limit; a refusal of it
+  // is not one of pictures (Refusals).
+  bool Hold(int64_t bytes);
+  void Release(int64_t bytes) { held_ -= bytes; }
+  // The bytes of pixels taken so far, less those given back, and those held beside them now.
   int64_t Used() const { return used_; }
+  int64_t Held() const { return held_; }
   int64_t Limit() const { return limit_; }
   // How many takes it turned away so far.
   int64_t Refusals() const { return refusals_; }
 
  private:
+  // What neither the pixels nor the held bytes took.
+  int64_t Left() const { return limit_ - used_ - held_; }
+
   int64_t limit_;
   int64_t used_ = 0;
+  int64_t held_ = 0;
   int64_t refusals_ = 0;
   std::set<std::weak_ptr<ISurface>, std::owner_less<>> counted_;
   // The surfaces that went are forgotten whenever the count doubles (and grows by

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "classes/sound/loopsibling.h"
 #include "classes/sound/oggvorbissetups.h"
 #include "tests/classes/sound/sound_test_folder.h"
@@ -94,6 +98,39 @@ TEST_F(CVorbisTest, AnIntroGoesOnWithItsLoopPartAndRewindsToIt) {
   EXPECT_EQ(vorbis.GetSize(), loopPcm.size());
   vorbis.Rewind();
   EXPECT_EQ(test::ReadAll(vorbis), loopPcm);
+}
+
+// The loop part that an intro goes on with asks the intro's admission for its setup,
+// which it holds from then on in place of the intro's; refused, the sound ends with its
+// intro.
+TEST_F(CVorbisTest, AnIntrosLoopPartAsksTheSameAdmission) {
+  const std::string intro = test::EncodeVorbis(test::Sine(5000, 2, 22050, 300.0), 2, 22050);
+  const std::string loop = test::EncodeVorbis(test::Sine(7000, 2, 22050, 600.0), 2, 22050);
+  const std::string introPcm = test::DecodeVorbis(intro);
+  files.Write("music_b.ogg", loop);
+  for (const bool loopAdmitted : {true, false}) {
+    SCOPED_TRACE(loopAdmitted ? "admitted" : "refused");
+    std::vector<std::weak_ptr<void>> held;
+    CVorbis vorbis;
+    vorbis.SetSetupAdmission([&](const VorbisSetupCost&, std::shared_ptr<void>& hold) {
+      if (!held.empty() && !loopAdmitted) return false;
+      hold = std::make_shared<int>(0);
+      held.push_back(hold);
+      return true;
+    });
+    ASSERT_FALSE(OpenBytes(vorbis, intro, "music_a.ogg"));
+    const std::string played = test::ReadAll(vorbis);
+    if (!loopAdmitted) {
+      EXPECT_EQ(played, introPcm);
+      ASSERT_EQ(held.size(), 1u);
+      EXPECT_FALSE(held[0].expired());
+      continue;
+    }
+    EXPECT_EQ(played, introPcm + test::DecodeVorbis(loop));
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_TRUE(held[0].expired());
+    EXPECT_FALSE(held[1].expired());
+  }
 }
 
 TEST_F(CVorbisTest, AnIntroWithoutAPlayableLoopPartEndsCleanly) {

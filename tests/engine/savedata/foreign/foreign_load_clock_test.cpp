@@ -9,6 +9,7 @@
 
 #include "engine/cvelmora.h"
 #include "engine/savedata/foreign/foreignloadclock.h"
+#include "platform/clock/clock.h"
 #include "platform/clock/cpu_clock.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/foreign_work.h"
@@ -98,6 +99,51 @@ TEST(ForeignLoadClockTest, TheRunningWorkPassesItsBudgetBeforeItIsCharged) {
   clock.End();
   EXPECT_TRUE(load.Spent());
   EXPECT_EQ(load.Used(), 101u);
+}
+
+// Work that waits for the disk is charged the time that passes, which the processor's
+// does not see, each nanosecond once: what the wait used of the processor lies within
+// it, and work that begins inside the wait is charged its own processor time and
+// interrupts the wait.
+TEST(ForeignLoadClockTest, AWaitIsChargedTheTimeThatPassesOnce) {
+  platform::ScopedFakeCpuClock time;
+  platform::ScopedFakeClock passing;
+  CForeignLoadWork load("a.dat", 1);
+  CForeignLoadWork other("b.dat", 2);
+  CForeignLoadClock clock;
+  clock.Begin(&load);
+  time.Advance(3);
+  clock.BeginWait();
+  time.Advance(5);
+  passing.AdvanceNanoseconds(100);
+  EXPECT_FALSE(clock.RunningPastBudget());
+  clock.Begin(&other);
+  time.Advance(7);
+  passing.AdvanceNanoseconds(20);
+  clock.End();
+  passing.AdvanceNanoseconds(30);
+  time.Advance(1);
+  clock.EndWait();
+  time.Advance(2);
+  passing.AdvanceNanoseconds(1000);
+  clock.End();
+  EXPECT_EQ(load.Used(), 3u + 100u + 30u + 2u);
+  EXPECT_EQ(other.Used(), 7u);
+
+  // Past the budget while it waits.
+  CForeignLoadWork small("c.dat", 3, 50);
+  clock.Begin(&small);
+  clock.BeginWait();
+  passing.AdvanceNanoseconds(51);
+  EXPECT_TRUE(clock.RunningPastBudget());
+  clock.EndWait();
+  clock.End();
+  EXPECT_TRUE(small.Spent());
+  // Outside any work, a wait charges nothing.
+  clock.BeginWait();
+  passing.AdvanceNanoseconds(70);
+  clock.EndWait();
+  EXPECT_EQ(small.Used(), 51u);
 }
 
 TEST(ForeignLoadBudgetTest, TheBudgetIsSpentPastItsLimitToldOnceAndPredictsAtTheFastestRate) {

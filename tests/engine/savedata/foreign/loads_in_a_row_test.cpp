@@ -6,10 +6,12 @@
 #include <functional>
 #include <lua.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "classes/serialize/cserializer.h"
 #include "engine/cvelmora.h"
+#include "platform/clock/clock.h"
 #include "platform/window/window_types.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/foreign_work.h"
@@ -21,10 +23,23 @@ namespace {
 using Lines = std::vector<std::string>;
 using Origin = CSaveData::Origin;
 
+// The line of a load from elsewhere refused past the count of a row.
+std::string PastTheCount() {
+  return "外から来たセーブのロードが入力のないまま続けて16回を超えるため、読み込みません。";
+}
+
+// Moves the engine fixture's fake clock (its upvalue) by the milliseconds given: a
+// write that takes that long to reach the disk.
+int AdvanceClock(lua_State* L) {
+  auto* clock = static_cast<platform::FakeClock*>(lua_touserdata(L, lua_upvalueindex(1)));
+  clock->Advance(static_cast<uint32_t>(luaL_checkinteger(L, 1)));
+  return 0;
+}
+
 // The line of a load in a row refused at a budget of `limit` nanoseconds.
 std::string RefusedInARow(uint64_t limit) {
-  return "外から来たセーブのロードに入力のないまま続くロードの処理時間が合計" + std::to_string(limit / 1000000) +
-         "ミリ秒を超えるため、読み込みません。";
+  return "外から来たセーブのロードに入力のないまま続くロードの処理時間が合計" +
+         std::to_string(limit / 1000000) + "ミリ秒を超えるため、読み込みません。";
 }
 
 // The loads of a row within a budget of `limit`, each of which takes `cost`: the first
@@ -41,7 +56,8 @@ class LoadsInARowTest : public test::EngineFixture {
     // A save menu's load, with what the game does when it does not load.
     game.Write("main.iet",
                "*wait\n[stop]\n[jump label=wait]\n*again\n[load file=\"$slot\"]\n[var name=after "
-               "data=1]\n[jump label=wait]\n");
+               "data=1]\n[jump label=wait]\n*reload\n[load file=\"a.dat\"]\n[var name=after data=1]\n[jump "
+               "label=wait]\n");
     ASSERT_FALSE(Start());
     engine->debugLevel = 1;
     // Counts the loads of slot saves (a load reads the game-wide files too); ends the game
@@ -61,8 +77,8 @@ class LoadsInARowTest : public test::EngineFixture {
 
   // A save whose cursor stands on the game's load block, which loads `slot`, with
   // `variables` of `bytes` bytes each.
-  void WriteSelfLoadingSave(const std::string& name, const std::string& slot, Origin origin,
-                                size_t variables, size_t bytes) {
+  void WriteSelfLoadingSave(const std::string& name, const std::string& slot, Origin origin, size_t variables,
+                            size_t bytes) {
     WriteAlteredSave(
         name,
         [&](CVelmora& e) {
@@ -137,6 +153,145 @@ TEST_F(LoadsInARowTest, ASaveThatLoadsItselfRunsOutOfItsBudgetAndTheGameGoesOn) 
   }
 }
 
+// However little its loads cost, a row stops at its count of loads from elsewhere
+// after its first: a save that loads itself, two that load each other, one that loads
+// itself through the player's own save, whose loads do not count. The count's refusal
+// is logged once, and the game goes on after its load block.
+TEST_F(LoadsInARowTest, LoadsFromElsewhereInARowStopAtTheCount) {
+  struct Case {
+    const char* what;
+    // Each save, its origin and the save its cursor loads.
+    std::vector<std::tuple<std::string, Origin, std::string>> saves;
+    int loads;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {"a save that loads itself", {{"self.dat", Origin::kForeign, "self.dat"}}, 17, "self.dat"},
+      {"two that load each other",
+       {{"a.dat", Origin::kForeign, "b.dat"}, {"b.dat", Origin::kForeign, "a.dat"}},
+       17,
+       "b.dat"},
+      {"one that loads itself through the player's own save",
+       {{"a.dat", Origin::kForeign, "own.dat"}, {"own.dat", Origin::kOwn, "a.dat"}},
+       34,
+       "a.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, origin, slot] : c.saves) WriteSelfLoadingSave(name, slot, origin, 1, 16);
+    engine->foreignLoads.EndLoadsInARow();
+    Tag("load", {{"file", std::get<0>(c.saves.front())}});
+    RunFrames(1);
+    EXPECT_EQ(CountedLoads(), c.loads);
+    EXPECT_EQ(Log(), Lines{c.refused + ": " + PastTheCount()});
+    EXPECT_EQ(engine->variables->GetInt("after"), 1);
+    EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+    engine->variables->Erase("after");
+  }
+
+  // The player's own saves after a load from elsewhere do not count: one that loads
+  // itself goes on until the game's own end.
+  WriteSelfLoadingSave("own.dat", "own.dat", Origin::kOwn, 1, 16);
+  WriteSelfLoadingSave("foreign.dat", "own.dat", Origin::kForeign, 0, 0);
+  engine->foreignLoads.EndLoadsInARow();
+  Tag("load", {{"file", "foreign.dat"}});
+  RunFrames(1);
+  EXPECT_EQ(CountedLoads(), 100);
+  EXPECT_EQ(Log(), Lines{});
+}
+
+// A save of a few hundred bytes whose cursor stands on the game's own
+// [load file="a.dat"], which loads it again: however fast its loads (the processor's
+// clock stands still here, as on a machine too fast to measure them), the row stops at
+// its count. The load past it is refused as an unreadable save is, its file read and
+// nothing of it taken (the game's load handler does not hear of it), and the game goes
+// on after its load block.
+TEST_F(LoadsInARowTest, ASmallSaveThatTheGamesOwnLoadLoadsAgainStopsAtTheCount) {
+  WriteAlteredSave(
+      "a.dat",
+      [](CVelmora& e) {
+        e.Jump("main.iet", "reload");
+        e.SetState(CVelmora::RUNNING);
+        e.luaOnLoad = "counted";
+      },
+      Origin::kForeign);
+  engine->foreignLoads.EndLoadsInARow();
+  Tag("load", {{"file", "a.dat"}});
+  RunFrames(1);
+  EXPECT_EQ(CountedLoads(), 1 + static_cast<int>(CForeignLoads::kMostLoadsInARow));
+  EXPECT_EQ(Log(), Lines{"a.dat: " + PastTheCount()});
+  EXPECT_EQ(engine->variables->GetInt("after"), 1);
+  EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+
+  // After the player's input the save loads again, with a row of its own.
+  engine->variables->Erase("after");
+  engine->foreignLoads.EndLoadsInARow();
+  Tag("load", {{"file", "a.dat"}});
+  RunFrames(1);
+  EXPECT_EQ(CountedLoads(), 1 + static_cast<int>(CForeignLoads::kMostLoadsInARow));
+  EXPECT_EQ(Log(), Lines{"a.dat: " + PastTheCount()});
+  EXPECT_EQ(engine->variables->GetInt("after"), 1);
+}
+
+// Each load in a row is charged the write of the global data before it, as long as
+// that write takes to reach the disk, which the processor's time does not see: here
+// 100 ms a write, and a budget of 450 ms holds the first load (whose write is the
+// game's own, before it), and four more.
+TEST_F(LoadsInARowTest, TheWriteOfTheGlobalDataBeforeALoadInARowIsChargedItsWait) {
+  lua_State* L = engine->lua->GetState();
+  lua_pushlightuserdata(L, static_cast<platform::FakeClock*>(&clock));
+  lua_pushcclosure(L, AdvanceClock, 1);
+  lua_setglobal(L, "advance");
+  ASSERT_FALSE(
+      engine->lua->DoString("function slowWrite(host, saved)\n"
+                            "  if saved.file == 'saveg.dat' then advance(100) end\n"
+                            "end"));
+  engine->luaOnSave = "slowWrite";
+  engine->foreignLoadBudget = 450 * test::kStep;
+  WriteAlteredSave(
+      "self.dat",
+      [](CVelmora& e) {
+        e.variables->SetString("slot", "self.dat");
+        e.Jump("main.iet", "again");
+        e.SetState(CVelmora::RUNNING);
+        e.luaOnLoad = "counted";
+        e.luaOnSave = "slowWrite";
+      },
+      Origin::kForeign);
+  engine->foreignLoads.EndLoadsInARow();
+  Tag("load", {{"file", "self.dat"}});
+  RunFrames(1);
+  EXPECT_EQ(CountedLoads(), 5);
+  EXPECT_EQ(Log(), Lines{"self.dat: " + RefusedInARow(engine->foreignLoadBudget)});
+  EXPECT_EQ(engine->variables->GetInt("after"), 1);
+}
+
+// The game's own load of a save right after a load loads it, whoever's the two saves
+// are.
+TEST_F(LoadsInARowTest, TheGamesOwnLoadRightAfterALoadLoadsTheSave) {
+  for (const Origin first : {Origin::kOwn, Origin::kForeign}) {
+    for (const Origin next : {Origin::kOwn, Origin::kForeign}) {
+      SCOPED_TRACE(std::to_string(first == Origin::kOwn) + std::to_string(next == Origin::kOwn));
+      WriteSelfLoadingSave("first.dat", "next.dat", first, 1, 16);
+      WriteAlteredSave(
+          "next.dat",
+          [](CVelmora& e) {
+            e.variables->SetString("which", "next");
+            e.luaOnLoad = "counted";
+          },
+          next);
+      engine->foreignLoads.EndLoadsInARow();
+      Tag("load", {{"file", "first.dat"}});
+      RunFrames(1);
+      EXPECT_EQ(CountedLoads(), 2);
+      EXPECT_EQ(Log(), Lines{});
+      EXPECT_EQ(engine->variables->GetString("which"), "next");
+      EXPECT_EQ(engine->GetStatus(), CVelmora::STOP);
+      engine->variables->Erase("which");
+    }
+  }
+}
+
 // The player's own save that a load from elsewhere leads to counts too; loaded by
 // itself, it is not weighed.
 TEST_F(LoadsInARowTest, TheOwnSavesLoadedInARowCountAndAreNotWeighedOtherwise) {
@@ -208,12 +363,15 @@ class LoadsAfterInputTest : public test::MainWindowScenario {
       ASSERT_FALSE(Engine().saveData->WriteSaveFile("elsewhere.dat", &state, 'S'));
     }
     // Room for the first load and one load in a row, which passes it: a third is
-    // refused.
+    // refused. A load in a row costs more than the first: the write of the global data
+    // before it is charged too.
     cpuClock_.SetStep(test::kStep);
     Load();
-    const uint64_t cost = Engine().foreignLoads.LoadsInARow(Engine().TakenInputs())->Used();
+    const uint64_t first = Engine().foreignLoads.LoadsInARow(Engine().TakenInputs())->Used();
+    Load();
+    const uint64_t inARow = Engine().foreignLoads.LoadsInARow(Engine().TakenInputs())->Used() - first;
     Engine().foreignLoads.EndLoadsInARow();
-    Engine().foreignLoadBudget = cost + cost / 2;
+    Engine().foreignLoadBudget = first + inARow / 2;
   }
   platform::ScopedFakeCpuClock cpuClock_;
   // Loads the save from elsewhere; the log of that.
