@@ -10,6 +10,7 @@
 #include "classes/file/cfile.h"
 #include "classes/graphics/cpng.h"
 #include "classes/graphics/csurface.h"
+#include "classes/system/replacefile.h"
 #include "engine/cvelmora.h"
 #include "engine/stage/screenshotresample.h"
 #include "engine/stage/transitionpictures.h"
@@ -315,6 +316,7 @@ TEST_F(ScreenTagsTest, AScreenShotReplacesOnlyPicturesAndEmptyFiles) {
     std::string before;  // the file there; none when null
     bool exists;
     bool replaced;
+    bool shipped = false;  // there as the game shipped it, not as a writer left it
   };
   const Case cases[] = {
       {"main.iet", "[stop]\n", true, false},
@@ -329,10 +331,18 @@ TEST_F(ScreenTagsTest, AScreenShotReplacesOnlyPicturesAndEmptyFiles) {
       {"thumb.png", oldPicture, true, true},        // the game's earlier thumbnail
       {"empty.png", "", true, true},                // a write that never began
       {"new.png", "", false, true},
+      {"shipped.png", oldPicture, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.exists) game.Write(c.name, c.before);
+    // What lies there was left by a writer (an earlier screenshot), except code and
+    // what the game shipped.
+    const bool code = c.name == std::string("main.iet") || c.name == std::string("system.ini") ||
+                      c.name == std::string("velmora-movie.so");
+    if (c.exists && (code || c.shipped)) game.Write(c.name, c.before);
+    if (c.exists && !code && !c.shipped) {
+      ASSERT_FALSE(WriteFileReplacing(c.name, c.before.data(), c.before.size(), FileNamer::kScript));
+    }
     engine->variables->SetString("shot", c.name);
     Tag("savess", {{"file", "$shot"}, {"width", "16"}, {"height", "12"}});
     const std::string after = game.Read(c.name);
@@ -341,8 +351,12 @@ TEST_F(ScreenTagsTest, AScreenShotReplacesOnlyPicturesAndEmptyFiles) {
       ASSERT_GT(after.size(), 24u);
       EXPECT_EQ(after.substr(0, 8), png8);
       EXPECT_EQ(after[19], 16);  // the new picture's width
-    } else if (c.name == std::string("main.iet") || c.name == std::string("system.ini") ||
-               c.name == std::string("velmora-movie.so")) {
+    } else if (c.shipped) {
+      EXPECT_EQ(Log(), std::vector<std::string>{
+                           std::string("main.iet(5): [savess] ") + c.name +
+                           " はゲームが持つファイルで、名前を式が決めたため、書き込みません。"});
+      EXPECT_EQ(after, c.before);
+    } else if (code) {
       // Code, which no writer touches whatever it holds.
       EXPECT_EQ(Log(),
                 std::vector<std::string>{std::string("main.iet(5): [savess] ") + c.name +
