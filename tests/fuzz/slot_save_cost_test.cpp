@@ -139,8 +139,15 @@ TEST(SlotSaveCostTest, EachSeedOfAPageOrALayerMeetsItsBound) {
       {"cost-print-of-overlapping-letters", kPixels, kPageBound},
       {"cost-scaled-small-layers", kPixels, kPageBound},
   };
-  SlotSaveWatch watch(QuietLimits());
+  // Each meets its bound by what it holds, which is the same on every machine; the time
+  // its hundreds of blocks take is not (a sanitizer build on a busy machine spends the
+  // budget before the last of them), so neither the engine's budget nor the watch's
+  // measure of the load's time is reached here.
+  SlotSaveWatch::Limits limits = QuietLimits();
+  limits.foreignLoadTime = std::chrono::minutes(30);
+  SlotSaveWatch watch(limits);
   ASSERT_EQ(watch.startFinding(), "");
+  watch.engine().foreignLoadBudget = uint64_t{1} << 50;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seed);
     std::ifstream in(std::filesystem::path(VELMORA_SLOT_SAVE_CORPUS) / c.seed, std::ios::binary);

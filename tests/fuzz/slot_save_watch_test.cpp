@@ -28,6 +28,7 @@
 #include <lua.hpp>
 
 #include "classes/sound/cvorbis.h"
+#include "engine/savedata/foreign/foreignloads.h"
 #include "tests/fuzz/own_save_mark.h"
 #include "tests/fuzz/restored_waits.h"
 #include "tests/support/allocation_meter.h"
@@ -443,7 +444,11 @@ TEST(SlotSaveWatchTest, LoadsInARowEndWithTheInput) {
 // far past the watch's, the loads of a save of many variables that loads itself pass the
 // watch's time for the row, which it finds.
 TEST(SlotSaveWatchTest, LoadsInARowPastTheirBudgetAreFound) {
-  SlotSaveWatch watch;
+  // The row's time is made far smaller than the seventeen loads that the engine's count
+  // lets run take on any machine.
+  SlotSaveWatch::Limits limits;
+  limits.loadsInARowTime = std::chrono::milliseconds(20);
+  SlotSaveWatch watch(limits);
   ASSERT_EQ(watch.startFinding(), "");
   watch.engine().foreignLoadBudget = uint64_t{1} << 50;
   const std::string seed = ReadSeed("cursor-reload-self-many-variables");
@@ -451,6 +456,28 @@ TEST(SlotSaveWatchTest, LoadsInARowPastTheirBudgetAreFound) {
   watch.BeginInput();
   watch.ReadSave(seed);
   ExpectFinding(watch.EndInput(), "a save from elsewhere had saves loaded in a row past their budget: *");
+}
+
+// A save of many variables that loads itself meets the count of a row on every machine
+// when the row's budget of time is out of reach; which of the two a machine meets first
+// with both in reach depends on its speed, so each is shown alone (the budget by the
+// engine's own tests of the row's clock).
+TEST(SlotSaveWatchTest, ASaveThatLoadsItselfStopsAtTheCountOfARow) {
+  SlotSaveWatch::Limits limits;
+  limits.loadsInARowTime = std::chrono::minutes(30);
+  limits.foreignLoadTime = std::chrono::minutes(30);
+  SlotSaveWatch watch(limits);
+  ASSERT_EQ(watch.startFinding(), "");
+  watch.engine().foreignLoadBudget = uint64_t{1} << 50;
+  const std::string seed = ReadSeed("cursor-reload-self-many-variables");
+  ASSERT_FALSE(seed.empty());
+  watch.BeginInput();
+  watch.ReadSave(seed);
+  EXPECT_EQ(watch.EndInput(), "");
+  EXPECT_TRUE(LogHas(watch.inputLog(), "slot.dat: 外から来たセーブのロードが入力のないまま続けて" +
+                                           std::to_string(CForeignLoads::kMostLoadsInARow) +
+                                           "回を超えるため、読み込みません。"))
+      << ::testing::PrintToString(watch.inputLog());
 }
 
 // Each seed of one protection meets it (its log line tells) and passes every check; one
@@ -519,8 +546,6 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
        "[var] タグの式と処理の量が合わせて" + std::to_string(CForeignLoadWork::kBlockBound) +
            "バイトを超えるため、タグを実行しません。",
        "外から来たセーブのタグの処理時間が合計"},
-      {"cursor-reload-self-many-variables",
-       "slot.dat: " + kRefusedInARow + std::to_string(SlotSaveWatch::kForeignBudget / 1000000)},
       {"stop-before-load", ""},
       {"queued-checksum-by-variable", "name=\"r\" system=\"$sx\"] " + kNotGameBlock},
       // Pictures and sounds of queued blocks past the budgets of a save from elsewhere.

@@ -17,6 +17,10 @@ TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+  // Naming the folder's record once here readies the library that names it, before a
+  // folder that lives until the process ends is done: that library lets itself go at the
+  // end of the process, after what was made before it and before what was made after.
+  (void)CWrittenFiles::RecordPath(platform::ResolveLinuxPath(path_.string()));
 }
 
 TempDir::~TempDir() {

@@ -38,7 +38,7 @@ class WrittenFilesGameTest : public test::EngineFixture {
                "*top\n[stop]\n[jump label=top]\n"
                "[lua]\n"
                "function luadelete(h) h:tag{'file', command='delete', target=h:var('f')} end\n"
-               "function luaqueue(h) h:enqueueTag{'file', command='delete', target='data'} end\n"
+               "function luaqueue(h) h:enqueueTag{'file', command='delete', target=h:var('f')} end\n"
                "[/lua]\n");
     // An archive the game ships under a bare name.
     game.Write("data", "pf3 the game's chapters");
@@ -107,62 +107,73 @@ TEST_F(WrittenFilesGameTest, AnExpressionDeletesWhatADownloadMadeButNoFileTheGam
   EXPECT_FALSE(fs::exists(game.path() / "news.dat"));
   EXPECT_EQ(Log(), Lines{});
 
-  // The shipped archive, named by the game's own delete helper, by its Lua, by what its
-  // Lua queues and by the handler that a tag built from an expression's text left (the
-  // end of a tween). Each case starts with the archive as shipped.
-  const std::string archive = game.Read("data");
+  // A shipped file, named by the game's own delete helper, by its Lua, by what its Lua
+  // queues and by the handler that a tag built from an expression's text left (the end of
+  // a tween). Each case starts with the file as shipped. The shipped archive "data" is
+  // refused the same way, and before that as a name of code (its bare name reaches it).
   Tag("lyc", {{"id", "a"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}});
   Log();
   const std::string refusal = " はゲームが持つファイルで、名前を式が決めたため、削除しません。";
   struct Case {
     const char* what;
+    const char* file;
     std::function<void()> run;
     std::string line;
   };
   const Case cases[] = {
-      {"the macro",
+      {"the macro", "banner.png",
+       [&] {
+         engine->variables->SetString("file", "banner.png");
+         Tag("call", {{"file", "macro.iet"}, {"label", "del"}});
+         RunFrames(2);
+       },
+       "  macro.iet(5): [file] banner.png" + refusal},
+      {"the macro, the shipped archive", "data",
        [&] {
          engine->variables->SetString("file", "data");
          Tag("call", {{"file", "macro.iet"}, {"label", "del"}});
          RunFrames(2);
        },
-       "  macro.iet(5): [file] data" + refusal},
-      {"Lua's tag",
+       "  macro.iet(5): [file] data はスクリプトやプログラムのファイルのため、削除しません。"},
+      {"Lua's tag", "banner.png",
        [&] {
-         engine->variables->SetString("f", "DATA");
+         engine->variables->SetString("f", "BANNER.PNG");
          Tag("calllua", {{"function", "luadelete"}});
        },
-       "main.iet(-1): [file] DATA" + refusal},
-      {"Lua's enqueueTag",
+       "main.iet(-1): [file] BANNER.PNG" + refusal},
+      {"Lua's enqueueTag", "banner.png",
        [&] {
+         engine->variables->SetString("f", "banner.png");
          Tag("calllua", {{"function", "luaqueue"}});
          engine->SetState(CVelmora::RUNNING);
          RunFrames(2);
        },
-       "main.iet(-1): [file] data" + refusal},
-      {"a tween's handler",
+       "main.iet(-1): [file] banner.png" + refusal},
+      {"a tween's handler", "banner.png",
        [&] {
          engine->variables->SetString(
-             "t", "lytween,id,a,param,left,from,0,to,4,time,32,handler,file,command,delete,target,data");
+             "t",
+             "lytween,id,a,param,left,from,0,to,4,time,32,handler,file,command,delete,target,banner.png");
          Tag("tag", {{"data", "$t"}});
          RunFrames(10);
        },
-       "  (0): [file] data" + refusal},
+       "  (0): [file] banner.png" + refusal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (!fs::exists(game.path() / "data")) game.Write("data", archive);
+    const std::string shipped = game.Read(c.file);
     c.run();
-    EXPECT_EQ(game.Read("data"), archive);
+    EXPECT_EQ(game.Read(c.file), shipped);
     EXPECT_EQ(Log(), Lines{c.line});
+    if (!fs::exists(game.path() / c.file)) game.Write(c.file, shipped);
   }
 }
 
 // A handler that a tag built from an expression's text left is kept in a save, and
 // still chooses its names when the save is loaded.
 TEST_F(WrittenFilesGameTest, AHandlerThatABuiltTagLeftStaysChosenThroughASave) {
-  const std::string archive = game.Read("data");
-  engine->variables->SetString("t", "setonautomodein,handler,file,command,delete,target,data");
+  const std::string shipped = game.Read("banner.png");
+  engine->variables->SetString("t", "setonautomodein,handler,file,command,delete,target,banner.png");
   Tag("tag", {{"data", "$t"}});
   Tag("save", {{"file", "slot1.dat"}});
   Tag("delonautomodein", {});
@@ -173,10 +184,10 @@ TEST_F(WrittenFilesGameTest, AHandlerThatABuiltTagLeftStaysChosenThroughASave) {
   Log();
   engine->SetAutoMode(true, true);
   RunFrames(2);
-  EXPECT_EQ(game.Read("data"), archive);
+  EXPECT_EQ(game.Read("banner.png"), shipped);
   const Lines log = Log();
   ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
-  EXPECT_NE(log[0].find("[file] data はゲームが持つファイルで、名前を式が決めたため、削除しません。"),
+  EXPECT_NE(log[0].find("[file] banner.png はゲームが持つファイルで、名前を式が決めたため、削除しません。"),
             std::string::npos)
       << log[0];
 }
