@@ -177,19 +177,8 @@ void* JudgedLibrary(void* handle) {
 void JudgedName(const char* path) {
   if (!path || !armed.load(std::memory_order_acquire) || judging) return;
   judging = true;
-  const std::string name = path;
-  const size_t slash = name.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-  const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-  char real[PATH_MAX];
-  if (last.empty() || last == "." || last == "..") {
-    Judge(realpath(path, real) ? real : name);
-  } else if (realpath(folder.c_str(), real)) {
-    const std::string resolved = real;
-    Judge((resolved == "/" ? "" : resolved) + "/" + last);
-  } else {
-    Judge(name);
-  }
+  const std::string real = RealPathOfName(AT_FDCWD, path);
+  Judge(real.empty() ? std::string(path) : real);
   judging = false;
 }
 
