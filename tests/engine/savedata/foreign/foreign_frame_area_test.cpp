@@ -278,8 +278,10 @@ TEST_F(ForeignFrameAreaTest, AnOrdinarySceneFitsAndTheGamesOwnLayersAreNotCharge
 }
 
 // An ordinary scene from elsewhere is drawn as the same scene of the player's own save is,
-// pixel for pixel.
-TEST_F(ForeignFrameAreaTest, AnOrdinarySceneIsDrawnAsThePlayersOwnSaveDrawsIt) {
+// pixel for pixel, by each renderer.
+class ForeignFrameAreaPictures : public test::OnBothRenderers<ForeignFrameAreaTest> {};
+
+TEST_P(ForeignFrameAreaPictures, AnOrdinarySceneIsDrawnAsThePlayersOwnSaveDrawsIt) {
   struct Shown {
     int64_t drawn = 0;
     std::vector<int32_t> pixels;
@@ -310,6 +312,8 @@ TEST_F(ForeignFrameAreaTest, AnOrdinarySceneIsDrawnAsThePlayersOwnSaveDrawsIt) {
   EXPECT_EQ(foreign.drawn, own.drawn);
   EXPECT_EQ(foreign.pixels, own.pixels);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, ForeignFrameAreaPictures, test::BothRenderers(), test::RendererName);
 
 }  // namespace
 }  // namespace velmora
