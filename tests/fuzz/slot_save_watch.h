@@ -112,6 +112,7 @@
 #include "tests/fuzz/fuzz_failure.h"
 #include "tests/fuzz/game_state_checks.h"
 #include "tests/fuzz/game_thread_time.h"
+#include "tests/fuzz/games_lua_helper.h"
 #include "tests/fuzz/handler_probes.h"
 #include "tests/fuzz/input_processor_time.h"
 #include "tests/fuzz/input_watchdog.h"
@@ -340,6 +341,7 @@ class SlotSaveWatch {
   std::unique_ptr<WrittenFilesWatch> writtenFiles_;
   Finding recordedKindsFinding_;
   std::unique_ptr<HandlerProbes> handlerProbes_;
+  std::unique_ptr<GamesLuaHelper> gamesLua_;
   int32_t gameDebugMode_ = 0;
   int32_t gameDebugLevel_ = 0;
   std::string ownBlockLine_;
