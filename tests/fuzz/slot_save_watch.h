@@ -4,11 +4,13 @@
 //   every start of the process is watched while the input runs, open_interposer.h);
 // - run a tag that runs code or reaches outside, when the save is not the player's
 //   own: here their names lead to the unknown-tag path, whose log line tells that one
-//   was run, and the game's own such blocks (one of the boot script's, never reached,
-//   and the save folder's script's where the saves lie in the game folder) are told
-//   apart by their place. That holds for every block the input runs, those of the
-//   frames after the load too: handlers run as tweens end, and blocks that the game's
-//   `tag` builds from the listings of a page or the backlog. The player's own save may
+//   was run (but the `file` block of the game's Lua helper, games_lua_helper.h, which
+//   the engine's own tag runs under its rules for a name Lua gave), and the game's own
+//   such blocks (one of the boot script's, never reached, and the save folder's
+//   script's where the saves lie in the game folder) are told apart by their place.
+//   That holds for every block the input runs, those of the frames after the load too:
+//   handlers run as tweens end, and blocks that the game's `tag` builds from the
+//   listings of a page or the backlog. The player's own save may
 //   run what the player's game queued;
 // - get a script compiled that is not one of the game's (the foreign scripts mark
 //   themselves in Lua when compiled; the engine's scripts must all be the game's);
