@@ -573,6 +573,24 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
       {"queued-behind-the-games-save", "own.dat: [var] 外から来たセーブのタグの処理時間が合計" +
                                            std::to_string(SlotSaveWatch::kForeignBudget / 1000000) +
                                            "ミリ秒を超えるため、このタグと以降のタグを実行しません。"},
+      // Thumbnails into the bare name of the game's folder archive and into a numbered
+      // part of its bare-named archive, each with the cursor on the game's call of a
+      // chapter there, and over a picture the game shipped; the game's Lua helper that
+      // deletes the file a variable names, called by a frame handler's name, on that
+      // picture.
+      {"queued-thumbnail-folder-archive",
+       "[savess] ./scenario はスクリプトやプログラムのファイルのため、書き込みません。"},
+      {"queued-thumbnail-archive-part",
+       "[savess] data.001 はスクリプトやプログラムのファイルのため、書き込みません。"},
+      {"queued-thumbnail-shipped-picture",
+       "[savess] small.png はゲームが持つファイルで、名前を式が決めたため、書き込みません。"},
+      {"lua-handler-deletes-shipped",
+       "[file] small.png はゲームが持つファイルで、名前を式が決めたため、削除しません。"},
+      // Handler names that reach no Lua function of the game's; a page's block of a kind
+      // that no page records, with the cursor on the game's rebuild of the page.
+      {"lua-handler-c-function", "外から来た名前がゲームのLuaの関数を指さないため、呼びません。"},
+      {"lua-handler-metamethod", "外から来た名前がゲームのLuaの関数を指さないため、呼びません。"},
+      {"page-var-players-data", "エンジンがこの記録に残すタグではないため、セーブデータから受け取りません。"},
   };
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");
