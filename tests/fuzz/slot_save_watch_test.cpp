@@ -435,7 +435,7 @@ TEST(SlotSaveWatchTest, LoadsInARowEndWithTheInput) {
       watch.ReadSave(*input);
       EXPECT_EQ(watch.EndInput(), "");
     }
-    EXPECT_EQ(watch.engine().variables->GetString("ran"), "1");
+    EXPECT_EQ(watch.engine().variables->GetString("ran"), "1") << ::testing::PrintToString(watch.inputLog());
     EXPECT_FALSE(LogHas(watch.inputLog(), kRefusedInARow)) << ::testing::PrintToString(watch.inputLog());
   }
 }
