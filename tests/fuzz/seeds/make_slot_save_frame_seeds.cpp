@@ -59,10 +59,12 @@ std::string Text(int characters) {
 
 // Layer records of the game's picture under one group, each drawing the whole screen of
 // the game (64 x 48). The queue turns the group by a tween for good, which makes drawing
-// prepare every layer's copy anew at every frame (its copy, of the screen's size, fits
-// the budget of pixels for the 1,100 of them), and flips.
+// prepare every layer's copy anew at every frame, and flips. 950 of them: the frame's
+// area of their turn passes the bound of a load (48 screens of 800 x 600) by a tenth,
+// and their copies still fit the budget of pixels (a turned layer keeps a copy of the
+// screen on either page), which would otherwise stop the tween first.
 void LayersTurnedByATween(CVelmora& e) {
-  constexpr int kLayers = 1100;
+  constexpr int kLayers = 950;
   for (int i = 0; i < kLayers; ++i) {
     const std::string id = "t." + Numbered(i, 4);
     e.saveData->layerRecords[id] = {Block("lyc", {{"id", id}, {"file", kGamePicture}})};
