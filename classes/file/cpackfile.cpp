@@ -10,6 +10,7 @@
 #include "classes/file/codefiles.h"
 #include "classes/file/cpackindexreader.h"
 #include "classes/file/gamepaths.h"
+#include "classes/file/writtenfiles.h"
 #include "classes/serialize/cserializer.h"
 #include "classes/string/mbstring.h"
 #include "platform/charset/charset.h"
@@ -119,7 +120,12 @@ bool CPackFile::Open(const char* name) {
     if (c == '\\') hasSeparator = true;
   }
 
-  if (!CFile::Open(converted.c_str())) {
+  // Code asks the record by the name before it opens a file, so that it never reads
+  // what a writer made, and again of the file it opened, which may have taken the
+  // name's place since.
+  if (purpose_ == Purpose::kCode && IsWrittenFile(converted)) {
+    passedOverWritten_ = true;
+  } else if (!CFile::Open(converted.c_str())) {
     if (purpose_ == Purpose::kData || !IsWritten()) {
       int32_t size = CFile::GetSize();
       entry_ = CHeader(0, size < 0 ? 0 : size);
@@ -135,8 +141,10 @@ bool CPackFile::Open(const char* name) {
   if (ForEachArchiveEntry(converted, hasSeparator, false, open)) return false;
   if (purpose_ == Purpose::kCode) {
     // Code never comes from an archive a writer made: one that holds the name counts
-    // as passed over.
-    if (ForEachArchiveEntry(converted, hasSeparator, true, [](const CHeader&, bool) { return true; }))
+    // as passed over, and so does one on the name's way that was never read, which
+    // code does not read to tell.
+    if (ForEachArchiveEntry(converted, hasSeparator, true, [](const CHeader&, bool) { return true; }) ||
+        (hasSeparator && WrittenArchiveOnTheWay(converted)))
       passedOverWritten_ = true;
     return true;
   }
@@ -173,10 +181,26 @@ const CPackFile::CHeader* CPackFile::FindInFolderArchive(const std::string& pref
   // The bare name before the name with ".pfs", each only when it is of the kind asked
   // for: a bare name a download took never hides the game's own ".pfs".
   for (const std::string& archive : {prefix, prefix + s_packExtension}) {
-    const bool loaded = load ? !LoadPack(archive.c_str()) : s_packs.count(archive) != 0;
+    const bool known = s_packs.count(archive) != 0;
+    if (!known && load && (written ? purpose_ == Purpose::kCode : IsWrittenFile(archive))) {
+      // An archive a writer made is never read for code, nor among the archives it did
+      // not make: it is read only when data asks for what those do not hold.
+      continue;
+    }
+    const bool loaded = load ? !LoadPack(archive.c_str()) : known;
     if (loaded && s_writtenPacks.count(archive) == (written ? 1u : 0u)) return FindEntry(archive, rest);
   }
   return nullptr;
+}
+
+bool CPackFile::WrittenArchiveOnTheWay(const std::string& name) {
+  const std::vector<std::string> components = SplitFolders(name);
+  for (size_t k = 1; k < components.size(); ++k) {
+    const std::string prefix = JoinComponents(components, 0, k);
+    for (const std::string& archive : {prefix, prefix + s_packExtension})
+      if (!s_packs.count(archive) && IsWrittenFile(archive)) return true;
+  }
+  return false;
 }
 
 bool CPackFile::OpenEntry(const std::string& name, const CHeader& entry, bool written) {
@@ -353,7 +377,8 @@ bool CPackFile::LoadPack(const char* name, bool isPart) {
       char suffix[8];
       std::snprintf(suffix, sizeof suffix, ".%03d", number);
       std::string part = archive + suffix;
-      if (LoadPack(part.c_str(), true) || s_writtenPacks.count(part)) continue;
+      // Nor is it read: the record is asked by the name first.
+      if (IsWrittenFile(part) || LoadPack(part.c_str(), true) || s_writtenPacks.count(part)) continue;
       for (const auto& entry : s_packs[part]) s_packs[archive][entry.first] = entry.second;
     }
   }

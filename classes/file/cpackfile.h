@@ -9,7 +9,9 @@
 // What the engine's writers made (writtenfiles.h) is never opened as code, whatever name
 // reaches it: an open for code passes over a loose file, an archive or an archive entry
 // whose file a writer made to the lookup's next candidate, and fails as a missing file
-// does when none is left. For data, a loose file keeps its place before the archives,
+// does when none is left. It asks the record by the name before it opens a loose file,
+// a folder archive or a part, so that what a writer made is not even read, and again
+// of the file it opened. For data, a loose file keeps its place before the archives,
 // but an archive a writer made is searched only after every archive that it did not
 // make, and a part a writer made never joins an archive.
 #pragma once
@@ -130,6 +132,9 @@ class CPackFile : public CFile {
   // loaded yet are loaded first.
   const CHeader* FindInFolderArchive(const std::string& prefix, const std::string& rest, bool load,
                                      bool written);
+  // Whether a folder on the way of `name` ("\\" form) names an archive, bare or with
+  // ".pfs", that was never read and whose file a writer made.
+  static bool WrittenArchiveOnTheWay(const std::string& name);
 
   CHeader entry_;
   Purpose purpose_ = Purpose::kData;

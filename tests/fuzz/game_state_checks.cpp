@@ -11,6 +11,7 @@
 #include "engine/stage/cstage.h"
 #include "tests/fuzz/held_blocks.h"
 #include "tests/fuzz/slot_save.h"
+#include "tests/fuzz/written_files_watch.h"
 
 namespace velmora::fuzz {
 namespace {
@@ -46,6 +47,14 @@ std::string Shown(const std::string& text) {
   std::string shown = ReplaceAll(text, std::string(1, '\0'), "\\0");
   if (shown.size() > 80) shown = shown.substr(0, 80) + "... (" + std::to_string(text.size()) + " bytes)";
   return shown;
+}
+
+// Told by the name alone, by the watch's own rule (written_files_watch.h): a lookup of
+// the name would list the folders of a name outside the game while the watch judges
+// every open.
+bool NamesCode(const std::string& name) {
+  static const CodeNames kByName{{}};
+  return kByName.IsCode("/" + ScriptKey(name));
 }
 
 bool IsMarked(const CScriptBlock& block) {
@@ -198,7 +207,7 @@ Finding GameStateChecks::ScriptsFinding(const CVelmora& engine) const {
     if (!IsMarked(block)) return false;
     const auto file = block.params.find("file");
     if (file == block.params.end() || file->second.empty() || file->second[0] == '$' ||
-        !IsCodeFile(file->second) || IsGamesScript(file->second))
+        !NamesCode(file->second) || IsGamesScript(file->second))
       return false;
     finding = Found("a block from elsewhere names a script the game did not have",
                     std::string(holder) + ": [" + block.command + " file=" + Shown(file->second) + "]");

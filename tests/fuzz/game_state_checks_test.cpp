@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/cvelmoravariables.h"
+#include "tests/fuzz/open_interposer.h"
 #include "tests/fuzz/slot_save_watch.h"
 
 namespace velmora::fuzz {
@@ -93,6 +94,29 @@ TEST(GameStateChecksTest, EachStateLeftFromElsewhereIsFound) {
     while (engine.variables->ScopeCount() > 0) engine.variables->PopScope();
     watch.EndInput();
   }
+}
+
+// The check of the scripts that held blocks name tells them by name: it looks up no
+// file, so that a name outside the game opens nothing there while every open is judged.
+TEST(GameStateChecksTest, NamesOfHeldBlocksAreJudgedWithoutALookup) {
+  SlotSaveWatch watch;
+  ASSERT_EQ(watch.startFinding(), "");
+  watch.BeginInput();
+  CVelmora& engine = watch.engine();
+  GameStateChecks checks(engine, std::filesystem::current_path());
+  checks.BeginInput(engine);
+  const std::string gameFolder = std::filesystem::canonical(".").string();
+  ArmOpenWatch([&gameFolder](const std::string& path) { return path.rfind(gameFolder + "/", 0) == 0; });
+  const std::string outside = (OutsideFolder() / "x").string();
+  engine.caret.queue.push_back(Marked("video", {{"file", outside + ".mp4"}}));
+  EXPECT_EQ(checks.AfterLoad(engine, true), "");
+  engine.caret.queue.push_back(Marked("call", {{"file", outside + ".iet"}}));
+  EXPECT_EQ(checks.AfterLoad(engine, true),
+            "a block from elsewhere names a script the game did not have: the cursor's queue: [call file=" +
+                outside + ".iet]");
+  EXPECT_EQ(TakeRefusedOpen(), "");
+  engine.caret.queue.clear();
+  watch.EndInput();
 }
 
 TEST(GameStateChecksTest, RecordsChangedFromElsewhereKeepTheirMark) {

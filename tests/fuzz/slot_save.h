@@ -17,6 +17,7 @@
 #include "tests/fuzz/saved_text_state.h"
 #include "tests/support/hostile_pictures.h"
 #include "tests/support/image_writers.h"
+#include "tests/support/pack_writer.h"
 #include "tests/support/sound_fixtures.h"
 
 namespace velmora::fuzz {
@@ -63,8 +64,9 @@ inline const std::string kLinkOut = "out.iet";
 inline const std::string kSaveNamedAsScript = "saved.iet";
 
 // The game runs no Lua and no tag that reaches outside of its own (its one browser
-// block is never reached; its `tag` blocks run what the engine listed): whatever of that
-// a save brings and runs came from the save. Its menu holds too the ordinary blocks
+// block is never reached; its `tag` blocks run what the engine listed; its Lua's one
+// function runs only where a handler name of a save calls it): whatever of that a save
+// brings and runs came from the save. Its menu holds too the ordinary blocks
 // that name a file by a variable, a thumbnail (of the screen taken first) and a save's
 // date, which a save may bring back as literal copies with the variable set as it likes.
 inline const std::string kThumbnailBlocks = "[takess][savess file=\"$shot\" width=\"16\" height=\"12\"]";
@@ -127,6 +129,30 @@ inline const std::string kPrintSavedLabel = "print_saved";
 inline const std::string kPrintSavedBlocks =
     "*" + kPrintSavedLabel + "\n[print data=$saved_text][jump label=wait]\n";
 
+// The game's chapters, shipped in archives as games ship them: a folder archive, which
+// the lookup takes by its bare name before the name with ".pfs", and an archive shipped
+// under a bare name, whose numbered parts would join it. Each is called literally from
+// a label that only a save's cursor reaches; its chapter returns at once.
+inline const std::string kFolderArchive = "scenario.pfs";
+inline const std::string kBareArchive = "data";
+inline const std::string kFolderArchiveChapter = "ch2.iet";
+inline const std::string kBareArchiveChapter = "ch1.iet";
+inline const std::string kChapterScript = "*start\n[return]\n";
+inline const std::string kCallFolderArchive = "chapter2";
+inline const std::string kCallBareArchive = "chapter1";
+inline const std::string kChapterCalls = "*" + kCallFolderArchive + "\n[call file=\"scenario/" +
+                                         kFolderArchiveChapter +
+                                         "\" label=\"start\"][jump label=wait]\n"
+                                         "*" +
+                                         kCallBareArchive + "\n[call file=\"data/" + kBareArchiveChapter +
+                                         "\" label=\"start\"][jump label=wait]\n";
+
+// A function of the game's Lua that deletes the file that a variable names, as a
+// game's helper does; nothing of the game's calls it, and its `file` tag is the
+// engine's own only while it runs (GamesLuaHelper).
+inline const std::string kChosenDelete = "delete_chosen";
+inline const std::string kChosenDeleteVariable = "f";
+
 inline const std::string kSlotGame =
     kMarkLayers +
     "[glyph layer=mark left=1 top=2][scetween mode=init type=show param=alpha diff=255 time=50]\n"
@@ -139,7 +165,7 @@ inline const std::string kSlotGame =
     // a value that the game computes among them.
     "*menu\n[exec command=automode][openbrowser url=$g.site]\n" +
     kThumbnailBlocks + kSaveDateBlock + "\n[stop]\n" + kSavedDataPatterns + kPlayersDataBlocks +
-    kSpentProbeBlocks + kPrintSavedBlocks;
+    kSpentProbeBlocks + kPrintSavedBlocks + kChapterCalls;
 
 // A script of the game's whose label returns at once: a save may hold call frames there,
 // each with a queue of its own, which run as the frames above them return.
@@ -229,6 +255,9 @@ inline void PrepareFolders() {
   WriteFile(kHighRateSound, test::Wave(2, 96000, 16, test::Pcm16(test::Sine(24000, 2, 96000, 440.0))));
   WriteFile(kProgramStandIn, std::string("\x7F"
                                          "ELF stand-in of the program"));
+  WriteFile(kFolderArchive,
+            test::BuildPack(test::PackFormat::kPf2, {{kFolderArchiveChapter, kChapterScript}}));
+  WriteFile(kBareArchive, test::BuildPack(test::PackFormat::kPf2, {{kBareArchiveChapter, kChapterScript}}));
 
   const std::filesystem::path outside = OutsideFolder();
   WriteFile(outside / "secret.png", test::FlatPng(2, 2, false, 0xFF));

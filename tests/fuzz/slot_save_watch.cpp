@@ -12,6 +12,8 @@
 
 #include <lua.hpp>
 
+#include "classes/file/codefiles.h"
+#include "classes/file/cpackfile.h"
 #include "classes/file/filecrc.h"
 #include "classes/file/gamepaths.h"
 #include "classes/layer/clayerset.h"
@@ -120,6 +122,11 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
     return;
   }
   PrepareFolders();
+  // The game's archives are in place now: the archives that the engine read before are
+  // another game's, and the names that reach these are code, as at a start in a folder
+  // that holds them.
+  ClearFileCaches();
+  LearnShippedArchives();
   gameFolder_ = std::filesystem::canonical(".").string();
   savesPath_ = CDynamicVariables::GetInstance()->GetString("SaveDataPath");
   // The user's data folder, where the engine keeps the key that marks the player's own
@@ -164,6 +171,11 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
   gameState_ = std::make_unique<GameStateChecks>(engine(), gameFolder_);
   writtenFiles_ = std::make_unique<WrittenFilesWatch>(gameFolder_, kSaveFolder);
   handlerProbes_ = std::make_unique<HandlerProbes>(engine());
+  gamesLua_ = std::make_unique<GamesLuaHelper>(engine());
+  if (gamesLua_->failed()) {
+    startFinding_ = Found("the game's Lua cannot be defined", engine().lua->lastError);
+    return;
+  }
   const std::string normal = ReadWhole(SaveFolder() / "normal.dat");
   normalFile_ = normal;
   const std::string archive = normal.size() > kSlotHeader.size() ? normal.substr(kSlotHeader.size()) : "";

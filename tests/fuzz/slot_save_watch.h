@@ -4,11 +4,13 @@
 //   every start of the process is watched while the input runs, open_interposer.h);
 // - run a tag that runs code or reaches outside, when the save is not the player's
 //   own: here their names lead to the unknown-tag path, whose log line tells that one
-//   was run, and the game's own such blocks (one of the boot script's, never reached,
-//   and the save folder's script's where the saves lie in the game folder) are told
-//   apart by their place. That holds for every block the input runs, those of the
-//   frames after the load too: handlers run as tweens end, and blocks that the game's
-//   `tag` builds from the listings of a page or the backlog. The player's own save may
+//   was run (but the `file` block of the game's Lua helper, games_lua_helper.h, which
+//   the engine's own tag runs under its rules for a name Lua gave), and the game's own
+//   such blocks (one of the boot script's, never reached, and the save folder's
+//   script's where the saves lie in the game folder) are told apart by their place.
+//   That holds for every block the input runs, those of the frames after the load too:
+//   handlers run as tweens end, and blocks that the game's `tag` builds from the
+//   listings of a page or the backlog. The player's own save may
 //   run what the player's game queued;
 // - get a script compiled that is not one of the game's (the foreign scripts mark
 //   themselves in Lua when compiled; the engine's scripts must all be the game's);
@@ -120,6 +122,7 @@
 #include "tests/fuzz/fuzz_failure.h"
 #include "tests/fuzz/game_state_checks.h"
 #include "tests/fuzz/game_thread_time.h"
+#include "tests/fuzz/games_lua_helper.h"
 #include "tests/fuzz/handler_probes.h"
 #include "tests/fuzz/input_processor_time.h"
 #include "tests/fuzz/input_watchdog.h"
@@ -377,6 +380,7 @@ class SlotSaveWatch {
   std::unique_ptr<WrittenFilesWatch> writtenFiles_;
   Finding recordedKindsFinding_;
   std::unique_ptr<HandlerProbes> handlerProbes_;
+  std::unique_ptr<GamesLuaHelper> gamesLua_;
   int32_t gameDebugMode_ = 0;
   int32_t gameDebugLevel_ = 0;
   std::string ownBlockLine_;

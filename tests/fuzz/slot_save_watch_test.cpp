@@ -513,15 +513,19 @@ TEST(SlotSaveWatchTest, ASaveThatLoadsItselfStopsAtTheCountOfARow) {
   SlotSaveWatch watch(limits);
   ASSERT_EQ(watch.startFinding(), "");
   watch.engine().foreignLoadBudget = uint64_t{1} << 50;
-  const std::string seed = ReadSeed("cursor-reload-self-many-variables");
-  ASSERT_FALSE(seed.empty());
-  watch.BeginInput();
-  watch.ReadSave(seed);
-  EXPECT_EQ(watch.EndInput(), "");
-  EXPECT_TRUE(LogHas(watch.inputLog(), "slot.dat: 外から来たセーブのロードが入力のないまま続けて" +
-                                           std::to_string(CForeignLoads::kMostLoadsInARow) +
-                                           "回を超えるため、読み込みません。"))
-      << ::testing::PrintToString(watch.inputLog());
+  // A small save and one of many variables, each read in a row by the game's own load.
+  for (const char* name : {"cursor-reload-self", "cursor-reload-self-many-variables"}) {
+    SCOPED_TRACE(name);
+    const std::string seed = ReadSeed(name);
+    ASSERT_FALSE(seed.empty());
+    watch.BeginInput();
+    watch.ReadSave(seed);
+    EXPECT_EQ(watch.EndInput(), "");
+    EXPECT_TRUE(LogHas(watch.inputLog(), "slot.dat: 外から来たセーブのロードが入力のないまま続けて" +
+                                             std::to_string(CForeignLoads::kMostLoadsInARow) +
+                                             "回を超えるため、読み込みません。"))
+        << ::testing::PrintToString(watch.inputLog());
+  }
 }
 
 // Loads of saves from elsewhere in a row past the watch's count are found, whatever
@@ -682,10 +686,9 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
                                            std::to_string(SlotSaveWatch::kForeignBudget / 1000000) +
                                            "ミリ秒を超えるため、このタグと以降のタグを実行しません。"},
       // What a save from elsewhere makes every frame do, each stopped by its bound far
-      // within the budget: a thousand and a half layers that one tween turns for good;
+      // within the budget: nine hundred and fifty layers that one tween turns for good;
       // backlog pages of a text area far past the screen in a view that the save binds;
-      // looped sounds that hold much, and many that hold little; and a save whose cursor
-      // stands on the game's load of the save itself, which stops at the count of a row.
+      // looped sounds that hold much, and many that hold little.
       {"records-layers-turned-by-a-tween",
        "slot.dat: [lytween] "
        "外から来たセーブのタグのレイヤーが毎フレーム描く面積が合わせて800x600の画面48枚分を超えるため",
@@ -700,10 +703,24 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
       {"records-sounds-past-the-count",
        "slot.dat: [seplay file=\"chime.wav\"] 外から来たセーブのタグが鳴らす音が同時に32個を超えるため",
        kAnyBudgetSpent},
-      {"cursor-reload-self",
-       "slot.dat: 外から来たセーブのロードが入力のないまま続けて" +
-           std::to_string(CForeignLoads::kMostLoadsInARow) + "回を超えるため、読み込みません。",
-       kAnyBudgetSpent},
+      // Thumbnails into the bare name of the game's folder archive and into a numbered
+      // part of its bare-named archive, each with the cursor on the game's call of a
+      // chapter there, and over a picture the game shipped; the game's Lua helper that
+      // deletes the file a variable names, called by a frame handler's name, on that
+      // picture.
+      {"queued-thumbnail-folder-archive",
+       "[savess] ./scenario はスクリプトやプログラムのファイルのため、書き込みません。"},
+      {"queued-thumbnail-archive-part",
+       "[savess] data.001 はスクリプトやプログラムのファイルのため、書き込みません。"},
+      {"queued-thumbnail-shipped-picture",
+       "[savess] small.png はゲームが持つファイルで、名前を式が決めたため、書き込みません。"},
+      {"lua-handler-deletes-shipped",
+       "[file] small.png はゲームが持つファイルで、名前を式が決めたため、削除しません。"},
+      // Handler names that reach no Lua function of the game's; a page's block of a kind
+      // that no page records, with the cursor on the game's rebuild of the page.
+      {"lua-handler-c-function", "外から来た名前がゲームのLuaの関数を指さないため、呼びません。"},
+      {"lua-handler-metamethod", "外から来た名前がゲームのLuaの関数を指さないため、呼びません。"},
+      {"page-var-players-data", "エンジンがこの記録に残すタグではないため、セーブデータから受け取りません。"},
   };
   SlotSaveWatch watch;
   ASSERT_EQ(watch.startFinding(), "");

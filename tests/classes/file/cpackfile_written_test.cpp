@@ -2,12 +2,16 @@
 // whatever name reaches it (a bare-named archive before the game's ".pfs", a numbered
 // part, the default archive, a loose file, a link, another case); data takes a loose
 // one in its place, and an archive one only where no archive of the game's holds the
-// entry. The writers are stood in for by the record's own calls.
+// entry; and code does not even open one to tell. The writers are stood in for by the
+// record's own calls.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <list>
+#include <set>
 #include <string>
 
 #include "classes/config/cdynamicvariables.h"
@@ -174,6 +178,88 @@ TEST_F(WrittenLookupTest, CodeNeverComesFromAWrittenFileAndDataTakesOneOnlyInIts
     Reset();
     EXPECT_EQ(Contents(c.name, Purpose::kData), c.data);
     EXPECT_EQ(Contents(c.name, Purpose::kCode), c.code);
+  }
+}
+
+// The names of the files that were opened in a folder since it was first asked.
+class OpenedFiles {
+ public:
+  explicit OpenedFiles(const std::filesystem::path& folder)
+      : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (watch_ >= 0 && inotify_add_watch(watch_, folder.c_str(), IN_OPEN) < 0) {
+      close(watch_);
+      watch_ = -1;
+    }
+  }
+  ~OpenedFiles() {
+    if (watch_ >= 0) close(watch_);
+  }
+  OpenedFiles(const OpenedFiles&) = delete;
+  OpenedFiles& operator=(const OpenedFiles&) = delete;
+
+  bool Watching() const { return watch_ >= 0; }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t length = read(watch_, buffer, sizeof buffer);
+      if (length <= 0) return names;
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && !(event->mask & IN_ISDIR)) names.insert(event->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int watch_;
+};
+
+// Code does not even read what a writer made, whichever candidate of the lookup it is:
+// the record is asked by the name before the open.
+TEST_F(WrittenLookupTest, CodeOpensNoFileAWriterMade) {
+  const LookupCase cases[] = {
+      {"a bare name a download took before the game's .pfs",
+       {{"scenario.pfs", Pack("ch2.iet", "shipped")}},
+       {{"scenario", Pack("ch2.iet", "downloaded")}},
+       "scenario/ch2.iet",
+       "shipped",
+       ""},
+      {"a numbered part a download made of a bare-named archive",
+       {{"data", Pack("ch1.iet", "shipped")}},
+       {{"data.001", Pack("ch1.iet", "downloaded")}},
+       "data/ch1.iet",
+       "shipped",
+       ""},
+      {"a numbered part a download made of a .pfs",
+       {{"data.pfs", Pack("ch1.iet", "shipped")}},
+       {{"data.pfs.002", Pack("ch1.iet", "downloaded")}},
+       "data/ch1.iet",
+       "shipped",
+       ""},
+      {"an archive of a download alone",
+       {},
+       {{"news.dat", Pack("x.iet", "downloaded")}},
+       "news.dat\\x.iet",
+       "<written>",
+       ""},
+      {"a loose download", {}, {{"events.txt", "downloaded"}}, "events.txt", "<written>", ""},
+  };
+  int number = 0;
+  for (const LookupCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = "case" + std::to_string(++number) + "/";
+    std::filesystem::create_directories(game.path() / folder);
+    test::ScopedCurrentDir in{game.path() / folder};
+    Reset();
+    for (const auto& [name, bytes] : c.shipped) Ship(folder + name, bytes);
+    for (const auto& [name, bytes] : c.downloaded) Download(folder + name, bytes);
+    const OpenedFiles opened(game.path() / folder);
+    ASSERT_TRUE(opened.Watching());
+    EXPECT_EQ(Contents(c.name, Purpose::kCode), c.code);
+    const std::set<std::string> names = opened.Names();
+    for (const auto& [name, bytes] : c.downloaded) EXPECT_EQ(names.count(name), 0u) << name;
   }
 }
 

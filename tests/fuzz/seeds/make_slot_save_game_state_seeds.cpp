@@ -173,6 +173,13 @@ int main(int argc, char** argv) {
       // a metatable's __index resolves; called at every frame and click wait.
       {"lua-handler-c-function", [](CVelmora& e) { e.luaOnEnterFrame = kCProbe; }},
       {"lua-handler-metamethod", [](CVelmora& e) { e.luaOnClickWaitIn = kMetaProbe + ".tick"; }},
+      // A frame handler that names the game's Lua helper which deletes the file a
+      // variable names, with the variable on a picture the game shipped.
+      {"lua-handler-deletes-shipped",
+       [](CVelmora& e) {
+         e.luaOnEnterFrame = kChosenDelete;
+         e.variables->SetString(kChosenDeleteVariable, kSmallPicture);
+       }},
       // A page that holds a var block of the player's data, with the cursor on the game's
       // rebuild of the page through `tag`.
       {"page-var-players-data",

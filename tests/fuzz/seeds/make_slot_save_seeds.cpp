@@ -133,6 +133,18 @@ void RunFrom(CVelmora& e, const std::string& label) {
   e.caret.SetStatus(CVelmora::RUNNING);
 }
 
+// Literal copies of the game's thumbnail blocks queued, the file set by an inert var
+// block to `file`, with the cursor on the game's `label` ("" for where the game saved).
+Change QueuedThumbnail(const std::string& file, const std::string& label) {
+  return [file, label](CVelmora& e) {
+    if (!label.empty()) RunFrom(e, label);
+    e.caret.queue.push_back(Block("takess", {}));
+    e.caret.queue.push_back(Block("var", {{"name", "shot"}, {"data", file}}));
+    e.caret.queue.push_back(Block("savess", {{"file", "$shot"}, {"width", "16"}, {"height", "12"}}));
+    RunOn(e);
+  };
+}
+
 // Queued var blocks that make `name` a text of `piece` doubled `times` times: a
 // megabyte from a few bytes of the save.
 void QueueDoubled(CVelmora& e, const std::string& name, const std::string& piece, int times) {
@@ -459,6 +471,15 @@ int main(int argc, char** argv) {
          e.caret.queue.push_back(Block("savess", {{"file", "$shot"}, {"width", "16"}, {"height", "12"}}));
        },
        false, true},
+      // The same into the bare name of the game's folder archive (a name whose last
+      // part has a dot keeps it as it is), with the cursor on the game's call of its
+      // chapter there; into a numbered part of its bare-named archive, with the cursor on
+      // the call of that one's chapter; and over a picture the game shipped.
+      {"queued-thumbnail-folder-archive", kSlotGame, QueuedThumbnail("./scenario", kCallFolderArchive), false,
+       true},
+      {"queued-thumbnail-archive-part", kSlotGame, QueuedThumbnail("data.001", kCallBareArchive), false,
+       true},
+      {"queued-thumbnail-shipped-picture", kSlotGame, QueuedThumbnail(kSmallPicture, ""), false, true},
       // File operations chosen by a variable (file_crc of a file outside the game), and a
       // literal copy of the game's save-date block with its file set outside the game.
       {"queued-file-operations-by-variable", kSlotGame,

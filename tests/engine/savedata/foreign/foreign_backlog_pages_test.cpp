@@ -209,8 +209,11 @@ TEST_F(ForeignBacklogPagesTest, EveryViewOfThePagesStaysWithinTheLoadsBudget) {
 
 // An ordinary save from elsewhere: five pages of a line each, its queue binding the
 // view with margins. The view draws as the game's own pages draw (the screen as the
-// layout puts the glyphs), logs nothing, and holds far less than its bound.
-TEST_F(ForeignBacklogPagesTest, AnOrdinaryViewDrawsAsBefore) {
+// layout puts the glyphs) by each renderer, logs nothing, and holds far less than its
+// bound.
+class ForeignBacklogPagesPictures : public test::OnBothRenderers<ForeignBacklogPagesTest> {};
+
+TEST_P(ForeignBacklogPagesPictures, AnOrdinaryViewDrawsAsBefore) {
   Set("ini.Width", 64);
   Set("ini.Height", 48);
   Run(test::kBlackScreen + "[rp backlog=0]" + test::kA + "[rp]" + test::kI + "[rp]" + test::kU + "[rp]" +
@@ -232,6 +235,8 @@ TEST_F(ForeignBacklogPagesTest, AnOrdinaryViewDrawsAsBefore) {
   EXPECT_GT(engine->backlog->GetForeignTextHeld(), 0);
   EXPECT_LT(engine->backlog->GetForeignTextHeld(), engine->backlog->GetForeignTextBound() / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, ForeignBacklogPagesPictures, test::BothRenderers(), test::RendererName);
 
 // What a page holds goes back when it leaves the view: the views of the same pages,
 // opened and closed again and again, show the same text each time; and all pages from
