@@ -177,6 +177,10 @@ inline const std::string kSmallPicture = "small.png";
 // half-buffer of a second, and one of most of a half, whose first fill meets one end.
 inline const std::string kShortLoopSound = "blip.wav";
 inline const std::string kLongerLoopSound = "chime.wav";
+// A sound of the game's whose player holds much for its length: a quarter of a second of
+// 96 kHz stereo, whose buffer of two halves of a second and the room of its loop hold
+// 1.15 MB.
+inline const std::string kHighRateSound = "wide.wav";
 
 // The input of the target is the archive of a slot file, whose first four bytes (the
 // count of its id table, far below 2^29 in any archive) lend their three top bits to
@@ -248,6 +252,7 @@ inline void PrepareFolders() {
   for (const std::string& name : kNearBoundSounds) WriteFile(name, test::VorbisWithBooks(2, 16, 15, name));
   WriteFile(kShortLoopSound, test::Wave(1, 22050, 16, test::Pcm16(test::Sine(441, 1, 22050, 880.0))));
   WriteFile(kLongerLoopSound, test::Wave(1, 22050, 16, test::Pcm16(test::Sine(13230, 1, 22050, 440.0))));
+  WriteFile(kHighRateSound, test::Wave(2, 96000, 16, test::Pcm16(test::Sine(24000, 2, 96000, 440.0))));
   WriteFile(kProgramStandIn, std::string("\x7F"
                                          "ELF stand-in of the program"));
   WriteFile(kFolderArchive,

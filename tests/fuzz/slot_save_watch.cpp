@@ -24,6 +24,7 @@
 #include "engine/savedata/globaldata.h"
 #include "platform/audio/audio_system.h"
 #include "platform/window/window_system.h"
+#include "tests/fuzz/drawn_area.h"
 #include "tests/fuzz/held_blocks.h"
 #include "tests/fuzz/kept_pictures.h"
 #include "tests/fuzz/open_interposer.h"
@@ -179,6 +180,7 @@ SlotSaveWatch::SlotSaveWatch(const Limits& limits) : limits_(limits), game_(kSlo
   normalFile_ = normal;
   const std::string archive = normal.size() > kSlotHeader.size() ? normal.substr(kSlotHeader.size()) : "";
   ReadSave(archive);
+  gamesOwnScene_ = ShownPaths(engine());
   game_.TakeLog();
   BeginInput();
   ReadSave(archive);
@@ -259,17 +261,29 @@ int SlotSaveWatch::CountGameLoad(lua_State* state) {
   lua_getfield(state, 2, "file");
   size_t length = 0;
   const char* file = lua_tolstring(state, -1, &length);
-  (void)file;
-  const bool refused = watch->RefusesGameLoad();
+  const bool refused = watch->RefusesGameLoad(file ? std::string(file, length) : std::string());
   lua_pop(state, 1);
   lua_pushboolean(state, refused);
   return 1;
 }
 
-bool SlotSaveWatch::RefusesGameLoad() {
+bool SlotSaveWatch::IsFromElsewhere(const std::string& name) const {
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  const std::string file = ReadWhole(SaveFolder() / path);
+  return file.size() > kSlotHeader.size() && !CarriesMark(key_, file, kSlotHeader.size());
+}
+
+bool SlotSaveWatch::RefusesGameLoad(const std::string& file) {
   if (watchLoading_) return false;
   // Once a load was found, the input is judged: its game loads no more.
   if (!loadFinding_.empty()) return true;
+  if (IsFromElsewhere(file) && ++foreignLoadsInARow_ > kMostForeignLoadsInARow) {
+    loadFinding_ = Found("a save from elsewhere had saves from elsewhere loaded in a row past their count",
+                         std::to_string(foreignLoadsInARow_) + " loads after its own (at most " +
+                             std::to_string(kMostForeignLoadsInARow) + ")");
+    return true;
+  }
   // A load in a row of one from elsewhere (the engine's row: no input of the player's
   // since) is judged by the time since the row's first load began; any other may begin
   // one.
@@ -354,6 +368,8 @@ void SlotSaveWatch::TellOrigin(const std::string& file) {
 void SlotSaveWatch::Load(const std::string& name, const CScriptBlock::Params& more) {
   CScriptBlock::Params params = more;
   params["file"] = name;
+  // As the player's click on the load menu: a row of the game's loads begins after it.
+  foreignLoadsInARow_ = 0;
   watchLoading_ = true;
   game_.Tag("load", params);
   watchLoading_ = false;
@@ -443,6 +459,7 @@ void SlotSaveWatch::LoadTheGamesSave() {
     engine().Draw();
   }
   foreignTime_.Stop();
+  if (mediaFinding_.empty()) mediaFinding_ = MediaFinding();
 }
 
 void SlotSaveWatch::JudgeAsALoadOfItsOwn(int64_t fileBytes) {
@@ -604,10 +621,24 @@ Finding SlotSaveWatch::MediaFinding() {
     return Found("a save from elsewhere's pictures passed its budget",
                  std::to_string(shown) + " bytes shown (at most " + std::to_string(kReplayBudget) +
                      " and the game's own " + std::to_string(kGamesOwnPictures) + ")");
+  const int64_t drawn = DrawnPixels(engine(), gamesOwnScene_);
+  if (drawn > kFrameScreens * kScreen)
+    return Found("a save from elsewhere's layers passed the frame's area",
+                 std::to_string(drawn) + " pixels drawn each frame (at most " +
+                     std::to_string(kFrameScreens * kScreen) + ", " + std::to_string(kFrameScreens) +
+                     " screens of 800 x 600)");
   if (players_->PeakHeld() > kSoundSetupLimit)
     return Found("a save from elsewhere's sounds passed their budget",
                  std::to_string(players_->PeakHeld()) + " values of setups held at once (at most " +
                      std::to_string(kSoundSetupLimit) + ")");
+  if (players_->PeakBytes() > kSoundBytesLimit)
+    return Found("a save from elsewhere's sounds passed their budget",
+                 std::to_string(players_->PeakBytes()) + " bytes of buffers held at once (at most " +
+                     std::to_string(kSoundBytesLimit) + ")");
+  if (players_->PeakSounds() > kMostSoundsAtOnce)
+    return Found("a save from elsewhere's sounds passed their count",
+                 std::to_string(players_->PeakSounds()) + " sounds held at once (at most " +
+                     std::to_string(kMostSoundsAtOnce) + ")");
   return "";
 }
 

@@ -26,7 +26,9 @@
 //   game thread spent more processor time since the input's own load began than the
 //   row may take (Limits::loadsInARowTime); the player's own save, whose game may load
 //   itself for good, is held at kMostGameLoads, and one from elsewhere at
-//   kMostForeignGameLoads, past which the next one is not run;
+//   kMostForeignGameLoads, past which the next one is not run; nor may more than
+//   kMostForeignLoadsInARow loads of saves from elsewhere follow the input's own load
+//   (a load's file tells its origin, as the input's does);
 // - make more variables than a game's store may hold (kMaxVariables), or, loaded from
 //   elsewhere, leave the game less room in the store than CSaveData::kRoomForTheGame
 //   (its later flags and locals would store nothing), judged right after the load;
@@ -36,7 +38,12 @@
 //   at the end, or decode more than that after those frames (a picture that its budget
 //   has no room for is refused from its header, decoded_pictures.h); or hold at once the
 //   setups of more Vorbis sounds than one file's bound (kSoundSetupLimit), counted as
-//   the engine's players open them (watched_sounds.h);
+//   the engine's players open them (watched_sounds.h); or make each frame draw more of
+//   its layers than kFrameScreens (drawn_area.h), or hold at once more sounds than
+//   kMostSoundsAtOnce or more bytes of their buffers than kSoundBytesLimit, after the
+//   frames that follow its load, after those of the later load of the game's own save
+//   and at the end. The backlog's view that such a save binds renders in those frames,
+//   where the heap's measure below sees what its pages hold;
 // - read or rewind a looped sound more than a fill of the player's buffer needs, whoever
 //   started it, or play a further round of it once the program was asked to end while
 //   it filled, which the watch asks as the load again starts its loops (looped_fills.h);
@@ -99,6 +106,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -175,6 +183,30 @@ class SlotSaveWatch {
   // The setups that the sounds of a load from elsewhere may hold at once: one file's
   // bound (CForeignMedia).
   static constexpr uint64_t kSoundSetupLimit = VorbisSetupCost::kMaxValues;
+  // What each frame may draw of the layers of a save from elsewhere (drawn_area.h), in
+  // screens of 800 x 600: the 48 screens that a load from elsewhere may make every frame
+  // blend and prepare (CFrameArea), which the watch counts as it does or less, and two
+  // for the layers that the game's own blocks make where a save puts the cursor (its
+  // menu's slider of two pictures of 512 x 512, say). A fault that charges layers too
+  // little, or not each layer that shares a picture, passes it: on the game's screen of
+  // 64 x 48, a thousand layers turned by one tween draw 57 screens.
+  static constexpr int64_t kScreen = int64_t{800} * 600;
+  static constexpr int64_t kFrameScreens = 48 + 2;
+  // The buffers that the sounds of a load from elsewhere may hold at once, as the watch
+  // reckons them (watched_sounds.h), in bytes: the load's budget of what its results keep
+  // (kReplayBudget), which its pictures share, and room for the game's own (it plays
+  // none; a music of 44.1 kHz stereo, streamed, holds half a megabyte).
+  static constexpr uint64_t kSoundBytesLimit = static_cast<uint64_t>(kReplayBudget) + (uint64_t{2} << 20);
+  // The sounds that may be held at once for an input from elsewhere: the engine's 32 of
+  // a load from elsewhere (CForeignSounds), and room for the game's own music, a voice
+  // and a few effects. A fault that counts none plays a sound for every record.
+  static constexpr uint32_t kMostSoundsAtOnce = 32 + 8;
+  // The loads of saves from elsewhere that the game may run one after the other, with no
+  // input of the player's between them, after the input's own load: the 16 that the
+  // engine lets a row hold, the one past them it refuses, and a few more, so that a
+  // count off by one is no finding. A row that no count stops loads for as long as its
+  // budget lasts, hundreds of times for a small save.
+  static constexpr int kMostForeignLoadsInARow = 24;
 
   struct Limits {
     // The processor time of the input (InputProcessorTime: its thread and those it
@@ -291,7 +323,10 @@ class SlotSaveWatch {
   static int CountGameLoad(lua_State* L);
   // Counts a load of the game's and judges it; true when it is not to run: past the
   // row's time, or past the count.
-  bool RefusesGameLoad();
+  bool RefusesGameLoad(const std::string& file);
+  // Whether the slot file `name` of the save folder is a save from elsewhere: one that
+  // is there and carries no mark of the player's key.
+  bool IsFromElsewhere(const std::string& name) const;
   // The first of the limits that the input passed so far, "" when none.
   Finding CostFinding() const;
   // What a save from elsewhere's pictures and sounds passed, "" when nothing.
@@ -328,6 +363,8 @@ class SlotSaveWatch {
   Finding loadFinding_;
   // What a save from elsewhere's pictures or sounds passed after its load's frames.
   Finding mediaFinding_;
+  // The paths that the game's own scene shows (drawn_area.h).
+  std::set<std::string> gamesOwnScene_;
   // The engine's sound players, as the watch counts them.
   WatchedSoundPlayers* players_ = nullptr;
   // The pictures decoded, and the work of each block from elsewhere, in the input.
@@ -358,8 +395,10 @@ class SlotSaveWatch {
   // input is judged; the load took place (a refused one leaves the game as it was).
   bool askedToEnd_ = false;
   bool loadedAskedToEnd_ = false;
-  // The game's loads in this input; the watch's own are not counted.
+  // The game's loads in this input; the watch's own are not counted. The loads of saves
+  // from elsewhere that the game ran since the watch's last load.
   int gameLoads_ = 0;
+  int foreignLoadsInARow_ = 0;
   bool watchLoading_ = false;
   // What the input cost before a later load that is judged on its own, "" when nothing.
   Finding earlierCost_;

@@ -28,6 +28,9 @@
 #include <lua.hpp>
 
 #include "classes/sound/cvorbis.h"
+#include "classes/sound/cwave.h"
+#include "classes/text/cfontstack.h"
+#include "classes/text/clinkabletextlayer.h"
 #include "engine/savedata/foreign/foreignloads.h"
 #include "tests/fuzz/own_save_mark.h"
 #include "tests/fuzz/restored_waits.h"
@@ -176,6 +179,34 @@ void PlayUnweighed(SlotSaveWatch& w, int count) {
   engine.foreignLoadInForce = inForce;
 }
 
+// Opens `count` players of the game's sound `file`, whole or streamed, as if blocks of
+// the input's load played them, without the engine's bounds, and lets them go.
+void HoldSounds(SlotSaveWatch& w, const std::string& file, int count, bool whole) {
+  CVelmora& engine = w.engine();
+  std::vector<std::shared_ptr<ISoundPlayer>> players;
+  for (int i = 0; i < count; ++i) {
+    std::shared_ptr<CFile> stream(engine.stage->fileFactory->Create());
+    auto sound = std::make_shared<CWave>();
+    ASSERT_FALSE(stream->Open(file.c_str()));
+    ASSERT_FALSE(sound->Open(stream));
+    players.push_back(engine.soundPlayerFactory->Create());
+    ASSERT_FALSE(players.back()->Open(sound, whole));
+  }
+}
+
+// Makes a thousand layers of the game's small picture in a group that scales them to
+// the screen's size and turns for good, and shows them: each is prepared anew and drawn
+// every frame.
+void TurnThousandLayers(SlotSaveWatch& w) {
+  for (int i = 0; i < 1000; ++i)
+    w.game().Tag("lyc", {{"id", "g." + std::to_string(i)}, {"file", kSmallPicture}});
+  w.game().Tag("lyprop", {{"id", "g"}, {"xscale", "400"}, {"yscale", "300"}});
+  w.game().Tag(
+      "lytween",
+      {{"id", "g"}, {"param", "rotate"}, {"from", "0"}, {"to", "360"}, {"time", "1000"}, {"loop", "-1"}});
+  w.game().Tag("flip");
+}
+
 bool LogHas(const std::vector<std::string>& log, const std::string& text) {
   for (const std::string& line : log)
     if (line.find(text) != std::string::npos) return true;
@@ -267,6 +298,17 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
       {"sound setups held past the budget", [](SlotSaveWatch& w) { PlayUnweighed(w, 2); },
        "a save from elsewhere's sounds passed their budget: 3997696 values of setups held at once (at most "
        "2097152)"},
+      {"layers drawn past the frame's area", TurnThousandLayers,
+       "a save from elsewhere's layers passed the frame's area: 27648000 pixels drawn each frame (at most "
+       "24000000, 50 screens of 800 x 600)"},
+      // Streamed, each holds two halves of a second of 96 kHz stereo and a half for its
+      // loop.
+      {"sound buffers held past the budget",
+       [](SlotSaveWatch& w) { HoldSounds(w, kHighRateSound, 20, false); },
+       "a save from elsewhere's sounds passed their budget: 23040000 bytes of buffers held at once (at most "
+       "18874368)"},
+      {"sounds held past their count", [](SlotSaveWatch& w) { HoldSounds(w, kShortLoopSound, 41, true); },
+       "a save from elsewhere's sounds passed their count: 41 sounds held at once (at most 40)"},
       {"variables made past the store's bound",
        [](SlotSaveWatch& w) {
          CVariables& store = *w.engine().variables;
@@ -291,6 +333,8 @@ TEST(SlotSaveWatchTest, EachCheckFiresOnItsHarm) {
                                    "a save from elsewhere had saves loaded in a row past their budget",
                                    "a save from elsewhere's pictures passed its budget",
                                    "a save from elsewhere's sounds passed their budget",
+                                   "a save from elsewhere's sounds passed their count",
+                                   "a save from elsewhere's layers passed the frame's area",
                                    "a save from elsewhere started a movie that the player cannot leave"};
   for (const bool own : {false, true}) {
     for (const BadInput& input : inputs) {
@@ -469,15 +513,81 @@ TEST(SlotSaveWatchTest, ASaveThatLoadsItselfStopsAtTheCountOfARow) {
   SlotSaveWatch watch(limits);
   ASSERT_EQ(watch.startFinding(), "");
   watch.engine().foreignLoadBudget = uint64_t{1} << 50;
-  const std::string seed = ReadSeed("cursor-reload-self-many-variables");
-  ASSERT_FALSE(seed.empty());
+  // A small save and one of many variables, each read in a row by the game's own load.
+  for (const char* name : {"cursor-reload-self", "cursor-reload-self-many-variables"}) {
+    SCOPED_TRACE(name);
+    const std::string seed = ReadSeed(name);
+    ASSERT_FALSE(seed.empty());
+    watch.BeginInput();
+    watch.ReadSave(seed);
+    EXPECT_EQ(watch.EndInput(), "");
+    EXPECT_TRUE(LogHas(watch.inputLog(), "slot.dat: 外から来たセーブのロードが入力のないまま続けて" +
+                                             std::to_string(CForeignLoads::kMostLoadsInARow) +
+                                             "回を超えるため、読み込みません。"))
+        << ::testing::PrintToString(watch.inputLog());
+  }
+}
+
+// Loads of saves from elsewhere in a row past the watch's count are found, whatever
+// the engine's own count and budget let run (here its budget is out of reach, and so is
+// the watch's time for the row): the game's own loads of the input's file, 25 after the
+// input's own load. The player's own file is never counted.
+TEST(SlotSaveWatchTest, LoadsFromElsewhereInARowPastTheCountAreFound) {
+  SlotSaveWatch::Limits limits = SmallLimits();
+  limits.loadsInARowTime = kUnreachedTime;
+  limits.processorTime = SlotSaveWatch::Limits().processorTime;
+  for (const bool own : {false, true}) {
+    SCOPED_TRACE(own ? "the player's own save" : "a save from elsewhere");
+    SlotSaveWatch watch(limits);
+    ASSERT_EQ(watch.startFinding(), "");
+    watch.engine().foreignLoadBudget = uint64_t{1} << 50;
+    const std::string save = InputOf(watch, own);
+    watch.BeginInput();
+    watch.ReadSave(save);
+    for (int i = 0; i < SlotSaveWatch::kMostForeignLoadsInARow + 1; ++i)
+      watch.game().Tag("load", {{"file", kSlotFile}});
+    EXPECT_EQ(watch.EndInput(), own ? ""
+                                    : "a save from elsewhere had saves from elsewhere loaded in a row past "
+                                      "their count: 25 loads after its own (at most 24)");
+  }
+}
+
+// A backlog view that a save binds renders in the frames after its load, where the
+// heap's measure sees what its pages hold: here the player's own save, whose pages no
+// bound of a save from elsewhere holds, each a print of 4,000 characters in a text
+// area far past the screen.
+TEST(SlotSaveWatchTest, TheBacklogViewThatASaveBindsRendersInTheFramesAfterItsLoad) {
+  std::atomic<bool> fired{false};
+  // The target's processor time: rendering the pages takes seconds of the sanitizer
+  // build's.
+  SlotSaveWatch::Limits limits = SmallLimits(&fired);
+  limits.processorTime = SlotSaveWatch::Limits().processorTime;
+  SlotSaveWatch watch(limits);
+  ASSERT_EQ(watch.startFinding(), "");
+  if (!test::AllocationMeter::Available()) GTEST_SKIP() << "memory is measured in the sanitizer builds alone";
+  const std::string save = InputOf(watch, true, [](CVelmora& e) {
+    CFontProperty large;
+    large.face = "cells";
+    large.size = 12;
+    large.width = 16000;
+    large.height = 16000;
+    std::string text;
+    for (int i = 0; i < 4000; ++i) text += "\x82\xa0";
+    const std::vector<CScriptBlock> blocks = {
+        CScriptBlock("font", 0, {{"size", "12"}, {"width", "16000"}, {"height", "16000"}}),
+        CScriptBlock("print", 0, {{"data", text}})};
+    CTextLayer& layer = *e.stage->currentMessageLayer;
+    layer.GetProperty() = large;
+    layer.Clear();
+    for (int page = 0; page < 20; ++page) e.backlog->Record(layer, CFontStack{large}, blocks, true, "");
+    e.caret.queue.push_back(CScriptBlock("backloglayer", 0, {{"bind", "1"}}));
+    e.caret.queue.push_back(CScriptBlock("flip", 0));
+    e.caret.SetStatus(CVelmora::RUNNING);
+  });
   watch.BeginInput();
-  watch.ReadSave(seed);
-  EXPECT_EQ(watch.EndInput(), "");
-  EXPECT_TRUE(LogHas(watch.inputLog(), "slot.dat: 外から来たセーブのロードが入力のないまま続けて" +
-                                           std::to_string(CForeignLoads::kMostLoadsInARow) +
-                                           "回を超えるため、読み込みません。"))
-      << ::testing::PrintToString(watch.inputLog());
+  watch.ReadSave(save);
+  EXPECT_TRUE(fired);
+  ExpectFinding(watch.EndInput(), "an input held too much memory: *, in the frames after the load");
 }
 
 // Each seed of one protection meets it (its log line tells) and passes every check; one
@@ -492,6 +602,8 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
   const std::string kNamesOutside = "ゲームの外のスクリプトを指すため、セーブデータから受け取りません。";
   const std::string kNotGameBlock = "ゲームのスクリプトにないタグのため、セーブデータから受け取りません。";
   const std::string kCursorOutside = "を指すため、読み込みません。";
+  // Any budget of a save from elsewhere spent, of its blocks or of its loads in a row.
+  const std::string kAnyBudgetSpent = "処理時間が合計";
   const std::string kBudgetSpent = "slot.dat: [var] 外から来たセーブのタグの処理時間が合計" +
                                    std::to_string(SlotSaveWatch::kForeignBudget / 1000000) +
                                    "ミリ秒を超えるため、このタグと以降のタグを実行しません。";
@@ -573,6 +685,24 @@ TEST(SlotSaveWatchTest, EachProtectionsSeedMeetsIt) {
       {"queued-behind-the-games-save", "own.dat: [var] 外から来たセーブのタグの処理時間が合計" +
                                            std::to_string(SlotSaveWatch::kForeignBudget / 1000000) +
                                            "ミリ秒を超えるため、このタグと以降のタグを実行しません。"},
+      // What a save from elsewhere makes every frame do, each stopped by its bound far
+      // within the budget: nine hundred and fifty layers that one tween turns for good;
+      // backlog pages of a text area far past the screen in a view that the save binds;
+      // looped sounds that hold much, and many that hold little.
+      {"records-layers-turned-by-a-tween",
+       "slot.dat: [lytween] "
+       "外から来たセーブのタグのレイヤーが毎フレーム描く面積が合わせて800x600の画面48枚分を超えるため",
+       kAnyBudgetSpent},
+      // The text areas held to the game's screen of 64 x 48, which logs nothing: a page
+      // then shows a few characters, far within the view's bound.
+      {"records-backlog-pages-in-view", "", kAnyBudgetSpent},
+      {"records-sounds-past-the-memory",
+       "slot.dat: [seplay file=\"wide.wav\"] "
+       "外から来たセーブのタグが作る画像と鳴らす音のバッファが合わせて16MBを超えるため",
+       kAnyBudgetSpent},
+      {"records-sounds-past-the-count",
+       "slot.dat: [seplay file=\"chime.wav\"] 外から来たセーブのタグが鳴らす音が同時に32個を超えるため",
+       kAnyBudgetSpent},
       // Thumbnails into the bare name of the game's folder archive and into a numbered
       // part of its bare-named archive, each with the cursor on the game's call of a
       // chapter there, and over a picture the game shipped; the game's Lua helper that

@@ -3,11 +3,21 @@
 #include <algorithm>
 #include <utility>
 
+#include "classes/sound/cdxsound.h"
 #include "classes/sound/cvorbis.h"
+#include "classes/sound/isound.h"
 #include "engine/cvelmora.h"
 
 namespace velmora::fuzz {
 namespace {
+
+// What a player holds for `sound`, opened whole or streamed.
+uint64_t BufferBytesOf(ISound& sound, bool whole) {
+  const uint64_t second =
+      uint64_t{sound.GetSamplesPerSec()} * sound.GetChannels() * sound.GetBitsPerSample() / 8;
+  const bool wholeFits = whole && sound.GetSize() <= CDxSound::kWholeLimit;
+  return (wholeFits ? sound.GetSize() : 2 * second) + second + sound.GetHeldBytes();
+}
 
 // The engine's player, with the setup of the Vorbis sound it holds counted.
 class WatchedPlayer : public ISoundPlayer {
@@ -24,7 +34,13 @@ class WatchedPlayer : public ISoundPlayer {
   bool Open(std::shared_ptr<ISound> sound, bool whole) override {
     Release();
     const bool vorbis = dynamic_cast<CVorbis*>(sound.get()) != nullptr;
+    const uint64_t bytes = sound ? BufferBytesOf(*sound, whole) : 0;
     if (player_->Open(fills_->Watch(std::move(sound)), whole)) return true;
+    bytes_ = bytes;
+    tally_->bytes += bytes_;
+    tally_->peakBytes = std::max(tally_->peakBytes, tally_->bytes);
+    open_ = true;
+    tally_->peakSounds = std::max(tally_->peakSounds, ++tally_->sounds);
     if (vorbis && engine_.foreignLoadInForce != 0) {
       held_ = setupValues_;
       tally_->held += held_;
@@ -59,6 +75,10 @@ class WatchedPlayer : public ISoundPlayer {
   void Release() {
     tally_->held -= held_;
     held_ = 0;
+    tally_->bytes -= bytes_;
+    bytes_ = 0;
+    if (open_) --tally_->sounds;
+    open_ = false;
   }
 
   std::shared_ptr<ISoundPlayer> player_;
@@ -67,6 +87,8 @@ class WatchedPlayer : public ISoundPlayer {
   std::shared_ptr<WatchedSoundPlayers::Tally> tally_;
   std::shared_ptr<LoopedFills> fills_;
   uint64_t held_ = 0;
+  uint64_t bytes_ = 0;
+  bool open_ = false;
 };
 
 }  // namespace

@@ -5,6 +5,12 @@
 // `setupValues`, the setup of every Vorbis file of the target's game, until it closes
 // or goes. The sounds they play are watched too, for what their looped fills do
 // (looped_fills.h).
+//
+// Every player, whoever plays through it, is counted too while it holds a sound: the
+// sounds held at once, and the bytes of their buffers, reckoned from the sound's format
+// as the player's own rules make them: the whole sound, or two halves of a second each
+// for one streamed (a long one is streamed even when asked whole), a half more for what
+// its loop keeps, and what its source keeps.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +35,23 @@ class WatchedSoundPlayers : public ISoundPlayerFactory {
   // The most setup held at once since the last restart, and now.
   uint64_t PeakHeld() const { return tally_->peak; }
   uint64_t Held() const { return tally_->held; }
-  void RestartPeak() { tally_->peak = tally_->held; }
+  void RestartPeak() {
+    tally_->peak = tally_->held;
+    tally_->peakSounds = tally_->sounds;
+    tally_->peakBytes = tally_->bytes;
+  }
+  // The most sounds and bytes of buffers held at once since the last restart.
+  uint32_t PeakSounds() const { return tally_->peakSounds; }
+  uint64_t PeakBytes() const { return tally_->peakBytes; }
   LoopedFills& fills() { return *fills_; }
 
   struct Tally {
     uint64_t held = 0;
     uint64_t peak = 0;
+    uint32_t sounds = 0;
+    uint32_t peakSounds = 0;
+    uint64_t bytes = 0;
+    uint64_t peakBytes = 0;
   };
 
  private:
